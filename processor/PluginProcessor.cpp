@@ -1,0 +1,179 @@
+#include "PluginProcessor.h"
+
+#include "LoadLog.h"
+#include "editor/PluginEditor.h"
+#include "params/Registry.h"
+#include "presets/FactoryPatches.h"
+
+#include <cmath>
+
+double VornSynthProcessor::constructStartMs = 0.0;
+
+namespace {
+
+// Pairs every registry entry with the raw value cell of its host parameter.
+class Binder final : public vornparams::ParamVisitor
+{
+public:
+    explicit Binder (juce::AudioProcessorValueTreeState& s) : state (s) {}
+
+    void flt (const std::string& id, const std::string&, float, float, float, vornparams::Unit, float* field) override
+    {
+        items.push_back ({ state.getRawParameterValue (juce::String (id)), field, nullptr });
+    }
+    void choice (const std::string& id, const std::string&, const vornparams::ChoiceList&, int* field) override
+    {
+        items.push_back ({ state.getRawParameterValue (juce::String (id)), nullptr, field });
+    }
+    void integer (const std::string& id, const std::string&, int, int, int* field) override
+    {
+        items.push_back ({ state.getRawParameterValue (juce::String (id)), nullptr, field });
+    }
+
+    juce::AudioProcessorValueTreeState& state;
+    std::vector<VornSynthProcessor::Binding> items;
+};
+
+} // namespace
+
+juce::AudioProcessor::BusesProperties VornSynthProcessor::makeBuses()
+{
+    // The construction time is measured from before the bases are built.
+    constructStartMs = juce::Time::getMillisecondCounterHiRes();
+    return BusesProperties()
+        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
+        .withInput ("Sidechain", juce::AudioChannelSet::stereo(), true);
+}
+
+VornSynthProcessor::VornSynthProcessor()
+    : juce::AudioProcessor (makeBuses()),
+      apvts (*this, nullptr, "STATE", createLayout()),
+      params (vorn::twangBassPatch())
+{
+    viewScale.store (loadGlobalViewScale());
+
+    Binder binder (apvts);
+    vornparams::visitAll (params, binder);
+    bindings = std::move (binder.items);
+
+    for (auto* p : getParameters())
+    {
+        p->addListener (this);
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
+        {
+            const auto& id = ranged->getParameterID();
+            paramIndex[id] = paramList.size();
+            paramList.push_back (ranged);
+            paramValues.push_back (apvts.getRawParameterValue (id));
+            keepOnPreset.push_back (keepsOnPreset (id));
+        }
+    }
+
+    startTimer (50);
+
+    constructEndMs = juce::Time::getMillisecondCounterHiRes();
+    writeLoadLog ("new instance (" + hostAndBuild() + "), built in "
+                  + juce::String (constructEndMs - constructStartMs, 1) + " ms");
+}
+
+VornSynthProcessor::~VornSynthProcessor()
+{
+    stopTimer();
+    for (auto* p : getParameters())
+        p->removeListener (this);
+}
+
+bool VornSynthProcessor::keepsOnPreset (const juce::String& id)
+{
+    const bool stepParam = id.length() >= 2 && id[0] == 's' && juce::CharacterFunctions::isDigit (id[1]);
+    return stepParam || id.startsWith ("seq_") || id.startsWith ("key_") || id == "sub_root";
+}
+
+void VornSynthProcessor::applyBindings() noexcept
+{
+    for (const auto& b : bindings)
+    {
+        const float v = b.source->load (std::memory_order_relaxed);
+        if (b.floatTarget != nullptr)
+            *b.floatTarget = v;
+        else
+            *b.intTarget = (int) std::lround (v); // halves away from zero
+    }
+}
+
+void VornSynthProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
+    const auto t0 = juce::Time::getMillisecondCounterHiRes();
+    sampleRate = newSampleRate;
+
+    if (! prepareLogged)
+    {
+        prepareLogged = true;
+        const auto now = juce::Time::getMillisecondCounterHiRes();
+        writeLoadLog ("    prepareToPlay: " + juce::String (newSampleRate) + " Hz, "
+                      + juce::String (maximumExpectedSamplesPerBlock) + "-sample blocks, "
+                      + juce::String (now - t0, 1) + " ms, "
+                      + juce::String ((now - constructEndMs) / 1000.0, 2) + " s after the instance was built");
+    }
+}
+
+void VornSynthProcessor::releaseResources() {}
+
+void VornSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    juce::ScopedNoDenormals noDenormals;
+    applyBindings();
+    buffer.clear();
+}
+
+juce::AudioProcessorEditor* VornSynthProcessor::createEditor()
+{
+    return new VornSynthEditor (*this);
+}
+
+int VornSynthProcessor::getNumPrograms() { return 1; }
+
+void VornSynthProcessor::setCurrentProgram (int) {}
+
+const juce::String VornSynthProcessor::getProgramName (int index)
+{
+    return index == 0 ? juce::String ("Twang Bass") : juce::String();
+}
+
+void VornSynthProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    if (auto xml = apvts.copyState().createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void VornSynthProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    if (auto xml = getXmlFromBinary (data, sizeInBytes))
+        if (xml->hasTagName (apvts.state.getType()))
+            apvts.replaceState (juce::ValueTree::fromXml (*xml));
+}
+
+bool VornSynthProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
+{
+    if (layout.getMainOutputChannelSet() != juce::AudioChannelSet::stereo())
+        return false;
+
+    for (const auto& in : layout.inputBuses)
+        if (! in.isDisabled() && in != juce::AudioChannelSet::mono() && in != juce::AudioChannelSet::stereo())
+            return false;
+
+    return true;
+}
+
+void VornSynthProcessor::parameterValueChanged (int, float)
+{
+    if (! bulkApply.load())
+        presetModified.exchange (true);
+}
+
+void VornSynthProcessor::timerCallback() {}
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VornSynthProcessor();
+}

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+// Where the plug-in keeps its files on this platform. The user's Music folder
+// holds what the user makes (presets, card presets, favourites, pattern banks);
+// the application data folder holds the settings; the log sits beside it.
+// Everything else asks here, so a platform needs only this one place changed.
+
+namespace vornfiles {
+
+juce::File musicFolder();       // the user's (XDG) Music folder
+juce::File userDataFolder();    // <Music>/Plumora/VornSynth
+juce::File settingsFile();      // <app data>/Plumora/VornSynth/settings.xml
+juce::File logFile();           // <system log folder>/Plumora/VornSynth.log
+
+// Writes `text` next to `target` first and then moves it over the target, so a
+// failed write never leaves a half-written file. Creates missing folders.
+bool replaceFileWithText (const juce::File& target, const juce::String& text);
+
+} // namespace vornfiles

@@ -1,0 +1,65 @@
+# Shared by setup.sh and test.sh: dependencies, the display font and the build.
+# Sourced, not run.
+
+VORN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+VORN_BUILD=${VORN_BUILD:-$VORN_ROOT/build}
+VORN_JOBS=${VORN_JOBS:-$(nproc)}
+
+VORN_PACKAGES=(build-essential cmake pkg-config ccache
+               juce-modules-source libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
+               libfreetype-dev libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
+               libgtest-dev libbenchmark-dev fonts-dejavu-core)
+
+# The display font comes from the npm registry and is never committed.
+VORN_FONT_PACKAGE="@expo-google-fonts/permanent-marker@0.4.0"
+VORN_FONT_FILE="$VORN_ROOT/resources/fonts/PermanentMarker_400Regular.ttf"
+VORN_FONT_SHA256="4a613a4e0a67ad9c48ee6bbf664a59f73450069ad27c08d4ed21e1b9b1893590"
+
+vorn_install_packages() {
+    local missing=()
+    for p in "${VORN_PACKAGES[@]}"; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    # npm may come with a Node.js of its own; Debian's package only when there is none.
+    command -v npm >/dev/null 2>&1 || missing+=(npm)
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -ne 0 ] && sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}"
+}
+
+vorn_fetch_font() {
+    if [ -f "$VORN_FONT_FILE" ] && echo "$VORN_FONT_SHA256  $VORN_FONT_FILE" | sha256sum -c --status; then
+        return 0
+    fi
+    echo "Fetching the display font ($VORN_FONT_PACKAGE)"
+    local tmp
+    tmp=$(mktemp -d)
+    (cd "$tmp" && npm pack --silent "$VORN_FONT_PACKAGE" >/dev/null && tar xzf ./*.tgz)
+    local ttf="$tmp/package/400Regular/PermanentMarker_400Regular.ttf"
+    if ! echo "$VORN_FONT_SHA256  $ttf" | sha256sum -c --status; then
+        echo "The downloaded font does not match its checksum; not using it." >&2
+        rm -rf "$tmp"
+        return 1
+    fi
+    mkdir -p "$(dirname "$VORN_FONT_FILE")"
+    cp "$ttf" "$VORN_FONT_FILE"
+    rm -rf "$tmp"
+}
+
+# Builds with HOME in a temporary folder: JUCE's LV2 step constructs the
+# plug-in, which must not write into the builder's own settings or logs.
+vorn_build() {
+    local realHome=$HOME
+    export CCACHE_DIR=${CCACHE_DIR:-$realHome/.cache/ccache}
+    export CCACHE_BASEDIR=$VORN_ROOT
+    export CCACHE_NOHASHDIR=1
+    export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
+    local buildHome
+    buildHome=$(mktemp -d)
+    HOME=$buildHome cmake -S "$VORN_ROOT" -B "$VORN_BUILD" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
+    HOME=$buildHome cmake --build "$VORN_BUILD" -j "$VORN_JOBS"
+    rm -rf "$buildHome"
+}

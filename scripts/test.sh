@@ -1,0 +1,11 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test.
+set -euo pipefail
+source "$(dirname "$0")/common.sh"
+
+vorn_install_packages
+vorn_fetch_font
+vorn_build -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=ON
+
+cd "$VORN_BUILD"
+ctest --output-on-failure -j "$VORN_JOBS"

@@ -1,0 +1,195 @@
+// Loads the built VST3 and LV2 bundles through JUCE's own hosting classes, as
+// a host does, and checks what a host sees.
+
+#include "params/Registry.h"
+#include "presets/FactoryPatches.h"
+#include "support/RecordingVisitor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace {
+
+struct Loaded
+{
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::String error;
+};
+
+Loaded load (juce::AudioPluginFormat& format, const juce::String& fileOrId)
+{
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, fileOrId);
+    Loaded result;
+    if (found.isEmpty())
+    {
+        result.error = "no plug-in found in " + fileOrId;
+        return result;
+    }
+    result.instance = format.createInstanceFromDescription (*found[0], 48000.0, 512, result.error);
+    return result;
+}
+
+juce::File lv2BundleInHome()
+{
+    // JUCE's LV2 host looks only in ~/.lv2 and the system folders; HOME is a
+    // temporary folder here, so link the built bundle into it.
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    const auto link = home.getChildFile (".lv2").getChildFile ("VornSynth.lv2");
+    link.getParentDirectory().createDirectory();
+    if (! link.exists())
+        juce::File (VORN_LV2_BUNDLE).createSymbolicLink (link, true);
+    return link;
+}
+
+// The registry's parameters as the host sees them, by our string id: VST3
+// hosts see a 31-bit hash of it, LV2 hosts "des:<plug-in URI>:<id>".
+std::map<juce::String, juce::AudioProcessorParameter*> registryParameters (juce::AudioPluginInstance& p,
+                                                                         const std::vector<RecordedParam>& registry)
+{
+    std::map<juce::String, juce::String> idByHostId;
+    for (const auto& c : registry)
+    {
+        const juce::String id (c.id);
+        idByHostId[juce::String ((juce::int64) (juce::uint32) (id.hashCode() & 0x7fffffff))] = id;
+        idByHostId[juce::String ("des:") + VORN_LV2_URI + ":" + id] = id;
+    }
+
+    std::map<juce::String, juce::AudioProcessorParameter*> byId;
+    for (auto* param : p.getParameters())
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (param))
+        {
+            const auto found = idByHostId.find (withId->getParameterID());
+            if (found != idByHostId.end())
+                byId[found->second] = param;
+        }
+    return byId;
+}
+
+void checkWhatAHostSees (juce::AudioPluginInstance& plugin, bool isVst3)
+{
+    EXPECT_EQ (plugin.getName(), "VornSynth");
+    EXPECT_TRUE (plugin.acceptsMidi());
+    EXPECT_FALSE (plugin.producesMidi());
+    if (isVst3) // LV2 has no way to report a tail
+        EXPECT_NEAR (plugin.getTailLengthSeconds(), 4.0, 1e-9);
+
+    ASSERT_GE (plugin.getBusCount (false), 1);
+    EXPECT_EQ (plugin.getBus (false, 0)->getName(), "Output");
+    EXPECT_EQ (plugin.getBus (false, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+    ASSERT_EQ (plugin.getBusCount (true), 1);
+    EXPECT_EQ (plugin.getBus (true, 0)->getName(), "Sidechain");
+    EXPECT_EQ (plugin.getBus (true, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
+
+    // Every registry parameter, by id, with its name, default and value text.
+    vorn::Params twang = vorn::twangBassPatch();
+    RecordingVisitor rec;
+    vornparams::visitAll (twang, rec);
+
+    auto byId = registryParameters (plugin, rec.calls);
+    int matched = 0;
+    for (size_t i = 0; i < rec.calls.size(); ++i)
+    {
+        const auto& c = rec.calls[i];
+        auto it = byId.find (juce::String (c.id));
+        if (it == byId.end())
+        {
+            ADD_FAILURE() << "host does not see " << c.id;
+            continue;
+        }
+        ++matched;
+        EXPECT_EQ (it->second->getName (100), juce::String (c.name)) << c.id;
+    }
+    EXPECT_EQ (matched, 581);
+
+    // Beyond ours, only the wrappers' own: Bypass, a program list, and (VST3) the
+    // MIDI-controller parameters that carry controllers to the processor.
+    int midiControllers = 0;
+    for (auto* param : plugin.getParameters())
+    {
+        const auto name = param->getName (100);
+        const bool ours = std::any_of (byId.begin(), byId.end(), [param] (const auto& e) { return e.second == param; });
+        if (ours)
+            continue;
+        if (name.startsWith ("MIDI CC "))
+            ++midiControllers;
+        else
+            EXPECT_TRUE (name == "Bypass" || name == "Program") << name;
+    }
+    EXPECT_EQ (midiControllers, isVst3 ? 16 * 130 : 0);
+
+    const auto textOfDefault = [&] (const char* id) {
+        auto* p = byId.at (id);
+        return p->getText (p->getDefaultValue(), 100);
+    };
+    EXPECT_EQ (textOfDefault ("f_type"), "Ladder 24");
+    EXPECT_EQ (textOfDefault ("x1_src"), "Env 1");
+    EXPECT_EQ (textOfDefault ("o4_semi"), "19");
+
+    if (isVst3)
+    {
+        // VST3 asks the plug-in for its texts; the cutoff keeps its three-segment range.
+        EXPECT_EQ (textOfDefault ("f_cutoff"), "200 Hz");
+        EXPECT_EQ (textOfDefault ("master"), "70 %");
+        EXPECT_EQ (textOfDefault ("ae_a"), "1.0 ms");
+        EXPECT_EQ (textOfDefault ("comp_ratio"), "3.0:1");
+        auto* cutoff = byId.at ("f_cutoff");
+        EXPECT_EQ (cutoff->getText (0.5f, 100), "726 Hz");
+        EXPECT_EQ (cutoff->getText (0.1f, 100), "80.0 Hz");
+    }
+    else
+    {
+        // LV2 hosts show plain values over the declared range.
+        EXPECT_EQ (textOfDefault ("f_cutoff"), "200");
+        EXPECT_EQ (textOfDefault ("master"), "0.702");
+        EXPECT_EQ (textOfDefault ("comp_ratio"), "3");
+    }
+
+    // Silence for now, and no crash with a side chain connected.
+    plugin.enableAllBuses();
+    plugin.prepareToPlay (48000.0, 512);
+    juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (1, 48, 0.9f), 10);
+    plugin.processBlock (buffer, midi);
+    for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)));
+    plugin.releaseResources();
+}
+
+} // namespace
+
+TEST (HostedPlugin, Vst3LoadsAsAHostSeesIt)
+{
+    juce::VST3PluginFormat format;
+    auto loaded = load (format, juce::File (VORN_VST3_BUNDLE).getFullPathName());
+    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+    EXPECT_TRUE (loaded.instance->getPluginDescription().isInstrument);
+    checkWhatAHostSees (*loaded.instance, true);
+}
+
+TEST (HostedPlugin, Lv2LoadsAsAHostSeesIt)
+{
+    lv2BundleInHome();
+    juce::LV2PluginFormat format;
+    auto loaded = load (format, VORN_LV2_URI);
+    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+    EXPECT_TRUE (loaded.instance->getPluginDescription().isInstrument);
+    checkWhatAHostSees (*loaded.instance, false);
+}
+
+TEST (HostedPlugin, Lv2DescriptionPutsChoiceNamesAtTheirIndices)
+{
+    const auto ttl = juce::File (VORN_LV2_BUNDLE).getChildFile ("dsp.ttl").loadFileAsString();
+    ASSERT_TRUE (ttl.isNotEmpty());
+    // "LP 24" is entry 1 of the filter type; "Ladder 24" entry 5.
+    EXPECT_TRUE (ttl.contains ("rdfs:label \"LP 24\" ;\n\t\trdf:value 1 ;"));
+    EXPECT_TRUE (ttl.contains ("rdfs:label \"Ladder 24\" ;\n\t\trdf:value 5 ;"));
+    EXPECT_TRUE (ttl.contains ("rdfs:label \"+1\" ;\n\t\trdf:value 2 ;"));
+    EXPECT_FALSE (ttl.contains ("rdf:value 0.1 ;"));
+}
