@@ -192,4 +192,12 @@ TEST (HostedPlugin, Lv2DescriptionPutsChoiceNamesAtTheirIndices)
     EXPECT_TRUE (ttl.contains ("rdfs:label \"Ladder 24\" ;\n\t\trdf:value 5 ;"));
     EXPECT_TRUE (ttl.contains ("rdfs:label \"+1\" ;\n\t\trdf:value 2 ;"));
     EXPECT_FALSE (ttl.contains ("rdf:value 0.1 ;"));
+
+    // Both side-chain ports are marked as such, so hosts do not feed the track into them.
+    EXPECT_EQ (ttl.indexOf ("pg:group plug:input_group_1 ;\n\t\tlv2:portProperty lv2:isSideChain ;"),
+               ttl.indexOf ("pg:group plug:input_group_1 ;"));
+    int marked = 0;
+    for (int i = ttl.indexOf ("lv2:isSideChain"); i >= 0; i = ttl.indexOf (i + 1, "lv2:isSideChain"))
+        ++marked;
+    EXPECT_EQ (marked, 2);
 }

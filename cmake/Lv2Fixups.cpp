@@ -1,7 +1,9 @@
-// Build step for the LV2 bundle: JUCE 7.0.5 writes the scale points of discrete
-// parameters as normalised values (k / (n - 1)) while it declares their range
-// as the plain minimum..maximum, so LV2 hosts would put every entry name at the
-// wrong value. This rewrites each scale point to its plain value.
+// Build step for the LV2 bundle's dsp.ttl, mending two things JUCE 7.0.5 writes:
+// - the scale points of discrete parameters are normalised (k / (n - 1)) while
+//   their range is the plain minimum..maximum, so hosts would put every entry
+//   name at the wrong value: each point is rewritten to its plain value;
+// - the side-chain input's ports look like a main audio input: they are marked
+//   lv2:isSideChain so hosts route the track into the instrument only on request.
 
 #include <cmath>
 #include <cstdio>
@@ -11,7 +13,7 @@
 #include <string>
 #include <vector>
 
-static const char* const kMarker = "# scale points hold plain values";
+static const char* const kMarker = "# scale points hold plain values; the audio input is a side chain";
 
 static bool startsWith (const std::string& s, const std::string& prefix)
 {
@@ -51,7 +53,7 @@ int main (int argc, char** argv)
     in.close();
 
     double minimum = 0.0, maximum = 1.0;
-    int changed = 0;
+    int changed = 0, sideChainPorts = 0;
     std::ostringstream out;
     out << kMarker << "\n";
 
@@ -75,6 +77,12 @@ int main (int argc, char** argv)
             ++changed;
         }
         out << line << "\n";
+
+        if (startsWith (t, "pg:group plug:input_group_"))
+        {
+            out << line.substr (0, line.size() - t.size()) << "lv2:portProperty lv2:isSideChain ;\n";
+            ++sideChainPorts;
+        }
     }
 
     std::ofstream result (argv[1], std::ios::trunc);
@@ -84,6 +92,6 @@ int main (int argc, char** argv)
         std::cerr << "cannot write " << argv[1] << "\n";
         return 1;
     }
-    std::cout << "LV2 scale points rewritten: " << changed << "\n";
+    std::cout << "LV2 description: " << changed << " scale points rewritten, " << sideChainPorts << " side-chain ports\n";
     return 0;
 }
