@@ -69,6 +69,18 @@ VornSynthProcessor::VornSynthProcessor()
         }
     }
 
+    static const char* const stepWords[6] = { "note", "oct", "gate", "acc", "slide", "mod" };
+    for (int i = 0; i < vorn::kSeqSteps; ++i)
+        for (int f = 0; f < 6; ++f)
+        {
+            const juce::String id = "s" + juce::String (i + 1) + "_" + stepWords[f];
+            stepParams[i][f] = paramList[paramIndex.at (id)];
+            stepValues[i][f] = apvts.getRawParameterValue (id);
+        }
+    seqLenParam = paramList[paramIndex.at ("seq_len")];
+    seqLenValue = apvts.getRawParameterValue ("seq_len");
+
+    resetPatterns();
     startTimer (50);
 
     constructEndMs = juce::Time::getMillisecondCounterHiRes();
@@ -171,7 +183,10 @@ void VornSynthProcessor::parameterValueChanged (int, float)
         presetModified.exchange (true);
 }
 
-void VornSynthProcessor::timerCallback() {}
+void VornSynthProcessor::timerCallback()
+{
+    updatePatterns();
+}
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "params/Params.h"
+#include "sequencer/SeqRecords.h"
 
 #include <atomic>
 #include <map>
@@ -93,12 +94,90 @@ public:
     int program = 0;
     juce::String presetName { "Twang Bass" }, presetCategory { "Bass" };
 
+    // Guards the preset identity and whatever else both the message thread and
+    // the host's state thread change. Never taken on the audio thread.
+    juce::CriticalSection stateLock;
+
+    // --- pattern bank ------------------------------------------------------
+    // Writers (message thread, host state thread) change patterns, chain and
+    // chainLength only inside writeBank(); the audio thread try-locks once per
+    // block and keeps its own copy when the lock is busy.
+    static constexpr int kNumPatterns = 32;
+    static constexpr int kChainSize = 16;
+
+    struct Bank
+    {
+        vorn::SeqPattern patterns[kNumPatterns];
+        int chain[kChainSize] = {};
+        int chainLength = 0;
+    };
+
+    template <typename Change>
+    void writeBank (Change&& change)
+    {
+        const juce::SpinLock::ScopedLockType lock (patternLock);
+        change();
+        ++bankVersion;
+    }
+
+    // Consistent copies for any thread but the audio thread (they do not bump the version).
+    Bank copyBank() const;
+    vorn::SeqPattern lockedPattern (int index) const;
+
+    void resetPatterns (bool unused = false);
+    vorn::SeqPattern patternFromParams() const;
+    void saveBack();
+    void showInParams (int index, bool saveBackFirst);
+    void updatePatterns();
+    vorn::SeqPattern getPattern (int index);
+    void setPattern (int index, const vorn::SeqPattern& pattern);
+
+    // Brackets a write of many host parameters that is not a user edit: the
+    // audio thread keeps its step copy and the preset is not marked modified.
+    class BulkWrite
+    {
+    public:
+        explicit BulkWrite (VornSynthProcessor& p);
+        ~BulkWrite();
+        // Clears the modified-guard early while the counters still cover later work.
+        void releaseFlag();
+
+    private:
+        VornSynthProcessor& proc;
+        bool flagReleased = false;
+        JUCE_DECLARE_NON_COPYABLE (BulkWrite)
+    };
+
+    // Sets one host parameter to a plain value, notifying the host and listeners.
+    void setParameterPlain (juce::RangedAudioParameter& param, float plainValue);
+
+    vorn::SeqPattern patterns[kNumPatterns];
+    int chain[kChainSize] = {};
+    int chainLength = 0;
+    mutable juce::SpinLock patternLock;
+    std::atomic<int> bankVersion { 0 };
+    std::atomic<int> paramWriteGeneration { 0 };
+    std::atomic<int> bulkWriteDepth { 0 };
+    std::atomic<int> editPattern { 0 }, cuedPattern { 0 }, viewBank { 0 };
+    std::atomic<bool> chainOn { false };
+
+    // Published by the audio thread once per block.
+    std::atomic<int> playingPattern { -1 }, chainPosition { -1 }, keyTranspose { 0 };
+    std::atomic<bool> seqRunning { false };
+
 private:
     void timerCallback() override;
     static BusesProperties makeBuses();
 
     static double constructStartMs;
     bool prepareLogged = false;
+    bool seqWasRunning = false; // message thread: seqRunning at the previous tick
+
+    // The step parameters, cached at construction: [step][note, oct, gate, acc, slide, mod].
+    juce::RangedAudioParameter* stepParams[vorn::kSeqSteps][6] = {};
+    std::atomic<float>* stepValues[vorn::kSeqSteps][6] = {};
+    juce::RangedAudioParameter* seqLenParam = nullptr;
+    std::atomic<float>* seqLenValue = nullptr;
     double sampleRate = 44100.0;
 
     // The live patch: refilled from the host parameters at the start of every block.

@@ -1,0 +1,181 @@
+#include "PluginProcessor.h"
+
+#include <cmath>
+
+namespace {
+
+int roundHalfAway (float v) { return (int) std::lround (v); }
+
+int stepField (const vorn::SeqStep& s, int field)
+{
+    switch (field)
+    {
+        case 0: return s.note;
+        case 1: return s.oct;
+        case 2: return s.gate;
+        case 3: return s.acc;
+        case 4: return s.slide;
+        default: return s.mod;
+    }
+}
+
+int& stepField (vorn::SeqStep& s, int field)
+{
+    switch (field)
+    {
+        case 0: return s.note;
+        case 1: return s.oct;
+        case 2: return s.gate;
+        case 3: return s.acc;
+        case 4: return s.slide;
+        default: return s.mod;
+    }
+}
+
+} // namespace
+
+VornSynthProcessor::BulkWrite::BulkWrite (VornSynthProcessor& p) : proc (p)
+{
+    ++proc.bulkWriteDepth;
+    ++proc.paramWriteGeneration;
+    proc.bulkApply.store (true);
+}
+
+void VornSynthProcessor::BulkWrite::releaseFlag()
+{
+    proc.bulkApply.store (false);
+    flagReleased = true;
+}
+
+VornSynthProcessor::BulkWrite::~BulkWrite()
+{
+    if (! flagReleased)
+        proc.bulkApply.store (false);
+    ++proc.paramWriteGeneration;
+    --proc.bulkWriteDepth;
+}
+
+void VornSynthProcessor::setParameterPlain (juce::RangedAudioParameter& param, float plainValue)
+{
+    param.setValueNotifyingHost (param.convertTo0to1 (plainValue));
+}
+
+VornSynthProcessor::Bank VornSynthProcessor::copyBank() const
+{
+    Bank copy;
+    const juce::SpinLock::ScopedLockType lock (patternLock);
+    std::copy (std::begin (patterns), std::end (patterns), std::begin (copy.patterns));
+    std::copy (std::begin (chain), std::end (chain), std::begin (copy.chain));
+    copy.chainLength = chainLength;
+    return copy;
+}
+
+vorn::SeqPattern VornSynthProcessor::lockedPattern (int index) const
+{
+    const juce::SpinLock::ScopedLockType lock (patternLock);
+    return patterns[juce::jlimit (0, kNumPatterns - 1, index)];
+}
+
+vorn::SeqPattern VornSynthProcessor::patternFromParams() const
+{
+    vorn::SeqPattern p;
+    p.len = juce::jlimit (1, vorn::kSeqSteps, roundHalfAway (seqLenValue->load()));
+    for (int i = 0; i < vorn::kSeqSteps; ++i)
+        for (int f = 0; f < 6; ++f)
+            stepField (p.steps[i], f) = roundHalfAway (stepValues[i][f]->load());
+    return p;
+}
+
+void VornSynthProcessor::saveBack()
+{
+    // A bulk write is filling the parameters: they are not the user's edits.
+    if (bulkWriteDepth.load() > 0)
+        return;
+
+    const auto p = patternFromParams();
+    const int index = juce::jlimit (0, kNumPatterns - 1, editPattern.load());
+    if (p == lockedPattern (index))
+        return;
+
+    writeBank ([&] { patterns[index] = p; });
+}
+
+void VornSynthProcessor::showInParams (int index, bool saveBackFirst)
+{
+    if (saveBackFirst)
+        saveBack();
+
+    BulkWrite bulk (*this);
+    index = juce::jlimit (0, kNumPatterns - 1, index);
+    editPattern.store (index);
+
+    const auto p = lockedPattern (index);
+
+    // Only parameters whose value differs are touched: showing the pattern
+    // already shown notifies nobody.
+    const int len = p.effectiveLength();
+    if (len != roundHalfAway (seqLenValue->load()))
+        setParameterPlain (*seqLenParam, (float) len);
+
+    for (int i = 0; i < vorn::kSeqSteps; ++i)
+        for (int f = 0; f < 6; ++f)
+        {
+            const int v = stepField (p.steps[i], f);
+            if (v != roundHalfAway (stepValues[i][f]->load()))
+                setParameterPlain (*stepParams[i][f], (float) v);
+        }
+}
+
+void VornSynthProcessor::updatePatterns()
+{
+    saveBack();
+
+    const bool running = seqRunning.load();
+    int target;
+    if (seqWasRunning && ! running)
+    {
+        // The sequence has just stopped: the pattern last followed stays cued.
+        if (chainOn.load())
+            cuedPattern.store (editPattern.load());
+        seqWasRunning = false;
+        target = cuedPattern.load();
+    }
+    else
+    {
+        seqWasRunning = running;
+        target = running ? playingPattern.load() : cuedPattern.load();
+    }
+
+    if (target >= 0 && target != editPattern.load())
+        showInParams (target, true);
+}
+
+vorn::SeqPattern VornSynthProcessor::getPattern (int index)
+{
+    saveBack();
+    return lockedPattern (index);
+}
+
+void VornSynthProcessor::setPattern (int index, const vorn::SeqPattern& pattern)
+{
+    saveBack();
+    index = juce::jlimit (0, kNumPatterns - 1, index);
+    writeBank ([&] { patterns[index] = pattern; });
+    if (index == editPattern.load())
+        showInParams (index, false); // a save-back here would undo the new pattern
+}
+
+void VornSynthProcessor::resetPatterns (bool)
+{
+    const auto fromParams = patternFromParams();
+    writeBank ([&] {
+        for (auto& p : patterns)
+            p = vorn::SeqPattern();
+        patterns[0] = fromParams;
+        chainLength = 0;
+    });
+    chainOn.store (false);
+    cuedPattern.store (0);
+    editPattern.store (0);
+    viewBank.store (0);
+}
