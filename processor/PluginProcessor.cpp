@@ -186,6 +186,8 @@ void VornSynthProcessor::parameterValueChanged (int, float)
 void VornSynthProcessor::timerCallback()
 {
     updatePatterns();
+    checkLoadedState();
+    logTransport();
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

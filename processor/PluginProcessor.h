@@ -164,6 +164,21 @@ public:
     // Published by the audio thread once per block.
     std::atomic<int> playingPattern { -1 }, chainPosition { -1 }, keyTranspose { 0 };
     std::atomic<bool> seqRunning { false };
+    std::atomic<int> audioBlockCount { 0 };
+    std::atomic<int> transportState { -1 }; // -1 no position from the host, 0 stopped, 1 playing
+    std::atomic<double> hostPpq { 0.0 };
+    std::atomic<int> blockSize { 0 };
+
+    // --- diagnostic log steps of the 50 ms timer -------------------------
+    void logTransport();
+    void checkLoadedState();
+    // The same with the 32-bit millisecond counter given (differences wrap).
+    void logTransportAt (juce::uint32 nowMs);
+    void checkLoadedStateAt (juce::uint32 nowMs);
+
+    // Parameter values right after the last state restore, looked at again 3 s later.
+    std::map<juce::String, float> loadSnapshot;
+    juce::uint32 loadSnapshotMs = 0;
 
 private:
     void timerCallback() override;
@@ -172,6 +187,11 @@ private:
     static double constructStartMs;
     bool prepareLogged = false;
     bool seqWasRunning = false; // message thread: seqRunning at the previous tick
+
+    // Transport and stall watch (message thread).
+    int loggedTransportState = -2, loggedSeqOn = -1, lastBlockCount = 0;
+    juce::uint32 lastBlockChangeMs = juce::Time::getMillisecondCounter();
+    bool stallLogged = false;
 
     // The step parameters, cached at construction: [step][note, oct, gate, acc, slide, mod].
     juce::RangedAudioParameter* stepParams[vorn::kSeqSteps][6] = {};

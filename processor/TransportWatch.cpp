@@ -1,0 +1,73 @@
+#include "PluginProcessor.h"
+
+#include "LoadLog.h"
+
+// Two timer steps that exist only for the diagnostic log: whether the host
+// keeps calling the audio callback and what its transport does, and what has
+// moved three seconds after a state restore (a host overwriting restored values).
+
+void VornSynthProcessor::logTransport() { logTransportAt (juce::Time::getMillisecondCounter()); }
+void VornSynthProcessor::checkLoadedState() { checkLoadedStateAt (juce::Time::getMillisecondCounter()); }
+
+void VornSynthProcessor::logTransportAt (juce::uint32 now)
+{
+    const int count = audioBlockCount.load();
+
+    if (count != lastBlockCount)
+    {
+        if (stallLogged)
+            writeLoadLog ("    audio: the host is processing again");
+        lastBlockCount = count;
+        lastBlockChangeMs = now;
+        stallLogged = false;
+    }
+    else if (! stallLogged && (juce::uint32) (now - lastBlockChangeMs) > 1000u)
+    {
+        writeLoadLog ("    audio: the host hasn't processed this instance for over 1 s ("
+                      + juce::String (count) + " blocks so far)");
+        stallLogged = true;
+    }
+
+    const int seqOn = apvts.getRawParameterValue ("seq_on")->load() > 0.5f ? 1 : 0;
+    const int state = transportState.load (std::memory_order_relaxed);
+    if (state != loggedTransportState || seqOn != loggedSeqOn)
+    {
+        loggedTransportState = state;
+        loggedSeqOn = seqOn;
+        const juce::String stateText = state == -1 ? "no position from the host" : (state == 0 ? "stopped" : "playing");
+        writeLoadLog ("    transport: " + stateText + " at beat " + juce::String (hostPpq.load (std::memory_order_relaxed), 2)
+                      + ", Seq " + (seqOn != 0 ? "on" : "off") + ", " + juce::String (blockSize.load (std::memory_order_relaxed))
+                      + "-sample blocks, " + juce::String (count) + " blocks so far"
+                      + (seqRunning.load() ? ", sequencer running" : ""));
+    }
+}
+
+void VornSynthProcessor::checkLoadedStateAt (juce::uint32 now)
+{
+    if (loadSnapshot.empty() || (juce::uint32) (now - loadSnapshotMs) < 3000u)
+        return;
+
+    juce::StringArray changed;
+    for (const auto& [id, v] : loadSnapshot) // std::map: ascending order of id
+    {
+        auto* cell = apvts.getRawParameterValue (id);
+        if (cell == nullptr)
+            continue;
+        const float live = cell->load();
+        if (std::abs (live - v) > std::max (std::abs (v), 1.0f) * 0.001f)
+            changed.add (id + " " + juce::String (v, 3) + " -> " + juce::String (live, 3));
+    }
+    loadSnapshot.clear();
+
+    if (changed.isEmpty())
+    {
+        writeLoadLog ("    3 s after loading: nothing has changed");
+        return;
+    }
+
+    juce::StringArray shown;
+    for (int i = 0; i < juce::jmin (20, changed.size()); ++i)
+        shown.add (changed[i]);
+    writeLoadLog ("    3 s after loading: " + juce::String (changed.size()) + " values changed since the load: "
+                  + shown.joinIntoString (", ") + (changed.size() > 20 ? ", ..." : ""));
+}
