@@ -1,0 +1,158 @@
+#include "engine/ModMatrix.h"
+#include "params/ChoiceLists.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <initializer_list>
+#include <iterator>
+#include <limits>
+#include <map>
+#include <string>
+#include <vector>
+
+using vorn::ModMatrix;
+using vorn::ModSlot;
+
+namespace {
+
+struct Matrix
+{
+    ModSlot slots[vorn::kNumSlots];
+
+    Matrix (std::initializer_list<ModSlot> list)
+    {
+        int k = 0;
+        for (const auto& s : list)
+            slots[k++] = s;
+    }
+};
+
+// Distinct source values, as the modulators would have left them.
+struct Sources
+{
+    float v[vorn::kNumModSources] = {};
+    Sources()
+    {
+        v[vorn::kSrcLfo1] = 0.5f;
+        v[vorn::kSrcLfo1 + 1] = -0.75f;
+        v[vorn::kSrcMseg1 + 3] = 0.2f;
+        v[vorn::kSrcAmpEnv] = 0.8f;
+        v[vorn::kSrcEnv1] = 0.4f;
+        v[vorn::kSrcVelocity] = 1.0f;
+        v[vorn::kSrcPitchBend] = -0.5f;
+        v[vorn::kSrcKick] = 0.25f;
+    }
+};
+
+std::string nameOf (int dst) { return vornparams::dstNames()[size_t (dst)]; }
+
+} // namespace
+
+TEST (ModMatrix, SumsPerDestination)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct
+    {
+        const char* name;
+        Matrix matrix;
+        std::map<int, float> sums; // every other destination is 0
+    } cases[] = {
+        { "square law", { { 13, 19, 0.5f } }, { { 19, 0.25f } } },
+        { "sign kept", { { 13, 19, -0.5f } }, { { 19, -0.25f } } },
+        { "full amount", { { 16, 1, 1.0f } }, { { 1, -0.5f } } },
+        { "two slots add", { { 13, 19, 1.0f }, { 1, 19, 1.0f } }, { { 19, 1.5f } } },
+        { "opposite slots cancel", { { 9, 22, 0.5f }, { 9, 22, -0.5f } }, {} },
+        { "several destinations", { { 1, 26, 0.5f }, { 2, 10, 1.0f }, { 8, 80, -1.0f }, { 24, 45, 1.0f } },
+          { { 26, 0.125f }, { 10, -0.75f }, { 80, -0.2f }, { 45, 0.25f } } },
+        { "inactive slots ignored", { { 0, 19, 1.0f }, { 25, 19, 1.0f }, { 13, 0, 1.0f }, { 13, 81, 1.0f },
+                                      { 13, 19, 0.0f }, { 11, 33, 1.0f } },
+          { { 33, 0.4f } } },
+        { "NaN amount adds nothing", { { 13, 19, nan }, { 1, 19, 1.0f } }, { { 19, 0.5f } } },
+        { "amounts beyond the range act as the ends", { { 13, 19, 2.0f }, { 13, 20, -std::numeric_limits<float>::infinity() } },
+          { { 19, 1.0f }, { 20, -1.0f } } },
+    };
+    const Sources src;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        ModMatrix m;
+        m.set (c.matrix.slots);
+        m.secondPass (src.v);
+        for (int d = 0; d < vorn::kNumModDsts; ++d)
+        {
+            const auto it = c.sums.find (d);
+            EXPECT_FLOAT_EQ (m.sum[d], it != c.sums.end() ? it->second : 0.0f) << nameOf (d);
+        }
+        // Each pass starts over: the same sources give the same sums.
+        const std::vector<float> once (std::begin (m.sum), std::end (m.sum));
+        m.secondPass (src.v);
+        EXPECT_EQ (std::vector<float> (std::begin (m.sum), std::end (m.sum)), once);
+    }
+}
+
+TEST (ModMatrix, FirstPassSumsOnlyModulatorAndEffectDestinations)
+{
+    const Matrix matrix { { 13, 19, 1.0f }, { 13, 24, 1.0f }, { 9, 25, 1.0f }, { 9, 36, 0.5f }, { 13, 44, 1.0f },
+                          { 1, 45, 1.0f }, { 11, 32, -1.0f } };
+    const Sources src;
+    ModMatrix m;
+    m.set (matrix.slots);
+
+    m.secondPass (src.v);
+    EXPECT_FLOAT_EQ (m.sum[19], 1.0f);
+    EXPECT_FLOAT_EQ (m.sum[24], 1.0f);
+
+    m.firstPass (src.v); // clears what the last second pass left below 25
+    std::map<int, float> expected { { 25, 0.8f }, { 36, 0.2f }, { 44, 1.0f }, { 45, 0.5f }, { 32, -0.4f } };
+    for (int d = 0; d < vorn::kNumModDsts; ++d)
+    {
+        const auto it = expected.find (d);
+        EXPECT_FLOAT_EQ (m.sum[d], it != expected.end() ? it->second : 0.0f) << nameOf (d);
+    }
+}
+
+TEST (ModMatrix, UsedFlagsMarkExactlyTheSourcesOfActiveSlots)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const Matrix matrix { { 1, 19, 0.3f }, { 11, 1, 1.0f }, { 11, 2, -1.0f }, { 24, 80, 0.1f },
+                          { 5, 19, 0.0f },  // amount 0
+                          { 6, 0, 1.0f },   // no destination
+                          { 7, 81, 1.0f },  // past the last destination
+                          { 25, 19, 1.0f }, { -1, 19, 1.0f }, { 0, 19, 1.0f },
+                          { 12, 19, -0.0f }, // negative zero is zero
+                          { 3, 22, nan } }; // NaN is not 0: active, contributes nothing
+    ModMatrix m;
+    m.set (matrix.slots);
+    EXPECT_EQ (m.numSlots, 5);
+    for (int s = 0; s < vorn::kNumModSources; ++s)
+    {
+        const bool expected = s == 1 || s == 3 || s == 11 || s == 24;
+        EXPECT_EQ (m.isUsed (s), expected) << vornparams::srcNames()[size_t (s)];
+    }
+    EXPECT_FALSE (m.isUsed (-1));
+    EXPECT_FALSE (m.isUsed (25));
+
+    const Sources src;
+    m.secondPass (src.v);
+    EXPECT_EQ (m.sum[22], 0.0f);
+    for (float v : m.sum)
+        EXPECT_TRUE (std::isfinite (v));
+}
+
+TEST (ModMatrix, ActiveSlotsKeepSlotOrder)
+{
+    const Matrix matrix { { 13, 19, 0.0f }, { 9, 30, 0.5f }, { 13, 2, 1.0f }, { 1, 50, -1.0f } };
+    ModMatrix m;
+    m.set (matrix.slots);
+    ASSERT_EQ (m.numSlots, 3);
+    EXPECT_EQ (m.slots[0].dst, 30);
+    EXPECT_EQ (m.slots[1].dst, 2);
+    EXPECT_EQ (m.slots[2].dst, 50);
+    EXPECT_EQ (m.numFirstPass, 2);
+
+    m.set (Matrix {}.slots); // an empty matrix clears everything
+    EXPECT_EQ (m.numSlots, 0);
+    for (float v : m.sum)
+        EXPECT_EQ (v, 0.0f);
+}
