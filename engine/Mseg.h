@@ -42,12 +42,13 @@ struct MsegSettings
     int sustainStage = 0;  // 1-based stage whose end holds while the gate is on; 0 none
     bool loop = false;
     bool bipolar = false;
-    float startLevel = 0.0f;
     double sampleRate = 44100.0;
     float level[kMsegStages] = {};
     float duration[kMsegStages] = {};   // seconds at speed 1
     float exponent[kMsegStages] = {};   // curve exponent 2^(3 curve); 1 for a straight stage
     double increment[kMsegStages] = {}; // position step per sample at speed 1
+    double rawIncrement[kMsegStages] = {}; // the same without the shortest-stage floor
+    double maxIncrement = 0.0;             // the step of the shortest stage
 
     void set (const MsegParams& p, float secondsPerBeat, float sampleRate_) noexcept
     {
@@ -56,8 +57,8 @@ struct MsegSettings
         sustainStage = p.sus;
         loop = p.loop != 0;
         bipolar = p.bi != 0;
-        startLevel = p.start;
 
+        maxIncrement = 1.0 / (double (kMinDuration) * sampleRate);
         const float length = p.sync > 0 ? syncBeats (p.sync) * secondsPerBeat : p.len;
         float total = 0.0f;
         for (int i = 0; i < stages; ++i)
@@ -67,7 +68,9 @@ struct MsegSettings
             level[i] = p.level[i];
             duration[i] = std::max (kMinWeight, p.time[i]) / total * length;
             exponent[i] = std::abs (p.curve[i]) >= kStraight ? std::exp2 (3.0f * p.curve[i]) : 1.0f;
-            increment[i] = 1.0 / (double (std::max (kMinDuration, duration[i])) * sampleRate);
+            const double d = double (duration[i]);
+            rawIncrement[i] = d > 0.0 ? 1.0 / (d * sampleRate) : maxIncrement;
+            increment[i] = std::min (maxIncrement, rawIncrement[i]);
         }
     }
 
@@ -116,12 +119,10 @@ struct MsegState
             from = value;
         }
 
+        // Durations divided by the speed, never shorter than the shortest stage.
         double inc = s.increment[stage];
         if (speedMod != 0.0f)
-        {
-            const float d = std::max (MsegSettings::kMinDuration, s.duration[stage] / std::exp2 (3.0f * speedMod));
-            inc = 1.0 / (double (d) * s.sampleRate);
-        }
+            inc = std::min (s.maxIncrement, double (std::exp2 (3.0f * speedMod)) * s.rawIncrement[stage]);
         pos += inc;
 
         if (pos >= 1.0)

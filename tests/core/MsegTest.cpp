@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <initializer_list>
+#include <limits>
 #include <vector>
 
 using vorn::MsegParams;
@@ -318,4 +319,44 @@ TEST (Mseg, VeryLongStagesStillMoveAtHighSampleRates)
     }
     EXPECT_NEAR (double (half) / 192000.0, 96.0, 0.001);
     EXPECT_NEAR (double (end) / 192000.0, 192.0, 0.001);
+}
+
+TEST (Mseg, OutOfRangeSettingsStayBoundedAndFinish)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct { const char* name; int stages; float len; float time; int sus; } cases[] = {
+        { "no stages counts as one", 0, 0.01f, 0.25f, 0 },
+        { "too many stages count as 16", 40, 0.01f, 0.25f, 0 },
+        { "zero length", 4, 0.0f, 0.25f, 0 },
+        { "negative length", 4, -1.0f, 0.25f, 0 },
+        { "NaN length", 4, nan, 0.25f, 0 },
+        { "NaN times", 4, 0.01f, nan, 0 },
+        { "negative sustain stage", 4, 0.01f, 0.25f, -3 },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        MsegParams p;
+        p.stages = c.stages;
+        p.len = c.len;
+        p.sus = c.sus;
+        for (int i = 0; i < vorn::kMsegStages; ++i)
+        {
+            p.time[i] = c.time;
+            p.level[i] = float (i + 1) / 16.0f;
+        }
+        for (float m : { 0.0f, 1.0f, -1.0f })
+        {
+            MsegSettings s;
+            s.set (p, 0.5f, 48000.0f);
+            MsegState st;
+            st.restart (p.start);
+            for (int i = 0; i < 48000 && st.finished == 0; ++i)
+            {
+                const float v = st.step (s, m, true);
+                ASSERT_TRUE (v >= 0.0f && v <= 1.0f) << v;
+            }
+            EXPECT_EQ (st.finished, 1) << "speed " << m;
+        }
+    }
 }
