@@ -1,0 +1,59 @@
+#pragma once
+
+// "Duck & Pump": turns the finished output down out of a kick drum's way.
+// The processor applies it to each rendered block, after the engine.
+//
+// Sources (pump_src):
+//   0 "Internal"  - a duck at every cycle of the beat position it is given
+//                   (the host's, or the processor's own clock while stopped);
+//   1 "Kick hit"  - each detected side-chain kick (an onset) starts the same
+//                   duck, lasting at most one cycle;
+//   2 "Sidechain" - the duck follows a per-sample side-chain duck amount 0..1.
+// The cycle is pump_rate long (kPumpBeats); the swell back to full level takes
+// pump_release of it, shaped by pump_curve, with pump_attack smoothing. With
+// pump_bass on only the part below pump_xover is ducked.
+//
+// For the editor's pump graph it reports the gain it applied at every sample
+// (curveOut) and where the block ended in the cycle (phase).
+
+#include "DspCommon.h"
+#include "params/Params.h"
+
+namespace vorn {
+
+// Cycle length in beats per pump_rate choice: "1/4", "1/8", "1/2", "1 bar".
+constexpr double kPumpBeats[4] = { 1.0, 0.5, 2.0, 4.0 };
+
+struct Pump
+{
+    static constexpr double kNoKickYet = 1000000000.0; // beats: far past any cycle
+
+    float gain = 1.0f;            // gain applied now, 1 = no ducking
+    double position = kNoKickYet; // beats since the last kick onset
+    float held = 0.0f;            // last side-chain duck amount taken
+    float slewed = 1.0f;          // rate-limited side-chain target (= gain otherwise)
+    float phase = 0.0f;           // position in the cycle after the last block, 0..1
+    SvfState lowLeft[2], lowRight[2], highLeft[2], highRight[2]; // crossover
+    SvfCoefs xover;
+    float xoverFreq = -1.0f;      // frequency the coefficients were made for
+    float bassFade = 0.0f;        // 0 full-band ducking .. 1 lows only
+
+    // Back to rest, as the processor's prepareToPlay does: the phase and the
+    // crossover coefficients keep their values.
+    void reset() noexcept;
+
+    // Ducks left/right (n samples) in place.
+    //   ppq            beat position of the block's first sample
+    //   beatsPerSample tempo / (60 x sample rate)
+    //   params         the patch; its pump_depth should be the modulated value
+    //   onsets         ascending sample offsets of detected kicks in this block
+    //   curveOut       receives the gain of every sample (may be null)
+    //   sidechainCurve per-sample duck amount 0..1, valid for curveCount samples;
+    //                  later samples hold the last value (may be null when
+    //                  curveCount is 0)
+    void apply (float* left, float* right, int n, double ppq, double beatsPerSample, const Params& params,
+                float sampleRate, const int* onsets, int onsetCount, float* curveOut,
+                const float* sidechainCurve, int curveCount) noexcept;
+};
+
+} // namespace vorn
