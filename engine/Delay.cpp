@@ -93,8 +93,8 @@ void Delay::process (float* left, float* right, int n, int on, int mode, const f
     }
     b.fadeTarget = on != 0 ? 1.0f : 0.0f;
     b.pingPong = mode == 1;
-    b.hcCoef = 1.0f - std::exp (-2.0f * kPi * std::min (0.45f * sr, fx[9]) / sr);
-    b.lowCut.set (std::min (0.45f * sr, fx[8]), 1.4142099618911743f, sr);
+    b.hcCoef = 1.0f - std::exp (-2.0f * kPi * std::clamp (fx[9], 1.0f, 0.45f * sr) / sr);
+    b.lowCut.set (std::clamp (fx[8], 1.0f, 0.45f * sr), 1.4142099618911743f, sr);
     b.delayCoef = 1.0 - std::exp (-1.0 / (0.08 * double (sr)));
     b.setCoef = smoothingCoef (0.03f, sr);
     b.fadeCoef = smoothingCoef (0.02f, sr);

@@ -385,3 +385,50 @@ TEST (FxChainSilence, SilenceInGivesSilenceOut)
         mean += t.left[i] + t.right[i];
     EXPECT_LT (std::abs (mean / double (2 * (t.size() - last))), 1e-7);
 }
+
+namespace {
+
+void eqOn (vorn::Params& p, float) { p.eq_on = 1; p.eq_mid_gain = 12.0f; p.eq_mid_freq = 200.0f; }
+void compOn (vorn::Params& p, float) { p.comp_on = 1; p.comp_thresh = -40.0f; p.comp_ratio = 8.0f; p.comp_makeup = 12.0f; }
+void noStage (vorn::Params&, float) {}
+
+// Largest sample-to-sample step of the chain's output for a 200 Hz tone,
+// with the stage switched on for the whole run or only from 0.25 s to 0.75 s.
+double largestStepOf (void (*setup) (vorn::Params&, float), bool toggled)
+{
+    ScopedFlushDenormals flush;
+    auto chain = makeChain();
+    const size_t n = size_t (kRate * 1.2);
+    Stereo s (n);
+    s.left = s.right = sine (n, 200.0, kRate, 0.1);
+    vorn::Params off = quietPatch();
+    vorn::Params on = off;
+    setup (on, 1.0f);
+    const auto fx = fxValuesOf (on);
+    for (size_t pos = 0; pos < n; pos += 256)
+    {
+        const double t = double (pos) / kRate;
+        const vorn::Params& p = (! toggled || (t >= 0.25 && t < 0.75)) ? on : off;
+        chain->process (s.left.data() + pos, s.right.data() + pos, 256, p, fx.data(), 0.5f, 0.2f);
+    }
+    return largestStep (s.left, 1);
+}
+
+} // namespace
+
+TEST (FxChainSwitching, StagesFadeInAndOutWithoutClicks)
+{
+    struct Case
+    {
+        const char* name;
+        void (*setup) (vorn::Params&, float);
+    };
+    const Case cases[] = { { "chorus", chorusOn }, { "phaser", phaserOn }, { "delay", delayOn },
+                           { "reverb", reverbOn }, { "eq", eqOn }, { "compressor", compOn } };
+    for (const Case& c : cases)
+    {
+        // The steepest the tone gets with the stage steadily on or off.
+        const double steady = std::max (largestStepOf (c.setup, false), largestStepOf (noStage, false));
+        EXPECT_LT (largestStepOf (c.setup, true), steady * 1.2) << c.name;
+    }
+}

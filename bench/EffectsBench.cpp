@@ -1,0 +1,172 @@
+// Speed of the effects chain, the pump and the kick tuner. The counter
+// "x_realtime" is seconds of audio processed per second of CPU time.
+
+#include "engine/FxChain.h"
+#include "engine/KickTuner.h"
+#include "engine/Pump.h"
+#include "params/FxDsts.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cmath>
+#include <memory>
+#include <random>
+#include <vector>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+constexpr int kBlock = 512;
+
+struct FlushDenormals
+{
+#if defined(__SSE__) || defined(__x86_64__)
+    unsigned int saved = _mm_getcsr();
+    FlushDenormals() { _mm_setcsr (saved | 0x8040); }
+    ~FlushDenormals() { _mm_setcsr (saved); }
+#endif
+};
+
+std::array<float, vorn::kNumFxDsts> fxValuesOf (const vorn::Params& p)
+{
+    std::array<float, vorn::kNumFxDsts> v {};
+    for (int i = 0; i < vorn::kNumFxDsts; ++i)
+        v[size_t (i)] = p.*(vorn::fxDsts()[size_t (i)].field);
+    return v;
+}
+
+std::vector<float> noise (size_t n, unsigned seed)
+{
+    std::mt19937 rng { seed };
+    std::normal_distribution<float> d (0.0f, 0.2f);
+    std::vector<float> x (n);
+    for (float& v : x)
+        v = d (rng);
+    return x;
+}
+
+void setRealtime (benchmark::State& state, double samplesPerIteration, double rate)
+{
+    state.counters["x_realtime"] = benchmark::Counter (samplesPerIteration / rate, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void runChain (benchmark::State& state, const vorn::Params& p)
+{
+    FlushDenormals flush;
+    auto chain = std::make_unique<vorn::FxChain>();
+    chain->prepare (kRate);
+    const auto fx = fxValuesOf (p);
+    const float rate = vorn::phaserRateHz (p, fx[2], 0.0f);
+    const float time = vorn::delayTimeSeconds (p, fx[6], 0.0f);
+    const auto inL = noise (kBlock, 1), inR = noise (kBlock, 2);
+    std::vector<float> l (kBlock), r (kBlock);
+    // Past the on-fades, and the delay and reverb past their first buffer's worth.
+    for (int i = 0; i < 600; ++i)
+    {
+        l = inL;
+        r = inR;
+        chain->process (l.data(), r.data(), kBlock, p, fx.data(), rate, time);
+    }
+    for (auto _ : state)
+    {
+        l = inL;
+        r = inR;
+        chain->process (l.data(), r.data(), kBlock, p, fx.data(), rate, time);
+        benchmark::DoNotOptimize (l.data());
+        benchmark::DoNotOptimize (r.data());
+    }
+    setRealtime (state, kBlock, kRate);
+}
+
+void BM_FxChainEverythingOn (benchmark::State& state)
+{
+    vorn::Params p;
+    p.chorus_on = p.ph_on = p.dly_on = p.rev_on = p.eq_on = p.comp_on = p.bass_mono = 1;
+    p.ph_stages = 1;
+    p.dly_mode = 1;
+    p.dly_duck = 0.5f;
+    p.rev_type = 3; // Massive: the in-line all-passes too
+    p.eq_lo_gain = 3.0f;
+    p.eq_mid_gain = -4.0f;
+    p.eq_hi_gain = 2.0f;
+    runChain (state, p);
+}
+BENCHMARK (BM_FxChainEverythingOn);
+
+void BM_FxChainEverythingOff (benchmark::State& state)
+{
+    vorn::Params p;
+    p.chorus_on = p.ph_on = p.dly_on = p.rev_on = p.eq_on = p.comp_on = p.bass_mono = 0;
+    runChain (state, p);
+}
+BENCHMARK (BM_FxChainEverythingOff);
+
+void BM_FxChainReverbOnly (benchmark::State& state)
+{
+    vorn::Params p;
+    p.chorus_on = p.ph_on = p.dly_on = p.eq_on = p.comp_on = p.bass_mono = 0;
+    p.rev_on = 1;
+    p.rev_type = int (state.range (0));
+    runChain (state, p);
+}
+BENCHMARK (BM_FxChainReverbOnly)->DenseRange (0, 3);
+
+void runPump (benchmark::State& state, const vorn::Params& p)
+{
+    FlushDenormals flush;
+    vorn::Pump pump;
+    const auto inL = noise (kBlock, 3), inR = noise (kBlock, 4);
+    std::vector<float> l (kBlock), r (kBlock), curve (kBlock), sc (kBlock, 0.5f);
+    const double bps = 120.0 / (60.0 * kRate);
+    double ppq = 0.0;
+    const int onset = 100;
+    for (auto _ : state)
+    {
+        l = inL;
+        r = inR;
+        pump.apply (l.data(), r.data(), kBlock, ppq, bps, p, kRate, &onset, 1, curve.data(), sc.data(), kBlock);
+        ppq += kBlock * bps;
+        benchmark::DoNotOptimize (l.data());
+        benchmark::DoNotOptimize (curve.data());
+    }
+    setRealtime (state, kBlock, kRate);
+}
+
+void BM_Pump (benchmark::State& state)
+{
+    vorn::Params p;
+    p.pump_on = 1;
+    p.pump_src = int (state.range (0));
+    p.pump_curve = 0.4f;
+    p.pump_bass = int (state.range (1));
+    runPump (state, p);
+}
+BENCHMARK (BM_Pump)->ArgsProduct ({ { 0, 1, 2 }, { 0, 1 } })->ArgNames ({ "source", "bass" });
+
+void BM_KickTuner (benchmark::State& state)
+{
+    // A full 3000-sample capture of a 50 Hz kick at the 11025 Hz stream rate.
+    const double rate = 11025.0;
+    std::vector<float> x (3000);
+    for (size_t i = 0; i < x.size(); ++i)
+    {
+        const double t = double (i) / rate + 0.04;
+        x[i] = float (0.8 * std::exp (-t / 0.25) * std::sin (2.0 * M_PI * 50.0 * t));
+    }
+    float hz = 0.0f;
+    for (auto _ : state)
+    {
+        hz = vorn::KickTuner::measure (x.data(), int (x.size()), float (rate));
+        benchmark::DoNotOptimize (hz);
+    }
+    state.counters["hz"] = hz;
+    setRealtime (state, double (x.size()), rate);
+}
+BENCHMARK (BM_KickTuner);
+
+} // namespace
