@@ -1,0 +1,159 @@
+// Cost of the voice filter section per stereo sample frame, per filter type
+// and oversampling factor, and of the distortion on the voice sum. Settings
+// are updated every 8 samples as a voice does.
+
+#include "engine/FilterSection.h"
+#include "engine/FilterTables.h"
+#include "engine/RatDistortion.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+constexpr int kBlock = 256;
+
+struct FlushDenormals
+{
+#if defined(__SSE__) || defined(__x86_64__)
+    unsigned int saved = _mm_getcsr();
+    FlushDenormals() { _mm_setcsr (saved | 0x8040); }
+    ~FlushDenormals() { _mm_setcsr (saved); }
+#endif
+};
+
+std::vector<float> testSignal()
+{
+    std::vector<float> x (kBlock);
+    float phase = 0.0f;
+    for (auto& v : x)
+    {
+        v = 0.5f * (2.0f * phase - 1.0f);
+        phase += 110.0f / 48000.0f;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+    }
+    return x;
+}
+
+void setFrameCounter (benchmark::State& state)
+{
+    state.counters["ns_per_frame"] = benchmark::Counter (double (state.iterations()) * kBlock * 1.0e-9,
+                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+// args: type, drive (percent), high-quality option (0 Normal, 1 HQ 2x, 2 HQ 4x)
+void filterSection (benchmark::State& state)
+{
+    FlushDenormals flush;
+    vorn::prepareFilterTables();
+    vorn::Params p;
+    p.f_type = int (state.range (0));
+    p.f_drive = float (state.range (1)) / 100.0f;
+    p.f_hq = int (state.range (2));
+    p.f_cutoff = 800.0f;
+    p.f_res = 0.6f;
+    p.f_env = 0.3f;
+    vorn::FilterSection section;
+    section.start (p);
+    vorn::FilterModulation mod;
+    const auto in = testSignal();
+    float envelope = 1.0f;
+    for (auto _ : state)
+    {
+        for (int i = 0; i < kBlock; ++i)
+        {
+            if (i % 8 == 0)
+            {
+                envelope *= 0.999f; // a moving cutoff, as under an envelope
+                mod.envCutoffOct = vorn::FilterSection::envCutoffOctaves (envelope, p);
+                section.update (p, mod, 48000.0f);
+            }
+            const float l = section.process (in[size_t (i)], 0);
+            const float r = section.process (in[size_t (i)], 1);
+            benchmark::DoNotOptimize (l);
+            benchmark::DoNotOptimize (r);
+        }
+        if (envelope < 0.1f)
+            envelope = 1.0f;
+    }
+    setFrameCounter (state);
+}
+
+void filterArgs (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "type", "drive", "hq" });
+    for (int type = 0; type < 11; ++type)
+        for (const int drive : { 0, 50 })
+            b->Args ({ type, drive, 0 });
+    for (const int hq : { 1, 2 })
+        for (const int drive : { 0, 50 })
+            b->Args ({ 5, drive, hq });
+}
+
+BENCHMARK (filterSection)->Apply (filterArgs);
+
+// The ladder with options away from neutral (the full per-sample path).
+void ladderWithOptions (benchmark::State& state)
+{
+    FlushDenormals flush;
+    vorn::prepareFilterTables();
+    vorn::Params p;
+    p.f_type = 5;
+    p.f_cutoff = 800.0f;
+    p.f_res = 0.6f;
+    p.f_input = 6.0f;
+    p.f_stage_sat = 0.5f;
+    p.f_bass_comp = 0.5f;
+    p.f_slope = 1;
+    p.f_hq = int (state.range (0));
+    vorn::FilterSection section;
+    section.start (p);
+    vorn::FilterModulation mod;
+    const auto in = testSignal();
+    for (auto _ : state)
+        for (int i = 0; i < kBlock; ++i)
+        {
+            if (i % 8 == 0)
+                section.update (p, mod, 48000.0f);
+            benchmark::DoNotOptimize (section.process (in[size_t (i)], 0));
+            benchmark::DoNotOptimize (section.process (in[size_t (i)], 1));
+        }
+    setFrameCounter (state);
+}
+
+BENCHMARK (ladderWithOptions)->ArgName ("hq")->Arg (0)->Arg (1)->Arg (2);
+
+void distortion (benchmark::State& state)
+{
+    FlushDenormals flush;
+    vorn::prepareFilterTables();
+    vorn::RatDistortion dist;
+    dist.setParams (float (state.range (0)) / 100.0f, 0.5f, 48000.0f);
+    const auto in = testSignal();
+    for (auto _ : state)
+        for (int i = 0; i < kBlock; ++i)
+        {
+            benchmark::DoNotOptimize (dist.process (in[size_t (i)], 0));
+            benchmark::DoNotOptimize (dist.process (in[size_t (i)], 1));
+        }
+    setFrameCounter (state);
+}
+
+BENCHMARK (distortion)->ArgName ("drive")->Arg (0)->Arg (50)->Arg (100);
+
+// Building every static table, once per process in practice.
+void tableBuild (benchmark::State& state)
+{
+    for (auto _ : state)
+        vorn::prepareFilterTables();
+}
+
+BENCHMARK (tableBuild)->Iterations (1);
+
+} // namespace

@@ -1,0 +1,107 @@
+#pragma once
+
+// A voice's stereo filter section: soft drive -> one of eleven filter types
+// -> hard drive.
+//
+//   0 "LP 12", 1 "LP 24", 2 "HP 12", 3 "Band Pass", 4 "Notch"
+//       state-variable filter at the sample rate (FilterSvf)
+//   5 "Ladder 24"
+//       LadderFilter at twice the rate, or with the high-quality option
+//       (latched at note start) LadderHq with the drives inside the loop
+//   6 "Diode 18 (Acid)", 7 "OTA 24 (Poly)", 8 "CEM-Style 24",
+//   9 "SVF 12 Multimode", 10 "Scream 12"
+//       AnalogFilter at twice the rate
+//
+// How a voice drives it:
+//   start (p)                    at note start: clears every state, latches the
+//                                ladder's high-quality factor and returns the
+//                                path's latency for the amplitude fade-in
+//   envCutoffOctaves (...)       every sample: the cutoff offsets the voice
+//   accentCutoffOctaves (...)    keeps for the engine's readouts
+//   update (p, mod, sampleRate)  every 8 samples: cutoff, resonance and drive
+//                                under modulation, and all coefficients
+//   process (x, channel)         every sample, channel 0 left and 1 right
+//
+// Everything is plain data with fixed-size arrays; nothing allocates. The
+// static tables it reads must have been built by prepareFilterTables().
+
+#include "AnalogFilter.h"
+#include "DriveStage.h"
+#include "LadderFilter.h"
+#include "params/Params.h"
+
+namespace vorn {
+
+// The state-variable filter of types 0 to 4. State index 2 x channel +
+// section (section 1 only for "LP 24").
+struct FilterSvf
+{
+    float g = 0.0f;
+    float k = 1.0f;
+    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+    float ic1[4] {};
+    float ic2[4] {};
+
+    void clear() noexcept;
+    void set (float cutoffHz, float resonance, float sampleRate) noexcept;
+    float process (int type, float x, int channel) noexcept;
+};
+
+// The modulation a voice hands the section for one settings update.
+struct FilterModulation
+{
+    float envCutoffOct = 0.0f;     // filter envelope offset, octaves
+    float accentCutoffOct = 0.0f;  // accent sweep offset, octaves
+    float cutoffMod = 0.0f;        // matrix sum of the cutoff destination (x 6 octaves)
+    float resonanceMod = 0.0f;     // matrix sum of the resonance destination
+    float driveMod = 0.0f;         // matrix sum of the drive destination
+    float driftCutoff = 0.0f;      // the voice's smoothed cutoff drift walk, -1..1
+    int note = 60;                 // MIDI note, for key tracking
+};
+
+struct FilterSection
+{
+    static constexpr int kNumTypes = 11;
+    static constexpr int kLadderType = 5;
+    static constexpr int kDiodeType = 6;
+
+    FilterSvf svf;
+    DriveStage preDrive = DriveStage::make (false);
+    DriveStage postDrive = DriveStage::make (true);
+    LadderFilter ladder;
+    LadderHq ladderHq;
+    int ladderHqFactor = 0;   // 0 off, 1 twice, 2 four times; latched at start()
+    AnalogFilter analog;
+
+    int type = 1;             // filter type of the last update, 0..10
+    float cutoff = 0.0f;      // cutoff of the last update, Hz (before each family's limits)
+
+    // Filter-envelope cutoff offset in octaves for an envelope level.
+    static float envCutoffOctaves (float envLevel, const Params& p) noexcept
+    {
+        return envLevel * p.f_env * 6.0f;
+    }
+
+    // Accent-sweep cutoff offset in octaves: the sweep value times the note's
+    // accent depth (0 for an unaccented note).
+    static float accentCutoffOctaves (float accentSweep, float accentDepth) noexcept
+    {
+        return accentSweep * accentDepth;
+    }
+
+    // Modulated cutoff in Hz.
+    static float cutoffHz (const Params& p, const FilterModulation& m) noexcept;
+
+    // Note start. Returns the signal path's latency in samples, which the
+    // voice waits before fading in: 23 per stage that runs oversampled, or
+    // with the ladder's high-quality option 23 (twice) or 34 (four times).
+    int start (const Params& p) noexcept;
+
+    // Settings, every 8 samples.
+    void update (const Params& p, const FilterModulation& m, float sampleRate) noexcept;
+
+    // One sample of one channel.
+    float process (float x, int channel) noexcept;
+};
+
+} // namespace vorn

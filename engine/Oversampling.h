@@ -1,0 +1,123 @@
+#pragma once
+
+// By-two oversampling through windowed half-band filters.
+//
+// The nonlinear stages (drive stages, ladder and analog filters, distortion)
+// run at twice the sample rate so that the harmonics they create above the
+// base-rate Nyquist are filtered out instead of folding back. Each channel of
+// such a stage keeps its recent input and its recent doubled-rate output; the
+// kernels are built once into function-local statics.
+//
+// Latency: the 47-tap path delays a signal by exactly kHalfBandLatency base-rate
+// samples, so a dry signal that is mixed with it is read that far back
+// (delayedInput). The 23-tap path delays by 11 samples of the rate it runs at.
+
+#include <array>
+
+namespace vorn {
+
+// 47-tap half-band low-pass at a quarter of the doubled rate (Blackman window,
+// unity gain at DC). Taps at an even, non-zero distance from the centre are 0.
+struct HalfBand
+{
+    static constexpr int kTaps = 47;
+    static constexpr int kCentre = 23;
+    static const std::array<float, kTaps>& get() noexcept;
+    // The taps at an odd distance from the centre, taps[0], taps[2], ... :
+    // the only ones besides the centre that are not 0.
+    static const float* oddTaps() noexcept;
+};
+
+// The same design with 23 taps, for the second doubling of the ladder's
+// high-quality four-times path.
+struct ShortHalfBand
+{
+    static constexpr int kTaps = 23;
+    static constexpr int kCentre = 11;
+    static const std::array<float, kTaps>& get() noexcept;
+    static const float* oddTaps() noexcept;
+};
+
+// Base-rate samples of delay through a 47-tap oversampled stage.
+constexpr int kHalfBandLatency = 23;
+
+// One channel of a by-two oversampler. process() takes one input sample,
+// hands the two doubled-rate samples to the stage's per-sample function in
+// time order, and returns the decimated result.
+//
+// The doubled-rate stream alternates between interpolated samples (halfway
+// between two inputs) and samples aligned with the inputs, so it is kept as
+// two histories, one per phase. With the zero taps of a half-band kernel left
+// out, interpolation and decimation are then each one contiguous dot product
+// with the kernel's odd-distance taps, plus one centre-tap product.
+template <typename Kernel>
+struct HalfBandRings
+{
+    static constexpr int kCentre = Kernel::kCentre;
+    static constexpr int kOdd = kCentre + 1;  // odd-distance taps (and input history needed)
+    static constexpr int kLength = 32;        // ring length; each ring is stored twice over
+    static constexpr int kMask = kLength - 1;
+    static_assert (kOdd <= kLength, "history must fit the ring");
+
+    float in[2 * kLength] {};   // input samples, newest at inPos
+    float mid[2 * kLength] {};  // processed interpolated samples, newest at pos
+    float on[2 * kLength] {};   // processed input-aligned samples, newest at pos
+    int inPos = 0;
+    int pos = 0;
+
+    void clear() noexcept { *this = HalfBandRings {}; }
+
+    // x[n - back] for back 0 .. kLength - 1, with back 0 the newest input.
+    float input (int back) const noexcept { return in[inPos + back]; }
+
+    // The input delayed by the whole path's latency: what a dry signal mixed
+    // with the stage's output must be.
+    float delayedInput() const noexcept { return input (kCentre); }
+
+    template <typename Stage>
+    float process (float x, Stage&& stage) noexcept
+    {
+        const float* odd = Kernel::oddTaps();
+        const float centre = Kernel::get()[kCentre];
+
+        inPos = (inPos - 1) & kMask;
+        in[inPos] = in[inPos + kLength] = x;
+
+        // The interpolated sample sits half a sample before x[n - kCentre/2],
+        // the second sample is x[n - kCentre/2] itself. The newest value of
+        // each history is taken from its register rather than read back
+        // from the ring just written (a wide read of a fresh narrow store stalls).
+        const float a = stage (2.0f * (odd[0] * x + dot (odd + 1, in + inPos + 1)));
+        const float b = stage (2.0f * centre * input (kCentre / 2));
+
+        pos = (pos - 1) & kMask;
+        mid[pos] = mid[pos + kLength] = a;
+        on[pos] = on[pos + kLength] = b;
+
+        // The decimated output is centred on the input-aligned sample before
+        // the newest one, so the whole path delays by a whole number of
+        // base-rate samples (kCentre) and a dry copy lines up.
+        return odd[0] * a + dot (odd + 1, mid + pos + 1) + centre * on[pos + (kCentre + 1) / 2];
+    }
+
+private:
+    // Dot product of the taps after the first with the history after the
+    // newest sample; four running sums, so it runs four lanes at a time.
+    static float dot (const float* taps, const float* x) noexcept
+    {
+        constexpr int n = kOdd - 1;
+        float s[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+        int i = 0;
+        for (; i + 4 <= n; i += 4)
+            for (int j = 0; j < 4; ++j)
+                s[j] += taps[i + j] * x[i + j];
+        for (; i < n; ++i)
+            s[0] += taps[i] * x[i];
+        return (s[0] + s[1]) + (s[2] + s[3]);
+    }
+};
+
+using HalfBandOversampler = HalfBandRings<HalfBand>;
+using ShortHalfBandOversampler = HalfBandRings<ShortHalfBand>;
+
+} // namespace vorn
