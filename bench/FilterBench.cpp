@@ -41,10 +41,11 @@ std::vector<float> testSignal()
     return x;
 }
 
+// Time per stereo frame (both channels), shown in seconds with an SI prefix.
 void setFrameCounter (benchmark::State& state)
 {
-    state.counters["ns_per_frame"] = benchmark::Counter (double (state.iterations()) * kBlock * 1.0e-9,
-                                                         benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["per_frame"] = benchmark::Counter (double (state.iterations()) * kBlock,
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 // args: type, drive (percent), high-quality option (0 Normal, 1 HQ 2x, 2 HQ 4x)
@@ -146,14 +147,5 @@ void distortion (benchmark::State& state)
 }
 
 BENCHMARK (distortion)->ArgName ("drive")->Arg (0)->Arg (50)->Arg (100);
-
-// Building every static table, once per process in practice.
-void tableBuild (benchmark::State& state)
-{
-    for (auto _ : state)
-        vorn::prepareFilterTables();
-}
-
-BENCHMARK (tableBuild)->Iterations (1);
 
 } // namespace
