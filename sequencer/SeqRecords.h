@@ -6,6 +6,14 @@
 namespace vorn {
 
 constexpr int kSeqSteps = 16;
+constexpr int kSeqBankPatterns = 32;  // four banks A..D of eight slots
+constexpr int kSeqChainSlots = 16;    // longest chain of pattern indices
+constexpr int kSeqMaxEvents = 64;     // note events (and modulation values) per block
+
+// Step gate values.
+constexpr int kGateNote = 0;
+constexpr int kGateRest = 1;
+constexpr int kGateTie = 2;
 
 struct SeqStep
 {
@@ -43,5 +51,44 @@ inline bool operator== (const SeqPattern& a, const SeqPattern& b) noexcept
     return true;
 }
 inline bool operator!= (const SeqPattern& a, const SeqPattern& b) noexcept { return ! (a == b); }
+
+// What playback reads for one block. Owns nothing; valid for one call.
+struct SeqSong
+{
+    const SeqPattern* patterns = nullptr; // `count` patterns, read only
+    int count = 0;
+    int current = 0;                      // the cued pattern
+    bool chainOn = false;
+    int chain[kSeqChainSlots] = {};
+    int chainLength = 0;                  // used entries of `chain`
+};
+
+// One note event of a block. The sequencer is monophonic: a note-off carries
+// no note and ends whatever sequencer note sounds.
+struct SeqEvent
+{
+    int sample = 0;      // offset inside the block
+    bool on = false;
+    int note = 0;        // MIDI note 0..127, 0 in note-offs
+    bool accent = false;
+    bool slide = false;  // glide from the sounding note instead of starting a new one
+};
+
+// The host's loop range in quarter notes.
+struct HostLoop
+{
+    bool active = false;
+    double ppqStart = 0.0;
+    double ppqEnd = 0.0;
+};
+
+// One note of a MIDI-file export.
+struct ExportNote
+{
+    double startBeat = 0.0; // quarter notes from the start of the export
+    double endBeat = 0.0;
+    int pitch = 0;
+    int velocity = 1;       // 1..127
+};
 
 } // namespace vorn
