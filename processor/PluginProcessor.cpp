@@ -90,6 +90,7 @@ VornSynthProcessor::VornSynthProcessor()
 
 VornSynthProcessor::~VornSynthProcessor()
 {
+    tunerThread.stopThread (2000);
     stopTimer();
     for (auto* p : getParameters())
         p->removeListener (this);
@@ -118,6 +119,13 @@ void VornSynthProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     const auto t0 = juce::Time::getMillisecondCounterHiRes();
     sampleRate = newSampleRate;
 
+    resetSideChain (newSampleRate);
+
+    const size_t work = (size_t) std::max (4096, maximumExpectedSamplesPerBlock);
+    sideChainMono.assign (work, 0.0f);
+    duckCurve.assign (work, 0.0f);
+    pumpGainCurve.assign (work, 1.0f);
+
     if (! prepareLogged)
     {
         prepareLogged = true;
@@ -129,7 +137,10 @@ void VornSynthProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     }
 }
 
-void VornSynthProcessor::releaseResources() {}
+void VornSynthProcessor::releaseResources()
+{
+    tunerThread.stopThread (2000);
+}
 
 void VornSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {

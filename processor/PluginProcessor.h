@@ -169,6 +169,74 @@ public:
     std::atomic<double> hostPpq { 0.0 };
     std::atomic<int> blockSize { 0 };
 
+    // --- side chain: duck amount, kick onsets and the kick's pitch ---------
+    static constexpr int kKickFifoSize = 16384;     // a power of two: indices are masked
+    static constexpr int kMaxOnsets = 32;
+    static constexpr int kCaptureSize = 3000;
+    static constexpr float kKickMarker = 1.0e30f;   // recognised by exact equality
+
+    // Render thread: analyses the first `count` samples of the side chain in
+    // `buffer` (before it is cleared for output); fills sideChainMono, duckCurve,
+    // the block's onsets and the kick FIFO.
+    void analyseSideChain (const juce::AudioBuffer<float>& buffer, int n);
+
+    // Tuner thread: drains the FIFO, measures each captured kick, publishes kickPitch.
+    void drainKickFifo();
+    void resetSideChain (double newSampleRate);
+
+    std::atomic<float> kickPitch { 0.0f };      // Hz, 0 until a kick is measured
+    std::atomic<bool> sidechainActive { false };
+    std::atomic<float> duckMeters[2] {};        // side-chain input peak, duck follower level
+
+    int blockOnsets[kMaxOnsets] = {};
+    int blockOnsetCount = 0;
+    std::vector<float> sideChainMono, duckCurve, pumpGainCurve;
+
+    // The render thread writes data then writeIndex; the tuner thread reads
+    // them and writes readIndex. Unsigned 32-bit indices wrap and are masked.
+    struct KickFifo
+    {
+        float data[kKickFifoSize] = {};
+        std::atomic<juce::uint32> writeIndex { 0 }, readIndex { 0 };
+        std::atomic<bool> overflow { false };
+    };
+    KickFifo kickFifo;
+    int kickDecimation = 1;
+    float kickFifoRate = 11025.0f;
+
+    class TunerThread : public juce::Thread
+    {
+    public:
+        explicit TunerThread (VornSynthProcessor& p) : juce::Thread ("VornSynth kick tuner"), proc (p) {}
+        void run() override;
+
+    private:
+        VornSynthProcessor& proc;
+    };
+
+    // Side-chain onset detector, duck follower and FIFO feeder (render thread).
+    float onsetLowpass[2] = {}, onsetEnvelope = 0.0f, onsetSlowPeak = 0.0f, onsetLevel = 0.0f, onsetFloor = 0.0f;
+    float sideChainBlockPeak = 0.0f;
+    int onsetHoldCount = 1 << 30;   // saturates instead of overflowing
+    bool onsetArmed = true;
+    float duckLowpass[2] = {}, duckPeak = 0.0f, duckEnvelope = 0.0f, duckBlockMax = 0.0f;
+    int duckHoldCount = 0;
+    int kickDecimationCount = 0;
+    float kickLowpass[3] = {}, kickAccumulator = 0.0f;
+    void pushToKickFifo (float value) noexcept;
+
+    // Tuner capture (tuner thread, and prepareToPlay while it is stopped).
+    float captureBuffer[kCaptureSize] = {};
+    int captureCount = 0, captureState = -1;
+    float capturePeak = 0.0f, tunerRate = 11025.0f;
+    float pitchHistory[3] = {};
+    int pitchHistoryCount = 0;
+    float pitchMedian = 0.0f;
+    int resultCount = 0, publishedCount = 0;
+    void storeKickMeasurement (float hz);
+
+    TunerThread tunerThread { *this };
+
     // --- diagnostic log steps of the 50 ms timer -------------------------
     void logTransport();
     void checkLoadedState();
@@ -187,6 +255,7 @@ private:
     static double constructStartMs;
     bool prepareLogged = false;
     bool seqWasRunning = false; // message thread: seqRunning at the previous tick
+
 
     // Transport and stall watch (message thread).
     int loggedTransportState = -2, loggedSeqOn = -1, lastBlockCount = 0;
