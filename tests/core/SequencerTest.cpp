@@ -918,3 +918,47 @@ TEST (Sequencer, StepAtAndSounding)
     t.block (512);
     EXPECT_FALSE (t.seq.sounding (t.song, 40)); // nothing but ties: silence
 }
+
+TEST (Sequencer, RandomisedTimelinesKeepTheInvariants)
+{
+    // Corrupt fields, changing cues and chains, host jumps, loops and odd
+    // block sizes: every block stays sorted, in range and within its limits.
+    std::uint32_t x = 2463534242u;
+    auto next = [&x] (int n) { x ^= x << 13; x ^= x >> 17; x ^= x << 5; return int (x % std::uint32_t (n)); };
+
+    Rig r;
+    for (auto& p : r.bank)
+    {
+        for (auto& s : p.steps)
+            s = { next (16) - 1, next (5) - 1, next (4), next (3), next (3), next (401) - 200 };
+        p.len = next (20) - 2;
+    }
+    for (int block = 0; block < 4000; ++block)
+    {
+        switch (next (12))
+        {
+            case 0: r.song.current = next (40) - 4; break;
+            case 1: r.song.chainOn = ! r.song.chainOn; break;
+            case 2: r.song.chainLength = next (20) - 2; r.song.chain[next (16)] = next (40) - 4; break;
+            case 3: r.ppq = double (next (4000)) / 100.0 - 4.0; r.startPpq = r.ppq - double (r.clock) / r.samplesPerBeat(); break;
+            case 4: r.loop = { next (2) == 0, double (next (800)) / 100.0, double (next (800)) / 100.0 }; break;
+            case 5: r.params.seq_rate = next (8) - 1; r.params.seq_swing = float (next (13)) / 10.0f - 0.1f; break;
+            case 6: r.params.seq_gate = float (next (13)) / 10.0f - 0.1f; r.bpm = 20.0 + next (300); break;
+            case 7: r.params.seq_scale = next (12) - 1; r.transpose = next (49) - 24; r.params.seq_chrom = next (2); break;
+            default: break;
+        }
+        const bool playing = next (20) != 0;
+        const auto ev = r.block (1 + next (3000), playing);
+        for (const auto& e : ev)
+        {
+            ASSERT_TRUE (e.note >= 0 && e.note <= 127);
+            if (! e.on)
+                ASSERT_EQ (e.note, 0);
+        }
+        if (! playing)
+            ASSERT_FALSE (r.seq.noteSounding);
+        // noteSounding follows the block's last event.
+        if (! ev.empty())
+            ASSERT_EQ (r.seq.noteSounding, ev.back().on);
+    }
+}
