@@ -1,36 +1,14 @@
 #include "PluginProcessor.h"
 
+#include "sequencer/SeqText.h"
+
 #include <cmath>
 
 namespace {
 
 int roundHalfAway (float v) { return (int) std::lround (v); }
 
-int stepField (const vorn::SeqStep& s, int field)
-{
-    switch (field)
-    {
-        case 0: return s.note;
-        case 1: return s.oct;
-        case 2: return s.gate;
-        case 3: return s.acc;
-        case 4: return s.slide;
-        default: return s.mod;
-    }
-}
-
-int& stepField (vorn::SeqStep& s, int field)
-{
-    switch (field)
-    {
-        case 0: return s.note;
-        case 1: return s.oct;
-        case 2: return s.gate;
-        case 3: return s.acc;
-        case 4: return s.slide;
-        default: return s.mod;
-    }
-}
+vorn::SeqField fieldAt (int f) { return vorn::kSeqFields[f]; }
 
 } // namespace
 
@@ -82,7 +60,7 @@ vorn::SeqPattern VornSynthProcessor::patternFromParams() const
     p.len = juce::jlimit (1, vorn::kSeqSteps, roundHalfAway (seqLenValue->load()));
     for (int i = 0; i < vorn::kSeqSteps; ++i)
         for (int f = 0; f < 6; ++f)
-            stepField (p.steps[i], f) = roundHalfAway (stepValues[i][f]->load());
+            vorn::stepFieldRef (p.steps[i], fieldAt (f)) = roundHalfAway (stepValues[i][f]->load());
     return p;
 }
 
@@ -120,7 +98,7 @@ void VornSynthProcessor::showInParams (int index, bool saveBackFirst)
     for (int i = 0; i < vorn::kSeqSteps; ++i)
         for (int f = 0; f < 6; ++f)
         {
-            const int v = stepField (p.steps[i], f);
+            const int v = vorn::stepFieldValue (p.steps[i], fieldAt (f));
             if (v != roundHalfAway (stepValues[i][f]->load()))
                 setParameterPlain (*stepParams[i][f], (float) v);
         }

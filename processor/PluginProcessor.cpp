@@ -4,6 +4,7 @@
 #include "editor/PluginEditor.h"
 #include "params/Registry.h"
 #include "presets/FactoryPatches.h"
+#include "sequencer/SeqText.h"
 
 #include <cmath>
 
@@ -69,11 +70,10 @@ VornSynthProcessor::VornSynthProcessor()
         }
     }
 
-    static const char* const stepWords[6] = { "note", "oct", "gate", "acc", "slide", "mod" };
     for (int i = 0; i < vorn::kSeqSteps; ++i)
         for (int f = 0; f < 6; ++f)
         {
-            const juce::String id = "s" + juce::String (i + 1) + "_" + stepWords[f];
+            const juce::String id (vorn::stepId (i, vorn::kSeqFields[f]));
             stepParams[i][f] = paramList[paramIndex.at (id)];
             stepValues[i][f] = apvts.getRawParameterValue (id);
         }
