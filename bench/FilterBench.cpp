@@ -75,8 +75,9 @@ void filterSection (benchmark::State& state)
                 mod.envCutoffOct = vorn::FilterSection::envCutoffOctaves (envelope, p);
                 section.update (p, mod, 48000.0f);
             }
-            const float l = section.process (in[size_t (i)], 0);
-            const float r = section.process (in[size_t (i)], 1);
+            float l = in[size_t (i)];
+            float r = -l;
+            section.processStereo (l, r);
             benchmark::DoNotOptimize (l);
             benchmark::DoNotOptimize (r);
         }
@@ -98,6 +99,32 @@ void filterArgs (benchmark::internal::Benchmark* b)
 }
 
 BENCHMARK (filterSection)->Apply (filterArgs);
+
+// The same section driven one channel at a time, for comparison.
+void filterSectionByChannel (benchmark::State& state)
+{
+    FlushDenormals flush;
+    vorn::prepareFilterTables();
+    vorn::Params p;
+    p.f_type = int (state.range (0));
+    p.f_cutoff = 800.0f;
+    p.f_res = 0.6f;
+    vorn::FilterSection section;
+    section.start (p);
+    vorn::FilterModulation mod;
+    const auto in = testSignal();
+    for (auto _ : state)
+        for (int i = 0; i < kBlock; ++i)
+        {
+            if (i % 8 == 0)
+                section.update (p, mod, 48000.0f);
+            benchmark::DoNotOptimize (section.process (in[size_t (i)], 0));
+            benchmark::DoNotOptimize (section.process (-in[size_t (i)], 1));
+        }
+    setFrameCounter (state);
+}
+
+BENCHMARK (filterSectionByChannel)->ArgName ("type")->Arg (5)->Arg (6)->Arg (7);
 
 // The ladder with options away from neutral (the full per-sample path).
 void ladderWithOptions (benchmark::State& state)
@@ -122,8 +149,11 @@ void ladderWithOptions (benchmark::State& state)
         {
             if (i % 8 == 0)
                 section.update (p, mod, 48000.0f);
-            benchmark::DoNotOptimize (section.process (in[size_t (i)], 0));
-            benchmark::DoNotOptimize (section.process (in[size_t (i)], 1));
+            float l = in[size_t (i)];
+            float r = -l;
+            section.processStereo (l, r);
+            benchmark::DoNotOptimize (l);
+            benchmark::DoNotOptimize (r);
         }
     setFrameCounter (state);
 }
@@ -140,8 +170,11 @@ void distortion (benchmark::State& state)
     for (auto _ : state)
         for (int i = 0; i < kBlock; ++i)
         {
-            benchmark::DoNotOptimize (dist.process (in[size_t (i)], 0));
-            benchmark::DoNotOptimize (dist.process (in[size_t (i)], 1));
+            float l = in[size_t (i)];
+            float r = -l;
+            dist.processStereo (l, r);
+            benchmark::DoNotOptimize (l);
+            benchmark::DoNotOptimize (r);
         }
     setFrameCounter (state);
 }

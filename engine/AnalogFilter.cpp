@@ -235,52 +235,57 @@ float AnalogFilter::tickDiode (Channel& c, float x) noexcept
     return (y4 - onePole (c.dc, y4, dcCoef)) * comp; // 44.7 Hz DC block
 }
 
+float AnalogFilter::tickFourPole (Channel& c, float x, bool saturateEveryStage) noexcept
+{
+    const float G2 = G * G;
+    const float S4 = (1.0f - G) * (G2 * G * c.s[0] + G2 * c.s[1] + G * c.s[2] + c.s[3]);
+    const float u = (x - k * S4) / (1.0f + k * G2 * G2); // the zero-delay feedback solution
+    if (! saturateEveryStage)
+    {
+        const float y1 = onePole (c.s[0], saturate (u), G);
+        const float y2 = onePole (c.s[1], y1, G);
+        const float y3 = onePole (c.s[2], y2, G);
+        return onePole (c.s[3], y3, G) * comp;
+    }
+    const float y1 = onePole (c.s[0], saturate (u), G);
+    const float y2 = onePole (c.s[1], saturate (y1), G);
+    const float y3 = onePole (c.s[2], saturate (y2), G);
+    return onePole (c.s[3], saturate (y3), G) * comp;
+}
+
+float AnalogFilter::tickSvf (Channel& c, float x) noexcept
+{
+    const float u = saturate (x);
+    const float d = u - c.s[1];
+    const float b = a1 * c.s[0] + a2 * d;
+    const float l = c.s[1] + a2 * c.s[0] + a3 * d;
+    c.s[0] = 2.0f * b - c.s[0];
+    c.s[1] = 2.0f * l - c.s[1];
+    if (bandPass)
+        return k * b;
+    const float m = mode;
+    return (l * (1.0f - m) + (u - k * b - l) * m) / std::max (1.0f - m, m);
+}
+
+float AnalogFilter::tickScream (Channel& c, float x) noexcept
+{
+    const float y0 = onePole (c.s[0], x, G);
+    const float w = c0 * (y0 + c1 * c.s[1] + c2 * c.s[2]);
+    const float y1 = onePole (c.s[1], saturate (w), G);
+    c.s[2] += 2.0f * G * (k * y1 - c.s[2]);
+    return y1;
+}
+
 float AnalogFilter::tick (Channel& c, float x) noexcept
 {
     x *= inScale;
     switch (type)
     {
-        case 6:
-            return tickDiode (c, x);
-        case 7:
-        case 8:
-        {
-            const float G2 = G * G;
-            const float S4 = (1.0f - G) * (G2 * G * c.s[0] + G2 * c.s[1] + G * c.s[2] + c.s[3]);
-            const float u = (x - k * S4) / (1.0f + k * G2 * G2);
-            if (type == 7)
-            {
-                const float y1 = onePole (c.s[0], saturate (u), G);
-                const float y2 = onePole (c.s[1], y1, G);
-                const float y3 = onePole (c.s[2], y2, G);
-                return onePole (c.s[3], y3, G) * comp;
-            }
-            const float y1 = onePole (c.s[0], saturate (u), G);
-            const float y2 = onePole (c.s[1], saturate (y1), G);
-            const float y3 = onePole (c.s[2], saturate (y2), G);
-            return onePole (c.s[3], saturate (y3), G) * comp;
-        }
-        case 9:
-        {
-            const float u = saturate (x);
-            const float d = u - c.s[1];
-            const float b = a1 * c.s[0] + a2 * d;
-            const float l = c.s[1] + a2 * c.s[0] + a3 * d;
-            c.s[0] = 2.0f * b - c.s[0];
-            c.s[1] = 2.0f * l - c.s[1];
-            if (bandPass)
-                return k * b;
-            const float m = mode;
-            return (l * (1.0f - m) + (u - k * b - l) * m) / std::max (1.0f - m, m);
-        }
-        default:
-        {
-            const float y0 = onePole (c.s[0], x, G);
-            const float w = c0 * (y0 + c1 * c.s[1] + c2 * c.s[2]);
-            const float y1 = onePole (c.s[1], saturate (w), G);
-            c.s[2] += 2.0f * G * (k * y1 - c.s[2]);
-            return y1;
-        }
+        case 6: return tickDiode (c, x);
+        case 7: return tickFourPole (c, x, false);
+        case 8: return tickFourPole (c, x, true);
+        case 9: return tickSvf (c, x);
+        default: return tickScream (c, x);
     }
 }
 
@@ -288,6 +293,34 @@ float AnalogFilter::process (float x, int channel) noexcept
 {
     Channel& c = channels[channel];
     return c.os.process (x, [this, &c] (float v) { return tick (c, v); });
+}
+
+template <typename Tick>
+void AnalogFilter::runStereo (float& left, float& right, Tick&& tickOne) noexcept
+{
+    Channel& l = channels[0];
+    Channel& r = channels[1];
+    float la, lb, ra, rb;
+    l.os.upsample (left, la, lb);
+    r.os.upsample (right, ra, rb);
+    la = tickOne (l, la * inScale);
+    ra = tickOne (r, ra * inScale);
+    lb = tickOne (l, lb * inScale);
+    rb = tickOne (r, rb * inScale);
+    left = l.os.decimate (la, lb);
+    right = r.os.decimate (ra, rb);
+}
+
+void AnalogFilter::processStereo (float& left, float& right) noexcept
+{
+    switch (type)
+    {
+        case 6: runStereo (left, right, [this] (Channel& c, float x) { return tickDiode (c, x); }); break;
+        case 7: runStereo (left, right, [this] (Channel& c, float x) { return tickFourPole (c, x, false); }); break;
+        case 8: runStereo (left, right, [this] (Channel& c, float x) { return tickFourPole (c, x, true); }); break;
+        case 9: runStereo (left, right, [this] (Channel& c, float x) { return tickSvf (c, x); }); break;
+        default: runStereo (left, right, [this] (Channel& c, float x) { return tickScream (c, x); }); break;
+    }
 }
 
 } // namespace vorn

@@ -94,11 +94,21 @@ struct AnalogFilter
     // One base-rate sample through the twice-oversampled model.
     float process (float x, int channel) noexcept;
 
+    // Both channels of one sample frame, in place: the same result as two
+    // process() calls, with the two channels' ticks side by side.
+    void processStereo (float& left, float& right) noexcept;
+
     // One sample at twice the rate; changes only the channel's states.
     float tick (Channel& c, float x) noexcept;
 
 private:
     float tickDiode (Channel& c, float x) noexcept;
+    float tickFourPole (Channel& c, float x, bool saturateEveryStage) noexcept;
+    float tickSvf (Channel& c, float x) noexcept;
+    float tickScream (Channel& c, float x) noexcept;
+
+    template <typename Tick>
+    void runStereo (float& left, float& right, Tick&& tick) noexcept;
 };
 
 } // namespace vorn

@@ -78,19 +78,38 @@ float DriveStage::tail (float y, int channel) noexcept
     return o;
 }
 
-float DriveStage::process (float x, int channel) noexcept
+float DriveStage::finish (float y, int channel) noexcept
 {
-    if (mix <= 0.0f)
-        return x;
-
-    auto& c = channels[channel];
-    const float y = c.os.process (x, [this] (float u) { return sat (u); });
-    const float dry = c.os.delayedInput();
+    const float dry = channels[channel].os.delayedInput();
     if (! hard)
         return dry + (y - dry) * mix;
 
     const float o = tail (y, channel);
     return (dry + (o - dry) * mix) * makeUp;
+}
+
+float DriveStage::process (float x, int channel) noexcept
+{
+    if (mix <= 0.0f)
+        return x;
+    return finish (channels[channel].os.process (x, [this] (float u) { return sat (u); }), channel);
+}
+
+void DriveStage::processStereo (float& left, float& right) noexcept
+{
+    if (mix <= 0.0f)
+        return;
+    auto& l = channels[0].os;
+    auto& r = channels[1].os;
+    float la, lb, ra, rb;
+    l.upsample (left, la, lb);
+    r.upsample (right, ra, rb);
+    la = sat (la);
+    ra = sat (ra);
+    lb = sat (lb);
+    rb = sat (rb);
+    left = finish (l.decimate (la, lb), 0);
+    right = finish (r.decimate (ra, rb), 1);
 }
 
 namespace {

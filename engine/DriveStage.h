@@ -60,6 +60,10 @@ struct DriveStage
     // One base-rate sample of channel 0 (left) or 1 (right).
     float process (float x, int channel) noexcept;
 
+    // Both channels of one sample frame, in place: the same result as two
+    // process() calls, computed side by side.
+    void processStereo (float& left, float& right) noexcept;
+
     // The stage's curve alone (for the ladder's oversampled high-quality loop).
     float sat (float x) const noexcept
     {
@@ -80,6 +84,10 @@ struct DriveStage
     // Make-up gain of the hard kind for a drive (interpolated in a grid that
     // is measured once by simulating the stage).
     static float postMakeUp (float drive) noexcept;
+
+private:
+    // Dry mix (and for the hard kind the tail and make-up) after the curve.
+    float finish (float y, int channel) noexcept;
 };
 
 } // namespace vorn

@@ -125,4 +125,29 @@ float FilterSection::process (float x, int channel) noexcept
     return postDrive.process (y, channel);
 }
 
+void FilterSection::processStereo (float& left, float& right) noexcept
+{
+    if (type == kLadderType && ladderHqFactor > 0)
+    {
+        ladderHq.processStereo (left, right, ladderHqFactor == 2 ? 4 : 2, ladder, preDrive, postDrive);
+        return;
+    }
+
+    preDrive.processStereo (left, right);
+    if (type == kLadderType)
+    {
+        ladder.processStereo (left, right);
+    }
+    else if (type > kLadderType)
+    {
+        analog.processStereo (left, right);
+    }
+    else
+    {
+        left = svf.process (type, left, 0);
+        right = svf.process (type, right, 1);
+    }
+    postDrive.processStereo (left, right);
+}
+
 } // namespace vorn

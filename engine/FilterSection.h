@@ -20,7 +20,8 @@
 //   accentCutoffOctaves (...)    keeps for the engine's readouts
 //   update (p, mod, sampleRate)  every 8 samples: cutoff, resonance and drive
 //                                under modulation, and all coefficients
-//   process (x, channel)         every sample, channel 0 left and 1 right
+//   processStereo (left, right)  every sample, both channels in place
+//                                (or process (x, channel) one at a time)
 //
 // Everything is plain data with fixed-size arrays; nothing allocates. The
 // static tables it reads must have been built by prepareFilterTables().
@@ -102,6 +103,10 @@ struct FilterSection
 
     // One sample of one channel.
     float process (float x, int channel) noexcept;
+
+    // One stereo frame, in place: the same result as process() on channel 0
+    // and then channel 1, with the channels computed side by side (faster).
+    void processStereo (float& left, float& right) noexcept;
 };
 
 } // namespace vorn

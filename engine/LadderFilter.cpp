@@ -179,6 +179,31 @@ float LadderFilter::process (float x, int channel) noexcept
     return c.os.process (x, [this, &c] (float v) { return tick (c, v); });
 }
 
+void LadderFilter::processStereo (float& left, float& right) noexcept
+{
+    Channel& l = channels[0];
+    Channel& r = channels[1];
+    float la, lb, ra, rb;
+    l.os.upsample (left, la, lb);
+    r.os.upsample (right, ra, rb);
+    if (neutral && ! l.extras && ! r.extras)
+    {
+        la = tickSimple (l, la);
+        ra = tickSimple (r, ra);
+        lb = tickSimple (l, lb);
+        rb = tickSimple (r, rb);
+    }
+    else
+    {
+        la = tick (l, la);
+        ra = tick (r, ra);
+        lb = tick (l, lb);
+        rb = tick (r, rb);
+    }
+    left = l.os.decimate (la, lb);
+    right = r.os.decimate (ra, rb);
+}
+
 namespace {
 
 using MatchGrid = std::array<std::array<float, 5>, 11>;
@@ -257,18 +282,20 @@ void LadderHq::clear() noexcept
         c = Channel {};
 }
 
+float LadderHq::step (LadderFilter& ladder, const DriveStage& pre, const DriveStage& post,
+                      int channel, float v) noexcept
+{
+    const float a = pre.mix > 0.0f ? v + (pre.sat (v) - v) * pre.mix : v;
+    const float y = ladder.tick (ladder.channels[channel], a);
+    return post.mix > 0.0f ? y + (post.sat (y) - y) * post.mix : y;
+}
+
 float LadderHq::inner (LadderFilter& ladder, DriveStage& pre, DriveStage& post,
                        int channel, int factor, float x) noexcept
 {
-    auto step = [&] (float v)
-    {
-        const float a = pre.mix > 0.0f ? v + (pre.sat (v) - v) * pre.mix : v;
-        const float y = ladder.tick (ladder.channels[channel], a);
-        return post.mix > 0.0f ? y + (post.sat (y) - y) * post.mix : y;
-    };
     if (factor == 4)
-        return channels[channel].inner.process (x, step);
-    return step (x);
+        return channels[channel].inner.process (x, [&] (float v) { return step (ladder, pre, post, channel, v); });
+    return step (ladder, pre, post, channel, x);
 }
 
 float LadderHq::process (float x, int channel, int factor, LadderFilter& ladder,
@@ -281,6 +308,47 @@ float LadderHq::process (float x, int channel, int factor, LadderFilter& ladder,
     if (post.mix > 0.0f)
         return ((post.tail (r, channel) - r) * post.mix + r) * post.makeUp;
     return r;
+}
+
+void LadderHq::processStereo (float& left, float& right, int factor, LadderFilter& ladder,
+                              DriveStage& pre, DriveStage& post) noexcept
+{
+    auto& l = channels[0];
+    auto& r = channels[1];
+
+    // One doubled-rate sample of each channel through the inner path.
+    auto innerPair = [&] (float& vl, float& vr)
+    {
+        if (factor != 4)
+        {
+            vl = step (ladder, pre, post, 0, vl);
+            vr = step (ladder, pre, post, 1, vr);
+            return;
+        }
+        float la, lb, ra, rb;
+        l.inner.upsample (vl, la, lb);
+        r.inner.upsample (vr, ra, rb);
+        la = step (ladder, pre, post, 0, la);
+        ra = step (ladder, pre, post, 1, ra);
+        lb = step (ladder, pre, post, 0, lb);
+        rb = step (ladder, pre, post, 1, rb);
+        vl = l.inner.decimate (la, lb);
+        vr = r.inner.decimate (ra, rb);
+    };
+
+    float la, lb, ra, rb;
+    l.outer.upsample (left, la, lb);
+    r.outer.upsample (right, ra, rb);
+    innerPair (la, ra);
+    innerPair (lb, rb);
+    left = l.outer.decimate (la, lb);
+    right = r.outer.decimate (ra, rb);
+
+    if (post.mix > 0.0f)
+    {
+        left = ((post.tail (left, 0) - left) * post.mix + left) * post.makeUp;
+        right = ((post.tail (right, 1) - right) * post.mix + right) * post.makeUp;
+    }
 }
 
 } // namespace vorn

@@ -70,6 +70,10 @@ struct LadderFilter
     // One base-rate sample through the twice-oversampled ladder.
     float process (float x, int channel) noexcept;
 
+    // Both channels of one sample frame, in place: the same result as two
+    // process() calls, with the two channels' ticks side by side.
+    void processStereo (float& left, float& right) noexcept;
+
     // One sample at the ladder's own rate.
     float tick (Channel& c, float x) noexcept;
 
@@ -104,6 +108,17 @@ struct LadderHq
 
     float inner (LadderFilter& ladder, DriveStage& pre, DriveStage& post,
                  int channel, int factor, float x) noexcept;
+
+    // Both channels of one frame, in place: the same result as two process()
+    // calls, with the channels computed side by side.
+    void processStereo (float& left, float& right, int factor, LadderFilter& ladder,
+                        DriveStage& pre, DriveStage& post) noexcept;
+
+private:
+    // The soft curve, the ladder and the hard curve on one sample at the
+    // ladder's rate.
+    static float step (LadderFilter& ladder, const DriveStage& pre, const DriveStage& post,
+                       int channel, float v) noexcept;
 };
 
 } // namespace vorn

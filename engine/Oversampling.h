@@ -43,7 +43,8 @@ constexpr int kHalfBandLatency = 23;
 
 // One channel of a by-two oversampler. process() takes one input sample,
 // hands the two doubled-rate samples to the stage's per-sample function in
-// time order, and returns the decimated result.
+// time order, and returns the decimated result; upsample() and decimate() are
+// its two halves, for stages that run both channels side by side.
 //
 // The doubled-rate stream alternates between interpolated samples (halfway
 // between two inputs) and samples aligned with the inputs, so it is kept as
@@ -74,30 +75,42 @@ struct HalfBandRings
     // with the stage's output must be.
     float delayedInput() const noexcept { return input (kCentre); }
 
-    template <typename Stage>
-    float process (float x, Stage&& stage) noexcept
+    // Pushes x and returns the two doubled-rate samples in time order: the
+    // interpolated one half a sample before x[n - kCentre/2], then
+    // x[n - kCentre/2] itself. The newest value of each history is taken
+    // from its register rather than read back from the ring just written
+    // (a wide read of a fresh narrow store stalls).
+    void upsample (float x, float& a, float& b) noexcept
     {
         const float* odd = Kernel::oddTaps();
-        const float centre = Kernel::get()[kCentre];
-
         inPos = (inPos - 1) & kMask;
         in[inPos] = in[inPos + kLength] = x;
+        a = 2.0f * (odd[0] * x + dot (odd + 1, in + inPos + 1));
+        b = 2.0f * Kernel::get()[kCentre] * input (kCentre / 2);
+    }
 
-        // The interpolated sample sits half a sample before x[n - kCentre/2],
-        // the second sample is x[n - kCentre/2] itself. The newest value of
-        // each history is taken from its register rather than read back
-        // from the ring just written (a wide read of a fresh narrow store stalls).
-        const float a = stage (2.0f * (odd[0] * x + dot (odd + 1, in + inPos + 1)));
-        const float b = stage (2.0f * centre * input (kCentre / 2));
-
+    // Stores the two processed doubled-rate samples and returns the
+    // decimated output. It is centred on the input-aligned sample before the
+    // newest one, so the whole path delays by a whole number of base-rate
+    // samples (kCentre) and a dry copy lines up.
+    float decimate (float a, float b) noexcept
+    {
+        const float* odd = Kernel::oddTaps();
         pos = (pos - 1) & kMask;
         mid[pos] = mid[pos + kLength] = a;
         on[pos] = on[pos + kLength] = b;
+        return odd[0] * a + dot (odd + 1, mid + pos + 1) + Kernel::get()[kCentre] * on[pos + (kCentre + 1) / 2];
+    }
 
-        // The decimated output is centred on the input-aligned sample before
-        // the newest one, so the whole path delays by a whole number of
-        // base-rate samples (kCentre) and a dry copy lines up.
-        return odd[0] * a + dot (odd + 1, mid + pos + 1) + centre * on[pos + (kCentre + 1) / 2];
+    // One base-rate sample through a stage that runs at the doubled rate.
+    template <typename Stage>
+    float process (float x, Stage&& stage) noexcept
+    {
+        float a, b;
+        upsample (x, a, b);
+        a = stage (a);
+        b = stage (b);
+        return decimate (a, b);
     }
 
 private:

@@ -83,6 +83,21 @@ float RatDistortion::process (float x, int channel) noexcept
     return 0.6f * y;
 }
 
+void RatDistortion::processStereo (float& left, float& right) noexcept
+{
+    Channel& l = channels[0];
+    Channel& r = channels[1];
+    float la, lb, ra, rb;
+    l.os.upsample (2.0f * left, la, lb);
+    r.os.upsample (2.0f * right, ra, rb);
+    la = tick (l, la);
+    ra = tick (r, ra);
+    lb = tick (l, lb);
+    rb = tick (r, rb);
+    left = 0.6f * l.os.decimate (la, lb);
+    right = 0.6f * r.os.decimate (ra, rb);
+}
+
 namespace {
 
 using MakeUpGrid = std::array<std::array<float, 6>, 21>;

@@ -42,6 +42,10 @@ struct RatDistortion
     // One base-rate sample of channel 0 (left) or 1 (right).
     float process (float x, int channel) noexcept;
 
+    // Both channels of one sample frame, in place: the same result as two
+    // process() calls, computed side by side.
+    void processStereo (float& left, float& right) noexcept;
+
     // One sample at twice the rate.
     float tick (Channel& c, float v) const noexcept;
 

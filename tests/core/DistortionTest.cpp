@@ -119,3 +119,20 @@ TEST_F (DistortionTest, LoudInputStaysFiniteAndTheTailDecays)
     EXPECT_FALSE (hasDenormals (tail));
     EXPECT_LT (peak (tail, 40000), 1.0e-6);
 }
+
+TEST_F (DistortionTest, StereoFrameMatchesTheTwoChannelsOneByOne)
+{
+    const auto left = noise (0.5f, 2000, 5);
+    const auto right = saw (110.0, 48000.0, 0.4f, 2000);
+    auto one = distortionAt (0.7f, 0.3f);
+    auto both = distortionAt (0.7f, 0.3f);
+    for (size_t i = 0; i < left.size(); ++i)
+    {
+        const float l1 = one.process (left[i], 0);
+        const float r1 = one.process (right[i], 1);
+        float l2 = left[i], r2 = right[i];
+        both.processStereo (l2, r2);
+        ASSERT_EQ (l1, l2) << i;
+        ASSERT_EQ (r1, r2) << i;
+    }
+}

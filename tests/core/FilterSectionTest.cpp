@@ -449,3 +449,44 @@ TEST_F (FilterSectionTest, NoteStartClearsEveryState)
         EXPECT_EQ (peak (after), 0.0) << type;
     }
 }
+
+TEST_F (FilterSectionTest, StereoFrameMatchesTheTwoChannelsOneByOne)
+{
+    const auto left = noise (0.7f, 3000, 11);
+    const auto right = saw (97.0, 48000.0, 0.6f, 3000);
+    for (int type = 0; type < 11; ++type)
+        for (const float drive : { 0.0f, 0.6f })
+            for (const int options : { 0, 1, 2, 3 }) // ladder: neutral, HQ 2x, HQ 4x, every option on
+            {
+                if (options > 0 && type != 5)
+                    continue;
+                vorn::Params p = filterPatch (type, 700.0f, 0.8f, drive);
+                p.f_hq = options == 1 || options == 2 ? options : 0;
+                if (options == 3)
+                {
+                    p.f_input = 9.0f;
+                    p.f_stage_sat = 0.4f;
+                    p.f_bass_comp = 0.7f;
+                    p.f_slope = 1;
+                }
+                vorn::FilterSection one, both;
+                one.start (p);
+                both.start (p);
+                vorn::FilterModulation m;
+                for (size_t i = 0; i < left.size(); ++i)
+                {
+                    if (i % 8 == 0)
+                    {
+                        m.envCutoffOct = float (i % 800) / 400.0f; // a moving cutoff
+                        one.update (p, m, 48000.0f);
+                        both.update (p, m, 48000.0f);
+                    }
+                    const float l1 = one.process (left[i], 0);
+                    const float r1 = one.process (right[i], 1);
+                    float l2 = left[i], r2 = right[i];
+                    both.processStereo (l2, r2);
+                    ASSERT_EQ (l1, l2) << "type " << type << ", drive " << drive << ", options " << options << ", sample " << i;
+                    ASSERT_EQ (r1, r2) << "type " << type << ", drive " << drive << ", options " << options << ", sample " << i;
+                }
+            }
+}
