@@ -1,0 +1,125 @@
+// Speed of the whole engine: 10 s of audio at 48 kHz in host-sized blocks,
+// reported as x_realtime (seconds of audio rendered per second of CPU time on
+// one core), for a light patch, the default bass with a full chord, a worst
+// case and the silent tail after a release.
+
+#include "engine/Engine.h"
+#include "presets/FactoryPatches.h"
+
+#include <benchmark/benchmark.h>
+
+#include <memory>
+#include <vector>
+
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+constexpr int kBlock = 512;
+constexpr int kSeconds = 10;
+
+struct FlushDenormals
+{
+#if defined(__SSE__) || defined(__x86_64__)
+    unsigned int saved = _mm_getcsr();
+    FlushDenormals() { _mm_setcsr (saved | 0x8040); }
+    ~FlushDenormals() { _mm_setcsr (saved); }
+#endif
+};
+
+// Starts notes the way the processor's poly allocation does.
+void play (vorn::Engine& e, const vorn::Params& p, int voices, int lowest)
+{
+    constexpr int kChord[8] = { 0, 7, 12, 16, 19, 24, 28, 31 };
+    for (int k = 0; k < voices; ++k)
+    {
+        ++e.startCounter;
+        e.voices[k].start (lowest + kChord[k], 0.8f, e.startCounter, p, e.sampleRate);
+    }
+}
+
+void renderSeconds (vorn::Engine& e, const vorn::Params& p, std::vector<float>& l, std::vector<float>& r)
+{
+    const int total = kSeconds * int (kRate);
+    for (int pos = 0; pos < total; pos += kBlock)
+        e.render (l.data(), r.data(), std::min (kBlock, total - pos), p);
+}
+
+void setRealtime (benchmark::State& state)
+{
+    state.counters["x_realtime"] = benchmark::Counter (double (state.iterations()) * kSeconds, benchmark::Counter::kIsRate);
+}
+
+vorn::Params worstCase()
+{
+    vorn::Params p = vorn::initPatch();
+    for (int o = 0; o < vorn::kNumOscs; ++o)
+    {
+        p.osc[o].wave = vorn::kWaveSaw;
+        p.osc[o].level = 0.6f;
+        p.osc[o].semi = (o % 3) * 7;
+    }
+    p.uni_voices = 8;
+    p.uni_detune = 25.0f;
+    p.f_type = 5;     // Ladder 24
+    p.f_hq = 2;       // HQ 4x
+    p.f_drive = 1.0f;
+    p.f_cutoff = 1200.0f;
+    p.f_res = 0.5f;
+    p.dist_on = 1;
+    p.dist_drive = 0.6f;
+    p.dist_mix = 1.0f;
+    p.sub_level = 0.5f;
+    p.env[0].s = 1.0f;
+    return p;
+}
+
+// args: which patch (0 Init one note, 1 Twang Bass eight notes, 2 worst case)
+void engineHeld (benchmark::State& state)
+{
+    FlushDenormals flush;
+    const int which = int (state.range (0));
+    vorn::Params p = which == 0 ? vorn::initPatch() : which == 1 ? vorn::twangBassPatch() : worstCase();
+    p.env[0].s = 1.0f; // held notes keep sounding for the whole run
+    auto e = std::make_unique<vorn::Engine>();
+    e->prepare (kRate);
+    std::vector<float> l (kBlock), r (kBlock);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        e->prepare (kRate);
+        play (*e, p, which == 0 ? 1 : 8, which == 0 ? 57 : 33);
+        state.ResumeTiming();
+        renderSeconds (*e, p, l, r);
+        benchmark::DoNotOptimize (l.data());
+    }
+    setRealtime (state);
+}
+BENCHMARK (engineHeld)->ArgName ("patch")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+
+// Twang Bass's eight notes released at once: the voices end within their
+// release and the rest of the ten seconds is the engine idling.
+void engineReleasedTail (benchmark::State& state)
+{
+    FlushDenormals flush;
+    const vorn::Params p = vorn::twangBassPatch();
+    auto e = std::make_unique<vorn::Engine>();
+    std::vector<float> l (kBlock), r (kBlock);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        e->prepare (kRate);
+        play (*e, p, 8, 33);
+        e->allNotesOff();
+        state.ResumeTiming();
+        renderSeconds (*e, p, l, r);
+        benchmark::DoNotOptimize (l.data());
+    }
+    setRealtime (state);
+}
+BENCHMARK (engineReleasedTail)->Unit (benchmark::kMillisecond);
+
+} // namespace

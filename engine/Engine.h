@@ -1,0 +1,126 @@
+#pragma once
+
+// The synthesis engine: eight voices, the distortion on their sum, the effects
+// chain and master section, the averaging of the voices' effect modulation
+// into one value per effect parameter, and the modulation readouts that the
+// editor draws around its knobs.
+//
+// Who drives it:
+//   - prepare (sampleRate) before rendering (allocates; never while render runs);
+//   - the processor starts, retriggers and releases voices itself for MIDI
+//     notes, and calls seqNoteOn for sequencer notes and allNotesOff;
+//   - render (left, right, n, params) for each piece of a block between
+//     events, any length: it works in chunks of at most 256 samples.
+//
+// The fields below marked "audio callback" are the processor's note-handling
+// state kept here; it reads and writes them directly.
+//
+// Nothing in render, seqNoteOn or allNotesOff allocates, locks or touches files.
+
+#include "FxChain.h"
+#include "RatDistortion.h"
+#include "Voice.h"
+#include "params/FxDsts.h"
+#include "params/Params.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+struct Engine
+{
+    static constexpr int kNumVoices = 8;
+    static constexpr int kChunk = kMaxVoiceChunk;   // samples per voice render call, at most
+    static constexpr int kNumReadouts = 85;
+    static constexpr int kHeldNotes = 16;
+    static constexpr int kDistRing = 64;           // distortion delay rings
+    static constexpr int kDistDelay = 23;          // = the distortion's oversampling latency
+
+    float sampleRate = 44100.0f;
+    std::uint64_t startCounter = 0;       // audio callback: +1 before every voice start, retrigger or slide
+    Voice voices[kNumVoices];             // voice 0 plays the mono modes and the sequencer
+    int voiceMode = 0;                    // audio callback: voice_mode at the last keys-play note-on
+
+    RatDistortion distortion;
+    FxChain fx;                           // effects, EQ, compressor, split, bass mono, master
+
+    float fxMod[kNumFxDsts] = {};         // averaged modulation of each effect row, modulation units
+    float fxValue[kNumFxDsts] = {};       // modulated value of each effect row, the parameter's units
+    float fxPhaserRateHz = 0.0f;          // the block's phaser rate (tempo-synced or fxValue's)
+    float fxDelaySeconds = 0.0f;          // the block's delay time (tempo-synced or fxValue's)
+    float compMeter[2] = { 0.0f, 0.0f };  // the block's gain reduction maximum (dB) and input level maximum
+
+    // Distortion companions: smoothed make-up (-1 = not yet set), delay rings
+    // that line the dry sum and the level follower up with the distortion's
+    // latency, and the follower itself.
+    float distMakeUp = -1.0f;
+    float distDryLeft[kDistRing] = {};
+    int distDryLeftPos = 0;
+    float distDryRight[kDistRing] = {};
+    int distDryRightPos = 0;
+    float distEnvRing[kDistRing] = {};
+    int distEnvPos = 0;
+    float distFollower = 0.0f;
+
+    // Per-chunk inputs of the voices.
+    float chunkSweep[kChunk] = {};
+    float chunkAccent[kChunk] = {};
+    float chunkKick[kChunk] = {};
+    float chunkLoudest[kChunk] = {};
+
+    float modViewValue[kNumReadouts] = {};         // modulated value of each displayable parameter
+    std::uint8_t modViewKind[kNumReadouts] = {};   // 0 none, 1 voice source, 2 sequencer-type source
+
+    float seqMod = 0.0f;                  // audio callback: the sequencer's two modulation values, -1..1
+    float seqStep = 0.0f;
+
+    const float* kickCurve = nullptr;     // audio callback: the block's kick curve, one value per sample
+    int kickRemaining = 0;                // values left in kickCurve
+    float kickHeld = 0.0f;                // the last value taken
+
+    float accentEnv = 0.0f;               // accent envelope (falls 40 dB in 0.545 s) and its smoothed copy
+    float accentSweep = 0.0f;
+    bool accentTrigger = false;           // audio callback: restart the accent envelope at the next chunk
+
+    // Audio callback: note handling.
+    float glideTime = 0.0f;
+    float slideTime = 0.0f;
+    float lastNote = -1.0f;
+    bool slideOnly = true;
+    bool sustainDown = false;
+    int samplesSinceRelease = kSamplesSinceReleaseCap;  // saturates, so it never overflows
+    int heldNotes[kHeldNotes] = {};
+    int heldNoteCount = 0;
+
+    static constexpr int kSamplesSinceReleaseCap = 1 << 30;
+
+    Engine() = default;
+    Engine (const Engine&) = delete;
+    Engine& operator= (const Engine&) = delete;
+
+    // Sizes the buffers for the rate, builds the shared tables on first use and
+    // resets every voice and effect; keeps startCounter and the note-handling
+    // fields. Allocates.
+    void prepare (float newSampleRate);
+
+    // Releases every voice and empties the held-note stack.
+    void allNotesOff() noexcept;
+
+    // One sequencer note on voice 0: accent forces the accent, slide glides
+    // into a held note without restarting it. Releases voices 1 to 7.
+    void seqNoteOn (int note, bool accent, bool slide, const Params& params) noexcept;
+
+    // Writes n samples into left and right (overwriting them). With n <= 0
+    // nothing is written, but fxValue and the readouts are still recomputed.
+    void render (float* left, float* right, int n, const Params& params) noexcept;
+
+    int activeVoiceCount() const noexcept;
+
+private:
+    void applyDistortion (float* left, float* right, int n, const Params& params) noexcept;
+    void clearDistortion() noexcept;
+    void updateEffectModulation (const Params& params) noexcept;
+    void updateReadouts (const Params& params) noexcept;
+};
+
+} // namespace vorn
