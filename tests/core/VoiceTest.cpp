@@ -1,0 +1,563 @@
+// The voice's sound generation, measured on the engine's output: pitch of
+// every wave, tuning offsets, unison, sub oscillator, glide, pan, drift,
+// in-voice matrix destinations, velocity and the amplitude envelope.
+
+#include "engine/Oscillators.h"
+#include "support/EngineRig.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorntest;
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+
+// A patch whose master stage stays linear (tanh of a tenth of the signal), for
+// level measurements.
+vorn::Params linearPatch (int wave = vorn::kWaveSine)
+{
+    vorn::Params p = cleanPatch (wave);
+    p.master = 0.05f;
+    return p;
+}
+
+// Peak level of a sine as the voice's envelope would give it: RMS x sqrt 2,
+// without the output scale of 0.25 and the master stage's 0.1.
+double sineLevelAt (const std::vector<float>& x, double t, double window = 0.004)
+{
+    return rmsAt (x, kRate, t, window) * std::sqrt (2.0) / 0.025;
+}
+
+} // namespace
+
+TEST (Oscillators, PolynomialSineMatchesTheLibrarySine)
+{
+    double worst = 0.0;
+    for (int i = 0; i < 100000; ++i)
+    {
+        const float p = float (i) / 100000.0f;
+        worst = std::max (worst, std::abs (double (vorn::polySine (p)) - std::sin (2.0 * M_PI * double (p))));
+    }
+    EXPECT_LT (worst, 3.0e-7);
+}
+
+TEST (Oscillators, PanLawKeepsTheCentreAtUnityAndThePowerConstant)
+{
+    const auto centre = vorn::panGains (0.0f);
+    EXPECT_EQ (centre.left, 1.0f);
+    EXPECT_EQ (centre.right, 1.0f);
+    for (float x : { -1.0f, -0.5f, 0.3f, 1.0f })
+    {
+        const auto g = vorn::panGains (x);
+        EXPECT_NEAR (g.left * g.left + g.right * g.right, 2.0f, 1e-5f) << x;
+    }
+    EXPECT_NEAR (vorn::panGains (-1.0f).right, 0.0f, 1e-6f);
+    EXPECT_NEAR (vorn::panGains (-3.0f).left, vorn::panGains (-1.0f).left, 1e-6f); // beyond the side counts as the side
+}
+
+// ---- Pitch ---------------------------------------------------------------
+
+struct PitchCase
+{
+    int wave;
+    int note;
+    int semi;
+    float cents;
+};
+
+class WavePitch : public ::testing::TestWithParam<PitchCase> {};
+
+TEST_P (WavePitch, FollowsEqualTemperamentFromA440)
+{
+    const PitchCase c = GetParam();
+    vorn::Params p = cleanPatch (c.wave);
+    p.osc[0].semi = c.semi;
+    p.osc[0].cents = c.cents;
+    p.osc[0].pw = 0.3f;
+    EngineRig rig (p, kRate);
+    rig.noteOn (0, c.note);
+    rig.renderSeconds (1.0);
+
+    const double expected = noteHz (c.note + c.semi + c.cents / 100.0);
+    const double measured = zeroCrossingFrequency (rig.left, kRate, size_t (0.1 * kRate));
+    EXPECT_NEAR (measured / expected, 1.0, 2e-4) << "measured " << measured << " Hz, expected " << expected;
+    EXPECT_EQ (rig.left, rig.right); // centred: both channels alike
+}
+
+INSTANTIATE_TEST_SUITE_P (Waves, WavePitch, ::testing::Values (
+    PitchCase { vorn::kWaveSine, 69, 0, 0.0f },       // A4 = 440 Hz
+    PitchCase { vorn::kWaveSine, 60, 0, 0.0f },       // middle C
+    PitchCase { vorn::kWaveSaw, 57, 7, 0.0f },        // a fifth up
+    PitchCase { vorn::kWaveSaw, 33, 0, -25.0f },      // a low bass note, flattened
+    PitchCase { vorn::kWaveSquare, 45, -12, 50.0f },  // an octave down, a quarter tone up
+    PitchCase { vorn::kWaveTriangle, 81, 24, -100.0f },
+    PitchCase { vorn::kWaveSine, 40, -24, 100.0f }));
+
+TEST (Voice, NoiseIsBroadbandAndUnpitched)
+{
+    EngineRig rig (linearPatch (vorn::kWaveNoise), kRate);
+    rig.noteOn (0, 69);
+    rig.renderSeconds (1.0);
+    const size_t from = size_t (0.1 * kRate);
+    // Uniform noise in [-1, 1): RMS 1/sqrt 3 before the output scale, less the
+    // band above the open filter's 20 kHz.
+    EXPECT_NEAR (rms (rig.left, from) / 0.025, std::sqrt (20.0 / 24.0 / 3.0), 0.02);
+    // Roughly flat: no band holds much more than another.
+    const double low = magnitudeAt (rig.left, 300.0, kRate, from);
+    const double high = magnitudeAt (rig.left, 9000.0, kRate, from);
+    EXPECT_LT (std::abs (toDb (low / high)), 10.0);
+}
+
+TEST (Voice, PitchBendAndPitchDestinationsMoveEveryOscillatorAndTheSub)
+{
+    struct Case
+    {
+        const char* what;
+        int bendRange;
+        float bend;
+        int dst;
+        double semitonesOsc;
+        double semitonesSub;
+    };
+    const Case cases[] = {
+        { "bend +1 over 2 semitones", 2, 1.0f, 0, 2.0, 2.0 },
+        { "bend -0.5 over 12", 12, -0.5f, 0, -6.0, -6.0 },
+        { "Pitch (all) at 0.5", 2, 0.0f, vorn::kDstPitch, 12.0, 12.0 },
+        { "Osc 1 Pitch at 0.5", 2, 0.0f, vorn::kDstOscPitch1, 12.0, 0.0 },
+    };
+    for (const Case& c : cases)
+    {
+        for (bool sub : { false, true })
+        {
+            vorn::Params p = cleanPatch (vorn::kWaveSine);
+            p.bend = c.bendRange;
+            p.pitch_bend = c.bend;
+            p.mod_wheel = 0.5f;
+            if (c.dst != 0)
+                p.matrix[0] = { vorn::kSrcModWheel, c.dst, 1.0f };
+            if (sub)
+            {
+                p.osc[0].level = 0.0f;
+                p.sub_level = 1.0f;
+                p.sub_oct = 0;
+            }
+            EngineRig rig (p, kRate);
+            rig.noteOn (0, 57);
+            rig.renderSeconds (0.6);
+            const double measured = semitones (zeroCrossingFrequency (rig.left, kRate, size_t (0.1 * kRate)), 220.0);
+            EXPECT_NEAR (measured, sub ? c.semitonesSub : c.semitonesOsc, 0.01) << c.what << (sub ? " (sub)" : "");
+        }
+    }
+}
+
+// ---- Unison ----------------------------------------------------------------
+
+TEST (Voice, TwoUnisonCopiesSitAtMinusAndPlusTheDetuneOnEitherSide)
+{
+    vorn::Params p = cleanPatch (vorn::kWaveSine);
+    p.uni_voices = 2;
+    p.uni_detune = 20.0f;
+    p.uni_width = 1.0f;
+    EngineRig rig (p, kRate);
+    rig.noteOn (0, 69);
+    rig.renderSeconds (1.0);
+    const size_t from = size_t (0.1 * kRate);
+    EXPECT_NEAR (1200.0 * std::log2 (zeroCrossingFrequency (rig.left, kRate, from) / 440.0), -20.0, 0.3);
+    EXPECT_NEAR (1200.0 * std::log2 (zeroCrossingFrequency (rig.right, kRate, from) / 440.0), 20.0, 0.3);
+    // Full width: the flattest copy only on the left, the sharpest only on the right.
+    EXPECT_LT (magnitudeAt (rig.left, 440.0 * std::pow (2.0, 20.0 / 1200.0), kRate, from),
+               0.01 * magnitudeAt (rig.left, 440.0 * std::pow (2.0, -20.0 / 1200.0), kRate, from));
+}
+
+TEST (Voice, UnisonKeepsTheLevelAndWidthZeroStaysCentred)
+{
+    auto levels = [] (int voices, float width)
+    {
+        vorn::Params p = linearPatch (vorn::kWaveSine);
+        p.uni_voices = voices;
+        p.uni_detune = 30.0f;
+        p.uni_width = width;
+        EngineRig rig (p, kRate);
+        rig.noteOn (0, 69);
+        rig.renderSeconds (2.0);
+        const size_t from = size_t (0.1 * kRate);
+        return std::make_pair (rms (rig.left, from), rms (rig.right, from));
+    };
+    const auto single = levels (1, 0.8f);
+    for (int n : { 2, 4, 8 })
+    {
+        const auto centred = levels (n, 0.0f);
+        EXPECT_NEAR (centred.first / centred.second, 1.0, 1e-4) << n;
+        // Copies add as uncorrelated signals; the 1/sqrt n scaling keeps the power.
+        EXPECT_NEAR (toDb (centred.first / single.first), 0.0, 1.0) << n;
+    }
+}
+
+TEST (Voice, UnisonCopiesSpreadAcrossTheDetuneRange)
+{
+    vorn::Params p = cleanPatch (vorn::kWaveSine);
+    p.uni_voices = 3;
+    p.uni_detune = 50.0f;
+    p.uni_width = 0.0f;
+    EngineRig rig (p, kRate);
+    rig.noteOn (0, 69);
+    rig.renderSeconds (2.0);
+    const size_t from = size_t (0.1 * kRate);
+    const double edge = magnitudeAt (rig.left, 440.0 * std::pow (2.0, 50.0 / 1200.0), kRate, from);
+    const double middle = magnitudeAt (rig.left, 440.0, kRate, from);
+    const double between = magnitudeAt (rig.left, 440.0 * std::pow (2.0, 25.0 / 1200.0), kRate, from);
+    EXPECT_NEAR (edge / middle, 1.0, 0.1);
+    EXPECT_LT (between, 0.2 * middle);
+}
+
+// ---- Sub oscillator --------------------------------------------------------
+
+struct SubCase
+{
+    int note;
+    int octaves;
+    int followRoot;
+    int root;
+    double expectedHz;
+    const char* why;
+};
+
+class SubPitch : public ::testing::TestWithParam<SubCase> {};
+
+TEST_P (SubPitch, TakesItsOctaveAndRoot)
+{
+    const SubCase c = GetParam();
+    vorn::Params p = cleanPatch (vorn::kWaveSine);
+    p.osc[0].level = 0.0f;
+    p.sub_level = 1.0f;
+    p.sub_direct = 1.0f;
+    p.sub_oct = c.octaves;
+    p.sub_root = c.followRoot;
+    p.key_root = c.root;
+    EngineRig rig (p, kRate);
+    rig.noteOn (0, c.note);
+    rig.renderSeconds (1.5);
+    const double measured = zeroCrossingFrequency (rig.left, kRate, size_t (0.2 * kRate));
+    EXPECT_NEAR (measured / c.expectedHz, 1.0, 3e-4) << c.why << ": measured " << measured;
+    EXPECT_NEAR (rig.voice (0).subFrequency / c.expectedHz, 1.0, 1e-5) << c.why;
+}
+
+INSTANTIATE_TEST_SUITE_P (Sub, SubPitch, ::testing::Values (
+    SubCase { 57, 0, 0, 0, 220.0, "no octave" },
+    SubCase { 57, 1, 0, 0, 110.0, "one octave down" },
+    SubCase { 57, 2, 0, 0, 55.0, "two octaves down" },
+    SubCase { 57, 3, 0, 0, 55.0, "a third octave would fall below 30 Hz" },
+    SubCase { 33, 1, 0, 0, 27.5 * 2.0, "A1: its octave down would be 27.5 Hz, so it stays" },
+    SubCase { 64, 0, 1, 0, 261.6255653, "E4 follows the root C4" },
+    SubCase { 64, 1, 1, 0, 130.8127827, "E4 follows the root C, an octave down" },
+    SubCase { 67, 0, 1, 7, 391.9954360, "G4 on root G is its own root" },
+    SubCase { 23, 0, 1, 9, 55.0, "B0 on root A: A0 (27.5 Hz) is too low, A1 instead" }));
+
+TEST (Voice, SubBypassSendsItsShareAroundTheFilter)
+{
+    auto subLevel = [] (float direct)
+    {
+        vorn::Params p = linearPatch (vorn::kWaveSine);
+        p.osc[0].level = 0.0f;
+        p.sub_level = 1.0f;
+        p.sub_oct = 0;
+        p.sub_direct = direct;
+        p.f_cutoff = 20.0f; // the filter removes whatever goes through it
+        p.f_type = 1;
+        EngineRig rig (p, kRate);
+        rig.noteOn (0, 81); // 880 Hz, far above the cutoff
+        rig.renderSeconds (0.5);
+        return rms (rig.left, size_t (0.1 * kRate));
+    };
+    const double full = subLevel (1.0f);
+    EXPECT_NEAR (full / 0.025 * std::sqrt (2.0), 0.45, 0.01); // sub level 1 is 0.45 of an oscillator
+    EXPECT_NEAR (subLevel (0.5f) / full, 0.5, 0.01);
+    EXPECT_LT (subLevel (0.0f) / full, 0.001);
+}
+
+// ---- Glide -----------------------------------------------------------------
+
+// After a glide starts, the remaining distance shrinks by 99 % in the glide time.
+void expectGlide (const std::vector<PitchPoint>& track, double start, double from, double to, double time)
+{
+    for (double frac : { 0.25, 0.5, 1.0 })
+    {
+        const double t = start + frac * time;
+        const double expected = to - (to - from) * std::exp (-4.6 * frac);
+        const double measured = 69.0 + semitones (pitchAt (track, t), 440.0);
+        EXPECT_NEAR (measured, expected, 0.15 + 0.1 * std::abs (to - expected)) << "at " << frac << " of the glide";
+    }
+    EXPECT_NEAR (69.0 + semitones (pitchAt (track, start + 2.5 * time), 440.0), to, 0.01);
+}
+
+TEST (Voice, LegatoGlideCoversItsDistanceInTheGlideTime)
+{
+    const float glide = 0.2f;
+    EngineRig rig (cleanPatch (vorn::kWaveSine), kRate);
+    rig.noteOn (0, 69);
+    rig.renderSeconds (0.3);
+    const double start = rig.seconds();
+    // What the keyboard handling does for a legato note: a new note, the glide coefficient.
+    vorn::Voice& v = rig.voice (0);
+    v.note = 81;
+    v.glideCoef = vorn::reachCoef (glide, kRate);
+    rig.renderSeconds (0.2, 64);
+    EXPECT_EQ (v.src[vorn::kSrcSlide], 1.0f);
+    rig.renderSeconds (0.8);
+    EXPECT_EQ (v.glidePitch, 81.0f); // snapped within 0.002 semitones
+    EXPECT_EQ (v.src[vorn::kSrcSlide], 0.0f);
+    expectGlide (pitchTrack (rig.left, kRate), start, 69.0, 81.0, glide);
+}
+
+// ---- Pan and spread ----------------------------------------------------------
+
+TEST (Voice, PanAndSpreadPlaceTheOscillators)
+{
+    struct Case
+    {
+        float pan1, pan2, spread;
+        double left1, right1, left2, right2; // gains of oscillator 1 and 2 on each side
+    };
+    const double s = std::sqrt (2.0);
+    const Case cases[] = {
+        { 0.0f, 0.0f, 0.0f, 1.0, 1.0, 1.0, 1.0 },
+        { -1.0f, 1.0f, 0.0f, s, 0.0, 0.0, s },
+        { 0.0f, 0.0f, 1.0f, s, 0.0, 0.0, s },      // spread: odd oscillators left, even right
+        { 0.5f, -0.5f, 0.5f, 1.0, 1.0, 1.0, 1.0 }, // spread cancels the pans
+    };
+    for (const Case& c : cases)
+    {
+        vorn::Params p = linearPatch (vorn::kWaveSine);
+        p.osc[1] = p.osc[0];
+        p.osc[1].semi = 12;
+        p.osc[0].pan = c.pan1;
+        p.osc[1].pan = c.pan2;
+        p.spread = c.spread;
+        EngineRig rig (p, kRate);
+        rig.noteOn (0, 57);
+        rig.renderSeconds (0.5);
+        const size_t from = size_t (0.1 * kRate);
+        const double unit = 0.025; // a sine at level 1 through the linear master
+        EXPECT_NEAR (magnitudeAt (rig.left, 220.0, kRate, from) / unit, c.left1, 0.01);
+        EXPECT_NEAR (magnitudeAt (rig.right, 220.0, kRate, from) / unit, c.right1, 0.01);
+        EXPECT_NEAR (magnitudeAt (rig.left, 440.0, kRate, from) / unit, c.left2, 0.01);
+        EXPECT_NEAR (magnitudeAt (rig.right, 440.0, kRate, from) / unit, c.right2, 0.01);
+    }
+}
+
+// ---- Drift -------------------------------------------------------------------
+
+TEST (Voice, DriftWandersTheTuningWithinItsRange)
+{
+    vorn::Params p = cleanPatch (vorn::kWaveSine);
+    p.drift = 1.0f;
+    EngineRig rig (p, kRate);
+    rig.noteOn (0, 69);
+    rig.renderSeconds (4.0);
+    const auto track = pitchTrack (rig.left, kRate, size_t (0.05 * kRate));
+    double low = 1e9, high = -1e9;
+    for (const PitchPoint& pt : track)
+    {
+        const double st = semitones (pt.hz, 440.0);
+        low = std::min (low, st);
+        high = std::max (high, st);
+    }
+    // 0.15 semitones of wander plus up to 4 cents of fixed detune.
+    EXPECT_LT (high, 0.19 + 0.01);
+    EXPECT_GT (low, -0.19 - 0.01);
+    EXPECT_GT (high - low, 0.02); // it does move
+}
+
+// ---- Destinations inside the voice --------------------------------------------
+
+TEST (Voice, LevelAmpAndPulseWidthDestinations)
+{
+    auto level = [] (int dst, float wheel, int wave = vorn::kWaveSine, float baseLevel = 1.0f)
+    {
+        vorn::Params p = linearPatch (wave);
+        p.osc[0].level = baseLevel;
+        p.mod_wheel = wheel;
+        p.matrix[0] = { vorn::kSrcModWheel, dst, 1.0f };
+        EngineRig rig (p, kRate);
+        rig.noteOn (0, 57);
+        rig.renderSeconds (0.5);
+        return rig;
+    };
+    const size_t from = size_t (0.1 * kRate);
+    const double unit = 0.025;
+    EXPECT_NEAR (magnitudeAt (level (vorn::kDstAmp, 1.0f).left, 220.0, kRate, from) / unit, 2.0, 0.02);  // x2
+    EXPECT_EQ (peak (level (vorn::kDstAmp, -1.0f).left, from), 0.0);                                         // x0
+    EXPECT_NEAR (magnitudeAt (level (vorn::kDstOscLevel1, -0.5f).left, 220.0, kRate, from) / unit, 0.5, 0.01);
+    EXPECT_NEAR (magnitudeAt (level (vorn::kDstOscLevel1, 1.0f, vorn::kWaveSine, 0.0f).left, 220.0, kRate, from) / unit,
+                 1.0, 0.01); // clamped at 1
+
+    // Pulse width 0.5 + 0.45 x 1 -> 0.95: a narrow pulse, weak fundamental
+    // compared with the square's 4/pi.
+    const double square = magnitudeAt (level (vorn::kDstPulseWidth, 0.0f, vorn::kWaveSquare).left, 220.0, kRate, from);
+    const double narrow = magnitudeAt (level (vorn::kDstPulseWidth, 1.0f, vorn::kWaveSquare).left, 220.0, kRate, from);
+    EXPECT_NEAR (square / unit, 4.0 / M_PI, 0.02);
+    EXPECT_NEAR (narrow / square, std::sin (M_PI * 0.05), 0.02);
+}
+
+TEST (Voice, SilentOscillatorKeepsItsPhaseAndResumesFromIt)
+{
+    // Level 0: the sine's phase stays at its start; raised later it begins at 0, rising.
+    vorn::Params p = linearPatch (vorn::kWaveSine);
+    p.osc[0].level = 0.0f;
+    p.osc[1].wave = vorn::kWaveSine; // keeps the voice audible for the envelope
+    p.osc[1].level = 0.0f;
+    EngineRig rig (p, kRate);
+    rig.noteOn (0, 57);
+    rig.render (4800, 64); // a whole number of 16-sample stretches
+    rig.p.osc[0].level = 1.0f;
+    const size_t onset = rig.now();
+    rig.render (218); // one cycle of 220 Hz
+    EXPECT_EQ (rig.left[onset - 1], 0.0f);
+    // The phase of the first cycle: 0 but for the open filter's slight lag.
+    const double step = 2.0 * M_PI * 220.0 / kRate;
+    double a = 0.0, b = 0.0;
+    for (int i = 0; i < 218; ++i)
+    {
+        a += rig.left[onset + size_t (i)] * std::sin (step * i);
+        b += rig.left[onset + size_t (i)] * std::cos (step * i);
+    }
+    EXPECT_NEAR (std::atan2 (b, a), 0.0, 0.05);
+}
+
+// ---- Velocity ----------------------------------------------------------------
+
+TEST (Voice, VelocityAmountScalesTheLevel)
+{
+    struct Case
+    {
+        float amount, velocity;
+        double gain;
+    };
+    const Case cases[] = {
+        { 0.0f, 0.2f, 1.0 }, { 1.0f, 1.0f, 1.0 }, { 1.0f, 0.5f, 0.5 }, { 1.0f, 0.0f, 0.0 }, { 0.5f, 0.0f, 0.5 },
+    };
+    for (const Case& c : cases)
+    {
+        vorn::Params p = linearPatch (vorn::kWaveSine);
+        p.vel_amount = c.amount;
+        p.acc_vel = 127;
+        EngineRig rig (p, kRate);
+        rig.noteOn (0, 57, c.velocity);
+        rig.renderSeconds (0.4);
+        EXPECT_NEAR (magnitudeAt (rig.left, 220.0, kRate, size_t (0.1 * kRate)) / 0.025, c.gain, 0.01)
+            << c.amount << " " << c.velocity;
+    }
+}
+
+// ---- Amplitude envelope --------------------------------------------------------
+
+TEST (Voice, AmplitudeEnvelopeTiming)
+{
+    vorn::Params p = linearPatch (vorn::kWaveSine);
+    p.env[0] = { 0.1f, 0.2f, 0.5f, 0.3f };
+    EngineRig rig (p, kRate);
+    rig.noteOn (0, 93); // 1760 Hz: short cycles for short windows
+    rig.renderSeconds (1.0);
+    rig.noteOff (0);
+    const double release = rig.seconds();
+    rig.renderSeconds (1.0);
+
+    const double w = 0.002;
+    // Linear attack over 0.1 s.
+    EXPECT_NEAR (sineLevelAt (rig.left, 0.05 - w / 2, w), 0.5, 0.03);
+    EXPECT_NEAR (sineLevelAt (rig.left, 0.025 - w / 2, w), 0.25, 0.03);
+    EXPECT_NEAR (sineLevelAt (rig.left, 0.1 - w, w), 0.98, 0.03);
+    // Decay: 99 % of the way to the sustain in 0.2 s.
+    EXPECT_NEAR (sineLevelAt (rig.left, 0.2, w), 0.5 + 0.5 * std::exp (-2.3), 0.02);
+    EXPECT_NEAR (sineLevelAt (rig.left, 0.3, w), 0.505, 0.01);
+    EXPECT_NEAR (sineLevelAt (rig.left, 0.8, w), 0.5, 0.005);
+    // Release: -40 dB in its 0.3 s, and nothing at all once the envelope has ended.
+    EXPECT_NEAR (toDb (sineLevelAt (rig.left, release + 0.3, w) / 0.5), -40.0, 1.5);
+    EXPECT_FALSE (rig.voice (0).active);
+    const size_t silentFrom = size_t ((release + 2.0 * 0.3) * kRate);
+    EXPECT_EQ (peak (rig.left, silentFrom), 0.0);
+    EXPECT_EQ (peak (rig.right, silentFrom), 0.0);
+}
+
+TEST (Voice, StartFadesInWithoutAClick)
+{
+    for (int wave : { vorn::kWaveSine, vorn::kWaveSaw, vorn::kWaveSquare, vorn::kWaveTriangle })
+    {
+        vorn::Params p = cleanPatch (wave);
+        p.env[0].a = 0.0f; // an instant attack: only the 3 ms fade-in softens the start
+        EngineRig rig (p, kRate);
+        rig.noteOn (0, 45);
+        rig.renderSeconds (0.05);
+        // No step larger than the wave's own steepest slope gives once it is fully in.
+        EXPECT_LE (largestStep (rig.left, 1, 200), largestStep (rig.left, 1000) * 1.01 + 1e-3) << wave;
+        EXPECT_EQ (rig.left[0], 0.0f);
+    }
+}
+
+TEST (Voice, ReleasedVoiceEndsAndRenderingItAgainDoesNothing)
+{
+    EngineRig rig (cleanPatch(), kRate);
+    rig.noteOn (0, 60);
+    rig.renderSeconds (0.1);
+    rig.noteOff (0);
+    EXPECT_EQ (rig.voice (0).gate, 0);
+    for (const auto& e : rig.voice (0).env)
+        EXPECT_EQ (e.stage, vorn::EnvState::kRelease);
+    rig.renderSeconds (0.5);
+    EXPECT_FALSE (rig.voice (0).active);
+    EXPECT_EQ (rig.voice (0).env[vorn::kEnvAmp].stage, vorn::EnvState::kIdle);
+    // An ended voice is not rendered again: the engine adds nothing.
+    const size_t from = rig.now();
+    rig.renderSeconds (0.1);
+    EXPECT_EQ (peak (rig.left, from), 0.0);
+}
+
+TEST (Voice, RenderOfNoSamplesClearsTheDestinationSums)
+{
+    vorn::Params p = cleanPatch();
+    p.mod_wheel = 0.5f;
+    p.matrix[0] = { vorn::kSrcModWheel, vorn::kDstCutoff, 1.0f };
+    EngineRig rig (p, kRate);
+    rig.noteOn (0, 60);
+    rig.renderSeconds (0.01);
+    EXPECT_EQ (rig.voice (0).modDst[vorn::kDstCutoff], 0.5f);
+    float l = 0.0f, r = 0.0f;
+    vorn::VoiceInputs in;
+    rig.voice (0).render (&l, &r, 0, rig.p, kRate, in);
+    for (float m : rig.voice (0).modDst)
+        EXPECT_EQ (m, 0.0f);
+    EXPECT_EQ (l, 0.0f);
+}
+
+// ---- The filter runs once while both channels carry the same signal ---------------
+
+TEST (Voice, SharedChannelFilterGivesTheSameSoundAsTwoChannels)
+{
+    // An LFO fading in on oscillator 1's pan: the channels are identical for a
+    // while, then part. Every filter family, with and without drive.
+    for (int type : { 1, 4, 5, 6, 8 })
+    {
+        vorn::Params p = cleanPatch (vorn::kWaveSaw);
+        p.f_type = type;
+        p.f_cutoff = 900.0f;
+        p.f_res = 0.6f;
+        p.f_drive = 0.4f;
+        p.f_env = 0.3f;
+        p.env[1] = { 0.01f, 0.2f, 0.2f, 0.2f };
+        p.lfo[0].rate = 3.0f;
+        p.lfo[0].fade = 0.2f;
+        p.lfo[0].phase = 0.25f;
+        p.matrix[0] = { vorn::kSrcLfo1, vorn::kDstOscPan1, 1.0f };
+
+        EngineRig shared (p, kRate), stereo (p, kRate);
+        shared.noteOn (0, 45);
+        stereo.noteOn (0, 45);
+        stereo.voice (0).monoPath = 0;
+        shared.renderSeconds (0.5);
+        stereo.renderSeconds (0.5);
+        EXPECT_EQ (shared.voice (0).monoPath, 0) << type; // the channels did part
+        EXPECT_EQ (shared.left, stereo.left) << type;
+        EXPECT_EQ (shared.right, stereo.right) << type;
+    }
+}
