@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace vorn {
@@ -68,18 +69,112 @@ inline float single (float& phase, float inc, float w, std::uint32_t& rng) noexc
     return v;
 }
 
+// The unison copies run four at a time in vector lanes (the compiler's
+// generic vectors: SSE on x86, NEON on ARM), each lane doing exactly the
+// arithmetic of the single-copy waves above, so a copy sounds the same
+// whichever way it is computed.
+typedef float F4 __attribute__ ((vector_size (16)));
+typedef std::int32_t I4 __attribute__ ((vector_size (16)));
+
+inline F4 splat (float x) noexcept { return F4 { x, x, x, x }; }
+inline I4 splat32 (std::int32_t x) noexcept { return I4 { x, x, x, x }; }
+
+inline F4 select (I4 mask, F4 a, F4 b) noexcept
+{
+    return (F4) ((mask & (I4) a) | (~mask & (I4) b));
+}
+
+inline F4 load4 (const float* p) noexcept
+{
+    F4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+inline void store4 (float* p, F4 v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+inline F4 blep4 (F4 t, F4 dt) noexcept
+{
+    const I4 rising = t < dt;
+    const F4 x = select (rising, t, t - splat (1.0f)) / dt;
+    const F4 head = splat (2.0f) * x - x * x - splat (1.0f);
+    const F4 tail = x * x + splat (2.0f) * x + splat (1.0f);
+    return select (rising, head, select (t > splat (1.0f) - dt, tail, splat (0.0f)));
+}
+
+template <int Wave>
+inline F4 wave4 (F4 p, F4 dt, float w) noexcept
+{
+    if constexpr (Wave == kWaveSine)
+    {
+        F4 x = p - splat (0.5f);
+        x = select (x > splat (0.25f), splat (0.5f) - x, select (x < splat (-0.25f), splat (-0.5f) - x, x));
+        const F4 z = splat (2.0f * kPi) * x;
+        const F4 z2 = z * z;
+        const F4 s = z * (splat (1.0f) + z2 * (splat (-1.0f / 6.0f) + z2 * (splat (1.0f / 120.0f) + z2 * (splat (-1.0f / 5040.0f)
+                     + z2 * (splat (1.0f / 362880.0f) + z2 * splat (-1.0f / 39916800.0f))))));
+        return -s;
+    }
+    else if constexpr (Wave == kWaveSaw)
+    {
+        return splat (2.0f) * p - splat (1.0f) - blep4 (p, dt);
+    }
+    else if constexpr (Wave == kWaveSquare)
+    {
+        const F4 q0 = p - splat (w) + splat (1.0f);
+        const F4 q = select (q0 >= splat (1.0f), q0 - splat (1.0f), q0);
+        return blep4 (p, dt) + select (p < splat (w), splat (1.0f), splat (-1.0f)) - blep4 (q, dt) - splat (2.0f * w - 1.0f);
+    }
+    else
+    {
+        const F4 d = p - splat (0.5f);
+        const F4 magnitude = (F4) ((I4) d & splat32 (0x7fffffff));
+        return splat (4.0f) * magnitude - splat (1.0f);
+    }
+}
+
 // The unison copies of one oscillator, each at its own detune and position.
+// All eight lanes are computed; those beyond the n copies in use keep their
+// phase and add nothing. The copies are summed in order afterwards.
 template <int Wave>
 inline void copies (float* phase, int n, float inc, const float* ratio, const float* panL, const float* panR,
                     float w, std::uint32_t& rng, float& sumL, float& sumR) noexcept
 {
-    for (int c = 0; c < n; ++c)
+    if constexpr (Wave == kWaveNoise)
     {
-        const float dt = std::min (kMaxPhaseStep, inc * ratio[c]);
-        const float v = waveValue<Wave> (phase[c], dt, w, rng);
-        phase[c] = wrapPhase (phase[c] + dt);
-        sumL += v * panL[c];
-        sumR += v * panR[c];
+        for (int c = 0; c < n; ++c)
+        {
+            const float dt = std::min (kMaxPhaseStep, inc * ratio[c]);
+            const float v = voiceRandom (rng); // one draw per copy, in copy order
+            phase[c] = wrapPhase (phase[c] + dt);
+            sumL += v * panL[c];
+            sumR += v * panR[c];
+        }
+    }
+    else
+    {
+        float outL[kMaxUnison], outR[kMaxUnison];
+        for (int g = 0; g < kMaxUnison; g += 4)
+        {
+            const F4 r = splat (inc) * load4 (ratio + g);
+            const F4 dt = select (r < splat (kMaxPhaseStep), r, splat (kMaxPhaseStep));
+            const F4 p = load4 (phase + g);
+            const F4 v = wave4<Wave> (p, dt, w);
+            const F4 next = p + dt;
+            const F4 wrapped = select (next >= splat (1.0f), next - splat (1.0f), next);
+            const I4 used = I4 { g, g + 1, g + 2, g + 3 } < splat32 (n);
+            store4 (phase + g, select (used, wrapped, p));
+            store4 (outL + g, select (used, v * load4 (panL + g), splat (0.0f)));
+            store4 (outR + g, select (used, v * load4 (panR + g), splat (0.0f)));
+        }
+        for (int c = 0; c < n; ++c)
+        {
+            sumL += outL[c];
+            sumR += outR[c];
+        }
     }
 }
 
@@ -142,6 +237,8 @@ struct CallTables
         copies = unison ? std::min (p.uni_voices, kMaxUnison) : 1;
         const float detune = std::max (0.0f, p.uni_detune);
         const float width = unit (p.uni_width);
+        for (int c = copies; c < kMaxUnison; ++c)
+            uniRatio[c] = uniLeft[c] = uniRight[c] = 0.0f; // unused lanes
         for (int c = 0; c < copies; ++c)
         {
             const float q = unison ? 2.0f * float (c) / float (copies - 1) - 1.0f : 0.0f;
