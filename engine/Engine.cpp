@@ -270,8 +270,8 @@ void Engine::applyDistortion (float* left, float* right, int n, const Params& pa
         // envelope, and scale it back afterwards with the followed envelope,
         // delayed like the distortion itself.
         const float e = std::max (0.001f, chunkLoudest[i]);
-        const float yL = distortion.process (left[i] / e, 0);
-        const float yR = distortion.process (right[i] / e, 1);
+        float yL = left[i] / e, yR = right[i] / e;
+        distortion.processStereo (yL, yR);
         if (distFollower < e)
             distFollower += (e - distFollower) * rise;
         else

@@ -557,7 +557,7 @@ void Voice::render (float* left, float* right, int count, const Params& p, float
         sumR += rest * t.subPan.right;
 
         // 14. Filter section.
-        float outL, outR;
+        float outL = sumL, outR = sumR;
         if (monoPath != 0 && sumL == sumR)
         {
             outL = outR = filter.process (sumL, 0);
@@ -569,8 +569,7 @@ void Voice::render (float* left, float* right, int count, const Params& p, float
                 monoPath = 0;
                 copyLeftFilterToRight();
             }
-            outL = filter.process (sumL, 0);
-            outR = filter.process (sumR, 1);
+            filter.processStereo (outL, outR);
         }
 
         // 15. Amplitude stage: the 3 ms crossfade after a start or retrigger
