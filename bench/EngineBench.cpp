@@ -82,8 +82,8 @@ void engineHeld (benchmark::State& state)
 {
     FlushDenormals flush;
     const int which = int (state.range (0));
-    vorn::Params p = which == 0 ? vorn::initPatch() : which == 1 ? vorn::twangBassPatch() : worstCase();
-    p.env[0].s = 1.0f; // held notes keep sounding for the whole run
+    // The patches as they are: their amplitude sustain keeps held notes sounding.
+    const vorn::Params p = which == 0 ? vorn::initPatch() : which == 1 ? vorn::twangBassPatch() : worstCase();
     auto e = std::make_unique<vorn::Engine>();
     e->prepare (kRate);
     std::vector<float> l (kBlock), r (kBlock);

@@ -535,11 +535,19 @@ TEST (Voice, RenderOfNoSamplesClearsTheDestinationSums)
 TEST (Voice, SharedChannelFilterGivesTheSameSoundAsTwoChannels)
 {
     // An LFO fading in on oscillator 1's pan: the channels are identical for a
-    // while, then part. Every filter family, with and without drive.
-    for (int type : { 1, 4, 5, 6, 8 })
+    // while, then part. Every filter family with drive, the ladder also with
+    // its high-quality paths.
+    struct Case
     {
+        int type, hq;
+    };
+    for (const Case c : { Case { 1, 0 }, Case { 4, 0 }, Case { 5, 0 }, Case { 5, 1 }, Case { 5, 2 }, Case { 6, 0 },
+                          Case { 7, 0 }, Case { 8, 0 }, Case { 9, 0 }, Case { 10, 0 } })
+    {
+        const int type = c.type;
         vorn::Params p = cleanPatch (vorn::kWaveSaw);
         p.f_type = type;
+        p.f_hq = c.hq;
         p.f_cutoff = 900.0f;
         p.f_res = 0.6f;
         p.f_drive = 0.4f;
@@ -557,7 +565,7 @@ TEST (Voice, SharedChannelFilterGivesTheSameSoundAsTwoChannels)
         shared.renderSeconds (0.5);
         stereo.renderSeconds (0.5);
         EXPECT_EQ (shared.voice (0).monoPath, 0) << type; // the channels did part
-        EXPECT_EQ (shared.left, stereo.left) << type;
-        EXPECT_EQ (shared.right, stereo.right) << type;
+        EXPECT_EQ (shared.left, stereo.left) << type << " hq " << c.hq;
+        EXPECT_EQ (shared.right, stereo.right) << type << " hq " << c.hq;
     }
 }
