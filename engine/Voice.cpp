@@ -550,7 +550,7 @@ void Voice::render (float* left, float* right, int count, const Params& p, float
         if (subLevel > kSilent)
             sub = subLevel * singleWave (t.subWave, subPhase, subHz * invRate, 0.5f, rng) * kSubScale;
 
-        // 13. Part of the sub bypasses the filter; the rest joins the oscillators.
+        // 13. A share of the sub bypasses the filter; the rest joins the oscillators.
         const float direct = sub * subDirect;
         const float rest = sub * subRest;
         sumL += rest * t.subPan.left;
