@@ -52,6 +52,7 @@ VornSynthProcessor::VornSynthProcessor()
       params (vorn::twangBassPatch())
 {
     viewScale.store (loadGlobalViewScale());
+    std::fill (std::begin (keyNote), std::end (keyNote), (juce::int8) -1);
 
     Binder binder (apvts);
     vornparams::visitAll (params, binder);
@@ -117,14 +118,29 @@ void VornSynthProcessor::applyBindings() noexcept
 void VornSynthProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
     const auto t0 = juce::Time::getMillisecondCounterHiRes();
+    engine.prepare ((float) newSampleRate);
     sampleRate = newSampleRate;
 
     resetSideChain (newSampleRate);
 
+    std::fill (std::begin (keyNote), std::end (keyNote), (juce::int8) -1);
+    std::fill (std::begin (noteHolds), std::end (noteHolds), (juce::uint8) 0);
+    pump.reset();
+
+    // Work buffers for the larger of 4096 samples and the host's largest block.
     const size_t work = (size_t) std::max (4096, maximumExpectedSamplesPerBlock);
     sideChainMono.assign (work, 0.0f);
     duckCurve.assign (work, 0.0f);
     pumpGainCurve.assign (work, 1.0f);
+
+    for (auto& m : pumpScopeMin)
+        m.store (1.0f, std::memory_order_relaxed);
+    scopeColumnMin = 1.0f;
+    scopeColumnPeak = 0.0f;
+    scopeColumnCount = 0;
+
+    sequencer.stepInPattern = sequencer.currentPattern = sequencer.chainIndex = -1;
+    sequencer.running = sequencer.noteSounding = false;
 
     if (! prepareLogged)
     {
@@ -140,13 +156,6 @@ void VornSynthProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
 void VornSynthProcessor::releaseResources()
 {
     tunerThread.stopThread (2000);
-}
-
-void VornSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    applyBindings();
-    buffer.clear();
 }
 
 juce::AudioProcessorEditor* VornSynthProcessor::createEditor()

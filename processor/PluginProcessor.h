@@ -2,8 +2,11 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/Engine.h"
+#include "engine/Pump.h"
 #include "params/Params.h"
 #include "sequencer/SeqRecords.h"
+#include "sequencer/Sequencer.h"
 
 #include <atomic>
 #include <map>
@@ -237,6 +240,48 @@ public:
 
     TunerThread tunerThread { *this };
 
+    // --- values the audio thread publishes for the editor -------------------
+    static constexpr int kNumModViews = 85;
+    static constexpr int kScopeColumns = 256;
+    std::atomic<float> outputPeak { 0.0f };           // max-hold: the editor takes it with exchange (0)
+    std::atomic<float> compMeters[2] {};              // max-hold: gain reduction (dB), input level
+    std::atomic<float> pumpScopeMin[kScopeColumns] {}; // two seconds of the pump's lowest gain
+    std::atomic<float> pumpScopePeak[kScopeColumns] {};
+    std::atomic<int> pumpScopeIndex { 0 };
+    std::atomic<float> pumpPhase { 0.0f };
+    std::atomic<int> displayNote { -1 };
+    std::atomic<float> displayPitchHz { 0.0f };
+    std::atomic<float> modViewValue[kNumModViews] {};
+    std::atomic<int> modViewKind[kNumModViews] {};
+    std::atomic<double> hostTempo { 120.0 };
+
+    // Written by the editor, read by the audio thread.
+    std::atomic<float> freeTempo { 120.0f };          // tempo while the host gives none
+    std::atomic<bool> previewPlaying { false };       // the sequencer page's preview
+
+    // --- the audio thread's own state ------------------------------------
+    static constexpr int kHeldKeys = 16;
+    vorn::Engine engine;
+    vorn::Sequencer sequencer;
+    vorn::Pump pump;
+    vorn::SeqPattern audioPatterns[kNumPatterns];
+    int audioChain[kChainSize] = {};
+    int audioChainLength = 0;
+    int audioBankVersion = -1;
+    int heldKeys[kHeldKeys] = {};
+    int heldKeyCount = 0;
+    juce::int8 keyNote[128];
+    juce::uint8 noteHolds[128] = {};
+    bool lastSeqOn = false;
+    int lastKeyMode = 0;
+    double freeRunPpq = 0.0, previewPpq = 0.0, triggerPpq = 0.0, pumpClockPpq = 0.0;
+    bool triggerPlaying = false;
+    float scopeColumnMin = 1.0f, scopeColumnPeak = 0.0f;
+    int scopeColumnCount = 0;
+
+    // Handles one MIDI message at its place in the block.
+    void handleMidiMessage (const juce::uint8* data, int size, bool seqOn, int keyMode) noexcept;
+
     // --- diagnostic log steps of the 50 ms timer -------------------------
     void logTransport();
     void checkLoadedState();
@@ -251,6 +296,23 @@ public:
 private:
     void timerCallback() override;
     static BusesProperties makeBuses();
+
+    struct RenderCursor
+    {
+        float* left = nullptr;
+        float* right = nullptr;
+        vorn::SeqEvent events[vorn::kSeqMaxEvents];
+        int eventCount = 0, renderedTo = 0, eventCursor = 0, modCursor = 0;
+    };
+    void takeBankSnapshot() noexcept;
+    void renderUpTo (int sample, RenderCursor& cursor) noexcept;
+    void keyDown (int key, int velocityByte) noexcept;
+    void keyUp (int key) noexcept;
+    void sustain (int value) noexcept;
+    void polyStart (int note, float velocity) noexcept;
+    void monoStart (int note, float velocity) noexcept;
+    void startVoice (vorn::Voice& voice, int note, float velocity) noexcept;
+    void releaseVoice (vorn::Voice& voice) noexcept;
 
     static double constructStartMs;
     bool prepareLogged = false;

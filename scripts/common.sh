@@ -49,6 +49,15 @@ vorn_fetch_font() {
     rm -rf "$tmp"
 }
 
+# ThreadSanitizer build of the plug-in tests, in a folder of its own, for the
+# tests of the hand-offs between threads.
+vorn_tsan_tests() {
+    local tsanBuild=${VORN_TSAN_BUILD:-$VORN_ROOT/build-tsan}
+    VORN_BUILD=$tsanBuild vorn_build -DVORN_TSAN=ON -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=OFF --target vorn_plugin_tests
+    (cd "$tsanBuild" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+        ./tests/vorn_plugin_tests --gtest_filter='Concurrency*:SideChain*:PatternBank*')
+}
+
 # Builds with HOME in a temporary folder: JUCE's LV2 step constructs the
 # plug-in, which must not write into the builder's own settings or logs.
 vorn_build() {
@@ -59,7 +68,11 @@ vorn_build() {
     export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
     local buildHome
     buildHome=$(mktemp -d)
-    HOME=$buildHome cmake -S "$VORN_ROOT" -B "$VORN_BUILD" -DCMAKE_BUILD_TYPE=Release "$@" >/dev/null
-    HOME=$buildHome cmake --build "$VORN_BUILD" -j "$VORN_JOBS"
+    local configure=() target=()
+    while [ $# -gt 0 ]; do
+        if [ "$1" = "--target" ]; then target=(--target "$2"); shift 2; else configure+=("$1"); shift; fi
+    done
+    HOME=$buildHome cmake -S "$VORN_ROOT" -B "$VORN_BUILD" -DCMAKE_BUILD_TYPE=Release "${configure[@]}" >/dev/null
+    HOME=$buildHome cmake --build "$VORN_BUILD" -j "$VORN_JOBS" "${target[@]}"
     rm -rf "$buildHome"
 }

@@ -7,5 +7,7 @@ vorn_install_packages
 vorn_fetch_font
 vorn_build -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=ON
 
-cd "$VORN_BUILD"
-ctest --output-on-failure -j "$VORN_JOBS"
+(cd "$VORN_BUILD" && ctest --output-on-failure -j "$VORN_JOBS")
+
+# The thread hand-offs once more under ThreadSanitizer.
+vorn_tsan_tests

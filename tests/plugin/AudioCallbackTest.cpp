@@ -1,0 +1,157 @@
+#include "presets/FactoryPatches.h"
+#include "support/ProcessorRig.h"
+#include "support/Signal.h"
+
+#include <gtest/gtest.h>
+
+using vorntest::Rig;
+using vorntest::setParam;
+
+namespace {
+
+int firstSound (const std::vector<float>& x, size_t from = 0)
+{
+    for (size_t i = from; i < x.size(); ++i)
+        if (x[i] != 0.0f)
+            return (int) i;
+    return -1;
+}
+
+// Init with the sequencer on, rate 1/16, every step a plain C (note 36).
+void sequencerPatch (Rig& rig, int keyMode)
+{
+    vorntest::loadPatch (rig.proc, vorn::initPatch());
+    setParam (rig.proc, "seq_on", 1);
+    setParam (rig.proc, "seq_keys", (float) keyMode);
+    setParam (rig.proc, "seq_rate", 1);
+}
+
+} // namespace
+
+TEST (AudioCallback, ANoteSoundsFromItsSampleAtItsPitch)
+{
+    Rig rig;
+    vorntest::loadPatch (rig.proc, vorn::initPatch());
+    rig.noteOn (69, 100, 200);
+    rig.run (1.0);
+
+    const int first = firstSound (rig.left);
+    EXPECT_GE (first, 200);
+    EXPECT_LE (first, 202);
+    EXPECT_NEAR (vorntest::zeroCrossingFrequency (rig.left, 48000.0, 4800, 48000), 440.0, 0.5);
+    EXPECT_TRUE (vorntest::allFinite (rig.left));
+    EXPECT_GT (rig.proc.outputPeak.load(), 0.1f);
+    EXPECT_EQ (rig.proc.displayNote.load(), 69);
+}
+
+TEST (AudioCallback, TriggerModeStartsAtTheKeysSampleAndStopsAtTheRelease)
+{
+    Rig rig;
+    sequencerPatch (rig, 0);
+    rig.head.playing = false; // position but stopped
+    rig.block();
+    rig.noteOn (62, 100, 100);
+    rig.block();
+
+    EXPECT_EQ (firstSound (rig.left), 512 + 100 + 1) << "step 1 starts on the key's sample";
+    EXPECT_TRUE (rig.proc.triggerPlaying);
+    EXPECT_EQ (rig.proc.engine.voices[0].note, 38) << "transposed by the key: C + 2";
+    EXPECT_EQ (rig.proc.keyTranspose.load(), 2);
+    EXPECT_TRUE (rig.proc.seqRunning.load());
+
+    rig.run (0.2);
+    rig.noteOff (62, 300);
+    rig.block();
+    EXPECT_FALSE (rig.proc.triggerPlaying);
+    EXPECT_FALSE (rig.proc.engine.voices[0].gate) << "the pattern stops where the last key went up";
+    const auto starts = rig.proc.engine.startCounter;
+    rig.run (0.5);
+    EXPECT_EQ (rig.proc.engine.startCounter, starts) << "no further steps";
+}
+
+TEST (AudioCallback, WithTheHostPlayingKeysOnlyTranspose)
+{
+    Rig rig;
+    sequencerPatch (rig, 0);
+    rig.head.playing = true;
+    rig.head.ppq = 0.0;
+    rig.noteOn (65, 100, 0);
+    rig.block();
+    EXPECT_FALSE (rig.proc.triggerPlaying);
+    EXPECT_EQ (rig.proc.engine.voices[0].note, 36 + 5);
+    EXPECT_EQ (firstSound (rig.left), 1) << "the step on beat 0 starts at sample 0";
+}
+
+TEST (AudioCallback, WithoutAPositionTheSequencerRunsOnItsOwnClock)
+{
+    Rig rig (48000.0, 512, false); // no play head at all, as the standalone app
+    sequencerPatch (rig, 1);
+    rig.proc.freeTempo.store (100.0f); // a 1/16 step is 0.15 s = 7200 samples
+    std::vector<unsigned long long> startsPerBlock;
+    for (int b = 0; b < 20; ++b)
+    {
+        const auto before = rig.proc.engine.startCounter;
+        rig.block();
+        startsPerBlock.push_back (rig.proc.engine.startCounter - before);
+    }
+    EXPECT_EQ (startsPerBlock[0], 1u);
+    EXPECT_EQ (startsPerBlock[14], 1u) << "7200 falls in the block 7168..7679";
+    for (int b : { 1, 2, 13, 15 })
+        EXPECT_EQ (startsPerBlock[(size_t) b], 0u) << b;
+    EXPECT_EQ (rig.proc.hostTempo.load(), 100.0);
+    EXPECT_EQ (rig.proc.transportState.load(), -1);
+}
+
+TEST (AudioCallback, PreviewPlaysFromBeatZeroUntilTheHostPlays)
+{
+    Rig rig;
+    sequencerPatch (rig, 1);
+    rig.head.ppq = 17.0; // stopped somewhere in the song
+    rig.proc.previewPlaying.store (true);
+    rig.block();
+    EXPECT_EQ (firstSound (rig.left), 1);
+    EXPECT_TRUE (rig.proc.seqRunning.load());
+
+    rig.head.playing = true;
+    rig.block();
+    EXPECT_FALSE (rig.proc.previewPlaying.load()) << "the host's transport takes over";
+}
+
+TEST (AudioCallback, SequencerNotesComeBeforeMidiAtTheSameSample)
+{
+    Rig rig;
+    sequencerPatch (rig, 2); // keys play over the pattern
+    rig.head.playing = true;
+    rig.noteOn (72, 100, 0); // the step on beat 0 is also at sample 0
+    rig.block();
+    EXPECT_EQ (rig.proc.engine.voices[0].note, 36) << "the sequencer took voice 0 first";
+    EXPECT_EQ (rig.proc.engine.voices[1].note, 72);
+
+    setParam (rig.proc, "seq_keys", 0);
+    rig.block();
+    for (const auto& v : rig.proc.engine.voices)
+        EXPECT_FALSE (v.active && v.gate && v.note == 72) << "a change of key mode ends every note";
+}
+
+TEST (AudioCallback, EmptyAndOddBlocksAreHarmless)
+{
+    Rig rig;
+    vorntest::loadPatch (rig.proc, vorn::initPatch());
+    rig.noteOn (60, 100, 5000); // beyond the block: clamped to its end
+    rig.block (0);
+    rig.block (1);
+    rig.noteOn (60, 100, 5000);
+    rig.block (64);
+
+    juce::AudioBuffer<float> mono (1, 128);
+    juce::MidiBuffer midi;
+    rig.proc.processBlock (mono, midi);
+    EXPECT_TRUE (vorntest::allFinite (rig.left));
+
+    // Longer than the host promised: renders, analyses only what the work buffers hold.
+    juce::AudioBuffer<float> huge (2, 9000);
+    huge.clear();
+    rig.proc.processBlock (huge, midi);
+    for (int i = 0; i < 9000; ++i)
+        ASSERT_TRUE (std::isfinite (huge.getSample (0, i)));
+}
