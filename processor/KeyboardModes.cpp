@@ -208,14 +208,16 @@ void VornSynthProcessor::monoStart (int note, float velocity) noexcept
         }
     }
 
-    if (prev < 0.0f)
-        return;
-
+    // Glide or slide from the previous pitch; without one (or without a
+    // previous note) the voice jumps.
     float time = -1.0f;
-    if (legatoHeld || recent)
-        time = engine.slideTime;
-    else if (! engine.slideOnly)
-        time = engine.glideTime;
+    if (prev >= 0.0f)
+    {
+        if (legatoHeld || recent)
+            time = engine.slideTime;
+        else if (! engine.slideOnly)
+            time = engine.glideTime;
+    }
 
     if (time >= 0.0f)
     {

@@ -78,8 +78,11 @@ TEST (AudioCallback, WithTheHostPlayingKeysOnlyTranspose)
     rig.noteOn (65, 100, 0);
     rig.block();
     EXPECT_FALSE (rig.proc.triggerPlaying);
-    EXPECT_EQ (rig.proc.engine.voices[0].note, 36 + 5);
     EXPECT_EQ (firstSound (rig.left), 1) << "the step on beat 0 starts at sample 0";
+    EXPECT_EQ (rig.proc.engine.voices[0].note, 36) << "a key transposes from the next block on";
+    rig.run (0.2); // the next step, at 6000
+    EXPECT_EQ (rig.proc.engine.voices[0].note, 36 + 5);
+    EXPECT_EQ (rig.proc.keyTranspose.load(), 5);
 }
 
 TEST (AudioCallback, WithoutAPositionTheSequencerRunsOnItsOwnClock)

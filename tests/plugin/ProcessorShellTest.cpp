@@ -208,18 +208,3 @@ TEST (Processor, SupportedBusLayouts)
         EXPECT_EQ (proc.checkBusesLayoutSupported (layout), c.ok) << c.out.getDescription() << " / " << c.in.getDescription();
     }
 }
-
-TEST (Processor, RendersSilenceForNow)
-{
-    VornSynthProcessor proc;
-    proc.prepareToPlay (48000.0, 512);
-    juce::AudioBuffer<float> buffer (4, 512);
-    for (int c = 0; c < 4; ++c)
-        for (int i = 0; i < 512; ++i)
-            buffer.setSample (c, i, 0.5f);
-    juce::MidiBuffer midi;
-    midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
-    proc.processBlock (buffer, midi);
-    EXPECT_EQ (buffer.getMagnitude (0, 512), 0.0f);
-    proc.releaseResources();
-}
