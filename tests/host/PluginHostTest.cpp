@@ -148,7 +148,7 @@ void checkWhatAHostSees (juce::AudioPluginInstance& plugin, bool isVst3)
         EXPECT_EQ (textOfDefault ("comp_ratio"), "3");
     }
 
-    // Silence for now, and no crash with a side chain connected.
+    // A block with a side chain connected renders finite audio.
     plugin.enableAllBuses();
     plugin.prepareToPlay (48000.0, 512);
     juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 512);
@@ -162,7 +162,128 @@ void checkWhatAHostSees (juce::AudioPluginInstance& plugin, bool isVst3)
     plugin.releaseResources();
 }
 
+struct HostPlayHead final : juce::AudioPlayHead
+{
+    bool playing = false;
+    double ppq = 0.0, bpm = 120.0;
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setBpm (bpm);
+        info.setPpqPosition (ppq);
+        info.setIsPlaying (playing);
+        return info;
+    }
+};
+
+// Renders `seconds` in 512-sample blocks; `midiAt` adds events for a block starting at a sample.
+template <typename MidiAt>
+std::vector<float> render (juce::AudioPluginInstance& plugin, HostPlayHead& head, double seconds, MidiAt&& midiAt)
+{
+    constexpr int block = 512;
+    const int channels = juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels());
+    juce::AudioBuffer<float> buffer (channels, block);
+    std::vector<float> out;
+    for (int start = 0; start < (int) (seconds * 48000.0); start += block)
+    {
+        buffer.clear();
+        juce::MidiBuffer midi;
+        midiAt (start, midi);
+        plugin.processBlock (buffer, midi);
+        out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+        if (head.playing)
+            head.ppq += block * head.bpm / (60.0 * 48000.0);
+    }
+    return out;
+}
+
+int firstSoundAfter (const std::vector<float>& x, size_t from)
+{
+    for (size_t i = from; i < x.size(); ++i)
+        if (std::abs (x[i]) > 1e-6f)
+            return (int) i;
+    return -1;
+}
+
+double zeroCrossingHz (const std::vector<float>& x, size_t from, size_t to)
+{
+    double first = -1, last = -1;
+    int crossings = 0;
+    for (size_t i = from + 1; i < to; ++i)
+        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
+        {
+            const double t = (double) (i - 1) + -x[i - 1] / (x[i] - x[i - 1]);
+            if (first < 0) first = t; else ++crossings;
+            last = t;
+        }
+    return crossings > 0 ? 48000.0 * crossings / (last - first) : 0.0;
+}
+
+// Plays through the hosted plug-in: a note at its sample and pitch, then the
+// sequencer in time with the host's position.
+void checkItPlays (juce::AudioPluginInstance& plugin)
+{
+    vorn::Params twang = vorn::twangBassPatch();
+    RecordingVisitor rec;
+    vornparams::visitAll (twang, rec);
+    auto byId = registryParameters (plugin, rec.calls);
+
+    HostPlayHead head;
+    plugin.setPlayHead (&head);
+    plugin.enableAllBuses();
+    plugin.prepareToPlay (48000.0, 512);
+
+    // Twang Bass without its sub and drift: two saws, their pitch settled after the twang.
+    byId.at ("sub_level")->setValue (0.0f);
+    byId.at ("drift")->setValue (0.0f);
+    const auto note = render (plugin, head, 1.0, [] (int start, juce::MidiBuffer& m) {
+        if (start == 1024)
+            m.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 100);
+    });
+    const int first = firstSoundAfter (note, 0);
+    EXPECT_GE (first, 1024 + 100);
+    EXPECT_LE (first, 1024 + 100 + 64) << "sound starts at the note's sample";
+    EXPECT_NEAR (zeroCrossingHz (note, 24000, 48000), 220.0, 1.0);
+
+    // The sequencer, keys playing over it, host playing from beat 0 at 120 BPM:
+    // short gates and a fast release leave each 1/16 step (6000 samples) audible on its own.
+    render (plugin, head, 0.2, [] (int start, juce::MidiBuffer& m) {
+        if (start == 0)
+            m.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+    });
+    byId.at ("seq_on")->setValue (1.0f);
+    byId.at ("seq_keys")->setValue (1.0f);
+    byId.at ("seq_gate")->setValue (0.0f);
+    byId.at ("ae_r")->setValue (0.0f);
+    render (plugin, head, 0.5, [] (int, juce::MidiBuffer&) {}); // the parameters arrive, the old note ends
+    head.ppq = 0.0;
+    head.playing = true;
+    const auto seq = render (plugin, head, 0.5, [] (int, juce::MidiBuffer&) {});
+    EXPECT_LE (firstSoundAfter (seq, 0), 64) << "step 1 on beat 0";
+    const int second = firstSoundAfter (seq, 3000);
+    EXPECT_GE (second, 6000);
+    EXPECT_LE (second, 6000 + 64) << "step 2 on the second sixteenth";
+    plugin.releaseResources();
+}
+
 } // namespace
+
+TEST (HostedPlugin, Vst3Plays)
+{
+    juce::VST3PluginFormat format;
+    auto loaded = load (format, juce::File (VORN_VST3_BUNDLE).getFullPathName());
+    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+    checkItPlays (*loaded.instance);
+}
+
+TEST (HostedPlugin, Lv2Plays)
+{
+    lv2BundleInHome();
+    juce::LV2PluginFormat format;
+    auto loaded = load (format, VORN_LV2_URI);
+    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+    checkItPlays (*loaded.instance);
+}
 
 TEST (HostedPlugin, Vst3LoadsAsAHostSeesIt)
 {
