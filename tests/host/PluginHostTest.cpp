@@ -4,6 +4,7 @@
 #include "params/Registry.h"
 #include "presets/FactoryPatches.h"
 #include "support/RecordingVisitor.h"
+#include "support/Signal.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -205,18 +206,14 @@ int firstSoundAfter (const std::vector<float>& x, size_t from)
     return -1;
 }
 
-double zeroCrossingHz (const std::vector<float>& x, size_t from, size_t to)
+// The strongest frequency between lo and hi, searched in 0.1 Hz steps.
+double spectralPeakHz (const std::vector<float>& x, size_t from, size_t to, double lo, double hi)
 {
-    double first = -1, last = -1;
-    int crossings = 0;
-    for (size_t i = from + 1; i < to; ++i)
-        if (x[i - 1] < 0.0f && x[i] >= 0.0f)
-        {
-            const double t = (double) (i - 1) + -x[i - 1] / (x[i] - x[i - 1]);
-            if (first < 0) first = t; else ++crossings;
-            last = t;
-        }
-    return crossings > 0 ? 48000.0 * crossings / (last - first) : 0.0;
+    double best = lo, bestMagnitude = -1.0;
+    for (double f = lo; f <= hi; f += 0.1)
+        if (const double m = vorntest::magnitudeAt (x, f, 48000.0, from, to); m > bestMagnitude)
+            best = f, bestMagnitude = m;
+    return best;
 }
 
 // Plays through the hosted plug-in: a note at its sample and pitch, then the
@@ -240,10 +237,11 @@ void checkItPlays (juce::AudioPluginInstance& plugin)
         if (start == 1024)
             m.addEvent (juce::MidiMessage::noteOn (1, 57, (juce::uint8) 100), 100);
     });
+    // The driven ladder runs oversampled: its path delays the sound by about 70 samples.
     const int first = firstSoundAfter (note, 0);
     EXPECT_GE (first, 1024 + 100);
-    EXPECT_LE (first, 1024 + 100 + 64) << "sound starts at the note's sample";
-    EXPECT_NEAR (zeroCrossingHz (note, 24000, 48000), 220.0, 1.0);
+    EXPECT_LE (first, 1024 + 100 + 96) << "sound starts at the note's sample";
+    EXPECT_NEAR (spectralPeakHz (note, 24000, 48000, 150.0, 300.0), 220.0, 0.5);
 
     // The sequencer, keys playing over it, host playing from beat 0 at 120 BPM:
     // short gates and a fast release leave each 1/16 step (6000 samples) audible on its own.
@@ -259,10 +257,9 @@ void checkItPlays (juce::AudioPluginInstance& plugin)
     head.ppq = 0.0;
     head.playing = true;
     const auto seq = render (plugin, head, 0.5, [] (int, juce::MidiBuffer&) {});
-    EXPECT_LE (firstSoundAfter (seq, 0), 64) << "step 1 on beat 0";
-    const int second = firstSoundAfter (seq, 3000);
-    EXPECT_GE (second, 6000);
-    EXPECT_LE (second, 6000 + 64) << "step 2 on the second sixteenth";
+    const int firstStep = firstSoundAfter (seq, 0);
+    EXPECT_LE (firstStep, 96) << "step 1 on beat 0";
+    EXPECT_EQ (firstSoundAfter (seq, 3000) - firstStep, 6000) << "step 2 exactly one sixteenth later";
     plugin.releaseResources();
 }
 
