@@ -136,6 +136,52 @@ TEST (AudioCallback, SequencerNotesComeBeforeMidiAtTheSameSample)
         EXPECT_FALSE (v.active && v.gate && v.note == 72) << "a change of key mode ends every note";
 }
 
+TEST (AudioCallback, TheSequencerFollowsTheHostsLoop)
+{
+    Rig rig;
+    sequencerPatch (rig, 2);
+    rig.head.playing = true;
+    rig.head.looping = true;
+    rig.head.loopStart = 0.0;
+    rig.head.loopEnd = 0.375; // a step and a half of 1/16 at 120 BPM: 9000 samples
+    rig.blockSize = 500;      // the loop end falls on a block boundary, as hosts wrap there
+    std::vector<int> startBlocks;
+    for (int b = 0; b < 40; ++b)
+    {
+        const auto before = rig.proc.engine.startCounter;
+        rig.block();
+        if (rig.proc.engine.startCounter != before)
+            startBlocks.push_back (b);
+    }
+    // Steps at 0 and 6000, then the loop brings step 1 back at 9000, 18000, ...
+    const std::vector<int> expected { 0, 12, 18, 30, 36 };
+    EXPECT_EQ (std::vector<int> (startBlocks.begin(), startBlocks.begin() + std::min<size_t> (5, startBlocks.size())), expected);
+}
+
+TEST (AudioCallback, AKickInTheSideChainDucksTheOutput)
+{
+    Rig rig;
+    vorntest::loadPatch (rig.proc, vorn::initPatch());
+    setParam (rig.proc, "pump_on", 1);
+    setParam (rig.proc, "pump_src", 2); // the side-chain level
+    setParam (rig.proc, "pump_depth", 1.0f);
+    rig.noteOn (45, 100, 0);
+    rig.run (0.5);
+    const double before = vorntest::rms (rig.left, rig.left.size() - 4800);
+
+    // A 50 Hz kick, -2 dB at its peak, decaying over a few hundred milliseconds.
+    for (int i = 0; i < 24000; ++i)
+        rig.sideChain.push_back (0.8f * std::exp (-i / 6000.0f) * (float) std::sin (2.0 * M_PI * 50.0 * i / 48000.0));
+    const size_t kickStart = rig.left.size();
+    rig.run (0.1);
+    const double during = vorntest::rms (rig.left, kickStart + 960, kickStart + 4800);
+    EXPECT_LT (vorntest::toDb (during / before), -20.0) << "ducked under the kick";
+    EXPECT_GT (rig.proc.duckMeters[1].load(), 0.5f);
+
+    rig.run (1.5);
+    EXPECT_NEAR (vorntest::toDb (vorntest::rms (rig.left, rig.left.size() - 4800) / before), 0.0, 1.0) << "back after it";
+}
+
 TEST (AudioCallback, EmptyAndOddBlocksAreHarmless)
 {
     Rig rig;

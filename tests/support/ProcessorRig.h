@@ -76,6 +76,9 @@ struct Rig
 
     ~Rig() { proc.releaseResources(); }
 
+    // The side-chain input for the next block (channels 0 and 1 of the process buffer).
+    std::vector<float> sideChain;
+
     void noteOn (int note, int velocity, int sample) { pending.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) velocity), sample); }
     void noteOff (int note, int sample) { pending.addEvent (juce::MidiMessage::noteOff (1, note), sample); }
     void controller (int cc, int value, int sample) { pending.addEvent (juce::MidiMessage::controllerEvent (1, cc, value), sample); }
@@ -87,12 +90,22 @@ struct Rig
             n = blockSize;
         juce::AudioBuffer<float> buffer (2, n);
         buffer.clear();
+        for (int i = 0; i < n && i < (int) sideChain.size(); ++i)
+            buffer.setSample (0, i, sideChain[(size_t) i]), buffer.setSample (1, i, sideChain[(size_t) i]);
+        if ((int) sideChain.size() > n)
+            sideChain.erase (sideChain.begin(), sideChain.begin() + n);
+        else
+            sideChain.clear();
         proc.processBlock (buffer, pending);
         pending.clear();
         left.insert (left.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + n);
         right.insert (right.end(), buffer.getReadPointer (1), buffer.getReadPointer (1) + n);
         if (head.playing)
+        {
             head.ppq += n * head.bpm / (60.0 * sampleRate);
+            if (head.looping && head.ppq >= head.loopEnd) // as a host wraps at its block boundaries
+                head.ppq -= head.loopEnd - head.loopStart;
+        }
     }
 
     void run (double seconds)
