@@ -66,8 +66,8 @@ TEST (Settings, SavingKeepsTheOtherAttributeAndReplacesForeignFiles)
     EXPECT_EQ (xml->getNumChildElements(), 0);
     EXPECT_FLOAT_EQ ((float) xml->getDoubleAttribute ("viewScale"), 1.25f);
 
-    const auto text = VornSynthProcessor::settingsFile().loadFileAsString();
-    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
+    EXPECT_EQ (VornSynthProcessor::settingsFile().loadFileAsString(),
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<VornSynthSettings viewScale=\"1.25\"/>\r\n");
 
     const struct { const char* value; bool on; } infos[] = {
         { "0", false }, { "false", false }, { "no", false }, { "", false }, { "true", true }, { "yes", true },
