@@ -150,4 +150,37 @@ void FilterSection::processStereo (float& left, float& right) noexcept
     postDrive.processStereo (left, right);
 }
 
+void FilterSection::copyLeftToRight() noexcept
+{
+    svf.ic1[2] = svf.ic1[0];
+    svf.ic1[3] = svf.ic1[1];
+    svf.ic2[2] = svf.ic2[0];
+    svf.ic2[3] = svf.ic2[1];
+    preDrive.channels[1] = preDrive.channels[0];
+    postDrive.channels[1] = postDrive.channels[0];
+    ladder.channels[1] = ladder.channels[0];
+    ladderHq.channels[1] = ladderHq.channels[0];
+    analog.channels[1] = analog.channels[0];
+}
+
+void FilterSection::runChunk (FilterChunk& c, const Params& p, float sampleRate) noexcept
+{
+    int u = 0;
+    for (int i = 0; i < c.count; ++i)
+    {
+        while (u < c.numUpdates && c.updateAt[u] == i)
+            update (p, c.updates[u++], sampleRate);
+        if (i < c.stereoFrom)
+        {
+            c.left[i] = c.right[i] = process (c.left[i], 0);
+        }
+        else
+        {
+            if (i == c.stereoFrom && c.parts)
+                copyLeftToRight();
+            processStereo (c.left[i], c.right[i]);
+        }
+    }
+}
+
 } // namespace vorn

@@ -23,6 +23,10 @@
 //   processStereo (left, right)  every sample, both channels in place
 //                                (or process (x, channel) one at a time)
 //
+// or, a chunk at a time, runChunk (chunk, p, sampleRate) with the settings
+// updates the voice recorded for the chunk (FilterChunk); FilterBatch runs
+// the chunks of all voices together and gives the same result.
+//
 // Everything is plain data with fixed-size arrays; nothing allocates. The
 // static tables it reads must have been built by prepareFilterTables().
 
@@ -30,6 +34,8 @@
 #include "DriveStage.h"
 #include "LadderFilter.h"
 #include "params/Params.h"
+
+#include <cstdint>
 
 namespace vorn {
 
@@ -58,6 +64,29 @@ struct FilterModulation
     float driveMod = 0.0f;         // matrix sum of the drive destination
     float driftCutoff = 0.0f;      // the voice's smoothed cutoff drift walk, -1..1
     int note = 60;                 // MIDI note, for key tracking
+};
+
+// One voice's filter work for a chunk, as its oscillator pass leaves it: the
+// input of both channels (replaced by the output), and the settings updates
+// on the voice's 8-sample grid with the sample each comes before.
+//
+// Samples before stereoFrom carry the same signal on both channels: the
+// section runs the left channel alone and the right is a copy. From
+// stereoFrom on both channels run; when parts is set, the left channel's
+// states are first copied to the right (the channels part at that sample).
+struct FilterChunk
+{
+    static constexpr int kMaxSamples = 256;
+    static constexpr int kMaxUpdates = kMaxSamples / 8;
+
+    float left[kMaxSamples];
+    float right[kMaxSamples];
+    int count = 0;
+    int stereoFrom = 0;
+    bool parts = false;
+    int numUpdates = 0;
+    std::uint8_t updateAt[kMaxUpdates];
+    FilterModulation updates[kMaxUpdates];
 };
 
 struct FilterSection
@@ -107,6 +136,13 @@ struct FilterSection
     // One stereo frame, in place: the same result as process() on channel 0
     // and then channel 1, with the channels computed side by side (faster).
     void processStereo (float& left, float& right) noexcept;
+
+    // Copies every state of the left channel to the right, for the sample at
+    // which a voice's channels part.
+    void copyLeftToRight() noexcept;
+
+    // A chunk of samples one at a time, in place, with its settings updates.
+    void runChunk (FilterChunk& chunk, const Params& p, float sampleRate) noexcept;
 };
 
 } // namespace vorn

@@ -8,20 +8,11 @@
 
 namespace vorn {
 
-namespace {
-
-template <int Taps>
-struct Kernel
-{
-    std::array<float, Taps> taps;
-    alignas (16) float odd[Taps / 2 + 1]; // taps[0], taps[2], ...
-};
-
 // Windowed-sinc half-band kernel: ideal low-pass at a quarter of the rate,
 // Blackman window over the whole length, normalised to unity gain at DC.
 // Computed in double precision; the taps that are zero in theory are exactly 0.
 template <int Taps>
-Kernel<Taps> buildHalfBand()
+detail::HalfBandKernel<Taps> detail::buildHalfBand()
 {
     constexpr int centre = Taps / 2;
     const double span = double (Taps - 1);
@@ -37,33 +28,16 @@ Kernel<Taps> buildHalfBand()
         h[i] = ideal * window;
         sum += h[i];
     }
-    Kernel<Taps> k {};
+    HalfBandKernel<Taps> k {};
     for (int i = 0; i < Taps; ++i)
         k.taps[i] = float (h[i] / sum);
     for (int i = 0; i <= Taps / 2; ++i)
         k.odd[i] = k.taps[2 * i];
-    detail::countTableBuild();
+    countTableBuild();
     return k;
 }
 
-const Kernel<HalfBand::kTaps>& longKernel() noexcept
-{
-    static const Kernel<HalfBand::kTaps> kernel = buildHalfBand<HalfBand::kTaps>();
-    return kernel;
-}
-
-const Kernel<ShortHalfBand::kTaps>& shortKernel() noexcept
-{
-    static const Kernel<ShortHalfBand::kTaps> kernel = buildHalfBand<ShortHalfBand::kTaps>();
-    return kernel;
-}
-
-} // namespace
-
-const std::array<float, HalfBand::kTaps>& HalfBand::get() noexcept { return longKernel().taps; }
-const float* HalfBand::oddTaps() noexcept { return longKernel().odd; }
-
-const std::array<float, ShortHalfBand::kTaps>& ShortHalfBand::get() noexcept { return shortKernel().taps; }
-const float* ShortHalfBand::oddTaps() noexcept { return shortKernel().odd; }
+template detail::HalfBandKernel<HalfBand::kTaps> detail::buildHalfBand<HalfBand::kTaps>();
+template detail::HalfBandKernel<ShortHalfBand::kTaps> detail::buildHalfBand<ShortHalfBand::kTaps>();
 
 } // namespace vorn

@@ -16,16 +16,50 @@
 
 namespace vorn {
 
+namespace detail {
+
+template <int Taps>
+struct HalfBandKernel
+{
+    std::array<float, Taps> taps;
+    alignas (16) float odd[Taps / 2 + 1]; // taps[0], taps[2], ...
+};
+
+// Builds a kernel (Oversampling.cpp); halfBandKernel() keeps it in a
+// function-local static, inline so that the rings' per-sample reads of it
+// are a guard check and a load.
+template <int Taps>
+HalfBandKernel<Taps> buildHalfBand();
+
+template <int Taps>
+inline const HalfBandKernel<Taps>& halfBandKernel() noexcept
+{
+    static const HalfBandKernel<Taps> kernel = buildHalfBand<Taps>();
+    return kernel;
+}
+
+} // namespace detail
+
+// The kernel's taps a ring needs: the odd-distance ones and the centre one.
+// Fetched once per block by code that runs many rings, so the per-sample
+// calls do not go back to the static for them.
+struct HalfBandTaps
+{
+    const float* odd;
+    float centre;
+};
+
 // 47-tap half-band low-pass at a quarter of the doubled rate (Blackman window,
 // unity gain at DC). Taps at an even, non-zero distance from the centre are 0.
 struct HalfBand
 {
     static constexpr int kTaps = 47;
     static constexpr int kCentre = 23;
-    static const std::array<float, kTaps>& get() noexcept;
+    static const std::array<float, kTaps>& get() noexcept { return detail::halfBandKernel<kTaps>().taps; }
     // The taps at an odd distance from the centre, taps[0], taps[2], ... :
     // the only ones besides the centre that are not 0.
-    static const float* oddTaps() noexcept;
+    static const float* oddTaps() noexcept { return detail::halfBandKernel<kTaps>().odd; }
+    static HalfBandTaps taps() noexcept { return { oddTaps(), get()[kCentre] }; }
 };
 
 // The same design with 23 taps, for the second doubling of the ladder's
@@ -34,8 +68,9 @@ struct ShortHalfBand
 {
     static constexpr int kTaps = 23;
     static constexpr int kCentre = 11;
-    static const std::array<float, kTaps>& get() noexcept;
-    static const float* oddTaps() noexcept;
+    static const std::array<float, kTaps>& get() noexcept { return detail::halfBandKernel<kTaps>().taps; }
+    static const float* oddTaps() noexcept { return detail::halfBandKernel<kTaps>().odd; }
+    static HalfBandTaps taps() noexcept { return { oddTaps(), get()[kCentre] }; }
 };
 
 // Base-rate samples of delay through a 47-tap oversampled stage.
@@ -44,14 +79,18 @@ constexpr int kHalfBandLatency = 23;
 // One channel of a by-two oversampler. process() takes one input sample,
 // hands the two doubled-rate samples to the stage's per-sample function in
 // time order, and returns the decimated result; upsample() and decimate() are
-// its two halves, for stages that run both channels side by side.
+// its two halves, for stages that run several channels side by side.
 //
 // The doubled-rate stream alternates between interpolated samples (halfway
 // between two inputs) and samples aligned with the inputs, so it is kept as
 // two histories, one per phase. With the zero taps of a half-band kernel left
 // out, interpolation and decimation are then each one contiguous dot product
 // with the kernel's odd-distance taps, plus one centre-tap product.
-template <typename Kernel>
+//
+// T is the sample: a float for one channel, or a vector of lanes (Lanes.h)
+// for as many channels side by side, each lane doing exactly the arithmetic
+// of the one-channel ring.
+template <typename Kernel, typename T = float>
 struct HalfBandRings
 {
     static constexpr int kCentre = Kernel::kCentre;
@@ -60,66 +99,73 @@ struct HalfBandRings
     static constexpr int kMask = kLength - 1;
     static_assert (kOdd <= kLength, "history must fit the ring");
 
-    float in[2 * kLength] {};   // input samples, newest at inPos
-    float mid[2 * kLength] {};  // processed interpolated samples, newest at pos
-    float on[2 * kLength] {};   // processed input-aligned samples, newest at pos
+    T in[2 * kLength] {};   // input samples, newest at inPos
+    T mid[2 * kLength] {};  // processed interpolated samples, newest at pos
+    T on[2 * kLength] {};   // processed input-aligned samples, newest at pos
     int inPos = 0;
     int pos = 0;
 
     void clear() noexcept { *this = HalfBandRings {}; }
 
     // x[n - back] for back 0 .. kLength - 1, with back 0 the newest input.
-    float input (int back) const noexcept { return in[inPos + back]; }
+    T input (int back) const noexcept { return in[inPos + back]; }
 
     // The input delayed by the whole path's latency: what a dry signal mixed
     // with the stage's output must be.
-    float delayedInput() const noexcept { return input (kCentre); }
+    T delayedInput() const noexcept { return input (kCentre); }
+
+    // The processed histories, newest first, back 0 .. kLength - 1.
+    T midAt (int back) const noexcept { return mid[pos + back]; }
+    T onAt (int back) const noexcept { return on[pos + back]; }
 
     // Pushes x and returns the two doubled-rate samples in time order: the
     // interpolated one half a sample before x[n - kCentre/2], then
     // x[n - kCentre/2] itself. The newest value of each history is taken
     // from its register rather than read back from the ring just written
     // (a wide read of a fresh narrow store stalls).
-    void upsample (float x, float& a, float& b) noexcept
+    void upsample (const HalfBandTaps& taps, T x, T& a, T& b) noexcept
     {
-        const float* odd = Kernel::oddTaps();
         inPos = (inPos - 1) & kMask;
         in[inPos] = in[inPos + kLength] = x;
-        a = 2.0f * (odd[0] * x + dot (odd + 1, in + inPos + 1));
-        b = 2.0f * Kernel::get()[kCentre] * input (kCentre / 2);
+        a = 2.0f * (taps.odd[0] * x + dot (taps.odd + 1, in + inPos + 1));
+        b = 2.0f * taps.centre * input (kCentre / 2);
     }
+
+    void upsample (T x, T& a, T& b) noexcept { upsample (Kernel::taps(), x, a, b); }
 
     // Stores the two processed doubled-rate samples and returns the
     // decimated output. It is centred on the input-aligned sample before the
     // newest one, so the whole path delays by a whole number of base-rate
     // samples (kCentre) and a dry copy lines up.
-    float decimate (float a, float b) noexcept
+    T decimate (const HalfBandTaps& taps, T a, T b) noexcept
     {
-        const float* odd = Kernel::oddTaps();
         pos = (pos - 1) & kMask;
         mid[pos] = mid[pos + kLength] = a;
         on[pos] = on[pos + kLength] = b;
-        return odd[0] * a + dot (odd + 1, mid + pos + 1) + Kernel::get()[kCentre] * on[pos + (kCentre + 1) / 2];
+        return taps.odd[0] * a + dot (taps.odd + 1, mid + pos + 1) + taps.centre * on[pos + (kCentre + 1) / 2];
     }
+
+    T decimate (T a, T b) noexcept { return decimate (Kernel::taps(), a, b); }
 
     // One base-rate sample through a stage that runs at the doubled rate.
     template <typename Stage>
-    float process (float x, Stage&& stage) noexcept
+    T process (T x, Stage&& stage) noexcept
     {
-        float a, b;
-        upsample (x, a, b);
+        const HalfBandTaps taps = Kernel::taps();
+        T a, b;
+        upsample (taps, x, a, b);
         a = stage (a);
         b = stage (b);
-        return decimate (a, b);
+        return decimate (taps, a, b);
     }
 
 private:
     // Dot product of the taps after the first with the history after the
     // newest sample; four running sums, so it runs four lanes at a time.
-    static float dot (const float* taps, const float* x) noexcept
+    static T dot (const float* taps, const T* x) noexcept
     {
         constexpr int n = kOdd - 1;
-        float s[4] = { 0.0f, 0.0f, 0.0f, 0.0f };
+        T s[4] = { T {}, T {}, T {}, T {} };
         int i = 0;
         for (; i + 4 <= n; i += 4)
             for (int j = 0; j < 4; ++j)

@@ -1,5 +1,6 @@
 #include "Voice.h"
 
+#include "Lanes.h"
 #include "VoiceModulation.h"
 
 #include <algorithm>
@@ -73,29 +74,6 @@ inline float single (float& phase, float inc, float w, std::uint32_t& rng) noexc
 // generic vectors: SSE on x86, NEON on ARM), each lane doing exactly the
 // arithmetic of the single-copy waves above, so a copy sounds the same
 // whichever way it is computed.
-typedef float F4 __attribute__ ((vector_size (16)));
-typedef std::int32_t I4 __attribute__ ((vector_size (16)));
-
-inline F4 splat (float x) noexcept { return F4 { x, x, x, x }; }
-inline I4 splat32 (std::int32_t x) noexcept { return I4 { x, x, x, x }; }
-
-inline F4 select (I4 mask, F4 a, F4 b) noexcept
-{
-    return (F4) ((mask & (I4) a) | (~mask & (I4) b));
-}
-
-inline F4 load4 (const float* p) noexcept
-{
-    F4 v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-inline void store4 (float* p, F4 v) noexcept
-{
-    std::memcpy (p, &v, sizeof (v));
-}
-
 inline F4 blep4 (F4 t, F4 dt) noexcept
 {
     const I4 rising = t < dt;
@@ -379,23 +357,34 @@ void Voice::release() noexcept
     releaseEnvelopes (env);
 }
 
-void Voice::copyLeftFilterToRight() noexcept
-{
-    FilterSvf& svf = filter.svf;
-    svf.ic1[2] = svf.ic1[0];
-    svf.ic1[3] = svf.ic1[1];
-    svf.ic2[2] = svf.ic2[0];
-    svf.ic2[3] = svf.ic2[1];
-    filter.preDrive.channels[1] = filter.preDrive.channels[0];
-    filter.postDrive.channels[1] = filter.postDrive.channels[0];
-    filter.ladder.channels[1] = filter.ladder.channels[0];
-    filter.ladderHq.channels[1] = filter.ladderHq.channels[0];
-    filter.analog.channels[1] = filter.analog.channels[0];
-}
-
 void Voice::render (float* left, float* right, int count, const Params& p, float sampleRate,
                     const VoiceInputs& in) noexcept
 {
+    VoiceChunk chunk;
+    renderSource (chunk, count, p, sampleRate, in);
+    filter.runChunk (chunk.filter, p, sampleRate);
+    mixInto (chunk, left, right);
+}
+
+void Voice::mixInto (const VoiceChunk& chunk, float* left, float* right) noexcept
+{
+    const FilterChunk& f = chunk.filter;
+    for (int i = 0; i < f.count; ++i)
+    {
+        left[i] += (chunk.direct[i] * chunk.subPan.left + f.left[i]) * chunk.gain[i];
+        right[i] += (chunk.direct[i] * chunk.subPan.right + f.right[i]) * chunk.gain[i];
+    }
+}
+
+void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float sampleRate,
+                          const VoiceInputs& in) noexcept
+{
+    FilterChunk& fc = chunk.filter;
+    fc.count = 0;
+    fc.numUpdates = 0;
+    fc.parts = false;
+    fc.stereoFrom = 0;
+
     const float sr = sampleRate;
 
     // Block set-up.
@@ -418,6 +407,8 @@ void Voice::render (float* left, float* right, int count, const Params& p, float
 
     CallTables t;
     t.set (p, note, oscDrift);
+    chunk.subPan = t.subPan;
+    const bool startsMono = monoPath != 0;
 
     const float subDirect = unit (p.sub_direct);
     const float subRest = 1.0f - subDirect;
@@ -429,7 +420,8 @@ void Voice::render (float* left, float* right, int count, const Params& p, float
     const float invRate = 1.0f / sr;
     const float target = float (note);
 
-    for (int i = 0; i < count; ++i)
+    int i = 0;
+    for (; i < count; ++i)
     {
         // 1. Glide toward the note; the Slide source is on while it moves.
         if (glidePitch != target)
@@ -479,12 +471,15 @@ void Voice::render (float* left, float* right, int count, const Params& p, float
         const float ampFactor = std::clamp (1.0f + m[kDstAmp], 0.0f, 2.0f);
         const float pwOffset = 0.45f * m[kDstPulseWidth];
 
-        // 9. Cutoff offsets; filter and drive settings every 8 samples.
+        // 9. Cutoff offsets; filter and drive settings every 8 samples,
+        // recorded for the filter pass, which applies them before this
+        // sample.
         envCutoffOct = FilterSection::envCutoffOctaves (env[kEnvFilter].level, p);
         accentCutoffOct = in.accentSweep != nullptr ? FilterSection::accentCutoffOctaves (in.accentSweep[i], accentDepth) : 0.0f;
         if ((gridPhase & 7) == 0)
         {
-            FilterModulation fm;
+            fc.updateAt[fc.numUpdates] = std::uint8_t (i);
+            FilterModulation& fm = fc.updates[fc.numUpdates++];
             fm.envCutoffOct = envCutoffOct;
             fm.accentCutoffOct = accentCutoffOct;
             fm.cutoffMod = m[kDstCutoff];
@@ -492,7 +487,6 @@ void Voice::render (float* left, float* right, int count, const Params& p, float
             fm.driveMod = m[kDstDrive];
             fm.driftCutoff = driftCutoff;
             fm.note = note;
-            filter.update (p, fm, sr);
         }
 
         // 10. Oscillator pans every 16 samples: odd oscillators spread left,
@@ -556,20 +550,16 @@ void Voice::render (float* left, float* right, int count, const Params& p, float
         sumL += rest * t.subPan.left;
         sumR += rest * t.subPan.right;
 
-        // 14. Filter section.
-        float outL = sumL, outR = sumR;
-        if (monoPath != 0 && sumL == sumR)
+        // 14. Into the filter section. While both channels have carried the
+        // same signal the section runs one; the first sample that differs
+        // parts them.
+        fc.left[i] = sumL;
+        fc.right[i] = sumR;
+        if (monoPath != 0 && ! (sumL == sumR))
         {
-            outL = outR = filter.process (sumL, 0);
-        }
-        else
-        {
-            if (monoPath != 0)
-            {
-                monoPath = 0;
-                copyLeftFilterToRight();
-            }
-            filter.processStereo (outL, outR);
+            monoPath = 0;
+            fc.stereoFrom = i;
+            fc.parts = true;
         }
 
         // 15. Amplitude stage: the 3 ms crossfade after a start or retrigger
@@ -591,13 +581,15 @@ void Voice::render (float* left, float* right, int count, const Params& p, float
             accentGain += (targetAccentGain - accentGain) * c2;
         }
 
-        const float gain = ampFactor * ampLevel * (1.0f - velAmount * (1.0f - src[kSrcVelocity])) * accentGain * kOutputScale;
+        chunk.gain[i] = ampFactor * ampLevel * (1.0f - velAmount * (1.0f - src[kSrcVelocity])) * accentGain * kOutputScale;
+        chunk.direct[i] = direct;
         if (in.ampEnvMax != nullptr)
             in.ampEnvMax[i] = std::max (in.ampEnvMax[i], ampLevel);
-        left[i] += (direct * t.subPan.left + outL) * gain;
-        right[i] += (direct * t.subPan.right + outR) * gain;
     }
 
+    fc.count = i;
+    if (startsMono && monoPath != 0)
+        fc.stereoFrom = i;
     std::copy (std::begin (m), std::end (m), std::begin (modDst));
 }
 

@@ -10,10 +10,15 @@
 //     a note-off, and write note, glidePitch, glideCoef, frequency,
 //     forcedAccent, accented, startStamp and src[kSrcKey] directly for
 //     legato and slide moves;
-//   - the engine calls render() once per chunk of at most 256 samples while
-//     the voice is active; it adds into the chunk's stereo buffers.
+//   - the engine renders each chunk of at most 256 samples in three passes:
+//     renderSource() for every active voice (everything before the filter
+//     section, with the section's settings recorded every 8 samples), the
+//     filter sections of all those voices side by side (FilterBatch), then
+//     mixInto() for each voice in turn (amplitude stage, added into the
+//     chunk's stereo buffers). render() does the three for one voice alone,
+//     its filter section running on its own, with the same result.
 //
-// Per sample render() runs, in this order: glide, the accent and kick
+// Per sample a voice runs, in this order: glide, the accent and kick
 // sources, the first modulation pass with the LFOs and multi-stage envelopes,
 // drift, the envelopes (the voice ends when the amplitude envelope is idle),
 // the velocity source, the second modulation pass, pitch and amplitude
@@ -53,6 +58,16 @@ struct VoiceInputs
     float* ampEnvMax = nullptr;         // per-sample maximum of the voices' amplitude levels; raised by each voice
     const float* kick = nullptr;        // kick curve per sample (Kick source); null means no kick
 };
+
+// What renderSource() leaves for the filter and amplitude passes of a chunk.
+struct VoiceChunk
+{
+    FilterChunk filter;               // oscillators and sub into the filter section, settings updates
+    float direct[kMaxVoiceChunk];     // the sub's share that bypasses the filter
+    float gain[kMaxVoiceChunk];       // amplitude stage gain per sample
+    PanGains subPan;
+};
+static_assert (kMaxVoiceChunk <= FilterChunk::kMaxSamples, "a chunk's samples must fit the filter chunk");
 
 struct Voice
 {
@@ -120,12 +135,24 @@ struct Voice
     void render (float* left, float* right, int count, const Params& p, float sampleRate,
                  const VoiceInputs& in) noexcept;
 
+    // The first pass of a chunk of count (at most kMaxVoiceChunk) samples:
+    // glide, modulation, oscillators and sub into chunk, the filter settings
+    // of the 8-sample grid recorded rather than applied. chunk.filter.count
+    // is the number of samples the voice sounds (fewer than count when it
+    // ends in the chunk). The filter section must then run the chunk
+    // (FilterSection::runChunk or a FilterBatch) before mixInto().
+    void renderSource (VoiceChunk& chunk, int count, const Params& p, float sampleRate,
+                       const VoiceInputs& in) noexcept;
+
+    // The last pass: adds the filtered chunk through the amplitude stage
+    // into left and right.
+    static void mixInto (const VoiceChunk& chunk, float* left, float* right) noexcept;
+
     // The accent gain of an accented note: up to +11.25 dB with the accent amount.
     static float accentGainFor (const Params& p) noexcept;
 
 private:
     void decideAccent (const Params& p) noexcept;
-    void copyLeftFilterToRight() noexcept;
 };
 
 } // namespace vorn
