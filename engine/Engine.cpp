@@ -76,6 +76,9 @@ void Engine::prepare (float newSampleRate)
     // the distortion read, built once per process and never on the audio thread.
     prepareFilterTables();
 
+    if (passes == nullptr)
+        passes = std::make_unique<VoicePasses>();
+
     for (int k = 0; k < kNumVoices; ++k)
     {
         voices[k] = Voice {};
@@ -218,9 +221,42 @@ void Engine::render (float* left, float* right, int n, const Params& params) noe
         in.ampEnvMax = chunkLoudest;
         in.kick = chunkKick;
 
-        for (Voice& v : voices)
-            if (v.active != 0)
-                v.render (left + pos, right + pos, len, params, sr, in);
+        if (passes == nullptr)
+        {
+            for (Voice& v : voices)
+                if (v.active != 0)
+                    v.render (left + pos, right + pos, len, params, sr, in);
+        }
+        else
+        {
+            // Oscillators and modulation of every voice, then all their
+            // filter sections side by side, then each voice's amplitude
+            // stage into the sum, in voice order.
+            FilterSection* sections[kNumVoices];
+            FilterChunk* filterChunks[kNumVoices];
+            int sounding[kNumVoices];
+            int count = 0;
+            for (int k = 0; k < kNumVoices; ++k)
+            {
+                Voice& v = voices[k];
+                if (v.active == 0)
+                    continue;
+                VoiceChunk& chunk = passes->chunks[k];
+                v.renderSource (chunk, len, params, sr, in);
+                if (chunk.filter.count == 0)
+                    continue;
+                sections[count] = &v.filter;
+                filterChunks[count] = &chunk.filter;
+                sounding[count++] = k;
+            }
+            if (batchFilters)
+                passes->filters.run (sections, filterChunks, count, params, sr);
+            else
+                for (int j = 0; j < count; ++j)
+                    sections[j]->runChunk (*filterChunks[j], params, sr);
+            for (int j = 0; j < count; ++j)
+                Voice::mixInto (passes->chunks[sounding[j]], left + pos, right + pos);
+        }
 
         if (distActive)
             applyDistortion (left + pos, right + pos, len, params);

@@ -17,6 +17,7 @@
 //
 // Nothing in render, seqNoteOn or allNotesOff allocates, locks or touches files.
 
+#include "FilterBatch.h"
 #include "FxChain.h"
 #include "RatDistortion.h"
 #include "Voice.h"
@@ -24,6 +25,7 @@
 #include "params/Params.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace vorn {
 
@@ -93,6 +95,19 @@ struct Engine
     int heldNoteCount = 0;
 
     static constexpr int kSamplesSinceReleaseCap = 1 << 30;
+
+    // The voices' chunks between their three passes, and the filter sections
+    // run side by side (allocated by prepare).
+    struct VoicePasses
+    {
+        VoiceChunk chunks[kNumVoices];
+        FilterBatch filters;
+    };
+    std::unique_ptr<VoicePasses> passes;
+
+    // Off, each voice's filter section runs on its own: the same result,
+    // slower (the reference the side-by-side run is tested against).
+    bool batchFilters = true;
 
     Engine() = default;
     Engine (const Engine&) = delete;
