@@ -1,13 +1,15 @@
 // Speed of the whole engine: 10 s of audio at 48 kHz in host-sized blocks,
 // reported as x_realtime (seconds of audio rendered per second of CPU time on
 // one core), for a light patch, the default bass with a full chord, a worst
-// case and the silent tail after a release.
+// case and the silent tail after a release. Then the voices' three passes
+// one by one, as time per voice and sample.
 
 #include "engine/Engine.h"
 #include "presets/FactoryPatches.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -121,5 +123,71 @@ void engineReleasedTail (benchmark::State& state)
     setRealtime (state);
 }
 BENCHMARK (engineReleasedTail)->Unit (benchmark::kMillisecond);
+
+// The voices' passes over one chunk, each timed on its own: the sources
+// (oscillators and modulation), the filter sections side by side, the same
+// sections one voice at a time, and the amplitude stage. Eight voices held
+// for half a second first, so the envelopes have settled as in a long note.
+// args: pass (0 sources, 1 filters side by side, 2 filters one voice at a
+// time, 3 amplitude), patch (1 Twang Bass, 2 worst case)
+void voicePass (benchmark::State& state)
+{
+    FlushDenormals flush;
+    const int pass = int (state.range (0));
+    const vorn::Params p = state.range (1) == 1 ? vorn::twangBassPatch() : worstCase();
+    auto e = std::make_unique<vorn::Engine>();
+    e->prepare (kRate);
+    play (*e, p, 8, 33);
+    std::vector<float> l (kBlock), r (kBlock);
+    for (int pos = 0; pos < int (kRate) / 2; pos += kBlock)
+        e->render (l.data(), r.data(), kBlock, p);
+
+    constexpr int n = vorn::kMaxVoiceChunk;
+    auto chunks = std::make_unique<vorn::VoiceChunk[]>(8);
+    vorn::VoiceInputs in;
+    vorn::FilterSection* sections[8];
+    vorn::FilterChunk* filterChunks[8];
+    for (int k = 0; k < 8; ++k)
+    {
+        e->voices[k].renderSource (chunks[size_t (k)], n, p, kRate, in);
+        sections[k] = &e->voices[k].filter;
+        filterChunks[k] = &chunks[size_t (k)].filter;
+    }
+    // The filter passes work in place: each run starts from the same input.
+    auto saved = std::make_unique<vorn::VoiceChunk[]>(8);
+    std::memcpy (saved.get(), chunks.get(), 8 * sizeof (vorn::VoiceChunk));
+
+    for (auto _ : state)
+    {
+        if (pass == 0)
+        {
+            for (int k = 0; k < 8; ++k)
+                e->voices[k].renderSource (chunks[size_t (k)], n, p, kRate, in);
+        }
+        else if (pass == 3)
+        {
+            for (int k = 0; k < 8; ++k)
+                vorn::Voice::mixInto (chunks[size_t (k)], l.data(), r.data());
+        }
+        else
+        {
+            for (int k = 0; k < 8; ++k)
+            {
+                std::memcpy (chunks[size_t (k)].filter.left, saved[size_t (k)].filter.left, n * sizeof (float));
+                std::memcpy (chunks[size_t (k)].filter.right, saved[size_t (k)].filter.right, n * sizeof (float));
+            }
+            if (pass == 1)
+                e->passes->filters.run (sections, filterChunks, 8, p, kRate);
+            else
+                for (int k = 0; k < 8; ++k)
+                    sections[k]->runChunk (*filterChunks[k], p, kRate);
+        }
+        benchmark::DoNotOptimize (chunks.get());
+        benchmark::DoNotOptimize (l.data());
+    }
+    state.counters["per_voice_sample"] = benchmark::Counter (double (state.iterations()) * 8 * n,
+                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (voicePass)->ArgNames ({ "pass", "patch" })->ArgsProduct ({ { 0, 1, 2, 3 }, { 1, 2 } });
 
 } // namespace

@@ -18,6 +18,10 @@
 #include <cstdint>
 #include <cstring>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 namespace vorn {
 
 typedef float F4 __attribute__ ((vector_size (16)));
@@ -58,16 +62,38 @@ inline bool anyLane (I4 m) noexcept
     return (m[0] | m[1] | m[2] | m[3]) != 0;
 }
 
+// r < lo ? lo : r and hi < r ? hi : r, lane by lane, NaN passing through
+// as in std::clamp.
+inline F4 atLeast (F4 r, float lo) noexcept
+{
+#if defined(__SSE__)
+    return (F4) _mm_max_ps ((__m128) splat (lo), (__m128) r); // lo > r ? lo : r
+#else
+    return select (r < lo, splat (lo), r);
+#endif
+}
+
+inline F4 atMost (F4 r, float hi) noexcept
+{
+#if defined(__SSE__)
+    return (F4) _mm_min_ps ((__m128) splat (hi), (__m128) r); // hi < r ? hi : r
+#else
+    return select (hi < r, splat (hi), r);
+#endif
+}
+
 // The saturation curve of DspCommon.h lane by lane: the same rational
-// function, the same clamp, and exactly +-1 beyond +-4.97.
+// function, the same clamp, and exactly +-1 beyond +-4.97. The test of the
+// input's size runs beside the division, off the critical path.
 inline F4 saturate (F4 x) noexcept
 {
+    const I4 beyond = absLanes (x) > 4.97f;
+    const F4 end = (F4) (((I4) x & splat32 (std::int32_t (0x80000000u))) | (I4) splat (1.0f)); // +-1 with x's sign
     const F4 x2 = x * x;
     const F4 num = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)));
     const F4 den = 135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2));
-    const F4 r = num / den;
-    const F4 c = select (r < -1.0f, splat (-1.0f), select (1.0f < r, splat (1.0f), r));
-    return select (x > 4.97f, splat (1.0f), select (x < -4.97f, splat (-1.0f), c));
+    const F4 r = atMost (atLeast (num / den, -1.0f), 1.0f);
+    return select (beyond, end, r);
 }
 
 // Eight lanes: two registers of four.
