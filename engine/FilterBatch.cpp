@@ -16,8 +16,6 @@ constexpr int kLadderHq2 = 2;
 constexpr int kLadderHq4 = 3;
 
 inline int family (int kind) noexcept { return kind >> 2; }
-inline bool preOn (int kind) noexcept { return (kind & 2) != 0; }
-inline bool postOn (int kind) noexcept { return (kind & 1) != 0; }
 
 int kindOf (const FilterSection& s) noexcept
 {
@@ -41,18 +39,17 @@ inline float getLane (const F8& v, int lane) noexcept
     return lane < 4 ? v.lo[lane] : v.hi[lane - 4];
 }
 
-inline void setLane (I8& v, int lane, bool x) noexcept
+inline void setLane (I8& v, int lane, std::int32_t x) noexcept
 {
-    const std::int32_t m = x ? -1 : 0;
     if (lane < 4)
-        v.lo[lane] = m;
+        v.lo[lane] = x;
     else
-        v.hi[lane - 4] = m;
+        v.hi[lane - 4] = x;
 }
 
-inline bool getLane (const I8& v, int lane) noexcept
+inline std::int32_t getLane (const I8& v, int lane) noexcept
 {
-    return (lane < 4 ? v.lo[lane] : v.hi[lane - 4]) != 0;
+    return lane < 4 ? v.lo[lane] : v.hi[lane - 4];
 }
 
 template <typename Kernel>
@@ -86,16 +83,132 @@ void laneToRing (HalfBandRings<Kernel>& dst, const HalfBandRings<Kernel, F8>& sr
     }
 }
 
+using Settings = FilterBatch::Settings;
+using Pack = FilterBatch::Pack;
+
+Settings settingsOf (const FilterSection& s, bool fresh) noexcept
+{
+    const DriveStage& pre = s.preDrive;
+    const DriveStage& post = s.postDrive;
+    const LadderFilter& lad = s.ladder;
+    Settings st;
+    st.preGain = pre.gain;
+    st.preBias = pre.bias;
+    st.preBiasOffset = pre.biasOffset;
+    st.preScale = pre.scale;
+    st.preMix = pre.mix;
+    st.postGain = post.gain;
+    st.postNegScale = post.negScale;
+    st.postMix = post.mix;
+    st.postMakeUp = post.makeUp;
+    st.dcCoef = post.dcCoef;
+    st.toneCoef = post.toneCoef;
+    st.postA1 = post.a1;
+    st.postA2 = post.a2;
+    st.postA3 = post.a3;
+    st.g = lad.g;
+    st.k = lad.k;
+    st.comp = lad.comp;
+    st.drv = lad.drv;
+    st.invDrv = lad.invDrv;
+    st.inputGain = lad.inputGain;
+    st.match = lad.match;
+    st.resComp = lad.resComp;
+    st.lowCoef = lad.lowCoef;
+    st.smoothCoef = lad.smoothCoef;
+    st.slope = lad.slope;
+    st.neutral = lad.neutral != 0;
+    st.ladderSet = s.type == FilterSection::kLadderType;
+    st.fresh = fresh;
+    return st;
+}
+
+void applyPre (Pack& pk, int l, const Settings& st) noexcept
+{
+    setLane (pk.preGain, l, st.preGain);
+    setLane (pk.preBias, l, st.preBias);
+    setLane (pk.preBiasOffset, l, st.preBiasOffset);
+    setLane (pk.preScale, l, st.preScale);
+    setLane (pk.preMix, l, st.preMix);
+}
+
+void applyPost (Pack& pk, int l, const Settings& st) noexcept
+{
+    setLane (pk.postGain, l, st.postGain);
+    setLane (pk.postNegScale, l, st.postNegScale);
+    setLane (pk.postMix, l, st.postMix);
+    setLane (pk.postMakeUp, l, st.postMakeUp);
+    setLane (pk.dcCoef, l, st.dcCoef);
+    setLane (pk.toneCoef, l, st.toneCoef);
+    setLane (pk.postA1, l, st.postA1);
+    setLane (pk.postA2, l, st.postA2);
+    setLane (pk.postA3, l, st.postA3);
+}
+
+// The ladder's coefficients, and what LadderFilter::set does to a channel:
+// the first settings of a note snap the smoothed options to their targets,
+// and options away from neutral make the full tick run.
+void applyLadder (Pack& pk, int l, const Settings& st) noexcept
+{
+    setLane (pk.g, l, st.g);
+    setLane (pk.k, l, st.k);
+    setLane (pk.comp, l, st.comp);
+    setLane (pk.drv, l, st.drv);
+    setLane (pk.invDrv, l, st.invDrv);
+    setLane (pk.inputGain, l, st.inputGain);
+    setLane (pk.match, l, st.match);
+    setLane (pk.resComp, l, st.resComp);
+    setLane (pk.lowCoef, l, st.lowCoef);
+    setLane (pk.smoothCoef, l, st.smoothCoef);
+    setLane (pk.slope, l, st.slope);
+    setLane (pk.neutral, l, st.neutral ? -1 : 0);
+    if (st.ladderSet && st.fresh)
+    {
+        setLane (pk.inputGainS, l, st.inputGain);
+        setLane (pk.matchS, l, st.match);
+        setLane (pk.resCompS, l, st.resComp);
+        for (int i = 0; i < 3; ++i)
+            setLane (pk.w[i], l, i == st.slope ? 1.0f : 0.0f);
+        setLane (pk.fading, l, 0);
+    }
+    if (st.ladderSet && ! st.neutral)
+        setLane (pk.extras, l, -1);
+}
+
+// The same for a section's own channel.
+void applyLadder (LadderFilter::Channel& c, const Settings& st) noexcept
+{
+    if (st.ladderSet && st.fresh)
+    {
+        c.inputGainS = st.inputGain;
+        c.matchS = st.match;
+        c.resCompS = st.resComp;
+        for (int i = 0; i < 3; ++i)
+            c.w[i] = i == st.slope ? 1.0f : 0.0f;
+        c.fading = 0;
+    }
+    if (st.ladderSet && ! st.neutral)
+        c.extras = 1;
+}
+
+void refreshFull (Pack& pk) noexcept
+{
+    bool full = false;
+    for (int l = 0; l < pk.lanes; ++l)
+        full = full || getLane (pk.neutral, l) == 0 || getLane (pk.extras, l) != 0;
+    pk.full = full;
+}
+
 // ---- The per-sample paths, lane for lane those of FilterSection::process ----
 
 // DriveStage::sat of the soft kind.
-inline F8 softCurve (const FilterBatch::Pack& k, F8 x) noexcept
+VORN_LANE_INLINE F8 softCurve (const FilterBatch::Pack& k, F8 x) noexcept
 {
     return (saturate (k.preGain * x + k.preBias) - k.preBiasOffset) * k.preScale;
 }
 
 // DriveStage::sat of the hard kind: the negative half through the scaled curve.
-inline F8 hardCurve (const FilterBatch::Pack& k, F8 x) noexcept
+VORN_LANE_INLINE F8 hardCurve (const FilterBatch::Pack& k, F8 x) noexcept
 {
     const F8 y = k.postGain * x;
     const I8 positive = y >= 0.0f;
@@ -104,7 +217,7 @@ inline F8 hardCurve (const FilterBatch::Pack& k, F8 x) noexcept
 }
 
 // DriveStage::tail: tone one-poles, 8 kHz low-pass, DC blocker.
-inline F8 hardTail (FilterBatch::Pack& k, F8 y) noexcept
+VORN_LANE_INLINE F8 hardTail (FilterBatch::Pack& k, F8 y) noexcept
 {
     k.tone1 += (y - k.tone1) * k.toneCoef;
     k.tone2 += (k.tone1 - k.tone2) * k.toneCoef;
@@ -120,7 +233,7 @@ inline F8 hardTail (FilterBatch::Pack& k, F8 y) noexcept
 }
 
 // LadderFilter::tickSimple.
-inline F8 ladderSimple (FilterBatch::Pack& k, F8 x) noexcept
+VORN_LANE_INLINE F8 ladderSimple (FilterBatch::Pack& k, F8 x) noexcept
 {
     const F8 u = x * k.comp - k.k * k.y;
     k.s[0] += k.g * (saturate (u) - k.t[0]);
@@ -137,7 +250,7 @@ inline F8 ladderSimple (FilterBatch::Pack& k, F8 x) noexcept
 }
 
 // The ladder's option smoothing: toward target by coef, landing within snap.
-inline F8 glide (F8 v, F8 target, F8 coef, float snap) noexcept
+VORN_LANE_INLINE F8 glide (F8 v, F8 target, F8 coef, float snap) noexcept
 {
     const F8 moved = v + (target - v) * coef;
     return select (absLanes (target - moved) < snap, target, moved);
@@ -146,7 +259,7 @@ inline F8 glide (F8 v, F8 target, F8 coef, float snap) noexcept
 // LadderFilter::tickFull. Lanes that could take the simple tick get exactly
 // its result here too: their options are neutral, so every extra factor is 1
 // and every branch keeps their values.
-inline F8 ladderFull (FilterBatch::Pack& k, F8 x) noexcept
+VORN_LANE_INLINE F8 ladderFull (FilterBatch::Pack& k, F8 x) noexcept
 {
     const F8 u = (x * k.inputGainS * k.comp - k.k * k.y) * k.drv;
     k.s[0] += k.g * (saturate (u) * k.invDrv - k.t[0]);
@@ -203,7 +316,7 @@ inline F8 ladderFull (FilterBatch::Pack& k, F8 x) noexcept
     return o * k.matchS;
 }
 
-inline F8 ladderTick (FilterBatch::Pack& k, F8 x) noexcept
+VORN_LANE_INLINE F8 ladderTick (FilterBatch::Pack& k, F8 x) noexcept
 {
     return k.full ? ladderFull (k, x) : ladderSimple (k, x);
 }
@@ -211,129 +324,26 @@ inline F8 ladderTick (FilterBatch::Pack& k, F8 x) noexcept
 // LadderHq::step: the soft curve, the ladder and the hard curve at the
 // ladder's rate.
 template <bool Pre, bool Post>
-inline F8 hqStep (FilterBatch::Pack& k, F8 v) noexcept
+VORN_LANE_INLINE F8 hqStep (FilterBatch::Pack& k, F8 v) noexcept
 {
     const F8 a = Pre ? v + (softCurve (k, v) - v) * k.preMix : v;
     const F8 y = ladderTick (k, a);
     return Post ? y + (hardCurve (k, y) - y) * k.postMix : y;
 }
 
-template <bool Pre, bool Post>
-inline F8 runLadder2x (FilterBatch::Pack& k, F8 x, const HalfBandTaps& taps) noexcept
-{
-    F8 a, b;
-    if (Pre)
-    {
-        k.preRing.upsample (taps, x, a, b);
-        a = softCurve (k, a);
-        b = softCurve (k, b);
-        const F8 y = k.preRing.decimate (taps, a, b);
-        const F8 dry = k.preRing.delayedInput();
-        x = dry + (y - dry) * k.preMix;
-    }
-
-    k.ladderRing.upsample (taps, x, a, b);
-    a = ladderTick (k, a);
-    b = ladderTick (k, b);
-    x = k.ladderRing.decimate (taps, a, b);
-
-    if (Post)
-    {
-        k.postRing.upsample (taps, x, a, b);
-        a = hardCurve (k, a);
-        b = hardCurve (k, b);
-        const F8 y = k.postRing.decimate (taps, a, b);
-        const F8 dry = k.postRing.delayedInput();
-        const F8 o = hardTail (k, y);
-        x = (dry + (o - dry) * k.postMix) * k.postMakeUp;
-    }
-    return x;
-}
-
-template <bool Pre, bool Post>
-inline F8 runLadderHq (FilterBatch::Pack& k, F8 x, bool four, const HalfBandTaps& taps,
-                       const HalfBandTaps& shortTaps) noexcept
-{
-    F8 a, b;
-    k.ladderRing.upsample (taps, x, a, b);
-    if (four)
-    {
-        F8 c, d;
-        k.innerRing.upsample (shortTaps, a, c, d);
-        c = hqStep<Pre, Post> (k, c);
-        d = hqStep<Pre, Post> (k, d);
-        a = k.innerRing.decimate (shortTaps, c, d);
-        k.innerRing.upsample (shortTaps, b, c, d);
-        c = hqStep<Pre, Post> (k, c);
-        d = hqStep<Pre, Post> (k, d);
-        b = k.innerRing.decimate (shortTaps, c, d);
-    }
-    else
-    {
-        a = hqStep<Pre, Post> (k, a);
-        b = hqStep<Pre, Post> (k, b);
-    }
-    F8 r = k.ladderRing.decimate (taps, a, b);
-    if (Post)
-        r = ((hardTail (k, r) - r) * k.postMix + r) * k.postMakeUp;
-    return r;
-}
-
 } // namespace
 
-void FilterBatch::refreshFull (Pack& pk) noexcept
+void FilterBatch::loadLane (Pack& pk, int l) noexcept
 {
-    bool full = false;
-    for (int l = 0; l < pk.lanes; ++l)
-        full = full || ! getLane (pk.neutral, l) || getLane (pk.extras, l);
-    pk.full = full;
-}
+    FilterSection& s = *jobs[pk.job[l]].section;
+    const int ch = pk.channel[l];
+    Settings st = settingsOf (s, false);
+    st.ladderSet = false; // the coefficients alone: the channel's states follow
+    applyPre (pk, l, st);
+    applyPost (pk, l, st);
+    applyLadder (pk, l, st);
 
-void FilterBatch::loadSettings (Pack& pk, int l) noexcept
-{
-    const FilterSection& s = *jobs[pk.job[l]].section;
-    const DriveStage& pre = s.preDrive;
-    const DriveStage& post = s.postDrive;
-    const LadderFilter& lad = s.ladder;
-    setLane (pk.preGain, l, pre.gain);
-    setLane (pk.preBias, l, pre.bias);
-    setLane (pk.preBiasOffset, l, pre.biasOffset);
-    setLane (pk.preScale, l, pre.scale);
-    setLane (pk.preMix, l, pre.mix);
-    setLane (pk.postGain, l, post.gain);
-    setLane (pk.postNegScale, l, post.negScale);
-    setLane (pk.postMix, l, post.mix);
-    setLane (pk.postMakeUp, l, post.makeUp);
-    setLane (pk.dcCoef, l, post.dcCoef);
-    setLane (pk.toneCoef, l, post.toneCoef);
-    setLane (pk.postA1, l, post.a1);
-    setLane (pk.postA2, l, post.a2);
-    setLane (pk.postA3, l, post.a3);
-    setLane (pk.g, l, lad.g);
-    setLane (pk.k, l, lad.k);
-    setLane (pk.comp, l, lad.comp);
-    setLane (pk.drv, l, lad.drv);
-    setLane (pk.invDrv, l, lad.invDrv);
-    setLane (pk.inputGain, l, lad.inputGain);
-    setLane (pk.match, l, lad.match);
-    setLane (pk.resComp, l, lad.resComp);
-    setLane (pk.lowCoef, l, lad.lowCoef);
-    setLane (pk.smoothCoef, l, lad.smoothCoef);
-    if (l < 4)
-    {
-        pk.slope.lo[l] = lad.slope;
-        pk.neutral.lo[l] = lad.neutral ? -1 : 0;
-    }
-    else
-    {
-        pk.slope.hi[l - 4] = lad.slope;
-        pk.neutral.hi[l - 4] = lad.neutral ? -1 : 0;
-    }
-}
-
-void FilterBatch::loadLadderState (Pack& pk, int l) noexcept
-{
-    const LadderFilter::Channel& c = jobs[pk.job[l]].section->ladder.channels[pk.channel[l]];
+    const LadderFilter::Channel& c = s.ladder.channels[ch];
     for (int i = 0; i < 4; ++i)
     {
         setLane (pk.s[i], l, c.s[i]);
@@ -347,36 +357,8 @@ void FilterBatch::loadLadderState (Pack& pk, int l) noexcept
     setLane (pk.low2, l, c.low2);
     for (int i = 0; i < 3; ++i)
         setLane (pk.w[i], l, c.w[i]);
-    setLane (pk.fading, l, c.fading != 0);
-    setLane (pk.extras, l, c.extras != 0);
-}
-
-void FilterBatch::storeLadderState (Pack& pk, int l) noexcept
-{
-    LadderFilter::Channel& c = jobs[pk.job[l]].section->ladder.channels[pk.channel[l]];
-    for (int i = 0; i < 4; ++i)
-    {
-        c.s[i] = getLane (pk.s[i], l);
-        c.t[i] = getLane (pk.t[i], l);
-    }
-    c.y = getLane (pk.y, l);
-    c.inputGainS = getLane (pk.inputGainS, l);
-    c.matchS = getLane (pk.matchS, l);
-    c.resCompS = getLane (pk.resCompS, l);
-    c.low1 = getLane (pk.low1, l);
-    c.low2 = getLane (pk.low2, l);
-    for (int i = 0; i < 3; ++i)
-        c.w[i] = getLane (pk.w[i], l);
-    c.fading = getLane (pk.fading, l) ? 1 : 0;
-    c.extras = getLane (pk.extras, l) ? 1 : 0;
-}
-
-void FilterBatch::loadLane (Pack& pk, int l) noexcept
-{
-    FilterSection& s = *jobs[pk.job[l]].section;
-    const int ch = pk.channel[l];
-    loadSettings (pk, l);
-    loadLadderState (pk, l);
+    setLane (pk.fading, l, c.fading != 0 ? -1 : 0);
+    setLane (pk.extras, l, c.extras != 0 ? -1 : 0);
 
     const DriveStage::Channel& post = s.postDrive.channels[ch];
     setLane (pk.tone1, l, post.tone1);
@@ -389,7 +371,7 @@ void FilterBatch::loadLane (Pack& pk, int l) noexcept
     if (family (pk.kind) == kLadder2x)
     {
         ringToLane (pk.preRing, l, s.preDrive.channels[ch].os);
-        ringToLane (pk.ladderRing, l, s.ladder.channels[ch].os);
+        ringToLane (pk.ladderRing, l, c.os);
         ringToLane (pk.postRing, l, post.os);
     }
     else
@@ -403,7 +385,23 @@ void FilterBatch::storeLane (Pack& pk, int l) noexcept
 {
     FilterSection& s = *jobs[pk.job[l]].section;
     const int ch = pk.channel[l];
-    storeLadderState (pk, l);
+
+    LadderFilter::Channel& c = s.ladder.channels[ch];
+    for (int i = 0; i < 4; ++i)
+    {
+        c.s[i] = getLane (pk.s[i], l);
+        c.t[i] = getLane (pk.t[i], l);
+    }
+    c.y = getLane (pk.y, l);
+    c.inputGainS = getLane (pk.inputGainS, l);
+    c.matchS = getLane (pk.matchS, l);
+    c.resCompS = getLane (pk.resCompS, l);
+    c.low1 = getLane (pk.low1, l);
+    c.low2 = getLane (pk.low2, l);
+    for (int i = 0; i < 3; ++i)
+        c.w[i] = getLane (pk.w[i], l);
+    c.fading = getLane (pk.fading, l) != 0 ? 1 : 0;
+    c.extras = getLane (pk.extras, l) != 0 ? 1 : 0;
 
     DriveStage::Channel& post = s.postDrive.channels[ch];
     post.tone1 = getLane (pk.tone1, l);
@@ -416,7 +414,7 @@ void FilterBatch::storeLane (Pack& pk, int l) noexcept
     if (family (pk.kind) == kLadder2x)
     {
         laneToRing (s.preDrive.channels[ch].os, pk.preRing, l);
-        laneToRing (s.ladder.channels[ch].os, pk.ladderRing, l);
+        laneToRing (c.os, pk.ladderRing, l);
         laneToRing (post.os, pk.postRing, l);
     }
     else
@@ -451,7 +449,7 @@ void FilterBatch::startSegment (int i, const Params& p, float sampleRate) noexce
         Job& job = jobs[j];
         job.numLanes = 0;
         FilterChunk& c = *job.chunk;
-        if (i >= c.count)
+        if (i >= c.count || c.filtered)
             continue;
 
         // What comes before this sample in the section's own order: the
@@ -475,6 +473,7 @@ void FilterBatch::startSegment (int i, const Params& p, float sampleRate) noexce
                 Pack& pk = packs[at];
                 pk.kind = job.kind;
                 pk.lanes = 0;
+                pk.numEvents = 0;
                 pk.preRing.inPos = pk.preRing.pos = 0;
                 pk.ladderRing.inPos = pk.ladderRing.pos = 0;
                 pk.postRing.inPos = pk.postRing.pos = 0;
@@ -510,88 +509,224 @@ void FilterBatch::startSegment (int i, const Params& p, float sampleRate) noexce
     }
 }
 
-void FilterBatch::endSegment() noexcept
+int FilterBatch::recordUpdates (int from, int to, const Params& p, float sampleRate) noexcept
+{
+    // The packed sections' updates after the first sample, applied now in
+    // time order and kept as events. An update that changes a chain's kind
+    // ends the segment before its sample.
+    numEvents = 0;
+    for (int s = from + 1; s < to; ++s)
+    {
+        bool regroup = false;
+        for (int j = 0; j < numJobs; ++j)
+        {
+            Job& job = jobs[j];
+            FilterChunk& c = *job.chunk;
+            if (job.numLanes == 0 || s >= c.count || job.nextUpdate >= c.numUpdates || c.updateAt[job.nextUpdate] != s)
+                continue;
+            FilterSection& section = *job.section;
+            const bool wasFresh = section.ladder.fresh != 0;
+            section.update (p, c.updates[job.nextUpdate++], sampleRate);
+            Event& e = events[numEvents++];
+            e.sample = s;
+            e.job = j;
+            e.settings = settingsOf (section, wasFresh && section.ladder.fresh == 0);
+            for (int n = 0; n < job.numLanes; ++n)
+            {
+                Pack& pk = packs[job.pack[n]];
+                pk.eventIndex[pk.numEvents] = numEvents - 1;
+                pk.eventLane[pk.numEvents++] = job.lane[n];
+            }
+            regroup = regroup || kindOf (section) != job.kind;
+        }
+        if (regroup)
+            return s;
+    }
+    return to;
+}
+
+void FilterBatch::endSegment (int end) noexcept
 {
     for (int k = 0; k < numPacks; ++k)
         for (int l = 0; l < packs[k].lanes; ++l)
             storeLane (packs[k], l);
+
+    // Updates at the sample the segment stopped before are applied to the
+    // sections already; what they did to the ladders' channels is done
+    // again over the states just stored.
+    for (int n = 0; n < numEvents; ++n)
+        if (events[n].sample >= end)
+            for (auto& c : jobs[events[n].job].section->ladder.channels)
+                applyLadder (c, events[n].settings);
+
     numPacks = 0;
     numSolo = 0;
+    numEvents = 0;
 }
 
-bool FilterBatch::applyUpdates (int i, const Params& p, float sampleRate) noexcept
+template <bool Pre, bool Post>
+void FilterBatch::runLadder2x (Pack& pk, int from, int to) noexcept
 {
-    bool regroup = false;
-    for (int j = 0; j < numJobs; ++j)
-    {
-        Job& job = jobs[j];
-        FilterChunk& c = *job.chunk;
-        if (i >= c.count || job.nextUpdate >= c.numUpdates || c.updateAt[job.nextUpdate] != i)
-            continue;
+    const HalfBandTaps taps = longTaps;
+    int e;
 
-        // The update may touch the ladder's smoothed options: the section
-        // gets the lanes' current states first and gives them back after.
-        for (int n = 0; n < job.numLanes; ++n)
-            storeLadderState (packs[job.pack[n]], job.lane[n]);
-        job.section->update (p, c.updates[job.nextUpdate++], sampleRate);
-        for (int n = 0; n < job.numLanes; ++n)
+    if (Pre)
+    {
+        e = 0;
+        for (int s = from; s < to; ++s)
         {
-            Pack& pk = packs[job.pack[n]];
-            loadSettings (pk, job.lane[n]);
-            loadLadderState (pk, job.lane[n]);
+            for (; e < pk.numEvents && events[pk.eventIndex[e]].sample == s; ++e)
+                applyPre (pk, pk.eventLane[e], events[pk.eventIndex[e]].settings);
+            F8 a, b;
+            pk.preRing.upsample (taps, pk.buf[s], a, b);
+            a = softCurve (pk, a);
+            b = softCurve (pk, b);
+            const F8 y = pk.preRing.decimate (taps, a, b);
+            const F8 dry = pk.preRing.delayedInput();
+            pk.buf[s] = dry + (y - dry) * pk.preMix;
+        }
+    }
+
+    e = 0;
+    for (int s = from; s < to; ++s)
+    {
+        if (e < pk.numEvents && events[pk.eventIndex[e]].sample == s)
+        {
+            for (; e < pk.numEvents && events[pk.eventIndex[e]].sample == s; ++e)
+                applyLadder (pk, pk.eventLane[e], events[pk.eventIndex[e]].settings);
             refreshFull (pk);
         }
-        if (kindOf (*job.section) != job.kind)
-            regroup = true;
+        F8 a, b;
+        pk.ladderRing.upsample (taps, pk.buf[s], a, b);
+        if (pk.full)
+        {
+            a = ladderFull (pk, a);
+            b = ladderFull (pk, b);
+            refreshFull (pk);
+        }
+        else
+        {
+            a = ladderSimple (pk, a);
+            b = ladderSimple (pk, b);
+        }
+        pk.buf[s] = pk.ladderRing.decimate (taps, a, b);
     }
-    return regroup;
+
+    if (Post)
+    {
+        e = 0;
+        for (int s = from; s < to; ++s)
+        {
+            for (; e < pk.numEvents && events[pk.eventIndex[e]].sample == s; ++e)
+                applyPost (pk, pk.eventLane[e], events[pk.eventIndex[e]].settings);
+            F8 a, b;
+            pk.postRing.upsample (taps, pk.buf[s], a, b);
+            a = hardCurve (pk, a);
+            b = hardCurve (pk, b);
+            const F8 y = pk.postRing.decimate (taps, a, b);
+            const F8 dry = pk.postRing.delayedInput();
+            const F8 o = hardTail (pk, y);
+            pk.buf[s] = (dry + (o - dry) * pk.postMix) * pk.postMakeUp;
+        }
+    }
 }
 
-void FilterBatch::processSample (int i) noexcept
+template <bool Pre, bool Post>
+void FilterBatch::runLadderHq (Pack& pk, int from, int to, bool four) noexcept
 {
-    for (int k = 0; k < numPacks; ++k)
+    const HalfBandTaps taps = longTaps;
+    const HalfBandTaps inner = shortTaps;
+    int e = 0;
+    for (int s = from; s < to; ++s)
     {
-        Pack& pk = packs[k];
-        F8 x;
-        x.lo = F4 { pk.input[0][i], pk.input[1][i], pk.input[2][i], pk.input[3][i] };
-        x.hi = F4 { pk.input[4][i], pk.input[5][i], pk.input[6][i], pk.input[7][i] };
-
-        switch (pk.kind)
+        if (e < pk.numEvents && events[pk.eventIndex[e]].sample == s)
         {
-            case 4 * kLadder2x: x = runLadder2x<false, false> (pk, x, longTaps); break;
-            case 4 * kLadder2x + 1: x = runLadder2x<false, true> (pk, x, longTaps); break;
-            case 4 * kLadder2x + 2: x = runLadder2x<true, false> (pk, x, longTaps); break;
-            case 4 * kLadder2x + 3: x = runLadder2x<true, true> (pk, x, longTaps); break;
-            case 4 * kLadderHq2: x = runLadderHq<false, false> (pk, x, false, longTaps, shortTaps); break;
-            case 4 * kLadderHq2 + 1: x = runLadderHq<false, true> (pk, x, false, longTaps, shortTaps); break;
-            case 4 * kLadderHq2 + 2: x = runLadderHq<true, false> (pk, x, false, longTaps, shortTaps); break;
-            case 4 * kLadderHq2 + 3: x = runLadderHq<true, true> (pk, x, false, longTaps, shortTaps); break;
-            case 4 * kLadderHq4: x = runLadderHq<false, false> (pk, x, true, longTaps, shortTaps); break;
-            case 4 * kLadderHq4 + 1: x = runLadderHq<false, true> (pk, x, true, longTaps, shortTaps); break;
-            case 4 * kLadderHq4 + 2: x = runLadderHq<true, false> (pk, x, true, longTaps, shortTaps); break;
-            default: x = runLadderHq<true, true> (pk, x, true, longTaps, shortTaps); break;
+            for (; e < pk.numEvents && events[pk.eventIndex[e]].sample == s; ++e)
+            {
+                const Settings& st = events[pk.eventIndex[e]].settings;
+                applyPre (pk, pk.eventLane[e], st);
+                applyLadder (pk, pk.eventLane[e], st);
+                applyPost (pk, pk.eventLane[e], st);
+            }
+            refreshFull (pk);
         }
 
+        F8 a, b;
+        pk.ladderRing.upsample (taps, pk.buf[s], a, b);
+        if (four)
+        {
+            F8 c, d;
+            pk.innerRing.upsample (inner, a, c, d);
+            c = hqStep<Pre, Post> (pk, c);
+            d = hqStep<Pre, Post> (pk, d);
+            a = pk.innerRing.decimate (inner, c, d);
+            pk.innerRing.upsample (inner, b, c, d);
+            c = hqStep<Pre, Post> (pk, c);
+            d = hqStep<Pre, Post> (pk, d);
+            b = pk.innerRing.decimate (inner, c, d);
+        }
+        else
+        {
+            a = hqStep<Pre, Post> (pk, a);
+            b = hqStep<Pre, Post> (pk, b);
+        }
         if (pk.full)
             refreshFull (pk);
+        F8 r = pk.ladderRing.decimate (taps, a, b);
+        if (Post)
+            r = ((hardTail (pk, r) - r) * pk.postMix + r) * pk.postMakeUp;
+        pk.buf[s] = r;
+    }
+}
 
-        for (int l = 0; l < pk.lanes; ++l)
-        {
-            const float v = getLane (x, l);
-            pk.output[l][i] = v;
-            if (pk.mirror[l] != nullptr)
-                pk.mirror[l][i] = v;
-        }
+void FilterBatch::runPack (Pack& pk, int from, int to) noexcept
+{
+    for (int s = from; s < to; ++s)
+    {
+        pk.buf[s].lo = F4 { pk.input[0][s], pk.input[1][s], pk.input[2][s], pk.input[3][s] };
+        pk.buf[s].hi = F4 { pk.input[4][s], pk.input[5][s], pk.input[6][s], pk.input[7][s] };
     }
 
-    for (int n = 0; n < numSolo; ++n)
+    switch (pk.kind)
     {
-        const Job& job = jobs[solo[n]];
-        FilterChunk& c = *job.chunk;
-        if (i < c.stereoFrom)
-            c.left[i] = c.right[i] = job.section->process (c.left[i], 0);
+        case 4 * kLadder2x: runLadder2x<false, false> (pk, from, to); break;
+        case 4 * kLadder2x + 1: runLadder2x<false, true> (pk, from, to); break;
+        case 4 * kLadder2x + 2: runLadder2x<true, false> (pk, from, to); break;
+        case 4 * kLadder2x + 3: runLadder2x<true, true> (pk, from, to); break;
+        case 4 * kLadderHq2: runLadderHq<false, false> (pk, from, to, false); break;
+        case 4 * kLadderHq2 + 1: runLadderHq<false, true> (pk, from, to, false); break;
+        case 4 * kLadderHq2 + 2: runLadderHq<true, false> (pk, from, to, false); break;
+        case 4 * kLadderHq2 + 3: runLadderHq<true, true> (pk, from, to, false); break;
+        case 4 * kLadderHq4: runLadderHq<false, false> (pk, from, to, true); break;
+        case 4 * kLadderHq4 + 1: runLadderHq<false, true> (pk, from, to, true); break;
+        case 4 * kLadderHq4 + 2: runLadderHq<true, false> (pk, from, to, true); break;
+        default: runLadderHq<true, true> (pk, from, to, true); break;
+    }
+
+    for (int l = 0; l < pk.lanes; ++l)
+    {
+        float* out = pk.output[l];
+        float* mirror = pk.mirror[l];
+        for (int s = from; s < to; ++s)
+            out[s] = getLane (pk.buf[s], l);
+        if (mirror != nullptr)
+            for (int s = from; s < to; ++s)
+                mirror[s] = out[s];
+    }
+}
+
+void FilterBatch::runSolo (Job& job, int from, int to, const Params& p, float sampleRate) noexcept
+{
+    FilterChunk& c = *job.chunk;
+    FilterSection& section = *job.section;
+    for (int s = from; s < to; ++s)
+    {
+        if (s > from && job.nextUpdate < c.numUpdates && c.updateAt[job.nextUpdate] == s)
+            section.update (p, c.updates[job.nextUpdate++], sampleRate);
+        if (s < c.stereoFrom)
+            c.left[s] = c.right[s] = section.process (c.left[s], 0);
         else
-            job.section->processStereo (c.left[i], c.right[i]);
+            section.processStereo (c.left[s], c.right[s]);
     }
 }
 
@@ -605,7 +740,8 @@ void FilterBatch::run (FilterSection* const* sections, FilterChunk* const* chunk
         jobs[j] = Job {};
         jobs[j].section = sections[j];
         jobs[j].chunk = chunks[j];
-        length = std::max (length, chunks[j]->count);
+        if (! chunks[j]->filtered)
+            length = std::max (length, chunks[j]->count);
     }
     longTaps = HalfBand::taps();
     shortTaps = ShortHalfBand::taps();
@@ -615,28 +751,27 @@ void FilterBatch::run (FilterSection* const* sections, FilterChunk* const* chunk
     {
         startSegment (i, p, sampleRate);
 
-        // The segment runs until a voice stops or its channels part.
+        // The segment runs until a voice stops or its channels part, or
+        // until an update changes a packed chain's kind.
         int end = length;
         for (int j = 0; j < numJobs; ++j)
         {
             const FilterChunk& c = *jobs[j].chunk;
-            if (i >= c.count)
+            if (i >= c.count || c.filtered)
                 continue;
             end = std::min (end, c.count);
             if (i < c.stereoFrom)
                 end = std::min (end, c.stereoFrom);
         }
+        end = recordUpdates (i, end, p, sampleRate);
 
-        processSample (i);
-        int s = i + 1;
-        for (; s < end; ++s)
-        {
-            if (applyUpdates (s, p, sampleRate))
-                break; // a chain changed its kind: regroup from this sample
-            processSample (s);
-        }
-        endSegment();
-        i = s;
+        for (int k = 0; k < numPacks; ++k)
+            runPack (packs[k], i, end);
+        for (int n = 0; n < numSolo; ++n)
+            runSolo (jobs[solo[n]], i, end, p, sampleRate);
+
+        endSegment (end);
+        i = end;
     }
 }
 

@@ -165,6 +165,8 @@ void FilterSection::copyLeftToRight() noexcept
 
 void FilterSection::runChunk (FilterChunk& c, const Params& p, float sampleRate) noexcept
 {
+    if (c.filtered)
+        return;
     int u = 0;
     for (int i = 0; i < c.count; ++i)
     {

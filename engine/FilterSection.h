@@ -74,6 +74,8 @@ struct FilterModulation
 // section runs the left channel alone and the right is a copy. From
 // stereoFrom on both channels run; when parts is set, the left channel's
 // states are first copied to the right (the channels part at that sample).
+// A chunk marked filtered already holds the section's output (the voice ran
+// its section itself, sample by sample): running it changes nothing.
 struct FilterChunk
 {
     static constexpr int kMaxSamples = 256;
@@ -84,6 +86,7 @@ struct FilterChunk
     int count = 0;
     int stereoFrom = 0;
     bool parts = false;
+    bool filtered = false;
     int numUpdates = 0;
     std::uint8_t updateAt[kMaxUpdates];
     FilterModulation updates[kMaxUpdates];

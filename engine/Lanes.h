@@ -22,49 +22,57 @@
 #include <xmmintrin.h>
 #endif
 
+// Lane code is small functions on vectors that must melt into their callers:
+// a call would pass the vectors through memory.
+#if defined(__GNUC__)
+#define VORN_LANE_INLINE inline __attribute__ ((always_inline))
+#else
+#define VORN_LANE_INLINE inline
+#endif
+
 namespace vorn {
 
 typedef float F4 __attribute__ ((vector_size (16)));
 typedef std::int32_t I4 __attribute__ ((vector_size (16)));
 
-inline F4 splat (float x) noexcept { return F4 { x, x, x, x }; }
-inline I4 splat32 (std::int32_t x) noexcept { return I4 { x, x, x, x }; }
+VORN_LANE_INLINE F4 splat (float x) noexcept { return F4 { x, x, x, x }; }
+VORN_LANE_INLINE I4 splat32 (std::int32_t x) noexcept { return I4 { x, x, x, x }; }
 
-inline F4 select (I4 mask, F4 a, F4 b) noexcept
+VORN_LANE_INLINE F4 select (I4 mask, F4 a, F4 b) noexcept
 {
     return (F4) ((mask & (I4) a) | (~mask & (I4) b));
 }
 
-inline I4 select (I4 mask, I4 a, I4 b) noexcept
+VORN_LANE_INLINE I4 select (I4 mask, I4 a, I4 b) noexcept
 {
     return (mask & a) | (~mask & b);
 }
 
-inline F4 load4 (const float* p) noexcept
+VORN_LANE_INLINE F4 load4 (const float* p) noexcept
 {
     F4 v;
     std::memcpy (&v, p, sizeof (v));
     return v;
 }
 
-inline void store4 (float* p, F4 v) noexcept
+VORN_LANE_INLINE void store4 (float* p, F4 v) noexcept
 {
     std::memcpy (p, &v, sizeof (v));
 }
 
-inline F4 absLanes (F4 x) noexcept
+VORN_LANE_INLINE F4 absLanes (F4 x) noexcept
 {
     return (F4) ((I4) x & splat32 (0x7fffffff));
 }
 
-inline bool anyLane (I4 m) noexcept
+VORN_LANE_INLINE bool anyLane (I4 m) noexcept
 {
     return (m[0] | m[1] | m[2] | m[3]) != 0;
 }
 
 // r < lo ? lo : r and hi < r ? hi : r, lane by lane, NaN passing through
 // as in std::clamp.
-inline F4 atLeast (F4 r, float lo) noexcept
+VORN_LANE_INLINE F4 atLeast (F4 r, float lo) noexcept
 {
 #if defined(__SSE__)
     return (F4) _mm_max_ps ((__m128) splat (lo), (__m128) r); // lo > r ? lo : r
@@ -73,7 +81,7 @@ inline F4 atLeast (F4 r, float lo) noexcept
 #endif
 }
 
-inline F4 atMost (F4 r, float hi) noexcept
+VORN_LANE_INLINE F4 atMost (F4 r, float hi) noexcept
 {
 #if defined(__SSE__)
     return (F4) _mm_min_ps ((__m128) splat (hi), (__m128) r); // hi < r ? hi : r
@@ -85,7 +93,7 @@ inline F4 atMost (F4 r, float hi) noexcept
 // The saturation curve of DspCommon.h lane by lane: the same rational
 // function, the same clamp, and exactly +-1 beyond +-4.97. The test of the
 // input's size runs beside the division, off the critical path.
-inline F4 saturate (F4 x) noexcept
+VORN_LANE_INLINE F4 saturate (F4 x) noexcept
 {
     const I4 beyond = absLanes (x) > 4.97f;
     const F4 end = (F4) (((I4) x & splat32 (std::int32_t (0x80000000u))) | (I4) splat (1.0f)); // +-1 with x's sign
@@ -107,43 +115,43 @@ struct I8
     I4 lo, hi;
 };
 
-inline F8 splat8 (float x) noexcept { return { splat (x), splat (x) }; }
+VORN_LANE_INLINE F8 splat8 (float x) noexcept { return { splat (x), splat (x) }; }
 
-inline F8 operator+ (F8 a, F8 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
-inline F8 operator- (F8 a, F8 b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
-inline F8 operator* (F8 a, F8 b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
-inline F8 operator/ (F8 a, F8 b) noexcept { return { a.lo / b.lo, a.hi / b.hi }; }
-inline F8 operator+ (float a, F8 b) noexcept { return { a + b.lo, a + b.hi }; }
-inline F8 operator- (float a, F8 b) noexcept { return { a - b.lo, a - b.hi }; }
-inline F8 operator* (float a, F8 b) noexcept { return { a * b.lo, a * b.hi }; }
-inline F8 operator/ (float a, F8 b) noexcept { return { a / b.lo, a / b.hi }; }
-inline F8 operator+ (F8 a, float b) noexcept { return { a.lo + b, a.hi + b }; }
-inline F8 operator- (F8 a, float b) noexcept { return { a.lo - b, a.hi - b }; }
-inline F8 operator* (F8 a, float b) noexcept { return { a.lo * b, a.hi * b }; }
-inline F8 operator/ (F8 a, float b) noexcept { return { a.lo / b, a.hi / b }; }
-inline F8& operator+= (F8& a, F8 b) noexcept { return a = a + b; }
-inline F8& operator-= (F8& a, F8 b) noexcept { return a = a - b; }
+VORN_LANE_INLINE F8 operator+ (F8 a, F8 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
+VORN_LANE_INLINE F8 operator- (F8 a, F8 b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
+VORN_LANE_INLINE F8 operator* (F8 a, F8 b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
+VORN_LANE_INLINE F8 operator/ (F8 a, F8 b) noexcept { return { a.lo / b.lo, a.hi / b.hi }; }
+VORN_LANE_INLINE F8 operator+ (float a, F8 b) noexcept { return { a + b.lo, a + b.hi }; }
+VORN_LANE_INLINE F8 operator- (float a, F8 b) noexcept { return { a - b.lo, a - b.hi }; }
+VORN_LANE_INLINE F8 operator* (float a, F8 b) noexcept { return { a * b.lo, a * b.hi }; }
+VORN_LANE_INLINE F8 operator/ (float a, F8 b) noexcept { return { a / b.lo, a / b.hi }; }
+VORN_LANE_INLINE F8 operator+ (F8 a, float b) noexcept { return { a.lo + b, a.hi + b }; }
+VORN_LANE_INLINE F8 operator- (F8 a, float b) noexcept { return { a.lo - b, a.hi - b }; }
+VORN_LANE_INLINE F8 operator* (F8 a, float b) noexcept { return { a.lo * b, a.hi * b }; }
+VORN_LANE_INLINE F8 operator/ (F8 a, float b) noexcept { return { a.lo / b, a.hi / b }; }
+VORN_LANE_INLINE F8& operator+= (F8& a, F8 b) noexcept { return a = a + b; }
+VORN_LANE_INLINE F8& operator-= (F8& a, F8 b) noexcept { return a = a - b; }
 
-inline I8 operator< (F8 a, F8 b) noexcept { return { a.lo < b.lo, a.hi < b.hi }; }
-inline I8 operator> (F8 a, F8 b) noexcept { return { a.lo > b.lo, a.hi > b.hi }; }
-inline I8 operator>= (F8 a, F8 b) noexcept { return { a.lo >= b.lo, a.hi >= b.hi }; }
-inline I8 operator== (F8 a, F8 b) noexcept { return { a.lo == b.lo, a.hi == b.hi }; }
-inline I8 operator< (F8 a, float b) noexcept { return { a.lo < b, a.hi < b }; }
-inline I8 operator> (F8 a, float b) noexcept { return { a.lo > b, a.hi > b }; }
-inline I8 operator>= (F8 a, float b) noexcept { return { a.lo >= b, a.hi >= b }; }
-inline I8 operator== (F8 a, float b) noexcept { return { a.lo == b, a.hi == b }; }
-inline I8 operator!= (F8 a, float b) noexcept { return { a.lo != b, a.hi != b }; }
-inline I8 operator& (I8 a, I8 b) noexcept { return { a.lo & b.lo, a.hi & b.hi }; }
-inline I8 operator| (I8 a, I8 b) noexcept { return { a.lo | b.lo, a.hi | b.hi }; }
-inline I8 operator~ (I8 a) noexcept { return { ~a.lo, ~a.hi }; }
+VORN_LANE_INLINE I8 operator< (F8 a, F8 b) noexcept { return { a.lo < b.lo, a.hi < b.hi }; }
+VORN_LANE_INLINE I8 operator> (F8 a, F8 b) noexcept { return { a.lo > b.lo, a.hi > b.hi }; }
+VORN_LANE_INLINE I8 operator>= (F8 a, F8 b) noexcept { return { a.lo >= b.lo, a.hi >= b.hi }; }
+VORN_LANE_INLINE I8 operator== (F8 a, F8 b) noexcept { return { a.lo == b.lo, a.hi == b.hi }; }
+VORN_LANE_INLINE I8 operator< (F8 a, float b) noexcept { return { a.lo < b, a.hi < b }; }
+VORN_LANE_INLINE I8 operator> (F8 a, float b) noexcept { return { a.lo > b, a.hi > b }; }
+VORN_LANE_INLINE I8 operator>= (F8 a, float b) noexcept { return { a.lo >= b, a.hi >= b }; }
+VORN_LANE_INLINE I8 operator== (F8 a, float b) noexcept { return { a.lo == b, a.hi == b }; }
+VORN_LANE_INLINE I8 operator!= (F8 a, float b) noexcept { return { a.lo != b, a.hi != b }; }
+VORN_LANE_INLINE I8 operator& (I8 a, I8 b) noexcept { return { a.lo & b.lo, a.hi & b.hi }; }
+VORN_LANE_INLINE I8 operator| (I8 a, I8 b) noexcept { return { a.lo | b.lo, a.hi | b.hi }; }
+VORN_LANE_INLINE I8 operator~ (I8 a) noexcept { return { ~a.lo, ~a.hi }; }
 
-inline F8 select (I8 m, F8 a, F8 b) noexcept { return { select (m.lo, a.lo, b.lo), select (m.hi, a.hi, b.hi) }; }
-inline F8 absLanes (F8 x) noexcept { return { absLanes (x.lo), absLanes (x.hi) }; }
-inline bool anyLane (I8 m) noexcept { return anyLane (m.lo | m.hi); }
-inline F8 saturate (F8 x) noexcept { return { saturate (x.lo), saturate (x.hi) }; }
+VORN_LANE_INLINE F8 select (I8 m, F8 a, F8 b) noexcept { return { select (m.lo, a.lo, b.lo), select (m.hi, a.hi, b.hi) }; }
+VORN_LANE_INLINE F8 absLanes (F8 x) noexcept { return { absLanes (x.lo), absLanes (x.hi) }; }
+VORN_LANE_INLINE bool anyLane (I8 m) noexcept { return anyLane (m.lo | m.hi); }
+VORN_LANE_INLINE F8 saturate (F8 x) noexcept { return { saturate (x.lo), saturate (x.hi) }; }
 
-inline F8 load8 (const float* p) noexcept { return { load4 (p), load4 (p + 4) }; }
-inline void store8 (float* p, F8 v) noexcept
+VORN_LANE_INLINE F8 load8 (const float* p) noexcept { return { load4 (p), load4 (p + 4) }; }
+VORN_LANE_INLINE void store8 (float* p, F8 v) noexcept
 {
     store4 (p, v.lo);
     store4 (p + 4, v.hi);

@@ -13,6 +13,7 @@
 // (delayedInput). The 23-tap path delays by 11 samples of the rate it runs at.
 
 #include <array>
+#include <cstddef>
 
 namespace vorn {
 
@@ -21,8 +22,8 @@ namespace detail {
 template <int Taps>
 struct HalfBandKernel
 {
-    std::array<float, Taps> taps;
-    alignas (16) float odd[Taps / 2 + 1]; // taps[0], taps[2], ...
+    std::array<float, static_cast<std::size_t> (Taps)> taps;
+    alignas (16) float odd[static_cast<std::size_t> (Taps / 2 + 1)]; // taps[0], taps[2], ...
 };
 
 // Builds a kernel (Oversampling.cpp); halfBandKernel() keeps it in a
@@ -162,17 +163,23 @@ struct HalfBandRings
 private:
     // Dot product of the taps after the first with the history after the
     // newest sample; four running sums, so it runs four lanes at a time.
+    // (The sums are separate variables rather than an array, so that with
+    // lanes they stay in registers.)
     static T dot (const float* taps, const T* x) noexcept
     {
         constexpr int n = kOdd - 1;
-        T s[4] = { T {}, T {}, T {}, T {} };
+        T s0 {}, s1 {}, s2 {}, s3 {};
         int i = 0;
         for (; i + 4 <= n; i += 4)
-            for (int j = 0; j < 4; ++j)
-                s[j] += taps[i + j] * x[i + j];
+        {
+            s0 += taps[i] * x[i];
+            s1 += taps[i + 1] * x[i + 1];
+            s2 += taps[i + 2] * x[i + 2];
+            s3 += taps[i + 3] * x[i + 3];
+        }
         for (; i < n; ++i)
-            s[0] += taps[i] * x[i];
-        return (s[0] + s[1]) + (s[2] + s[3]);
+            s0 += taps[i] * x[i];
+        return (s0 + s1) + (s2 + s3);
     }
 };
 

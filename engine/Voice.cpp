@@ -384,6 +384,7 @@ void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float s
     fc.numUpdates = 0;
     fc.parts = false;
     fc.stereoFrom = 0;
+    fc.filtered = false;
 
     const float sr = sampleRate;
 
@@ -409,6 +410,27 @@ void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float s
     t.set (p, note, oscDrift);
     chunk.subPan = t.subPan;
     const bool startsMono = monoPath != 0;
+
+    // The ladder's sections run side by side after this pass (FilterBatch).
+    // The other types gain nothing from that: their short chains hide
+    // among this pass's own work, so the voice runs them here, sample by
+    // sample. (The type follows the patch at each settings update: a call
+    // that neither has nor gets the ladder keeps its type throughout.)
+    const bool batched = filter.type == FilterSection::kLadderType
+                      || std::clamp (p.f_type, 0, FilterSection::kNumTypes - 1) == FilterSection::kLadderType;
+    fc.filtered = ! batched;
+
+    // The oscillators that can sound in this call: those whose level a
+    // matrix slot moves, and the others above silence. (A destination no
+    // slot reaches stays at 0.)
+    bool modulated[kNumModDsts] = {};
+    for (int k = 0; k < mod.matrix.numSlots; ++k)
+        modulated[mod.matrix.slots[k].dst] = true;
+    int oscList[kNumOscs];
+    int numOscs = 0;
+    for (int o = 0; o < kNumOscs; ++o)
+        if (modulated[kDstOscLevel1 + o] || std::min (1.0f, p.osc[o].level + 0.0f) > kSilent)
+            oscList[numOscs++] = o;
 
     const float subDirect = unit (p.sub_direct);
     const float subRest = 1.0f - subDirect;
@@ -478,8 +500,10 @@ void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float s
         accentCutoffOct = in.accentSweep != nullptr ? FilterSection::accentCutoffOctaves (in.accentSweep[i], accentDepth) : 0.0f;
         if ((gridPhase & 7) == 0)
         {
-            fc.updateAt[fc.numUpdates] = std::uint8_t (i);
-            FilterModulation& fm = fc.updates[fc.numUpdates++];
+            FilterModulation recorded;
+            if (batched)
+                fc.updateAt[fc.numUpdates] = std::uint8_t (i);
+            FilterModulation& fm = batched ? fc.updates[fc.numUpdates++] : recorded;
             fm.envCutoffOct = envCutoffOct;
             fm.accentCutoffOct = accentCutoffOct;
             fm.cutoffMod = m[kDstCutoff];
@@ -487,6 +511,8 @@ void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float s
             fm.driveMod = m[kDstDrive];
             fm.driftCutoff = driftCutoff;
             fm.note = note;
+            if (! batched)
+                filter.update (p, fm, sr);
         }
 
         // 10. Oscillator pans every 16 samples: odd oscillators spread left,
@@ -508,8 +534,9 @@ void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float s
         const float pitchRatio = pitchSemis != 0.0f ? std::exp2 (pitchSemis / 12.0f) : 1.0f;
         const float baseInc = frequency * pitchRatio * invRate;
         float sumL = 0.0f, sumR = 0.0f;
-        for (int o = 0; o < kNumOscs; ++o)
+        for (int n = 0; n < numOscs; ++n)
         {
+            const int o = oscList[n];
             const float level = std::min (1.0f, p.osc[o].level + m[kDstOscLevel1 + o]);
             if (! (level > kSilent))
                 continue; // silent: costs nothing, keeps its phases
@@ -550,16 +577,37 @@ void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float s
         sumL += rest * t.subPan.left;
         sumR += rest * t.subPan.right;
 
-        // 14. Into the filter section. While both channels have carried the
-        // same signal the section runs one; the first sample that differs
-        // parts them.
-        fc.left[i] = sumL;
-        fc.right[i] = sumR;
-        if (monoPath != 0 && ! (sumL == sumR))
+        // 14. Filter section. While both channels have carried the same
+        // signal it runs one; the first sample that differs parts them.
+        if (batched)
         {
-            monoPath = 0;
-            fc.stereoFrom = i;
-            fc.parts = true;
+            fc.left[i] = sumL;
+            fc.right[i] = sumR;
+            if (monoPath != 0 && ! (sumL == sumR))
+            {
+                monoPath = 0;
+                fc.stereoFrom = i;
+                fc.parts = true;
+            }
+        }
+        else
+        {
+            float outL = sumL, outR = sumR;
+            if (monoPath != 0 && sumL == sumR)
+            {
+                outL = outR = filter.process (sumL, 0);
+            }
+            else
+            {
+                if (monoPath != 0)
+                {
+                    monoPath = 0;
+                    filter.copyLeftToRight();
+                }
+                filter.processStereo (outL, outR);
+            }
+            fc.left[i] = outL;
+            fc.right[i] = outR;
         }
 
         // 15. Amplitude stage: the 3 ms crossfade after a start or retrigger
