@@ -1,0 +1,182 @@
+// The voices' filter sections run side by side (FilterBatch) give, sample
+// for sample, what each voice's section gives running on its own: the
+// default bass with a full chord, the worst case, and chords whose chains
+// keep changing kind (high-quality factors latched at different notes, the
+// drive switching on and off under modulation, the type changing while
+// notes hold, channels parting, voices ending, options that need the
+// ladder's full path).
+
+#include "presets/FactoryPatches.h"
+#include "support/EngineRig.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+
+using namespace vorntest;
+
+namespace {
+
+constexpr float kRate = 48000.0f;
+constexpr int kChord[8] = { 0, 7, 12, 16, 19, 24, 28, 31 };
+
+double maxDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    double d = a.size() == b.size() ? 0.0 : 1e30;
+    for (size_t i = 0; i < std::min (a.size(), b.size()); ++i)
+        d = std::max (d, double (std::abs (a[i] - b[i])));
+    return d;
+}
+
+// Renders the same timeline twice, the filter sections side by side and one
+// voice at a time, and compares the two outputs.
+void expectSameAsVoicesAlone (const vorn::Params& p, const std::function<void (Timeline&)>& events, size_t length,
+                              int blockSize, const char* what)
+{
+    ScopedFlushDenormals flush;
+    EngineRig batched (p, kRate), alone (p, kRate);
+    alone.e().batchFilters = false;
+    Timeline a, b;
+    events (a);
+    events (b);
+    a.run (batched, length, blockSize);
+    b.run (alone, length, blockSize);
+
+    EXPECT_LE (maxDifference (batched.left, alone.left), 1e-6) << what;
+    EXPECT_LE (maxDifference (batched.right, alone.right), 1e-6) << what;
+    EXPECT_GT (rms (alone.left), 0.01) << what; // something was compared
+    EXPECT_TRUE (allFinite (batched.left) && allFinite (batched.right)) << what;
+}
+
+vorn::Params worstCase()
+{
+    vorn::Params p = vorn::initPatch();
+    for (int o = 0; o < vorn::kNumOscs; ++o)
+    {
+        p.osc[o].wave = vorn::kWaveSaw;
+        p.osc[o].level = 0.6f;
+        p.osc[o].semi = (o % 3) * 7;
+    }
+    p.uni_voices = 8;
+    p.uni_detune = 25.0f;
+    p.f_type = 5;
+    p.f_hq = 2;
+    p.f_drive = 1.0f;
+    p.f_cutoff = 1200.0f;
+    p.f_res = 0.5f;
+    p.dist_on = 1;
+    p.dist_drive = 0.6f;
+    p.dist_mix = 1.0f;
+    p.sub_level = 0.5f;
+    p.env[0].s = 1.0f;
+    return p;
+}
+
+} // namespace
+
+TEST (FilterBatch, TwangBassChordMatchesEachVoiceAlone)
+{
+    expectSameAsVoicesAlone (
+        vorn::twangBassPatch(),
+        [] (Timeline& t)
+        {
+            for (int k = 0; k < 8; ++k)
+                t.add (0, [k] (EngineRig& r) { r.noteOn (k, 33 + kChord[k], 0.8f); });
+            for (int k = 0; k < 8; ++k)
+                t.add (48000, [k] (EngineRig& r) { r.noteOff (k); });
+        },
+        60000, 512, "Twang Bass");
+}
+
+TEST (FilterBatch, WorstCaseMatchesEachVoiceAlone)
+{
+    // Eight stereo voices (unison width): sixteen chains, the ladder four
+    // times oversampled with both drives inside its loop.
+    expectSameAsVoicesAlone (
+        worstCase(),
+        [] (Timeline& t)
+        {
+            for (int k = 0; k < 8; ++k)
+                t.add (0, [k] (EngineRig& r) { r.noteOn (k, 33 + kChord[k], 0.8f); });
+        },
+        12000, 512, "worst case");
+}
+
+TEST (FilterBatch, ChainsChangingKindMatchEachVoiceAlone)
+{
+    vorn::Params p = vorn::twangBassPatch();
+    p.f_cutoff = 700.0f;
+    p.f_res = 0.6f;
+    p.f_drive = 0.3f;
+    p.env[0].s = 0.8f;
+    p.env[0].r = 0.03f;
+    p.matrix[6] = { vorn::kSrcVelocity, vorn::kDstDrive, -0.8f }; // loud notes play without drive
+    p.lfo[1].rate = 3.0f;
+    p.lfo[1].fade = 0.05f;
+    p.matrix[7] = { vorn::kSrcLfo1 + 1, vorn::kDstOscPan1, 0.7f };    // the channels part a while in
+    p.lfo[2].rate = 35.0f;
+    p.matrix[8] = { vorn::kSrcLfo1 + 2, vorn::kDstDrive, 0.5f };      // the drive crosses 0 on soft notes
+
+    const auto events = [] (Timeline& t)
+    {
+        // Starts on different 8-sample grids, each note latching the
+        // high-quality factor of its moment, velocities on both sides of
+        // the drive's switch.
+        for (int k = 0; k < 8; ++k)
+        {
+            const size_t at = size_t (37 * k + (k * k) % 5);
+            t.add (at, [k] (EngineRig& r) { r.p.f_hq = k % 3; });
+            t.add (at, [k] (EngineRig& r) { r.noteOn (k, 36 + kChord[k], k % 2 == 0 ? 0.3f : 0.95f); });
+        }
+        t.add (3001, [] (EngineRig& r) { r.p.f_type = 7; });         // "OTA 24 (Poly)" while notes hold
+        t.add (4500, [] (EngineRig& r) { r.noteOff (3); });          // ends within a chunk
+        t.add (6003, [] (EngineRig& r) { r.p.f_type = 5; });
+        t.add (7000, [] (EngineRig& r) { r.p.f_stage_sat = 0.6f; }); // the ladder's full path, its
+        t.add (7000, [] (EngineRig& r) { r.p.f_slope = 1; });        // options gliding there and back
+        t.add (7000, [] (EngineRig& r) { r.p.f_input = 9.0f; });
+        t.add (7000, [] (EngineRig& r) { r.p.f_bass_comp = 0.8f; });
+        t.add (9000, [] (EngineRig& r) { r.p.f_stage_sat = 0.0f; });
+        t.add (9000, [] (EngineRig& r) { r.p.f_slope = 2; });
+        t.add (9000, [] (EngineRig& r) { r.p.f_input = 0.0f; });
+        t.add (9000, [] (EngineRig& r) { r.p.f_bass_comp = 0.0f; });
+        t.add (9100, [] (EngineRig& r) { r.noteOn (3, 50, 0.5f); });
+        t.add (11000, [] (EngineRig& r) { r.p.f_type = 2; });        // "HP 12"
+        t.add (12500, [] (EngineRig& r) { r.p.f_type = 5; });
+        t.add (14000, [] (EngineRig& r) { r.noteOff (0); });
+    };
+    expectSameAsVoicesAlone (p, events, 18000, 256, "mixed kinds, 256-sample blocks");
+    expectSameAsVoicesAlone (p, events, 18000, 77, "mixed kinds, 77-sample blocks");
+}
+
+TEST (FilterBatch, EveryLadderPathMatchesEachVoiceAlone)
+{
+    // Each high-quality factor with the drive off and on, and the ladder's
+    // options away from neutral: both lanes ticks, rings and drive tails.
+    for (int hq = 0; hq <= 2; ++hq)
+        for (const float drive : { 0.0f, 0.6f })
+            for (const bool options : { false, true })
+            {
+                vorn::Params p = vorn::twangBassPatch();
+                p.f_hq = hq;
+                p.f_drive = drive;
+                if (options)
+                {
+                    p.f_input = 6.0f;
+                    p.f_stage_sat = 0.5f;
+                    p.f_bass_comp = 0.7f;
+                    p.f_slope = 0;
+                    p.f_drift = 0.02f;
+                }
+                const std::string what = "hq " + std::to_string (hq) + " drive " + std::to_string (drive)
+                                       + (options ? " with options" : "");
+                expectSameAsVoicesAlone (
+                    p,
+                    [] (Timeline& t)
+                    {
+                        for (int k = 0; k < 5; ++k)
+                            t.add (size_t (3 * k), [k] (EngineRig& r) { r.noteOn (k, 40 + kChord[k], 0.7f); });
+                    },
+                    6000, 512, what.c_str());
+            }
+}
