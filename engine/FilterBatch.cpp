@@ -564,70 +564,89 @@ void FilterBatch::endSegment (int end) noexcept
     numEvents = 0;
 }
 
+// The soft stage of one sample, in place.
+VORN_LANE_INLINE void preStage (Pack& pk, F8& x, const HalfBandTaps& taps) noexcept
+{
+    F8 a, b;
+    pk.preRing.upsample (taps, x, a, b);
+    a = softCurve (pk, a);
+    b = softCurve (pk, b);
+    const F8 y = pk.preRing.decimate (taps, a, b);
+    const F8 dry = pk.preRing.delayedInput();
+    x = dry + (y - dry) * pk.preMix;
+}
+
+// The hard stage of one sample, in place.
+VORN_LANE_INLINE void postStage (Pack& pk, F8& x, const HalfBandTaps& taps) noexcept
+{
+    F8 a, b;
+    pk.postRing.upsample (taps, x, a, b);
+    a = hardCurve (pk, a);
+    b = hardCurve (pk, b);
+    const F8 y = pk.postRing.decimate (taps, a, b);
+    const F8 dry = pk.postRing.delayedInput();
+    const F8 o = hardTail (pk, y);
+    x = (dry + (o - dry) * pk.postMix) * pk.postMakeUp;
+}
+
 template <bool Pre, bool Post>
 void FilterBatch::runLadder2x (Pack& pk, int from, int to) noexcept
 {
+    // The three stages run staggered: while the ladder works on sample s,
+    // the soft stage already takes sample s + 1 and the hard stage finishes
+    // sample s - 1. Their work sits between the ladder's two ticks, where
+    // it fills the time the ticks' saturations wait on each other.
     const HalfBandTaps taps = longTaps;
-    int e;
+    int preEvent = 0, ladderEvent = 0, postEvent = 0;
+    auto takePre = [&] (int s)
+    {
+        for (; preEvent < pk.numEvents && events[pk.eventIndex[preEvent]].sample == s; ++preEvent)
+            applyPre (pk, pk.eventLane[preEvent], events[pk.eventIndex[preEvent]].settings);
+    };
+    auto takePost = [&] (int s)
+    {
+        for (; postEvent < pk.numEvents && events[pk.eventIndex[postEvent]].sample == s; ++postEvent)
+            applyPost (pk, pk.eventLane[postEvent], events[pk.eventIndex[postEvent]].settings);
+    };
 
     if (Pre)
     {
-        e = 0;
-        for (int s = from; s < to; ++s)
-        {
-            for (; e < pk.numEvents && events[pk.eventIndex[e]].sample == s; ++e)
-                applyPre (pk, pk.eventLane[e], events[pk.eventIndex[e]].settings);
-            F8 a, b;
-            pk.preRing.upsample (taps, pk.buf[s], a, b);
-            a = softCurve (pk, a);
-            b = softCurve (pk, b);
-            const F8 y = pk.preRing.decimate (taps, a, b);
-            const F8 dry = pk.preRing.delayedInput();
-            pk.buf[s] = dry + (y - dry) * pk.preMix;
-        }
+        takePre (from);
+        preStage (pk, pk.buf[from], taps);
     }
 
-    e = 0;
     for (int s = from; s < to; ++s)
     {
-        if (e < pk.numEvents && events[pk.eventIndex[e]].sample == s)
+        if (ladderEvent < pk.numEvents && events[pk.eventIndex[ladderEvent]].sample == s)
         {
-            for (; e < pk.numEvents && events[pk.eventIndex[e]].sample == s; ++e)
-                applyLadder (pk, pk.eventLane[e], events[pk.eventIndex[e]].settings);
+            for (; ladderEvent < pk.numEvents && events[pk.eventIndex[ladderEvent]].sample == s; ++ladderEvent)
+                applyLadder (pk, pk.eventLane[ladderEvent], events[pk.eventIndex[ladderEvent]].settings);
             refreshFull (pk);
         }
+        const bool full = pk.full;
         F8 a, b;
         pk.ladderRing.upsample (taps, pk.buf[s], a, b);
-        if (pk.full)
+        a = full ? ladderFull (pk, a) : ladderSimple (pk, a);
+        if (Pre && s + 1 < to)
         {
-            a = ladderFull (pk, a);
-            b = ladderFull (pk, b);
+            takePre (s + 1);
+            preStage (pk, pk.buf[s + 1], taps);
+        }
+        b = full ? ladderFull (pk, b) : ladderSimple (pk, b);
+        if (Post && s > from)
+        {
+            takePost (s - 1);
+            postStage (pk, pk.buf[s - 1], taps);
+        }
+        if (full)
             refreshFull (pk);
-        }
-        else
-        {
-            a = ladderSimple (pk, a);
-            b = ladderSimple (pk, b);
-        }
         pk.buf[s] = pk.ladderRing.decimate (taps, a, b);
     }
 
     if (Post)
     {
-        e = 0;
-        for (int s = from; s < to; ++s)
-        {
-            for (; e < pk.numEvents && events[pk.eventIndex[e]].sample == s; ++e)
-                applyPost (pk, pk.eventLane[e], events[pk.eventIndex[e]].settings);
-            F8 a, b;
-            pk.postRing.upsample (taps, pk.buf[s], a, b);
-            a = hardCurve (pk, a);
-            b = hardCurve (pk, b);
-            const F8 y = pk.postRing.decimate (taps, a, b);
-            const F8 dry = pk.postRing.delayedInput();
-            const F8 o = hardTail (pk, y);
-            pk.buf[s] = (dry + (o - dry) * pk.postMix) * pk.postMakeUp;
-        }
+        takePost (to - 1);
+        postStage (pk, pk.buf[to - 1], taps);
     }
 }
 
