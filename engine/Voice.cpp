@@ -426,11 +426,25 @@ void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float s
     bool modulated[kNumModDsts] = {};
     for (int k = 0; k < mod.matrix.numSlots; ++k)
         modulated[mod.matrix.slots[k].dst] = true;
+    // Levels, widths and pitch factors that no slot moves are fixed for the
+    // call: the same values the per-sample sums (0 for them) would give.
     int oscList[kNumOscs];
+    bool oscLevelMod[kNumOscs], oscPitchMod[kNumOscs];
+    float oscLevel[kNumOscs], oscWidth[kNumOscs];
+    const bool widthMod = modulated[kDstPulseWidth];
     int numOscs = 0;
     for (int o = 0; o < kNumOscs; ++o)
-        if (modulated[kDstOscLevel1 + o] || std::min (1.0f, p.osc[o].level + 0.0f) > kSilent)
-            oscList[numOscs++] = o;
+    {
+        const bool levelMod = modulated[kDstOscLevel1 + o];
+        const float level = std::min (1.0f, p.osc[o].level + 0.0f);
+        if (! levelMod && ! (level > kSilent))
+            continue;
+        oscLevelMod[numOscs] = levelMod;
+        oscPitchMod[numOscs] = modulated[kDstOscPitch1 + o];
+        oscLevel[numOscs] = level;
+        oscWidth[numOscs] = std::clamp (p.osc[o].pw + 0.45f * 0.0f, 0.05f, 0.95f);
+        oscList[numOscs++] = o;
+    }
 
     const float subDirect = unit (p.sub_direct);
     const float subRest = 1.0f - subDirect;
@@ -537,15 +551,18 @@ void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float s
         for (int n = 0; n < numOscs; ++n)
         {
             const int o = oscList[n];
-            const float level = std::min (1.0f, p.osc[o].level + m[kDstOscLevel1 + o]);
+            const float level = oscLevelMod[n] ? std::min (1.0f, p.osc[o].level + m[kDstOscLevel1 + o]) : oscLevel[n];
             if (! (level > kSilent))
                 continue; // silent: costs nothing, keeps its phases
 
             float inc = baseInc * t.tune[o];
-            const float oscMod = m[kDstOscPitch1 + o];
-            if (oscMod != 0.0f)
-                inc *= std::exp2 (2.0f * oscMod);
-            const float w = std::clamp (p.osc[o].pw + pwOffset, 0.05f, 0.95f);
+            if (oscPitchMod[n])
+            {
+                const float oscMod = m[kDstOscPitch1 + o];
+                if (oscMod != 0.0f)
+                    inc *= std::exp2 (2.0f * oscMod);
+            }
+            const float w = widthMod ? std::clamp (p.osc[o].pw + pwOffset, 0.05f, 0.95f) : oscWidth[n];
 
             if (t.copies == 1)
             {
