@@ -2,12 +2,15 @@
 // and oversampling factor, and of the distortion on the voice sum. Settings
 // are updated every 8 samples as a voice does.
 
+#include "engine/FilterBatch.h"
 #include "engine/FilterSection.h"
 #include "engine/FilterTables.h"
 #include "engine/RatDistortion.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
+#include <memory>
 #include <vector>
 
 #if defined(__SSE__) || defined(__x86_64__)
@@ -180,5 +183,64 @@ void distortion (benchmark::State& state)
 }
 
 BENCHMARK (distortion)->ArgName ("drive")->Arg (0)->Arg (50)->Arg (100);
+
+// Eight voices' ladder sections over a 256-sample chunk, each with its
+// settings updated every 8 samples on a grid of its own, run side by side
+// (FilterBatch) or one after the other (FilterSection::runChunk). Time per
+// voice and sample; the voices' channels are one (no pan or unison width).
+// args: high-quality option, drive (percent), side by side (1) or one by one (0)
+void ladderVoices (benchmark::State& state)
+{
+    FlushDenormals flush;
+    vorn::prepareFilterTables();
+    constexpr int kVoices = 8;
+    vorn::Params p;
+    p.f_type = 5;
+    p.f_hq = int (state.range (0));
+    p.f_drive = float (state.range (1)) / 100.0f;
+    p.f_cutoff = 400.0f;
+    p.f_res = 0.5f;
+    p.f_env = 0.5f;
+
+    auto sections = std::make_unique<vorn::FilterSection[]>(kVoices);
+    auto chunks = std::make_unique<vorn::FilterChunk[]>(kVoices);
+    auto input = std::make_unique<vorn::FilterChunk[]>(kVoices);
+    vorn::FilterSection* sectionList[kVoices];
+    vorn::FilterChunk* chunkList[kVoices];
+    const auto saw = testSignal();
+    for (int k = 0; k < kVoices; ++k)
+    {
+        sections[size_t (k)].start (p);
+        vorn::FilterChunk& c = input[size_t (k)];
+        c.count = kBlock;
+        c.stereoFrom = kBlock;
+        for (int i = 0; i < kBlock; ++i)
+            c.left[i] = c.right[i] = saw[size_t ((i + 37 * k) % kBlock)];
+        // Voices started at different times: their 8-sample grids differ.
+        for (int i = k % 8; i < kBlock; i += 8)
+        {
+            c.updateAt[c.numUpdates] = std::uint8_t (i);
+            c.updates[c.numUpdates++].envCutoffOct = vorn::FilterSection::envCutoffOctaves (1.0f - float (i) / kBlock, p);
+        }
+        sectionList[k] = &sections[size_t (k)];
+        chunkList[k] = &chunks[size_t (k)];
+    }
+    auto batch = std::make_unique<vorn::FilterBatch>();
+    const bool sideBySide = state.range (2) != 0;
+    for (auto _ : state)
+    {
+        std::memcpy (chunks.get(), input.get(), kVoices * sizeof (vorn::FilterChunk));
+        if (sideBySide)
+            batch->run (sectionList, chunkList, kVoices, p, 48000.0f);
+        else
+            for (int k = 0; k < kVoices; ++k)
+                sections[size_t (k)].runChunk (chunks[size_t (k)], p, 48000.0f);
+        benchmark::DoNotOptimize (chunks.get());
+    }
+    state.counters["per_voice_sample"] = benchmark::Counter (double (state.iterations()) * kVoices * kBlock,
+                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK (ladderVoices)->ArgNames ({ "hq", "drive", "batch" })->ArgsProduct ({ { 0, 1, 2 }, { 0, 50 }, { 0, 1 } });
 
 } // namespace

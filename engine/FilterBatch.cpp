@@ -752,6 +752,10 @@ void FilterBatch::runSolo (Job& job, int from, int to, const Params& p, float sa
 void FilterBatch::run (FilterSection* const* sections, FilterChunk* const* chunks, int count, const Params& p,
                        float sampleRate) noexcept
 {
+    // Sections beyond what the batch holds run on their own.
+    for (int j = kMaxSections; j < count; ++j)
+        sections[j]->runChunk (*chunks[j], p, sampleRate);
+
     numJobs = std::min (count, kMaxSections);
     int length = 0;
     for (int j = 0; j < numJobs; ++j)

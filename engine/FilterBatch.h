@@ -43,7 +43,7 @@ struct FilterBatch
 
     // Runs every section over its chunk, in place, with the chunk's settings
     // updates: the same result as sections[j]->runChunk (*chunks[j], p,
-    // sampleRate) for each j. At most kMaxSections sections.
+    // sampleRate) for each j. Sections beyond kMaxSections run on their own.
     void run (FilterSection* const* sections, FilterChunk* const* chunks, int count, const Params& p,
               float sampleRate) noexcept;
 
