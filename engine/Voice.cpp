@@ -360,10 +360,26 @@ void Voice::release() noexcept
 void Voice::render (float* left, float* right, int count, const Params& p, float sampleRate,
                     const VoiceInputs& in) noexcept
 {
+    // In pieces the chunk record holds; the voice's grids run on across them.
     VoiceChunk chunk;
-    renderSource (chunk, count, p, sampleRate, in);
-    filter.runChunk (chunk.filter, p, sampleRate);
-    mixInto (chunk, left, right);
+    int done = 0;
+    do
+    {
+        const int n = std::min (count - done, kMaxVoiceChunk);
+        VoiceInputs piece = in;
+        if (done > 0)
+        {
+            piece.accentSweep = in.accentSweep != nullptr ? in.accentSweep + done : nullptr;
+            piece.accentEnv = in.accentEnv != nullptr ? in.accentEnv + done : nullptr;
+            piece.ampEnvMax = in.ampEnvMax != nullptr ? in.ampEnvMax + done : nullptr;
+            piece.kick = in.kick != nullptr ? in.kick + done : nullptr;
+        }
+        renderSource (chunk, n, p, sampleRate, piece);
+        filter.runChunk (chunk.filter, p, sampleRate);
+        mixInto (chunk, left + done, right + done);
+        done += n;
+    }
+    while (done < count && active != 0);
 }
 
 void Voice::mixInto (const VoiceChunk& chunk, float* left, float* right) noexcept
@@ -379,6 +395,7 @@ void Voice::mixInto (const VoiceChunk& chunk, float* left, float* right) noexcep
 void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float sampleRate,
                           const VoiceInputs& in) noexcept
 {
+    count = std::min (count, kMaxVoiceChunk); // what the chunk record holds
     FilterChunk& fc = chunk.filter;
     fc.count = 0;
     fc.numUpdates = 0;

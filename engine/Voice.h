@@ -131,16 +131,19 @@ struct Voice
     // Note-off: gate off and every envelope that is not idle to its release.
     void release() noexcept;
 
-    // Adds count (at most kMaxVoiceChunk) samples into left and right.
+    // Adds count samples into left and right (in pieces of kMaxVoiceChunk).
     void render (float* left, float* right, int count, const Params& p, float sampleRate,
                  const VoiceInputs& in) noexcept;
 
-    // The first pass of a chunk of count (at most kMaxVoiceChunk) samples:
-    // glide, modulation, oscillators and sub into chunk, the filter settings
-    // of the 8-sample grid recorded rather than applied. chunk.filter.count
-    // is the number of samples the voice sounds (fewer than count when it
-    // ends in the chunk). The filter section must then run the chunk
-    // (FilterSection::runChunk or a FilterBatch) before mixInto().
+    // The first pass of a chunk of count samples (at most kMaxVoiceChunk;
+    // more are not rendered):
+    // glide, modulation, oscillators and sub into chunk. With the ladder
+    // type the filter settings of the 8-sample grid are recorded rather than
+    // applied, and the filter section must then run the chunk
+    // (FilterSection::runChunk or a FilterBatch) before mixInto(); the other
+    // types run through the section here, sample by sample, and the chunk
+    // comes out marked filtered. chunk.filter.count is the number of samples
+    // the voice sounds (fewer than count when it ends in the chunk).
     void renderSource (VoiceChunk& chunk, int count, const Params& p, float sampleRate,
                        const VoiceInputs& in) noexcept;
 

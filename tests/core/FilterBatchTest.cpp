@@ -6,6 +6,7 @@
 // notes hold, channels parting, voices ending, options that need the
 // ladder's full path).
 
+#include "engine/FilterTables.h"
 #include "presets/FactoryPatches.h"
 #include "support/EngineRig.h"
 
@@ -179,4 +180,26 @@ TEST (FilterBatch, EveryLadderPathMatchesEachVoiceAlone)
                     },
                     6000, 512, what.c_str());
             }
+}
+
+TEST (FilterBatch, LongVoiceRenderCallsRunInPiecesWithTheSameResult)
+{
+    // A voice rendered on its own takes any length: one call of 1000
+    // samples sounds like ten calls of 100.
+    ScopedFlushDenormals flush;
+    vorn::prepareFilterTables();
+    const vorn::Params p = vorn::twangBassPatch();
+    vorn::Voice one;
+    one.start (45, 0.8f, 1, p, kRate);
+    vorn::Voice pieces = one;
+
+    std::vector<float> l1 (1000, 0.0f), r1 (1000, 0.0f), l2 (1000, 0.0f), r2 (1000, 0.0f);
+    const vorn::VoiceInputs in;
+    one.render (l1.data(), r1.data(), 1000, p, kRate, in);
+    for (int k = 0; k < 10; ++k)
+        pieces.render (l2.data() + 100 * k, r2.data() + 100 * k, 100, p, kRate, in);
+
+    EXPECT_EQ (l1, l2);
+    EXPECT_EQ (r1, r2);
+    EXPECT_GT (rms (l1), 0.01);
 }
