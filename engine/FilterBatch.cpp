@@ -1,6 +1,7 @@
 #include "FilterBatch.h"
 
 #include <algorithm>
+#include <type_traits>
 
 namespace vorn {
 
@@ -232,18 +233,39 @@ VORN_LANE_INLINE F8 hardTail (FilterBatch::Pack& k, F8 y) noexcept
     return o;
 }
 
+// Work a tick's caller slips in between the tick's saturations (slot 0 after
+// the input's, 1 to 4 after each stage's): work that does not wait on the
+// ladder runs while the saturations wait on each other.
+struct NoFill
+{
+    template <typename Slot>
+    void operator() (Slot) const noexcept
+    {
+    }
+};
+
+template <int N>
+using FillSlot = std::integral_constant<int, N>;
+
 // LadderFilter::tickSimple.
-VORN_LANE_INLINE F8 ladderSimple (FilterBatch::Pack& k, F8 x) noexcept
+template <typename Fill = NoFill>
+VORN_LANE_INLINE F8 ladderSimple (FilterBatch::Pack& k, F8 x, Fill&& fill = {}) noexcept
 {
     const F8 u = x * k.comp - k.k * k.y;
-    k.s[0] += k.g * (saturate (u) - k.t[0]);
+    const F8 in = saturate (u);
+    fill (FillSlot<0> {});
+    k.s[0] += k.g * (in - k.t[0]);
     k.t[0] = saturate (k.s[0]);
+    fill (FillSlot<1> {});
     k.s[1] += k.g * (k.t[0] - k.t[1]);
     k.t[1] = saturate (k.s[1]);
+    fill (FillSlot<2> {});
     k.s[2] += k.g * (k.t[1] - k.t[2]);
     k.t[2] = saturate (k.s[2]);
+    fill (FillSlot<3> {});
     k.s[3] += k.g * (k.t[2] - k.t[3]);
     k.t[3] = saturate (k.s[3]);
+    fill (FillSlot<4> {});
     k.y = k.s[3];
     k.low1 = k.low2 = k.y;
     return k.y;
@@ -259,17 +281,24 @@ VORN_LANE_INLINE F8 glide (F8 v, F8 target, F8 coef, float snap) noexcept
 // LadderFilter::tickFull. Lanes that could take the simple tick get exactly
 // its result here too: their options are neutral, so every extra factor is 1
 // and every branch keeps their values.
-VORN_LANE_INLINE F8 ladderFull (FilterBatch::Pack& k, F8 x) noexcept
+template <typename Fill = NoFill>
+VORN_LANE_INLINE F8 ladderFull (FilterBatch::Pack& k, F8 x, Fill&& fill = {}) noexcept
 {
     const F8 u = (x * k.inputGainS * k.comp - k.k * k.y) * k.drv;
-    k.s[0] += k.g * (saturate (u) * k.invDrv - k.t[0]);
+    const F8 in = saturate (u);
+    fill (FillSlot<0> {});
+    k.s[0] += k.g * (in * k.invDrv - k.t[0]);
     k.t[0] = saturate (k.drv * k.s[0]) * k.invDrv;
+    fill (FillSlot<1> {});
     k.s[1] += k.g * (k.t[0] - k.t[1]);
     k.t[1] = saturate (k.drv * k.s[1]) * k.invDrv;
+    fill (FillSlot<2> {});
     k.s[2] += k.g * (k.t[1] - k.t[2]);
     k.t[2] = saturate (k.drv * k.s[2]) * k.invDrv;
+    fill (FillSlot<3> {});
     k.s[3] += k.g * (k.t[2] - k.t[3]);
     k.t[3] = saturate (k.drv * k.s[3]) * k.invDrv;
+    fill (FillSlot<4> {});
     k.y = k.s[3];
 
     // Slope: the chosen stage's output, or the weights' crossfade while they move.
@@ -593,9 +622,10 @@ template <bool Pre, bool Post>
 void FilterBatch::runLadder2x (Pack& pk, int from, int to) noexcept
 {
     // The three stages run staggered: while the ladder works on sample s,
-    // the soft stage already takes sample s + 1 and the hard stage finishes
-    // sample s - 1. Their work sits between the ladder's two ticks, where
-    // it fills the time the ticks' saturations wait on each other.
+    // the soft stage takes sample s + 1 and the hard stage finishes sample
+    // s - 1. Their work, which does not wait on the ladder, is slipped in
+    // between the ladder's saturations, so it runs while they wait on each
+    // other.
     const HalfBandTaps taps = longTaps;
     int preEvent = 0, ladderEvent = 0, postEvent = 0;
     auto takePre = [&] (int s)
@@ -614,6 +644,8 @@ void FilterBatch::runLadder2x (Pack& pk, int from, int to) noexcept
         takePre (from);
         preStage (pk, pk.buf[from], taps);
     }
+    F8 upA, upB; // the ladder's two doubled-rate inputs of the current sample
+    pk.ladderRing.upsample (taps, pk.buf[from], upA, upB);
 
     for (int s = from; s < to; ++s)
     {
@@ -623,24 +655,88 @@ void FilterBatch::runLadder2x (Pack& pk, int from, int to) noexcept
                 applyLadder (pk, pk.eventLane[ladderEvent], events[pk.eventIndex[ladderEvent]].settings);
             refreshFull (pk);
         }
-        const bool full = pk.full;
-        F8 a, b;
-        pk.ladderRing.upsample (taps, pk.buf[s], a, b);
-        a = full ? ladderFull (pk, a) : ladderSimple (pk, a);
-        if (Pre && s + 1 < to)
-        {
+        const bool next = s + 1 < to;
+        const bool previous = s > from;
+        if (Pre && next)
             takePre (s + 1);
-            preStage (pk, pk.buf[s + 1], taps);
-        }
-        b = full ? ladderFull (pk, b) : ladderSimple (pk, b);
-        if (Post && s > from)
-        {
+        if (Post && previous)
             takePost (s - 1);
-            postStage (pk, pk.buf[s - 1], taps);
-        }
-        if (full)
+
+        F8 preA {}, preB {}, postA {}, postB {}, nextA {}, nextB {};
+        auto fillFirst = [&] (auto slot)
+        {
+            constexpr int n = decltype (slot)::value;
+            if constexpr (Pre && n == 0)
+            {
+                if (next)
+                    pk.preRing.upsample (taps, pk.buf[s + 1], preA, preB);
+            }
+            else if constexpr (Pre && n == 1)
+            {
+                if (next)
+                {
+                    preA = softCurve (pk, preA);
+                    preB = softCurve (pk, preB);
+                }
+            }
+            else if constexpr (Pre && n == 2)
+            {
+                if (next)
+                {
+                    const F8 y = pk.preRing.decimate (taps, preA, preB);
+                    const F8 dry = pk.preRing.delayedInput();
+                    pk.buf[s + 1] = dry + (y - dry) * pk.preMix;
+                }
+            }
+            else if constexpr (Post && n == 3)
+            {
+                if (previous)
+                    pk.postRing.upsample (taps, pk.buf[s - 1], postA, postB);
+            }
+        };
+        auto fillSecond = [&] (auto slot)
+        {
+            constexpr int n = decltype (slot)::value;
+            if constexpr (Post && n == 0)
+            {
+                if (previous)
+                {
+                    postA = hardCurve (pk, postA);
+                    postB = hardCurve (pk, postB);
+                }
+            }
+            else if constexpr (Post && n == 1)
+            {
+                if (previous)
+                {
+                    const F8 y = pk.postRing.decimate (taps, postA, postB);
+                    const F8 dry = pk.postRing.delayedInput();
+                    const F8 o = hardTail (pk, y);
+                    pk.buf[s - 1] = (dry + (o - dry) * pk.postMix) * pk.postMakeUp;
+                }
+            }
+            else if constexpr (n == 2)
+            {
+                if (next)
+                    pk.ladderRing.upsample (taps, pk.buf[s + 1], nextA, nextB);
+            }
+        };
+
+        F8 a, b;
+        if (pk.full)
+        {
+            a = ladderFull (pk, upA, fillFirst);
+            b = ladderFull (pk, upB, fillSecond);
             refreshFull (pk);
+        }
+        else
+        {
+            a = ladderSimple (pk, upA, fillFirst);
+            b = ladderSimple (pk, upB, fillSecond);
+        }
         pk.buf[s] = pk.ladderRing.decimate (taps, a, b);
+        upA = nextA;
+        upB = nextB;
     }
 
     if (Post)
