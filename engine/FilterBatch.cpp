@@ -621,11 +621,11 @@ VORN_LANE_INLINE void postStage (Pack& pk, F8& x, const HalfBandTaps& taps) noex
 template <bool Pre, bool Post>
 void FilterBatch::runLadder2x (Pack& pk, int from, int to) noexcept
 {
-    // The three stages run staggered: while the ladder works on sample s,
-    // the soft stage takes sample s + 1 and the hard stage finishes sample
-    // s - 1. Their work, which does not wait on the ladder, is slipped in
-    // between the ladder's saturations, so it runs while they wait on each
-    // other.
+    // The three stages run staggered: while the ladder ticks on sample s,
+    // its ring decimates sample s - 1, the soft stage takes sample s + 1 and
+    // the hard stage finishes sample s - 1. That work, which does not wait
+    // on the ticks, is slipped in between their saturations, so it runs
+    // while they wait on each other.
     const HalfBandTaps taps = longTaps;
     int preEvent = 0, ladderEvent = 0, postEvent = 0;
     auto takePre = [&] (int s)
@@ -646,6 +646,7 @@ void FilterBatch::runLadder2x (Pack& pk, int from, int to) noexcept
     }
     F8 upA, upB; // the ladder's two doubled-rate inputs of the current sample
     pk.ladderRing.upsample (taps, pk.buf[from], upA, upB);
+    F8 lastA {}, lastB {}; // its two outputs of the sample before, still to be decimated
 
     for (int s = from; s < to; ++s)
     {
@@ -666,12 +667,17 @@ void FilterBatch::runLadder2x (Pack& pk, int from, int to) noexcept
         auto fillFirst = [&] (auto slot)
         {
             constexpr int n = decltype (slot)::value;
-            if constexpr (Pre && n == 0)
+            if constexpr (n == 0)
+            {
+                if (previous)
+                    pk.buf[s - 1] = pk.ladderRing.decimate (taps, lastA, lastB);
+            }
+            else if constexpr (Pre && n == 1)
             {
                 if (next)
                     pk.preRing.upsample (taps, pk.buf[s + 1], preA, preB);
             }
-            else if constexpr (Pre && n == 1)
+            else if constexpr (Pre && n == 2)
             {
                 if (next)
                 {
@@ -679,7 +685,7 @@ void FilterBatch::runLadder2x (Pack& pk, int from, int to) noexcept
                     preB = softCurve (pk, preB);
                 }
             }
-            else if constexpr (Pre && n == 2)
+            else if constexpr (Pre && n == 3)
             {
                 if (next)
                 {
@@ -688,7 +694,7 @@ void FilterBatch::runLadder2x (Pack& pk, int from, int to) noexcept
                     pk.buf[s + 1] = dry + (y - dry) * pk.preMix;
                 }
             }
-            else if constexpr (Post && n == 3)
+            else if constexpr (Post && n == 4)
             {
                 if (previous)
                     pk.postRing.upsample (taps, pk.buf[s - 1], postA, postB);
@@ -734,10 +740,12 @@ void FilterBatch::runLadder2x (Pack& pk, int from, int to) noexcept
             a = ladderSimple (pk, upA, fillFirst);
             b = ladderSimple (pk, upB, fillSecond);
         }
-        pk.buf[s] = pk.ladderRing.decimate (taps, a, b);
+        lastA = a;
+        lastB = b;
         upA = nextA;
         upB = nextB;
     }
+    pk.buf[to - 1] = pk.ladderRing.decimate (taps, lastA, lastB);
 
     if (Post)
     {
