@@ -16,13 +16,14 @@
 // stages on or off) and their states copied from the sections into the
 // packs; at its end they are copied back. A segment ends where a voice
 // stops, where its channels part, or where a settings update changes a
-// chain's kind. Within it a pack runs one stage at a time over all its
-// samples (soft drive, then ladder, then hard drive), so the half-band rings
-// and drive curves, which do not wait on each other, fill the time the
-// ladder's chain of saturations leaves free. The settings updates of the
-// segment (every 8 samples of each voice) are applied to the sections
-// first, in order, and their coefficients recorded as events that each
-// stage takes up at its sample. Chains of the other filter types run
+// chain's kind. The settings updates of the segment (every 8 samples of each
+// voice) are applied to the sections first, in order, and their
+// coefficients recorded as events that each stage takes up at its sample.
+// Within the segment a pack at twice the rate runs its stages staggered
+// (soft drive one sample ahead of the ladder, hard drive one behind), with
+// the drives' half-band rings and curves, which do not wait on the ladder,
+// slipped in between the ladder's saturations: they run in the time its
+// chain of saturations leaves free. Chains of the other filter types run
 // through their own section sample by sample.
 //
 // Plain data of fixed size; run() neither allocates nor locks. The object is
