@@ -155,7 +155,9 @@ TEST (AudioCallback, TheSequencerFollowsTheHostsLoop)
     }
     // Steps at 0 and 6000, then the loop brings step 1 back at 9000, 18000, ...
     const std::vector<int> expected { 0, 12, 18, 30, 36 };
-    EXPECT_EQ (std::vector<int> (startBlocks.begin(), startBlocks.begin() + std::min<size_t> (5, startBlocks.size())), expected);
+    ASSERT_GE (startBlocks.size(), expected.size());
+    startBlocks.resize (expected.size());
+    EXPECT_EQ (startBlocks, expected);
 }
 
 TEST (AudioCallback, AKickInTheSideChainDucksTheOutput)
