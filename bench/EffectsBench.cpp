@@ -5,6 +5,7 @@
 #include "engine/KickTuner.h"
 #include "engine/Pump.h"
 #include "params/FxDsts.h"
+#include "support/Signal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,23 +15,13 @@
 #include <random>
 #include <vector>
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
 
 namespace {
 
 constexpr float kRate = 48000.0f;
 constexpr int kBlock = 512;
 
-struct FlushDenormals
-{
-#if defined(__SSE__) || defined(__x86_64__)
-    unsigned int saved = _mm_getcsr();
-    FlushDenormals() { _mm_setcsr (saved | 0x8040); }
-    ~FlushDenormals() { _mm_setcsr (saved); }
-#endif
-};
+using FlushDenormals = vorntest::ScopedFlushDenormals;
 
 std::array<float, vorn::kNumFxDsts> fxValuesOf (const vorn::Params& p)
 {

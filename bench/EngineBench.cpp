@@ -6,6 +6,8 @@
 
 #include "engine/Engine.h"
 #include "presets/FactoryPatches.h"
+#include "support/Signal.h"
+#include "support/TestPatches.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,9 +15,6 @@
 #include <memory>
 #include <vector>
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
 
 namespace {
 
@@ -23,14 +22,7 @@ constexpr float kRate = 48000.0f;
 constexpr int kBlock = 512;
 constexpr int kSeconds = 10;
 
-struct FlushDenormals
-{
-#if defined(__SSE__) || defined(__x86_64__)
-    unsigned int saved = _mm_getcsr();
-    FlushDenormals() { _mm_setcsr (saved | 0x8040); }
-    ~FlushDenormals() { _mm_setcsr (saved); }
-#endif
-};
+using FlushDenormals = vorntest::ScopedFlushDenormals;
 
 // Starts notes the way the processor's poly allocation does.
 void play (vorn::Engine& e, const vorn::Params& p, int voices, int lowest)
@@ -55,37 +47,13 @@ void setRealtime (benchmark::State& state)
     state.counters["x_realtime"] = benchmark::Counter (double (state.iterations()) * kSeconds, benchmark::Counter::kIsRate);
 }
 
-vorn::Params worstCase()
-{
-    vorn::Params p = vorn::initPatch();
-    for (int o = 0; o < vorn::kNumOscs; ++o)
-    {
-        p.osc[o].wave = vorn::kWaveSaw;
-        p.osc[o].level = 0.6f;
-        p.osc[o].semi = (o % 3) * 7;
-    }
-    p.uni_voices = 8;
-    p.uni_detune = 25.0f;
-    p.f_type = 5;     // Ladder 24
-    p.f_hq = 2;       // HQ 4x
-    p.f_drive = 1.0f;
-    p.f_cutoff = 1200.0f;
-    p.f_res = 0.5f;
-    p.dist_on = 1;
-    p.dist_drive = 0.6f;
-    p.dist_mix = 1.0f;
-    p.sub_level = 0.5f;
-    p.env[0].s = 1.0f;
-    return p;
-}
-
 // args: which patch (0 Init one note, 1 Twang Bass eight notes, 2 worst case)
 void engineHeld (benchmark::State& state)
 {
     FlushDenormals flush;
     const int which = int (state.range (0));
     // The patches as they are: their amplitude sustain keeps held notes sounding.
-    const vorn::Params p = which == 0 ? vorn::initPatch() : which == 1 ? vorn::twangBassPatch() : worstCase();
+    const vorn::Params p = which == 0 ? vorn::initPatch() : which == 1 ? vorn::twangBassPatch() : vorntest::worstCasePatch();
     auto e = std::make_unique<vorn::Engine>();
     e->prepare (kRate);
     std::vector<float> l (kBlock), r (kBlock);
@@ -134,7 +102,7 @@ void voicePass (benchmark::State& state)
 {
     FlushDenormals flush;
     const int pass = int (state.range (0));
-    const vorn::Params p = state.range (1) == 1 ? vorn::twangBassPatch() : worstCase();
+    const vorn::Params p = state.range (1) == 1 ? vorn::twangBassPatch() : vorntest::worstCasePatch();
     auto e = std::make_unique<vorn::Engine>();
     e->prepare (kRate);
     play (*e, p, 8, 33);

@@ -6,6 +6,7 @@
 #include "engine/FilterSection.h"
 #include "engine/FilterTables.h"
 #include "engine/RatDistortion.h"
+#include "support/Signal.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,22 +14,12 @@
 #include <memory>
 #include <vector>
 
-#if defined(__SSE__) || defined(__x86_64__)
-#include <xmmintrin.h>
-#endif
 
 namespace {
 
 constexpr int kBlock = 256;
 
-struct FlushDenormals
-{
-#if defined(__SSE__) || defined(__x86_64__)
-    unsigned int saved = _mm_getcsr();
-    FlushDenormals() { _mm_setcsr (saved | 0x8040); }
-    ~FlushDenormals() { _mm_setcsr (saved); }
-#endif
-};
+using FlushDenormals = vorntest::ScopedFlushDenormals;
 
 std::vector<float> testSignal()
 {

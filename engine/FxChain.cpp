@@ -69,12 +69,7 @@ void FxChain::prepare (float rate)
     splitFreq = 5.0f;
     splitFade = 0.0f;
 
-    monoMidA.reset();
-    monoMidB.reset();
-    monoSide1A.reset();
-    monoSide1B.reset();
-    monoSide2A.reset();
-    monoSide2B.reset();
+    resetBassMono();
 }
 
 void FxChain::process (float* left, float* right, int n, const Params& params, const float* fxValue,
@@ -342,16 +337,17 @@ void FxChain::compressor (float* left, float* right, int n, int on, float master
     }
 }
 
+void FxChain::resetBassMono() noexcept
+{
+    for (auto* section : { &monoMidA, &monoMidB, &monoSide1A, &monoSide1B, &monoSide2A, &monoSide2B })
+        section->reset();
+}
+
 void FxChain::bassMono (float* left, float* right, int n, const Params& params) noexcept
 {
     if (params.bass_mono == 0)
     {
-        monoMidA.reset();
-        monoMidB.reset();
-        monoSide1A.reset();
-        monoSide1B.reset();
-        monoSide2A.reset();
-        monoSide2B.reset();
+        resetBassMono();
         return;
     }
 

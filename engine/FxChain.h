@@ -126,6 +126,7 @@ private:
     void eq (float* left, float* right, int n, int on, const float* fx) noexcept;
     void compressor (float* left, float* right, int n, int on, float master, const float* fx) noexcept;
     void bassMono (float* left, float* right, int n, const Params& params) noexcept;
+    void resetBassMono() noexcept;
 };
 
 } // namespace vorn

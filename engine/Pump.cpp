@@ -14,13 +14,8 @@ inline double fracOf (double x) noexcept
 
 } // namespace
 
-void Pump::reset() noexcept
+void Pump::clearCrossover() noexcept
 {
-    gain = 1.0f;
-    position = kNoKickYet;
-    held = 0.0f;
-    slewed = 1.0f;
-    bassFade = 0.0f;
     for (int s = 0; s < 2; ++s)
     {
         lowLeft[s].reset();
@@ -28,6 +23,16 @@ void Pump::reset() noexcept
         highLeft[s].reset();
         highRight[s].reset();
     }
+}
+
+void Pump::reset() noexcept
+{
+    gain = 1.0f;
+    position = kNoKickYet;
+    held = 0.0f;
+    slewed = 1.0f;
+    bassFade = 0.0f;
+    clearCrossover();
 }
 
 void Pump::apply (float* left, float* right, int n, double ppq, double beatsPerSample, const Params& params,
@@ -167,13 +172,7 @@ void Pump::apply (float* left, float* right, int n, double ppq, double beatsPerS
             if (bassFade < 0.0001f)
             {
                 bassFade = 0.0f;
-                for (int s = 0; s < 2; ++s)
-                {
-                    lowLeft[s].reset();
-                    lowRight[s].reset();
-                    highLeft[s].reset();
-                    highRight[s].reset();
-                }
+                clearCrossover();
             }
         }
 

@@ -41,6 +41,7 @@ struct Pump
     // Back to rest, as the processor's prepareToPlay does: the phase and the
     // crossover coefficients keep their values.
     void reset() noexcept;
+    void clearCrossover() noexcept;
 
     // Ducks left/right (n samples) in place.
     //   ppq            beat position of the block's first sample

@@ -16,13 +16,6 @@ namespace {
 
 constexpr float kRate = 48000.0f;
 
-vorn::Params linearPatch (int wave = vorn::kWaveSine)
-{
-    vorn::Params p = cleanPatch (wave);
-    p.master = 0.05f;
-    return p;
-}
-
 double levelDb (const std::vector<float>& x, double from, double length)
 {
     return toDb (rmsAt (x, kRate, from, length));

@@ -8,6 +8,7 @@
 
 #include "engine/FilterTables.h"
 #include "presets/FactoryPatches.h"
+#include "support/TestPatches.h"
 #include "support/EngineRig.h"
 
 #include <gtest/gtest.h>
@@ -50,30 +51,6 @@ void expectSameAsVoicesAlone (const vorn::Params& p, const std::function<void (T
     EXPECT_TRUE (allFinite (batched.left) && allFinite (batched.right)) << what;
 }
 
-vorn::Params worstCase()
-{
-    vorn::Params p = vorn::initPatch();
-    for (int o = 0; o < vorn::kNumOscs; ++o)
-    {
-        p.osc[o].wave = vorn::kWaveSaw;
-        p.osc[o].level = 0.6f;
-        p.osc[o].semi = (o % 3) * 7;
-    }
-    p.uni_voices = 8;
-    p.uni_detune = 25.0f;
-    p.f_type = 5;
-    p.f_hq = 2;
-    p.f_drive = 1.0f;
-    p.f_cutoff = 1200.0f;
-    p.f_res = 0.5f;
-    p.dist_on = 1;
-    p.dist_drive = 0.6f;
-    p.dist_mix = 1.0f;
-    p.sub_level = 0.5f;
-    p.env[0].s = 1.0f;
-    return p;
-}
-
 } // namespace
 
 TEST (FilterBatch, TwangBassChordMatchesEachVoiceAlone)
@@ -95,7 +72,7 @@ TEST (FilterBatch, WorstCaseMatchesEachVoiceAlone)
     // Eight stereo voices (unison width): sixteen chains, the ladder four
     // times oversampled with both drives inside its loop.
     expectSameAsVoicesAlone (
-        worstCase(),
+        vorntest::worstCasePatch(),
         [] (Timeline& t)
         {
             for (int k = 0; k < 8; ++k)

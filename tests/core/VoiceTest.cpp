@@ -13,15 +13,6 @@ namespace {
 
 constexpr float kRate = 48000.0f;
 
-// A patch whose master stage stays linear (tanh of a tenth of the signal), for
-// level measurements.
-vorn::Params linearPatch (int wave = vorn::kWaveSine)
-{
-    vorn::Params p = cleanPatch (wave);
-    p.master = 0.05f;
-    return p;
-}
-
 // Peak level of a sine as the voice's envelope would give it: RMS x sqrt 2,
 // without the output scale of 0.25 and the master stage's 0.1.
 double sineLevelAt (const std::vector<float>& x, double t, double window = 0.004)

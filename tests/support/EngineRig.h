@@ -34,6 +34,15 @@ inline vorn::Params cleanPatch (int wave = vorn::kWaveSine)
     return p;
 }
 
+// The clean patch with the master stage kept linear (tanh of a tenth of the
+// signal), for level measurements.
+inline vorn::Params linearPatch (int wave = vorn::kWaveSine)
+{
+    vorn::Params p = cleanPatch (wave);
+    p.master = 0.05f;
+    return p;
+}
+
 struct EngineRig
 {
     std::unique_ptr<vorn::Engine> engine = std::make_unique<vorn::Engine>();
