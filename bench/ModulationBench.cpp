@@ -91,16 +91,22 @@ void fullSet (BenchVoice& v)
     v.p.mod_wheel = 0.6f;
 }
 
-void BM_FullModulationSet (benchmark::State& state)
+// Starts the voice and renders chunks, reporting the time per sample.
+void measureChunks (benchmark::State& state, BenchVoice& v)
 {
-    BenchVoice v;
-    fullSet (v);
     v.start();
     for (auto _ : state)
         benchmark::DoNotOptimize (v.renderChunk());
     const double samples = double (state.iterations()) * kChunk;
     state.SetItemsProcessed (int64_t (samples));
     state.counters["per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void BM_FullModulationSet (benchmark::State& state)
+{
+    BenchVoice v;
+    fullSet (v);
+    measureChunks (state, v);
 }
 BENCHMARK (BM_FullModulationSet);
 
@@ -111,12 +117,7 @@ void BM_IdleModulation (benchmark::State& state)
     v.p.env[vorn::kEnvAmp].s = 1.0f;
     for (auto& s : v.p.matrix)
         s = {};
-    v.start();
-    for (auto _ : state)
-        benchmark::DoNotOptimize (v.renderChunk());
-    const double samples = double (state.iterations()) * kChunk;
-    state.SetItemsProcessed (int64_t (samples));
-    state.counters["per_sample"] = benchmark::Counter (samples, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    measureChunks (state, v);
 }
 BENCHMARK (BM_IdleModulation);
 
