@@ -35,6 +35,19 @@ inline float reachCoef (float t, float sampleRate) noexcept
     return 1.0f - std::exp (-4.6f / (t * sampleRate));
 }
 
+// Equal temperament, A4 (note 69) = 440 Hz; fractional notes for glides.
+inline float noteHz (float note) noexcept
+{
+    return 440.0f * std::exp2 ((note - 69.0f) / 12.0f);
+}
+
+// Per-sample share of the remaining pitch distance for a glide or slide of
+// `seconds`; 1 (a jump) when the time is 0.
+inline float glideCoefFor (float seconds, float sampleRate) noexcept
+{
+    return seconds > 0.0f ? reachCoef (seconds, sampleRate) : 1.0f;
+}
+
 // Trapezoidal second-order state-variable section. Coefficients for cutoff f
 // (the caller limits f, usually to 0.45 x sample rate) and damping k.
 struct SvfCoefs

@@ -46,11 +46,6 @@ inline bool isLive (const ModSlot& s) noexcept
     return s.src >= 1 && s.src < kNumModSources && s.dst >= 1 && s.dst <= kLastModDst && s.amt != 0.0f;
 }
 
-inline float noteHz (int note) noexcept
-{
-    return 440.0f * std::exp2 (float (note - 69) / 12.0f);
-}
-
 // A row's modulated value: the parameter itself when nothing moves it (not
 // clamped), otherwise moved by the modulation in the row's units or octaves
 // and held within the row's limits.
@@ -133,11 +128,11 @@ void Engine::seqNoteOn (int note, bool accent, bool slide, const Params& params)
         v.startStamp = startCounter;
         v.gate = 1;
         v.accented = accent ? 1 : 0;
-        v.glideCoef = params.slide_time > 0.0f ? reachCoef (params.slide_time, sampleRate) : 1.0f;
+        v.glideCoef = glideCoefFor (params.slide_time, sampleRate);
         if (v.glideCoef >= 1.0f)
         {
             v.glidePitch = float (note);
-            v.frequency = noteHz (note);
+            v.frequency = noteHz (float (note));
         }
     }
     else
@@ -158,7 +153,7 @@ void Engine::seqNoteOn (int note, bool accent, bool slide, const Params& params)
         }
         v.forcedAccent = -1;
         v.glidePitch = float (note);
-        v.frequency = noteHz (note);
+        v.frequency = noteHz (float (note));
         if (v.accented != 0)
             accentTrigger = true;
     }

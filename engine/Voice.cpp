@@ -24,11 +24,6 @@ constexpr float kDriftSemitones = 0.15f;   // pitch wander at full drift
 constexpr float kSubFloorHz = 30.0f;       // the sub never drops an octave below this
 constexpr float kRootFloorHz = 29.99f;
 
-inline float noteHz (float note) noexcept
-{
-    return 440.0f * std::exp2 ((note - 69.0f) / 12.0f);
-}
-
 inline float unit (float v) noexcept
 {
     return v > 0.0f ? std::min (v, 1.0f) : 0.0f; // NaN counts as 0

@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "AudioThread.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -10,13 +12,6 @@
 // allocates.
 
 namespace {
-
-template <typename T>
-void raiseMeter (std::atomic<T>& meter, T candidate) noexcept
-{
-    if (candidate > meter.load (std::memory_order_relaxed))
-        meter.store (candidate, std::memory_order_relaxed);
-}
 
 bool isNoteOn (const juce::uint8* d, int size) noexcept { return size >= 3 && (d[0] & 0xf0) == 0x90 && d[2] > 0; }
 bool isNoteOff (const juce::uint8* d, int size) noexcept
@@ -233,28 +228,21 @@ void VornSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
                 continue;
             const int pos = juce::jlimit (0, n, meta.samplePosition);
             const int note = data[1];
-            int out = 0;
-            for (int i = 0; i < stackCount; ++i)
-                if (stack[i] != note)
-                    stack[out++] = stack[i];
-            stackCount = out;
-
             if (on)
             {
-                if (stackCount >= kHeldKeys)
-                {
-                    std::move (stack + 1, stack + stackCount, stack);
-                    --stackCount;
-                }
-                stack[stackCount++] = note;
+                vornaudio::pushOnStack (stack, stackCount, kHeldKeys, note);
                 if (startable && startSample < 0)
                 {
                     startSample = pos;
                     startKey = note;
                 }
             }
-            else if (stackCount == 0 && stopSample < 0 && (startSample >= 0 || ! startable))
-                stopSample = pos;
+            else
+            {
+                vornaudio::removeFromStack (stack, stackCount, note);
+                if (stackCount == 0 && stopSample < 0 && (startSample >= 0 || ! startable))
+                    stopSample = pos;
+            }
         }
 
         if (startable && startSample < 0)
@@ -383,10 +371,10 @@ void VornSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     displayPitchHz.store (shown != nullptr ? shown->subFrequency : 0.0f, std::memory_order_relaxed);
 
     // 22-23. Meters.
-    raiseMeter (compMeters[0], engine.compMeter[0]);
-    raiseMeter (compMeters[1], engine.compMeter[1]);
+    vornaudio::raiseMeter (compMeters[0], engine.compMeter[0]);
+    vornaudio::raiseMeter (compMeters[1], engine.compMeter[1]);
     float peakOut = 0.0f;
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         peakOut = std::max (peakOut, buffer.getMagnitude (c, 0, n));
-    raiseMeter (outputPeak, peakOut);
+    vornaudio::raiseMeter (outputPeak, peakOut);
 }

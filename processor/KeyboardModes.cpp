@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include "AudioThread.h"
+
 #include "engine/ModSources.h"
 #include "sequencer/Scales.h"
 
@@ -11,44 +13,6 @@
 // snapping, polyphonic allocation, the mono and legato voice with glide and
 // slide), the sustain pedal, all-notes-off and the controllers that feed the
 // patch's runtime fields. Every channel is handled alike.
-
-namespace {
-
-// Removes `value` from a stack (entries after it move down).
-void removeFromStack (int* stack, int& count, int value) noexcept
-{
-    int out = 0;
-    for (int i = 0; i < count; ++i)
-        if (stack[i] != value)
-            stack[out++] = stack[i];
-    count = out;
-}
-
-// Appends `value` (after removing it), dropping the oldest entry of a full stack.
-void pushOnStack (int* stack, int& count, int capacity, int value) noexcept
-{
-    removeFromStack (stack, count, value);
-    if (count >= capacity)
-    {
-        std::move (stack + 1, stack + count, stack);
-        --count;
-    }
-    stack[count++] = value;
-}
-
-float noteFrequency (float note) noexcept { return 440.0f * std::exp2 ((note - 69.0f) / 12.0f); }
-
-float glideCoefficient (float seconds, float sampleRate) noexcept
-{
-    return seconds > 0.0f ? 1.0f - std::exp (-4.6f / (seconds * sampleRate)) : 1.0f;
-}
-
-} // namespace
-
-void VornSynthProcessor::releaseVoice (vorn::Voice& v) noexcept
-{
-    v.release();
-}
 
 void VornSynthProcessor::handleMidiMessage (const juce::uint8* raw, int size, bool seqOn, int keyMode) noexcept
 {
@@ -71,9 +35,9 @@ void VornSynthProcessor::handleMidiMessage (const juce::uint8* raw, int size, bo
     if (seqOn && keyMode <= 1 && (noteOn || noteOff))
     {
         if (noteOn)
-            pushOnStack (heldKeys, heldKeyCount, kHeldKeys, data1);
+            vornaudio::pushOnStack (heldKeys, heldKeyCount, kHeldKeys, data1);
         else
-            removeFromStack (heldKeys, heldKeyCount, data1);
+            vornaudio::removeFromStack (heldKeys, heldKeyCount, data1);
         return;
     }
 
@@ -172,7 +136,7 @@ void VornSynthProcessor::polyStart (int note, float velocity) noexcept
 void VornSynthProcessor::monoStart (int note, float velocity) noexcept
 {
     auto& v = engine.voices[0];
-    pushOnStack (engine.heldNotes, engine.heldNoteCount, kHeldKeys, note);
+    vornaudio::pushOnStack (engine.heldNotes, engine.heldNoteCount, kHeldKeys, note);
     const bool held = engine.heldNoteCount > 1 || engine.sustainDown;
 
     float prev;
@@ -222,7 +186,7 @@ void VornSynthProcessor::monoStart (int note, float velocity) noexcept
     if (time >= 0.0f)
     {
         v.glidePitch = prev;
-        v.glideCoef = glideCoefficient (time, engine.sampleRate);
+        v.glideCoef = vorn::glideCoefFor (time, engine.sampleRate);
         if (v.glideCoef < 1.0f)
         {
             engine.lastNote = (float) note;
@@ -230,7 +194,7 @@ void VornSynthProcessor::monoStart (int note, float velocity) noexcept
         }
     }
     v.glidePitch = (float) note;
-    v.frequency = noteFrequency ((float) note);
+    v.frequency = vorn::noteHz ((float) note);
     engine.lastNote = (float) note;
 }
 
@@ -250,7 +214,7 @@ void VornSynthProcessor::keyUp (int key) noexcept
     {
         for (auto& v : engine.voices)
             if (v.active && v.gate && v.note == m)
-                releaseVoice (v);
+                v.release();
         return;
     }
 
@@ -258,9 +222,9 @@ void VornSynthProcessor::keyUp (int key) noexcept
     {
         auto& v = engine.voices[k];
         if (v.active && v.gate && v.note == m)
-            releaseVoice (v);
+            v.release();
     }
-    removeFromStack (engine.heldNotes, engine.heldNoteCount, m);
+    vornaudio::removeFromStack (engine.heldNotes, engine.heldNoteCount, m);
 
     auto& v = engine.voices[0];
     if (! (v.active && v.gate && v.note == m))
@@ -275,17 +239,17 @@ void VornSynthProcessor::keyUp (int key) noexcept
         v.startStamp = engine.startCounter;
         v.gate = true;
         v.src[vorn::kSrcKey] = vorn::keySource ((float) n);
-        v.glideCoef = glideCoefficient (engine.slideTime, engine.sampleRate);
+        v.glideCoef = vorn::glideCoefFor (engine.slideTime, engine.sampleRate);
         if (v.glideCoef >= 1.0f)
         {
             v.glidePitch = (float) n;
-            v.frequency = noteFrequency ((float) n);
+            v.frequency = vorn::noteHz ((float) n);
         }
         engine.lastNote = (float) n;
     }
     else if (! engine.sustainDown)
     {
-        releaseVoice (v);
+        v.release();
         engine.samplesSinceRelease = 0;
     }
 }
@@ -296,7 +260,7 @@ void VornSynthProcessor::sustain (int value) noexcept
     auto& v = engine.voices[0];
     if (value < 64 && engine.voiceMode != 0 && engine.heldNoteCount == 0 && v.active && v.gate)
     {
-        releaseVoice (v);
+        v.release();
         engine.samplesSinceRelease = 0;
     }
 }

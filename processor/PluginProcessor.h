@@ -312,7 +312,6 @@ private:
     void polyStart (int note, float velocity) noexcept;
     void monoStart (int note, float velocity) noexcept;
     void startVoice (vorn::Voice& voice, int note, float velocity) noexcept;
-    void releaseVoice (vorn::Voice& voice) noexcept;
 
     static double constructStartMs;
     bool prepareLogged = false;

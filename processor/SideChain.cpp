@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "AudioThread.h"
 #include "engine/KickTuner.h"
 
 #include <algorithm>
@@ -13,13 +14,6 @@
 namespace {
 
 constexpr float kTwoPi = 6.28318530717958647692f;
-
-template <typename T>
-void raiseMeter (std::atomic<T>& meter, T candidate) noexcept
-{
-    if (candidate > meter.load (std::memory_order_relaxed))
-        meter.store (candidate, std::memory_order_relaxed);
-}
 
 } // namespace
 
@@ -176,8 +170,8 @@ void VornSynthProcessor::analyseSideChain (const juce::AudioBuffer<float>& buffe
     }
 
     // 6. The meters (the caller hands duckCurve to the engine's Kick source).
-    raiseMeter (duckMeters[0], sideChainBlockPeak);
-    raiseMeter (duckMeters[1], duckBlockMax);
+    vornaudio::raiseMeter (duckMeters[0], sideChainBlockPeak);
+    vornaudio::raiseMeter (duckMeters[1], duckBlockMax);
 }
 
 void VornSynthProcessor::resetSideChain (double newSampleRate)
@@ -225,8 +219,13 @@ void VornSynthProcessor::storeKickMeasurement (float hz)
     ++resultCount;
     const int k = std::min (pitchHistoryCount, 3);
     float sorted[3];
-    std::copy (pitchHistory, pitchHistory + k, sorted);
-    std::sort (sorted, sorted + k);
+    for (int i = 0; i < k; ++i) // insertion sort of at most three values
+    {
+        int j = i;
+        for (; j > 0 && sorted[j - 1] > pitchHistory[i]; --j)
+            sorted[j] = sorted[j - 1];
+        sorted[j] = pitchHistory[i];
+    }
     pitchMedian = sorted[k / 2];
 }
 

@@ -1,0 +1,37 @@
+#pragma once
+
+// Small pieces the audio callback, the keyboard handling and the side-chain
+// analysis share. All of them run on the audio thread: no allocation, no lock.
+
+#include <algorithm>
+#include <atomic>
+
+namespace vornaudio {
+
+// Raises a max-hold meter; the editor takes it with an exchange to 0.
+template <typename T>
+void raiseMeter (std::atomic<T>& meter, T candidate) noexcept
+{
+    if (candidate > meter.load (std::memory_order_relaxed))
+        meter.store (candidate, std::memory_order_relaxed);
+}
+
+// A stack of held keys or notes, oldest first.
+inline void removeFromStack (int* stack, int& count, int value) noexcept
+{
+    count = (int) (std::remove (stack, stack + count, value) - stack);
+}
+
+// Moves `value` to the top, dropping the oldest entry of a full stack.
+inline void pushOnStack (int* stack, int& count, int capacity, int value) noexcept
+{
+    removeFromStack (stack, count, value);
+    if (count >= capacity)
+    {
+        std::move (stack + 1, stack + count, stack);
+        --count;
+    }
+    stack[count++] = value;
+}
+
+} // namespace vornaudio
