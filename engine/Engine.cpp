@@ -91,6 +91,7 @@ void Engine::prepare (float newSampleRate)
     kickCurve = nullptr;
     kickRemaining = 0;
     kickHeld = 0.0f;
+    pump.reset();
 }
 
 int Engine::activeVoiceCount() const noexcept
@@ -103,7 +104,6 @@ int Engine::activeVoiceCount() const noexcept
 
 void Engine::allNotesOff() noexcept
 {
-    heldNoteCount = 0;
     for (Voice& v : voices)
         if (v.active != 0)
             v.release();
@@ -157,8 +157,6 @@ void Engine::seqNoteOn (int note, bool accent, bool slide, const Params& params)
         if (v.accented != 0)
             accentTrigger = true;
     }
-
-    lastNote = float (note);
 }
 
 void Engine::render (float* left, float* right, int n, const Params& params) noexcept
@@ -255,8 +253,6 @@ void Engine::render (float* left, float* right, int n, const Params& params) noe
 
         if (distActive)
             applyDistortion (left + pos, right + pos, len, params);
-
-        samplesSinceRelease = std::min (kSamplesSinceReleaseCap, samplesSinceRelease + len);
     }
 
     // Off (or at mix 0) the distortion forgets everything, so switching it on
@@ -271,6 +267,14 @@ void Engine::render (float* left, float* right, int n, const Params& params) noe
     compMeter[1] = fx.compMeter[1];
 
     updateReadouts (params);
+}
+
+void Engine::applyPump (float* left, float* right, int n, double ppq, double beatsPerSample, const Params& params,
+                        const int* onsets, int onsetCount, float* gainOut, const float* sidechainCurve,
+                        int curveCount) noexcept
+{
+    pump.apply (left, right, n, ppq, beatsPerSample, params, fxValue[kNumFxDsts - 1], sampleRate, onsets, onsetCount,
+                gainOut, sidechainCurve, curveCount);
 }
 
 void Engine::clearDistortion() noexcept

@@ -7,18 +7,21 @@
 //
 // Who drives it:
 //   - prepare (sampleRate) before rendering (allocates; never while render runs);
-//   - the processor starts, retriggers and releases voices itself for MIDI
+//   - the note handler starts, retriggers and releases voices itself for MIDI
 //     notes, and calls seqNoteOn for sequencer notes and allNotesOff;
 //   - render (left, right, n, params) for each piece of a block between
-//     events, any length: it works in chunks of at most 256 samples.
+//     events, any length: it works in chunks of at most 256 samples;
+//   - applyPump once per block, after every piece of it is rendered.
 //
-// The fields below marked "audio callback" are the processor's note-handling
-// state kept here; it reads and writes them directly.
+// The fields below marked "audio callback" are set by the note handler and
+// the audio callback between renders.
 //
-// Nothing in render, seqNoteOn or allNotesOff allocates, locks or touches files.
+// Nothing in render, seqNoteOn, allNotesOff or applyPump allocates, locks or
+// touches files.
 
 #include "FilterBatch.h"
 #include "FxChain.h"
+#include "Pump.h"
 #include "RatDistortion.h"
 #include "Voice.h"
 #include "params/FxDsts.h"
@@ -34,14 +37,12 @@ struct Engine
     static constexpr int kNumVoices = 8;
     static constexpr int kChunk = kMaxVoiceChunk;   // samples per voice render call, at most
     static constexpr int kNumReadouts = 85;
-    static constexpr int kHeldNotes = 16;
     static constexpr int kDistRing = 64;           // distortion delay rings
     static constexpr int kDistDelay = 23;          // = the distortion's oversampling latency
 
     float sampleRate = 44100.0f;
     std::uint64_t startCounter = 0;       // audio callback: +1 before every voice start, retrigger or slide
     Voice voices[kNumVoices];             // voice 0 plays the mono modes and the sequencer
-    int voiceMode = 0;                    // audio callback: voice_mode at the last keys-play note-on
 
     RatDistortion distortion;
     FxChain fx;                           // effects, EQ, compressor, split, bass mono, master
@@ -84,17 +85,7 @@ struct Engine
     float accentSweep = 0.0f;
     bool accentTrigger = false;           // audio callback: restart the accent envelope at the next chunk
 
-    // Audio callback: note handling.
-    float glideTime = 0.0f;
-    float slideTime = 0.0f;
-    float lastNote = -1.0f;
-    bool slideOnly = true;
-    bool sustainDown = false;
-    int samplesSinceRelease = kSamplesSinceReleaseCap;  // saturates, so it never overflows
-    int heldNotes[kHeldNotes] = {};
-    int heldNoteCount = 0;
-
-    static constexpr int kSamplesSinceReleaseCap = 1 << 30;
+    Pump pump;                            // ducks the finished block out of the kick's way
 
     // The voices' chunks between their three passes, and the filter sections
     // run side by side (allocated by prepare).
@@ -114,11 +105,10 @@ struct Engine
     Engine& operator= (const Engine&) = delete;
 
     // Sizes the buffers for the rate, builds the shared tables on first use and
-    // resets every voice and effect; keeps startCounter and the note-handling
-    // fields. Allocates.
+    // resets every voice, effect and the pump; keeps startCounter. Allocates.
     void prepare (float newSampleRate);
 
-    // Releases every voice and empties the held-note stack.
+    // Releases every voice.
     void allNotesOff() noexcept;
 
     // One sequencer note on voice 0: accent forces the accent, slide glides
@@ -128,6 +118,12 @@ struct Engine
     // Writes n samples into left and right (overwriting them). With n <= 0
     // nothing is written, but fxValue and the readouts are still recomputed.
     void render (float* left, float* right, int n, const Params& params) noexcept;
+
+    // Ducks a whole rendered block with the pump (see Pump::apply), at the
+    // modulated pump_depth of the last render.
+    void applyPump (float* left, float* right, int n, double ppq, double beatsPerSample, const Params& params,
+                    const int* onsets, int onsetCount, float* gainOut, const float* sidechainCurve,
+                    int curveCount) noexcept;
 
     int activeVoiceCount() const noexcept;
 

@@ -36,7 +36,7 @@ void Pump::reset() noexcept
 }
 
 void Pump::apply (float* left, float* right, int n, double ppq, double beatsPerSample, const Params& params,
-                  float sampleRate, const int* onsets, int onsetCount, float* curveOut,
+                  float depthIn, float sampleRate, const int* onsets, int onsetCount, float* curveOut,
                   const float* sidechainCurve, int curveCount) noexcept
 {
     if (n <= 0)
@@ -47,7 +47,7 @@ void Pump::apply (float* left, float* right, int n, double ppq, double beatsPerS
         curveCount = 0;
 
     const float curve = std::clamp (params.pump_curve, -1.0f, 1.0f);
-    const float depth = std::clamp (params.pump_depth, 0.0f, 1.0f);
+    const float depth = std::clamp (depthIn, 0.0f, 1.0f);
     const float sr = sampleRate;
     int nextOnset = 0;
 

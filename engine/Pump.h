@@ -1,7 +1,7 @@
 #pragma once
 
 // "Duck & Pump": turns the finished output down out of a kick drum's way.
-// The processor applies it to each rendered block, after the engine.
+// The engine applies it to each rendered block, after everything else.
 //
 // Sources (pump_src):
 //   0 "Internal"  - a duck at every cycle of the beat position it is given
@@ -38,7 +38,7 @@ struct Pump
     float xoverFreq = -1.0f;      // frequency the coefficients were made for
     float bassFade = 0.0f;        // 0 full-band ducking .. 1 lows only
 
-    // Back to rest, as the processor's prepareToPlay does: the phase and the
+    // Back to rest, as a new sample rate or a restart needs: the phase and the
     // crossover coefficients keep their values.
     void reset() noexcept;
     void clearCrossover() noexcept;
@@ -46,15 +46,25 @@ struct Pump
     // Ducks left/right (n samples) in place.
     //   ppq            beat position of the block's first sample
     //   beatsPerSample tempo / (60 x sample rate)
-    //   params         the patch; its pump_depth should be the modulated value
+    //   params         the patch
+    //   depth          the ducking depth 0..1: pump_depth, modulated
     //   onsets         ascending sample offsets of detected kicks in this block
     //   curveOut       receives the gain of every sample (may be null)
     //   sidechainCurve per-sample duck amount 0..1, valid for curveCount samples;
     //                  later samples hold the last value (may be null when
     //                  curveCount is 0)
     void apply (float* left, float* right, int n, double ppq, double beatsPerSample, const Params& params,
-                float sampleRate, const int* onsets, int onsetCount, float* curveOut,
+                float depth, float sampleRate, const int* onsets, int onsetCount, float* curveOut,
                 const float* sidechainCurve, int curveCount) noexcept;
+
+    // The same at the patch's own pump_depth.
+    void apply (float* left, float* right, int n, double ppq, double beatsPerSample, const Params& params,
+                float sampleRate, const int* onsets, int onsetCount, float* curveOut,
+                const float* sidechainCurve, int curveCount) noexcept
+    {
+        apply (left, right, n, ppq, beatsPerSample, params, params.pump_depth, sampleRate, onsets, onsetCount,
+               curveOut, sidechainCurve, curveCount);
+    }
 };
 
 } // namespace vorn

@@ -52,7 +52,6 @@ VornSynthProcessor::VornSynthProcessor()
       params (vorn::twangBassPatch())
 {
     viewScale.store (loadGlobalViewScale());
-    std::fill (std::begin (keyNote), std::end (keyNote), (juce::int8) -1);
 
     Binder binder (apvts);
     vornparams::visitAll (params, binder);
@@ -121,17 +120,11 @@ void VornSynthProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     engine.prepare ((float) newSampleRate);
     sampleRate = newSampleRate;
 
-    resetSideChain (newSampleRate);
+    resetSideChain (newSampleRate, maximumExpectedSamplesPerBlock);
+    notes.forgetKeys();
 
-    std::fill (std::begin (keyNote), std::end (keyNote), (juce::int8) -1);
-    std::fill (std::begin (noteHolds), std::end (noteHolds), (juce::uint8) 0);
-    pump.reset();
-
-    // Work buffers for the larger of 4096 samples and the host's largest block.
-    const size_t work = (size_t) std::max (4096, maximumExpectedSamplesPerBlock);
-    sideChainMono.assign (work, 0.0f);
-    duckCurve.assign (work, 0.0f);
-    pumpGainCurve.assign (work, 1.0f);
+    // The pump's gain curve, as long as the side chain's work buffers.
+    pumpGainCurve.assign ((size_t) sideChain.monoSize(), 1.0f);
 
     for (auto& m : pumpScopeMin)
         m.store (1.0f, std::memory_order_relaxed);

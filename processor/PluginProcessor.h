@@ -3,8 +3,11 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include "engine/Engine.h"
-#include "engine/Pump.h"
 #include "params/Params.h"
+#include "processor/core/BlockRenderer.h"
+#include "processor/core/NoteHandler.h"
+#include "processor/core/SideChain.h"
+#include "processor/core/Transport.h"
 #include "sequencer/SeqRecords.h"
 #include "sequencer/Sequencer.h"
 
@@ -173,40 +176,8 @@ public:
     std::atomic<int> blockSize { 0 };
 
     // --- side chain: duck amount, kick onsets and the kick's pitch ---------
-    static constexpr int kKickFifoSize = 16384;     // a power of two: indices are masked
-    static constexpr int kMaxOnsets = 32;
-    static constexpr int kCaptureSize = 3000;
-    static constexpr float kKickMarker = 1.0e30f;   // recognised by exact equality
-
-    // Render thread: analyses the first `count` samples of the side chain in
-    // `buffer` (before it is cleared for output); fills sideChainMono, duckCurve,
-    // the block's onsets and the kick FIFO.
-    void analyseSideChain (const juce::AudioBuffer<float>& buffer, int n);
-
-    // Tuner thread: drains the FIFO, measures each captured kick, publishes kickPitch.
-    void drainKickFifo();
-    void resetSideChain (double newSampleRate);
-
-    std::atomic<float> kickPitch { 0.0f };      // Hz, 0 until a kick is measured
-    std::atomic<bool> sidechainActive { false };
-    std::atomic<float> duckMeters[2] {};        // side-chain input peak, duck follower level
-
-    int blockOnsets[kMaxOnsets] = {};
-    int blockOnsetCount = 0;
-    std::vector<float> sideChainMono, duckCurve, pumpGainCurve;
-
-    // The render thread writes data then writeIndex; the tuner thread reads
-    // them and writes readIndex. Unsigned 32-bit indices wrap and are masked.
-    struct KickFifo
-    {
-        float data[kKickFifoSize] = {};
-        std::atomic<juce::uint32> writeIndex { 0 }, readIndex { 0 };
-        std::atomic<bool> overflow { false };
-    };
-    KickFifo kickFifo;
-    int kickDecimation = 1;
-    float kickFifoRate = 11025.0f;
-
+    // The audio thread analyses the side chain and streams the kick to the
+    // tuner thread, which measures its pitch.
     class TunerThread : public juce::Thread
     {
     public:
@@ -217,27 +188,17 @@ public:
         VornSynthProcessor& proc;
     };
 
-    // Side-chain onset detector, duck follower and FIFO feeder (render thread).
-    float onsetLowpass[2] = {}, onsetEnvelope = 0.0f, onsetSlowPeak = 0.0f, onsetLevel = 0.0f, onsetFloor = 0.0f;
-    float sideChainBlockPeak = 0.0f;
-    int onsetHoldCount = 1 << 30;   // saturates instead of overflowing
-    bool onsetArmed = true;
-    float duckLowpass[2] = {}, duckPeak = 0.0f, duckEnvelope = 0.0f, duckBlockMax = 0.0f;
-    int duckHoldCount = 0;
-    int kickDecimationCount = 0;
-    float kickLowpass[3] = {}, kickAccumulator = 0.0f;
-    void pushToKickFifo (float value) noexcept;
+    // Stops the tuner, resets the analysis, the stream and the tracker for
+    // the rate and starts the tuner again (prepareToPlay).
+    void resetSideChain (double newSampleRate, int maximumBlockSize);
 
-    // Tuner capture (tuner thread, and prepareToPlay while it is stopped).
-    float captureBuffer[kCaptureSize] = {};
-    int captureCount = 0, captureState = -1;
-    float capturePeak = 0.0f, tunerRate = 11025.0f;
-    float pitchHistory[3] = {};
-    int pitchHistoryCount = 0;
-    float pitchMedian = 0.0f;
-    int resultCount = 0, publishedCount = 0;
-    void storeKickMeasurement (float hz);
+    std::atomic<float> kickPitch { 0.0f };      // Hz, 0 until a kick is measured
+    std::atomic<bool> sidechainActive { false };
+    std::atomic<float> duckMeters[2] {};        // side-chain input peak, duck follower level
 
+    vorn::SideChainAnalyser sideChain;          // audio thread
+    vorn::KickStream kickStream;                // audio thread to tuner thread
+    vorn::KickPitchTracker kickTracker;         // tuner thread
     TunerThread tunerThread { *this };
 
     // --- values the audio thread publishes for the editor -------------------
@@ -260,27 +221,18 @@ public:
     std::atomic<bool> previewPlaying { false };       // the sequencer page's preview
 
     // --- the audio thread's own state ------------------------------------
-    static constexpr int kHeldKeys = 16;
     vorn::Engine engine;
     vorn::Sequencer sequencer;
-    vorn::Pump pump;
+    vorn::NoteHandler notes { engine, params };
+    vorn::BlockRenderer renderer { engine, notes };
+    vorn::TransportClock transportClock;
     vorn::SeqPattern audioPatterns[kNumPatterns];
     int audioChain[kChainSize] = {};
     int audioChainLength = 0;
     int audioBankVersion = -1;
-    int heldKeys[kHeldKeys] = {};
-    int heldKeyCount = 0;
-    juce::int8 keyNote[128];
-    juce::uint8 noteHolds[128] = {};
-    bool lastSeqOn = false;
-    int lastKeyMode = 0;
-    double freeRunPpq = 0.0, previewPpq = 0.0, triggerPpq = 0.0, pumpClockPpq = 0.0;
-    bool triggerPlaying = false;
+    std::vector<float> pumpGainCurve;
     float scopeColumnMin = 1.0f, scopeColumnPeak = 0.0f;
     int scopeColumnCount = 0;
-
-    // Handles one MIDI message at its place in the block.
-    void handleMidiMessage (const juce::uint8* data, int size, bool seqOn, int keyMode) noexcept;
 
     // --- diagnostic log steps of the 50 ms timer -------------------------
     void logTransport();
@@ -297,21 +249,21 @@ private:
     void timerCallback() override;
     static BusesProperties makeBuses();
 
-    struct RenderCursor
-    {
-        float* left = nullptr;
-        float* right = nullptr;
-        vorn::SeqEvent events[vorn::kSeqMaxEvents];
-        int eventCount = 0, renderedTo = 0, eventCursor = 0, modCursor = 0;
-    };
+    // The steps of the audio callback, in the order it takes them.
+    void refreshLivePatch() noexcept;
     void takeBankSnapshot() noexcept;
-    void renderUpTo (int sample, RenderCursor& cursor) noexcept;
-    void keyDown (int key, int velocityByte) noexcept;
-    void keyUp (int key) noexcept;
-    void sustain (int value) noexcept;
-    void polyStart (int note, float velocity) noexcept;
-    void monoStart (int note, float velocity) noexcept;
-    void startVoice (vorn::Voice& voice, int note, float velocity) noexcept;
+    vorn::HostPosition readHostPosition (int numSamples) noexcept;
+    void analyseSideChain (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    vorn::TransportDecision advanceTransport (const vorn::HostPosition& host, int numSamples,
+                                              const juce::MidiBuffer& midi) noexcept;
+    void runSequencer (const vorn::TransportDecision& transport, float* left, float* right, int numSamples) noexcept;
+    void renderBetweenEvents (const juce::MidiBuffer& midi, int numSamples) noexcept;
+    void publishModulation() noexcept;
+    void applyPump (const vorn::TransportDecision& transport, float* left, float* right, int numSamples) noexcept;
+    void publishPumpScope (int numSamples) noexcept;
+    void publishDisplayVoice() noexcept;
+    void publishMeters (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    double beatsPerSample() const noexcept;
 
     static double constructStartMs;
     bool prepareLogged = false;

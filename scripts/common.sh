@@ -55,7 +55,7 @@ vorn_tsan_tests() {
     local tsanBuild=${VORN_TSAN_BUILD:-$VORN_ROOT/build-tsan}
     VORN_BUILD=$tsanBuild vorn_build -DVORN_TSAN=ON -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=OFF --target vorn_plugin_tests
     (cd "$tsanBuild" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-        ./tests/vorn_plugin_tests --gtest_filter='Concurrency*:SideChain*:PatternBank*')
+        ./tests/vorn_plugin_tests --gtest_filter='Concurrency*:SideChainGlue*:PatternBank*')
 }
 
 # Builds with HOME in a temporary folder: JUCE's LV2 step constructs the

@@ -72,7 +72,6 @@ TEST (Engine, SequencerNotePlaysVoiceZeroAndEndsTheOthers)
     EXPECT_TRUE (rig.voice (0).active);
     EXPECT_EQ (rig.voice (0).note, 60);
     EXPECT_EQ (rig.voice (0).startStamp, rig.e().startCounter);
-    EXPECT_EQ (rig.e().lastNote, 60.0f);
     for (int k : { 1, 2 })
     {
         EXPECT_EQ (rig.voice (k).gate, 0);
@@ -272,15 +271,13 @@ TEST (Engine, StealingASoundingVoiceFadesInAfresh)
     EXPECT_LT (largestStep (rig.left, at, at + 200), 2.0 * largestStep (rig.left, at + 1000));
 }
 
-TEST (Engine, AllNotesOffReleasesEverythingAndForgetsHeldNotes)
+TEST (Engine, AllNotesOffReleasesEverything)
 {
     EngineRig rig (linearPatch(), kRate);
     for (int k = 0; k < 8; ++k)
         rig.noteOn (k, 48 + k);
-    rig.e().heldNoteCount = 3;
     rig.renderSeconds (0.05);
     rig.e().allNotesOff();
-    EXPECT_EQ (rig.e().heldNoteCount, 0);
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ (rig.voice (k).gate, 0);
     rig.renderSeconds (0.5);
@@ -369,18 +366,6 @@ TEST (Engine, KickCurveIsTakenOnePerSampleAndHeldWhenItRunsOut)
     EXPECT_FLOAT_EQ (rig.voice (0).modDst[vorn::kDstCutoff], 0.99f);
 }
 
-TEST (Engine, SamplesSinceReleaseSaturatesInsteadOfOverflowing)
-{
-    EngineRig rig (linearPatch(), kRate);
-    EXPECT_EQ (rig.e().samplesSinceRelease, 1 << 30);
-    rig.e().samplesSinceRelease = 0;
-    rig.render (1000, 300);
-    EXPECT_EQ (rig.e().samplesSinceRelease, 1000);
-    rig.e().samplesSinceRelease = (1 << 30) - 100;
-    rig.render (4096, 4096);
-    EXPECT_EQ (rig.e().samplesSinceRelease, 1 << 30);
-}
-
 TEST (Engine, PrepareGivesEveryVoiceItsOwnRandomSequence)
 {
     auto engine = std::make_unique<vorn::Engine>();
@@ -396,12 +381,10 @@ TEST (Engine, PrepareGivesEveryVoiceItsOwnRandomSequence)
     for (int k = 1; k < vorn::Engine::kNumVoices; ++k)
         EXPECT_NE (engine->voices[k].src[vorn::kSrcRandom], engine->voices[0].src[vorn::kSrcRandom]);
 
-    // Prepare again keeps the note-handling state.
+    // Prepare again keeps the start stamps counting.
     engine->startCounter = 77;
-    engine->lastNote = 40.0f;
     engine->prepare (96000.0f);
     EXPECT_EQ (engine->startCounter, 77u);
-    EXPECT_EQ (engine->lastNote, 40.0f);
     EXPECT_EQ (engine->activeVoiceCount(), 0);
 }
 

@@ -54,7 +54,7 @@ TEST (AudioCallback, TriggerModeStartsAtTheKeysSampleAndStopsAtTheRelease)
     rig.block();
 
     EXPECT_EQ (firstSound (rig.left), 512 + 100 + 1) << "step 1 starts on the key's sample";
-    EXPECT_TRUE (rig.proc.triggerPlaying);
+    EXPECT_TRUE (rig.proc.transportClock.triggerPlaying);
     EXPECT_EQ (rig.proc.engine.voices[0].note, 38) << "transposed by the key: C + 2";
     EXPECT_EQ (rig.proc.keyTranspose.load(), 2);
     EXPECT_TRUE (rig.proc.seqRunning.load());
@@ -62,7 +62,7 @@ TEST (AudioCallback, TriggerModeStartsAtTheKeysSampleAndStopsAtTheRelease)
     rig.run (0.2);
     rig.noteOff (62, 300);
     rig.block();
-    EXPECT_FALSE (rig.proc.triggerPlaying);
+    EXPECT_FALSE (rig.proc.transportClock.triggerPlaying);
     EXPECT_FALSE (rig.proc.engine.voices[0].gate) << "the pattern stops where the last key went up";
     const auto starts = rig.proc.engine.startCounter;
     rig.run (0.5);
@@ -77,7 +77,7 @@ TEST (AudioCallback, WithTheHostPlayingKeysOnlyTranspose)
     rig.head.ppq = 0.0;
     rig.noteOn (65, 100, 0);
     rig.block();
-    EXPECT_FALSE (rig.proc.triggerPlaying);
+    EXPECT_FALSE (rig.proc.transportClock.triggerPlaying);
     EXPECT_EQ (firstSound (rig.left), 1) << "the step on beat 0 starts at sample 0";
     EXPECT_EQ (rig.proc.engine.voices[0].note, 36) << "a key transposes from the next block on";
     rig.run (0.2); // the next step, at 6000
@@ -205,4 +205,35 @@ TEST (AudioCallback, EmptyAndOddBlocksAreHarmless)
     rig.proc.processBlock (huge, midi);
     for (int i = 0; i < 9000; ++i)
         ASSERT_TRUE (std::isfinite (huge.getSample (0, i)));
+}
+
+TEST (AudioCallback, LowNotesCueThePatternsOfTheViewedBank)
+{
+    Rig rig;
+    sequencerPatch (rig, 1); // Transpose
+    rig.proc.viewBank.store (2);
+    rig.block();
+    rig.noteOn (60, 100, 0);
+    rig.noteOn (3, 100, 10);
+    rig.block();
+    EXPECT_EQ (rig.proc.cuedPattern.load(), 2 * 8 + 3);
+    EXPECT_EQ (rig.proc.notes.heldKeyCount(), 1);
+
+    setParam (rig.proc, "seq_keys", 2); // Play
+    rig.noteOn (5, 100, 1);
+    rig.block();
+    EXPECT_EQ (rig.proc.cuedPattern.load(), 2 * 8 + 5);
+    EXPECT_EQ (rig.proc.notes.heldKeyCount(), 0) << "the change of mode forgot the held key";
+}
+
+TEST (AudioCallback, ControllerValuesOutliveTheBlocksParameterCopy)
+{
+    Rig rig;
+    vorntest::loadPatch (rig.proc, vorn::initPatch());
+    rig.controller (1, 127, 0);
+    rig.pending.addEvent (juce::MidiMessage::pitchWheel (1, 0), 0);
+    rig.block (16);
+    rig.block (16);
+    EXPECT_FLOAT_EQ (rig.proc.livePatch().mod_wheel, 1.0f) << "kept from block to block";
+    EXPECT_FLOAT_EQ (rig.proc.livePatch().pitch_bend, -1.0f);
 }

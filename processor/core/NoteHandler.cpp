@@ -1,23 +1,71 @@
-#include "PluginProcessor.h"
+#include "NoteHandler.h"
 
 #include "AudioThread.h"
-
 #include "engine/ModSources.h"
 #include "sequencer/Scales.h"
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
-// What one MIDI message does: pattern cues from the lowest notes, the held-key
-// stack of the Trigger and Transpose modes, keys that play voices (scale
-// snapping, polyphonic allocation, the mono and legato voice with glide and
-// slide), the sustain pedal, all-notes-off and the controllers that feed the
-// patch's runtime fields. Every channel is handled alike.
+namespace vorn {
 
-void VornSynthProcessor::handleMidiMessage (const juce::uint8* raw, int size, bool seqOn, int keyMode) noexcept
+namespace {
+
+constexpr int kLastCueNote = 7;          // notes 0..7 cue the view bank's eight patterns
+constexpr float kRecentRelease = 0.005f; // a key this soon after the mono voice's release slides
+
+} // namespace
+
+KeyMode keyModeFrom (int seqKeys) noexcept
+{
+    return static_cast<KeyMode> (std::clamp (seqKeys, 0, 2));
+}
+
+NoteHandler::NoteHandler (Engine& e, Params& livePatch) noexcept : engine (e), params (livePatch)
+{
+    forgetKeys();
+}
+
+void NoteHandler::forgetKeys() noexcept
+{
+    std::fill (std::begin (keyNote), std::end (keyNote), std::int8_t (-1));
+    std::fill (std::begin (noteHolds), std::end (noteHolds), std::uint8_t (0));
+}
+
+void NoteHandler::followModes (bool newSeqOn, KeyMode keys) noexcept
+{
+    if (newSeqOn == seqOn && keys == keyMode)
+        return;
+    allNotesOff();
+    keyCount = 0;
+    seqOn = newSeqOn;
+    keyMode = keys;
+}
+
+void NoteHandler::allNotesOff() noexcept
+{
+    engine.allNotesOff();
+    noteCount = 0;
+    forgetKeys();
+}
+
+void NoteHandler::advance (int samples) noexcept
+{
+    if (samples > 0)
+        sinceRelease = samples >= kReleaseCountCap - sinceRelease ? kReleaseCountCap : sinceRelease + samples;
+}
+
+void NoteHandler::releaseMonoVoice() noexcept
+{
+    engine.voices[0].release();
+    sinceRelease = 0;
+}
+
+int NoteHandler::handle (const std::uint8_t* raw, int size) noexcept
 {
     if (raw == nullptr || size < 1)
-        return;
+        return -1;
     const int status = raw[0] & 0xf0;
     const int data1 = size > 1 ? (raw[1] & 0x7f) : 0;
     const int data2 = size > 2 ? (raw[2] & 0x7f) : 0;
@@ -25,20 +73,17 @@ void VornSynthProcessor::handleMidiMessage (const juce::uint8* raw, int size, bo
     const bool noteOff = status == 0x80 || (status == 0x90 && data2 == 0);
 
     // Pattern cues, in every key mode while the sequencer is on.
-    if (seqOn && noteOn && data1 <= 7)
-    {
-        cuedPattern.exchange (viewBank.load() * 8 + data1);
-        return;
-    }
+    if (seqOn && noteOn && data1 <= kLastCueNote)
+        return data1;
 
     // Trigger and Transpose: keys only go onto the held-key stack.
-    if (seqOn && keyMode <= 1 && (noteOn || noteOff))
+    if (seqOn && keyMode != KeyMode::play && (noteOn || noteOff))
     {
         if (noteOn)
-            vornaudio::pushOnStack (heldKeys, heldKeyCount, kHeldKeys, data1);
+            pushOnStack (keys, keyCount, kHeldKeys, data1);
         else
-            vornaudio::removeFromStack (heldKeys, heldKeyCount, data1);
-        return;
+            removeFromStack (keys, keyCount, data1);
+        return -1;
     }
 
     if (noteOn)
@@ -51,11 +96,7 @@ void VornSynthProcessor::handleMidiMessage (const juce::uint8* raw, int size, bo
         {
             case 64: sustain (data2); break;
             case 120:
-            case 123:
-                engine.allNotesOff();
-                std::fill (std::begin (keyNote), std::end (keyNote), (juce::int8) -1);
-                std::fill (std::begin (noteHolds), std::end (noteHolds), (juce::uint8) 0);
-                break;
+            case 123: allNotesOff(); break;
             case 1: params.mod_wheel = (float) data2 / 127.0f; break;
             case 74: params.cc74 = (float) data2 / 127.0f; break;
             default: break;
@@ -64,15 +105,16 @@ void VornSynthProcessor::handleMidiMessage (const juce::uint8* raw, int size, bo
     else if (status == 0xe0)
     {
         const int value = data1 + 128 * data2;
-        params.pitch_bend = juce::jlimit (-1.0f, 1.0f, (float) (value - 8192) / 8192.0f);
+        params.pitch_bend = std::clamp ((float) (value - 8192) / 8192.0f, -1.0f, 1.0f);
     }
     else if (status == 0xd0)
     {
         params.pressure = (float) data1 / 127.0f;
     }
+    return -1;
 }
 
-void VornSynthProcessor::keyDown (int key, int velocityByte) noexcept
+void NoteHandler::keyDown (int key, int velocityByte) noexcept
 {
     key = std::min (key, 127);
 
@@ -85,17 +127,17 @@ void VornSynthProcessor::keyDown (int key, int velocityByte) noexcept
             --noteHolds[old];
     }
 
-    int s = params.key_scale != 0 ? vorn::snapToScale (key, params.key_root, params.key_scale) : key;
-    s = juce::jlimit (0, 127, s);
-    keyNote[key] = (juce::int8) s;
+    int s = params.key_scale != 0 ? snapToScale (key, params.key_root, params.key_scale) : key;
+    s = std::clamp (s, 0, 127);
+    keyNote[key] = (std::int8_t) s;
     if (noteHolds[s]++ > 0)
         return; // the note already sounds
 
     const float velocity = (float) velocityByte / 127.0f;
-    engine.voiceMode = juce::jlimit (0, 2, params.voice_mode);
-    engine.slideOnly = params.glide_slide != 0;
-    engine.glideTime = params.glide;
-    engine.slideTime = params.slide_time;
+    voiceMode = static_cast<VoiceMode> (std::clamp (params.voice_mode, 0, 2));
+    slideOnly = params.glide_slide != 0;
+    glideTime = params.glide;
+    slideTime = params.slide_time;
 
     if (params.voice_mode > 0)
         monoStart (s, velocity);
@@ -103,7 +145,7 @@ void VornSynthProcessor::keyDown (int key, int velocityByte) noexcept
         polyStart (s, velocity);
 }
 
-void VornSynthProcessor::startVoice (vorn::Voice& v, int note, float velocity) noexcept
+void NoteHandler::startVoice (Voice& v, int note, float velocity) noexcept
 {
     ++engine.startCounter;
     v.start (note, velocity, engine.startCounter, params, engine.sampleRate);
@@ -111,11 +153,11 @@ void VornSynthProcessor::startVoice (vorn::Voice& v, int note, float velocity) n
         engine.accentTrigger = true;
 }
 
-void VornSynthProcessor::polyStart (int note, float velocity) noexcept
+void NoteHandler::polyStart (int note, float velocity) noexcept
 {
-    engine.heldNoteCount = 0;
+    noteCount = 0;
 
-    vorn::Voice* chosen = nullptr;
+    Voice* chosen = nullptr;
     for (auto& v : engine.voices)
         if (! v.active)
         {
@@ -133,36 +175,36 @@ void VornSynthProcessor::polyStart (int note, float velocity) noexcept
     startVoice (*chosen, note, velocity);
 }
 
-void VornSynthProcessor::monoStart (int note, float velocity) noexcept
+void NoteHandler::monoStart (int note, float velocity) noexcept
 {
     auto& v = engine.voices[0];
-    vornaudio::pushOnStack (engine.heldNotes, engine.heldNoteCount, kHeldKeys, note);
-    const bool held = engine.heldNoteCount > 1 || engine.sustainDown;
+    pushOnStack (notes, noteCount, kHeldKeys, note);
+    const bool held = noteCount > 1 || pedalDown;
 
     float prev;
     bool legatoHeld = false, recent = false;
     if (! v.active)
     {
-        prev = engine.lastNote;
+        prev = lastPitch;
         startVoice (v, note, velocity);
     }
     else
     {
         const bool gateWasOn = v.gate;
         legatoHeld = held && gateWasOn;
-        recent = ! gateWasOn && engine.samplesSinceRelease < (int) (engine.sampleRate * 0.005f);
+        recent = ! gateWasOn && sinceRelease < (int) (engine.sampleRate * kRecentRelease);
         prev = v.glidePitch;
 
         ++engine.startCounter;
         v.note = note;
         v.startStamp = engine.startCounter;
         v.gate = true;
-        v.src[vorn::kSrcKey] = vorn::keySource ((float) note);
+        v.src[kSrcKey] = keySource ((float) note);
 
-        if (engine.voiceMode == 2 && legatoHeld)
+        if (voiceMode == VoiceMode::legato && legatoHeld)
         {
             // Legato: the envelopes run on; the accent follows the velocity, without a sweep.
-            v.accented = (int) std::lround (velocity * 127.0f) >= juce::jlimit (1, 127, params.acc_vel);
+            v.accented = (int) std::lround (velocity * 127.0f) >= std::clamp (params.acc_vel, 1, 127);
         }
         else
         {
@@ -178,27 +220,27 @@ void VornSynthProcessor::monoStart (int note, float velocity) noexcept
     if (prev >= 0.0f)
     {
         if (legatoHeld || recent)
-            time = engine.slideTime;
-        else if (! engine.slideOnly)
-            time = engine.glideTime;
+            time = slideTime;
+        else if (! slideOnly)
+            time = glideTime;
     }
 
     if (time >= 0.0f)
     {
         v.glidePitch = prev;
-        v.glideCoef = vorn::glideCoefFor (time, engine.sampleRate);
+        v.glideCoef = glideCoefFor (time, engine.sampleRate);
         if (v.glideCoef < 1.0f)
         {
-            engine.lastNote = (float) note;
+            lastPitch = (float) note;
             return;
         }
     }
     v.glidePitch = (float) note;
-    v.frequency = vorn::noteHz ((float) note);
-    engine.lastNote = (float) note;
+    v.frequency = noteHz ((float) note);
+    lastPitch = (float) note;
 }
 
-void VornSynthProcessor::keyUp (int key) noexcept
+void NoteHandler::keyUp (int key) noexcept
 {
     key = std::min (key, 127);
     const int m = keyNote[key];
@@ -210,7 +252,7 @@ void VornSynthProcessor::keyUp (int key) noexcept
     if (--noteHolds[m] > 0)
         return; // another key sounds the same note
 
-    if (engine.voiceMode == 0)
+    if (voiceMode == VoiceMode::poly)
     {
         for (auto& v : engine.voices)
             if (v.active && v.gate && v.note == m)
@@ -218,49 +260,61 @@ void VornSynthProcessor::keyUp (int key) noexcept
         return;
     }
 
-    for (int k = 1; k < vorn::Engine::kNumVoices; ++k)
+    for (int k = 1; k < Engine::kNumVoices; ++k)
     {
         auto& v = engine.voices[k];
         if (v.active && v.gate && v.note == m)
             v.release();
     }
-    vornaudio::removeFromStack (engine.heldNotes, engine.heldNoteCount, m);
+    removeFromStack (notes, noteCount, m);
 
     auto& v = engine.voices[0];
     if (! (v.active && v.gate && v.note == m))
         return;
 
-    if (engine.heldNoteCount > 0)
+    if (noteCount > 0)
     {
         // Back to the newest held key, sliding, with the envelopes running on.
-        const int n = engine.heldNotes[engine.heldNoteCount - 1];
+        const int n = notes[noteCount - 1];
         ++engine.startCounter;
         v.note = n;
         v.startStamp = engine.startCounter;
         v.gate = true;
-        v.src[vorn::kSrcKey] = vorn::keySource ((float) n);
-        v.glideCoef = vorn::glideCoefFor (engine.slideTime, engine.sampleRate);
+        v.src[kSrcKey] = keySource ((float) n);
+        v.glideCoef = glideCoefFor (slideTime, engine.sampleRate);
         if (v.glideCoef >= 1.0f)
         {
             v.glidePitch = (float) n;
-            v.frequency = vorn::noteHz ((float) n);
+            v.frequency = noteHz ((float) n);
         }
-        engine.lastNote = (float) n;
+        lastPitch = (float) n;
     }
-    else if (! engine.sustainDown)
+    else if (! pedalDown)
     {
-        v.release();
-        engine.samplesSinceRelease = 0;
+        releaseMonoVoice();
     }
 }
 
-void VornSynthProcessor::sustain (int value) noexcept
+void NoteHandler::sustain (int value) noexcept
 {
-    engine.sustainDown = value >= 64;
+    pedalDown = value >= 64;
     auto& v = engine.voices[0];
-    if (value < 64 && engine.voiceMode != 0 && engine.heldNoteCount == 0 && v.active && v.gate)
-    {
-        v.release();
-        engine.samplesSinceRelease = 0;
-    }
+    if (value < 64 && voiceMode != VoiceMode::poly && noteCount == 0 && v.active && v.gate)
+        releaseMonoVoice();
 }
+
+void NoteHandler::sequencerNoteOn (int note, bool accent, bool slide) noexcept
+{
+    engine.seqNoteOn (note, accent, slide, params);
+    lastPitch = (float) note;
+}
+
+void NoteHandler::sequencerNoteOff() noexcept
+{
+    // Whatever note voice 0 plays: the sequencer owns it while it runs.
+    auto& v = engine.voices[0];
+    if (v.active && v.gate)
+        releaseMonoVoice();
+}
+
+} // namespace vorn

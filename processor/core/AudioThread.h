@@ -1,12 +1,12 @@
 #pragma once
 
-// Small pieces the audio callback, the keyboard handling and the side-chain
-// analysis share. All of them run on the audio thread: no allocation, no lock.
+// Small pieces the audio callback, the note handling and the transport share.
+// All of them run on the audio thread: no allocation, no lock.
 
 #include <algorithm>
 #include <atomic>
 
-namespace vornaudio {
+namespace vorn {
 
 // Raises a max-hold meter; the editor takes it with an exchange to 0.
 template <typename T>
@@ -34,4 +34,4 @@ inline void pushOnStack (int* stack, int& count, int capacity, int value) noexce
     stack[count++] = value;
 }
 
-} // namespace vornaudio
+} // namespace vorn
