@@ -6,7 +6,9 @@
 
 namespace {
 
-int roundHalfAway (float v) { return (int) std::lround (v); }
+// A non-finite step value (only a misbehaving host could set one) reads as 0
+// rather than whatever lround makes of it.
+int roundHalfAway (float v) { return std::isfinite (v) ? (int) std::lround (v) : 0; }
 
 vorn::SeqField fieldAt (int f) { return vorn::kSeqFields[f]; }
 

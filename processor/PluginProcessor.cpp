@@ -107,6 +107,11 @@ void VornSynthProcessor::applyBindings() noexcept
     for (const auto& b : bindings)
     {
         const float v = b.source->load (std::memory_order_relaxed);
+        // A NaN or infinity can reach a parameter from a host, a wrapper or a
+        // corrupt project; the patch keeps its last finite value instead, so
+        // nothing non-finite ever reaches the engine.
+        if (! std::isfinite (v))
+            continue;
         if (b.floatTarget != nullptr)
             *b.floatTarget = v;
         else
@@ -154,15 +159,6 @@ void VornSynthProcessor::releaseResources()
 juce::AudioProcessorEditor* VornSynthProcessor::createEditor()
 {
     return new VornSynthEditor (*this);
-}
-
-int VornSynthProcessor::getNumPrograms() { return 1; }
-
-void VornSynthProcessor::setCurrentProgram (int) {}
-
-const juce::String VornSynthProcessor::getProgramName (int index)
-{
-    return index == 0 ? juce::String ("Twang Bass") : juce::String();
 }
 
 void VornSynthProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -4,6 +4,7 @@
 
 #include "engine/Engine.h"
 #include "params/Params.h"
+#include "presets/FactoryPresets.h"
 #include "processor/core/BlockRenderer.h"
 #include "processor/core/NoteHandler.h"
 #include "processor/core/SideChain.h"
@@ -13,6 +14,7 @@
 
 #include <atomic>
 #include <map>
+#include <mutex>
 #include <vector>
 
 // The plug-in as the host sees it: buses, the 581 host parameters bound to the
@@ -51,7 +53,7 @@ public:
     bool hasEditor() const override { return true; }
 
     int getNumPrograms() override;
-    int getCurrentProgram() override { return program; }
+    int getCurrentProgram() override;
     void setCurrentProgram (int index) override;
     const juce::String getProgramName (int index) override;
     void changeProgramName (int, const juce::String&) override {}
@@ -97,12 +99,101 @@ public:
     std::atomic<bool> presetModified { false };
     std::atomic<bool> bulkApply { false };
 
+    // --- presets, programs and undo ------------------------------------------
+    // A row of the factory table; its index is the host program number.
+    using Preset = vorn::FactoryPreset;
+    static const std::vector<Preset>& presets();
+
+    // One whole-state undo step: everything a preset load replaces.
+    struct UndoStep
+    {
+        juce::String label;
+        std::vector<float> values;  // raw value of every host parameter, host order
+        vorn::SeqPattern patterns[vorn::kSeqBankPatterns];
+        int chain[vorn::kSeqChainSlots] = {};
+        int chainLength = 0;
+        int edit = 0, cued = 0, viewBank = 0;
+        int program = 0;
+        bool chainOn = false;
+        bool presetModified = false;
+        juce::String presetName, presetCategory;
+    };
+
+    // One pattern as it was before a generator run changed it.
+    struct PatternUndo
+    {
+        int index = 0;
+        vorn::SeqPattern pattern;
+        juce::String label;
+    };
+
+    static constexpr size_t kMaxUndoSteps = 10;
+    static constexpr size_t kMaxPatternUndos = 20;
+
+    // The loaded preset as one consistent copy.
+    struct PresetIdentity
+    {
+        int program = 0;
+        juce::String name, category;
+        bool modified = false;
+    };
+    PresetIdentity presetIdentity() const;
+
+    // The host's program change, with the 32-bit millisecond counter given.
+    void setCurrentProgramAt (int index, juce::uint32 nowMs);
+    // Applies factory row `index`: fromUi is false only for the host's program change.
+    void applyProgram (int index, bool fromUi);
+    // The one road of every preset to the host parameters: one bulk write in
+    // which the step, sequencer and key settings keep their values (keepOnPreset);
+    // patterns, when there are any, go into the bank shown and bring their
+    // sequencer settings.
+    void applyPreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& presetPatterns,
+                      float seqRate, float swing, double startMs);
+
+    // One value per host parameter, host order: the patch's values.
+    std::vector<float> patchValues (const vorn::Params& patch) const;
+    // Whether the live parameters differ from the loaded preset.
+    bool differsFromPreset() const;
+    // A factory row's values by parameter id, or nothing when `name` is not
+    // exactly that row's name (then the preset is a user preset of that name).
+    static std::map<juce::String, float> factoryReference (int row, const juce::String& name);
+    // Whether any live parameter named in `reference` is off by more than
+    // max(|v|, 1) * 0.0001; ids the processor does not know are skipped.
+    bool differsFrom (const std::map<juce::String, float>& reference) const;
+    // The live parameters as a patch record (for offline rendering).
+    vorn::Params snapshotParams() const;
+
+    // Undo: a whole-state step before a preset load, a pattern step before a generator run.
+    void pushUndo (const juce::String& label);
+    bool undoLastLoad();                  // restores the newest whole-state step
+    bool undoPatternChange();             // restores the newest pattern step
+    juce::String undoLabel() const;       // the newest whole-state step's label, or empty
+    bool hasPatternUndo() const;
+    size_t undoDepth() const;
+    size_t patternUndoDepth() const;
+    void pushPatternUndo (PatternUndo step);
+    std::vector<UndoStep> undoStepsCopy() const;
+    std::vector<PatternUndo> patternUndosCopy() const;
+
+    // Writes every value that moves beyond max(|v|, 1) * 1e-6, notifying the
+    // host once per written parameter; non-finite values are skipped. Call
+    // inside a bulk write. Returns the number written.
+    int writeChangedParameters (const std::vector<float>& values);
+
+    std::atomic<int> patternLoadCount { 0 };
+
+    // Guarded by stateLock: the preset identity, the undo stacks, the restore
+    // time and the load snapshot. The host may restore state or change programs
+    // on its own thread while the editor and the timer read these; the lock is
+    // held only while they are copied or replaced, never across a parameter
+    // write or a call into the host, and never on the audio thread.
+    mutable std::mutex stateLock;
     int program = 0;
     juce::String presetName { "Twang Bass" }, presetCategory { "Bass" };
-
-    // Guards the preset identity and whatever else both the message thread and
-    // the host's state thread change. Never taken on the audio thread.
-    juce::CriticalSection stateLock;
+    bool stateRestored = false;
+    juce::uint32 restoreTimeMs = 0;
+    std::vector<UndoStep> undoSteps;
+    std::vector<PatternUndo> patternUndos;
 
     // --- pattern bank ------------------------------------------------------
     // Writers (message thread, host state thread) change patterns, chain and
@@ -241,7 +332,8 @@ public:
     void logTransportAt (juce::uint32 nowMs);
     void checkLoadedStateAt (juce::uint32 nowMs);
 
-    // Parameter values right after the last state restore, looked at again 3 s later.
+    // Parameter values right after the last state restore, looked at again 3 s
+    // later. Guarded by stateLock.
     std::map<juce::String, float> loadSnapshot;
     juce::uint32 loadSnapshotMs = 0;
 

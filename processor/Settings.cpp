@@ -2,6 +2,8 @@
 
 #include "UserFiles.h"
 
+#include "params/NumberText.h"
+
 namespace {
 
 constexpr const char* kRootTag = "VornSynthSettings";
@@ -35,7 +37,9 @@ float VornSynthProcessor::loadGlobalViewScale()
     const auto xml = readSettings();
     if (xml == nullptr || ! xml->hasAttribute ("viewScale"))
         return 0.85f;
-    return juce::jlimit (0.6f, 1.6f, (float) xml->getDoubleAttribute ("viewScale"));
+    // "nan" or "inf" counts as no value: clamping would let a NaN through.
+    const auto scale = vornparams::finiteFloatOrZero (xml->getStringAttribute ("viewScale").toStdString());
+    return scale.has_value() ? juce::jlimit (0.6f, 1.6f, *scale) : 0.85f;
 }
 
 void VornSynthProcessor::saveGlobalViewScale (float scale)

@@ -44,11 +44,17 @@ void VornSynthProcessor::logTransportAt (juce::uint32 now)
 
 void VornSynthProcessor::checkLoadedStateAt (juce::uint32 now)
 {
-    if (loadSnapshot.empty() || (juce::uint32) (now - loadSnapshotMs) < 3000u)
-        return;
+    // A restore on the host's thread may replace the snapshot meanwhile: take it out first.
+    std::map<juce::String, float> snapshot;
+    {
+        const std::lock_guard<std::mutex> lock (stateLock);
+        if (loadSnapshot.empty() || (juce::uint32) (now - loadSnapshotMs) < 3000u)
+            return;
+        snapshot.swap (loadSnapshot);
+    }
 
     juce::StringArray changed;
-    for (const auto& [id, v] : loadSnapshot) // std::map: ascending order of id
+    for (const auto& [id, v] : snapshot) // std::map: ascending order of id
     {
         auto* cell = apvts.getRawParameterValue (id);
         if (cell == nullptr)
@@ -57,7 +63,6 @@ void VornSynthProcessor::checkLoadedStateAt (juce::uint32 now)
         if (std::abs (live - v) > std::max (std::abs (v), 1.0f) * 0.001f)
             changed.add (id + " " + juce::String (v, 3) + " -> " + juce::String (live, 3));
     }
-    loadSnapshot.clear();
 
     if (changed.isEmpty())
     {

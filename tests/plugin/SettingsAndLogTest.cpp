@@ -30,6 +30,8 @@ TEST (Settings, ViewScaleReadAtConstruction)
         { "<VornSynthSettings viewScale=\"2.5\"/>", 1.6f },
         { "<VornSynthSettings viewScale=\"0.1\"/>", 0.6f },
         { "<VornSynthSettings viewScale=\"abc\"/>", 0.6f },
+        { "<VornSynthSettings viewScale=\"nan\"/>", 0.85f },
+        { "<VornSynthSettings viewScale=\"-inf\"/>", 0.85f },
         { "<vornsynthSETTINGS viewScale=\"1.2\"/>", 1.2f },
         { "<VornSynthSettings showInfo=\"0\"/>", 0.85f },
         { "<OtherRoot viewScale=\"1.2\"/>", 0.85f },

@@ -1,0 +1,211 @@
+#include "processor/PluginProcessor.h"
+
+#include "processor/LoadLog.h"
+#include "sequencer/SeqText.h"
+
+#include <cmath>
+
+// Host programs and the one routine through which every preset, factory or
+// user, reaches the host parameters.
+
+namespace {
+
+constexpr juce::uint32 kRestoreQuietMs = 3000; // program changes ignored this long after a restore
+
+} // namespace
+
+const std::vector<VornSynthProcessor::Preset>& VornSynthProcessor::presets()
+{
+    return vorn::factoryPresets();
+}
+
+int VornSynthProcessor::getNumPrograms()
+{
+    return (int) presets().size();
+}
+
+int VornSynthProcessor::getCurrentProgram()
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    return program;
+}
+
+const juce::String VornSynthProcessor::getProgramName (int index)
+{
+    if ((size_t) (unsigned) index >= presets().size())
+        return {};
+    return juce::String::fromUTF8 (presets()[(size_t) index].name);
+}
+
+VornSynthProcessor::PresetIdentity VornSynthProcessor::presetIdentity() const
+{
+    const std::lock_guard<std::mutex> lock (stateLock);
+    return { program, presetName, presetCategory, presetModified.load() };
+}
+
+void VornSynthProcessor::setCurrentProgram (int index)
+{
+    setCurrentProgramAt (index, juce::Time::getMillisecondCounter());
+}
+
+void VornSynthProcessor::setCurrentProgramAt (int index, juce::uint32 nowMs)
+{
+    if ((size_t) (unsigned) index >= presets().size())
+        return;
+
+    bool restored = false, repeat = false, tooSoon = false;
+    {
+        const std::lock_guard<std::mutex> lock (stateLock);
+        restored = stateRestored;
+        repeat = restored && index == program;
+        tooSoon = restored && (juce::uint32) (nowMs - restoreTimeMs) < kRestoreQuietMs;
+    }
+
+    // Hosts replay the saved program while a project opens, which would load a
+    // factory preset over the restored sound.
+    const juce::String prefix = "setCurrentProgram " + juce::String (index) + ": ";
+    if (repeat)
+    {
+        writeLoadLog (prefix + "ignored (the host repeating the restored program)");
+        return;
+    }
+    if (tooSoon)
+    {
+        writeLoadLog (prefix + "ignored (sent while the project was opening)");
+        return;
+    }
+
+    writeLoadLog (prefix + "HOST PRESET - loading factory preset \"" + getProgramName (index)
+                  + "\" over the current settings (the host asked for it"
+                  + (restored ? ", right after a project load)" : ")"));
+    applyProgram (index, false);
+}
+
+void VornSynthProcessor::applyProgram (int index, bool fromUi)
+{
+    if ((size_t) (unsigned) index >= presets().size())
+        return;
+
+    const double startMs = juce::Time::getMillisecondCounterHiRes();
+    const auto& row = presets()[(size_t) index];
+    const vorn::Params patch = row.make();
+
+    // A host program change to a plain sound leaves no undo step; one that
+    // brings patterns replaces the user's bank, so it does.
+    if (patch.seq_on != 0 || fromUi)
+        pushUndo (juce::String::fromUTF8 (row.name));
+
+    {
+        const std::lock_guard<std::mutex> lock (stateLock);
+        stateRestored = false;
+        program = index;
+        presetName = juce::String::fromUTF8 (row.name);
+        presetCategory = juce::String::fromUTF8 (row.category);
+    }
+
+    saveBack();
+    auto values = patchValues (patch);
+
+    std::vector<vorn::SeqPattern> rowPatterns;
+    if (patch.seq_on != 0)
+    {
+        vorn::SeqPattern first;
+        std::copy (std::begin (patch.steps), std::end (patch.steps), std::begin (first.steps));
+        first.len = patch.seq_len;
+        rowPatterns.push_back (first);
+        if (row.makeB != nullptr)
+            rowPatterns.push_back (row.makeB());
+    }
+
+    applyPreset (std::move (values), rowPatterns, (float) patch.seq_rate, patch.seq_swing, startMs);
+}
+
+void VornSynthProcessor::applyPreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& presetPatterns,
+                                      float seqRate, float swing, double startMs)
+{
+    const size_t n = std::min (values.size(), paramList.size());
+    const std::vector<float> presetValues = values;
+
+    for (size_t i = 0; i < n; ++i)
+        if (keepOnPreset[i])
+            values[i] = paramValues[i]->load();
+
+    if (! presetPatterns.empty())
+    {
+        const int vb = juce::jlimit (0, 3, viewBank.load());
+        writeBank ([&] {
+            for (size_t k = 0; k < std::min<size_t> (8, presetPatterns.size()); ++k)
+                patterns[vb * 8 + (int) k] = presetPatterns[k];
+        });
+
+        cuedPattern.store (vb * 8);
+        if (! seqRunning.load())
+            editPattern.store (vb * 8);
+
+        // The step parameters show the edit pattern, which is the new one
+        // unless the sequence is running elsewhere in the bank.
+        const auto shown = lockedPattern (editPattern.load());
+        const auto set = [&] (const juce::String& id, float v) {
+            const auto found = paramIndex.find (id);
+            if (found != paramIndex.end() && found->second < values.size())
+                values[found->second] = v;
+        };
+        const auto presetValue = [&] (const juce::String& id) {
+            const auto found = paramIndex.find (id);
+            return found != paramIndex.end() && found->second < presetValues.size() ? presetValues[found->second] : 0.0f;
+        };
+
+        set ("seq_len", (float) shown.effectiveLength());
+        for (int k = 0; k < vorn::kSeqSteps; ++k)
+            for (auto field : vorn::kSeqFields)
+                set (juce::String (vorn::stepId (k, field)), (float) vorn::stepFieldValue (shown.steps[k], field));
+
+        set ("seq_on", 1.0f);
+        set ("seq_rate", seqRate);
+        set ("seq_swing", swing);
+        for (const char* id : { "seq_gate", "seq_root", "seq_scale", "seq_chrom", "seq_keys" })
+            set (id, presetValue (id));
+    }
+
+    int count = 0;
+    {
+        BulkWrite bulk (*this);
+        count = writeChangedParameters (values);
+    }
+    presetModified.store (false);
+
+    if (! presetPatterns.empty())
+        ++patternLoadCount;
+
+    const auto name = presetIdentity().name;
+    writeLoadLog ("preset \"" + name + "\"" + (presetPatterns.empty() ? "" : " (patterns)") + ": "
+                  + juce::String (juce::Time::getMillisecondCounterHiRes() - startMs, 1) + " ms, "
+                  + juce::String (count) + " parameters changed (one host notification each)");
+}
+
+int VornSynthProcessor::writeChangedParameters (const std::vector<float>& values)
+{
+    int count = 0;
+    const size_t n = std::min (values.size(), paramList.size());
+    for (size_t i = 0; i < n; ++i)
+    {
+        const float target = values[i];
+        // A value that is not finite is no value: it never reaches a parameter.
+        if (! std::isfinite (target))
+            continue;
+        const float now = paramValues[i]->load();
+        const auto within = [now] (float v) { return std::abs (now - v) <= std::max (std::abs (v), 1.0f) * 0.000001f; };
+        auto& param = *paramList[i];
+        const float normalised = param.convertTo0to1 (target);
+        // A parameter holds its value through its 0..1 range, which can move the
+        // last bits (a cents value of 6 is held as 5.9999924): a value equal to
+        // what writing the target would leave is no change either, so applying
+        // the same preset twice writes nothing.
+        if (std::isfinite (now) && (within (target) || within (param.convertFrom0to1 (normalised))))
+            continue;
+        param.setValue (normalised);
+        param.sendValueChangedMessageToListeners (normalised);
+        ++count;
+    }
+    return count;
+}
