@@ -319,3 +319,52 @@ TEST (HostedPlugin, Lv2DescriptionPutsChoiceNamesAtTheirIndices)
         ++marked;
     EXPECT_EQ (marked, 2);
 }
+
+namespace {
+
+// VST3 hosts list the programs by index; LV2 hosts list the bundle's presets
+// in an order of their own (each preset names its program).
+void checkPrograms (juce::AudioPluginInstance& plugin, bool inTableOrder)
+{
+    ASSERT_EQ (plugin.getNumPrograms(), 172);
+    juce::StringArray names;
+    for (int i = 0; i < plugin.getNumPrograms(); ++i)
+        names.add (plugin.getProgramName (i));
+    if (inTableOrder)
+    {
+        EXPECT_EQ (names[0], "Twang Bass");
+        EXPECT_EQ (names[26], "Pattern 002");
+        EXPECT_EQ (names[171], "Dark Growl");
+    }
+    for (const char* name : { "Twang Bass", "Init", "Removed (Dorez Wah)", "Pattern 034", "Dark Growl" })
+        EXPECT_TRUE (names.contains (name)) << name;
+    names.removeDuplicates (false);
+    EXPECT_EQ (names.size(), 172);
+}
+
+} // namespace
+
+TEST (HostedPlugin, Vst3ListsTheFactoryPresetsAsPrograms)
+{
+    juce::VST3PluginFormat format;
+    auto loaded = load (format, juce::File (VORN_VST3_BUNDLE).getFullPathName());
+    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+    checkPrograms (*loaded.instance, true);
+}
+
+TEST (HostedPlugin, Lv2ListsTheFactoryPresetsAsPrograms)
+{
+    lv2BundleInHome();
+    juce::LV2PluginFormat format;
+    auto loaded = load (format, VORN_LV2_URI);
+    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+    checkPrograms (*loaded.instance, false);
+
+    // The bundle's description holds them as LV2 presets, for hosts that list those.
+    const auto manifest = juce::File (VORN_LV2_BUNDLE).getChildFile ("manifest.ttl").loadFileAsString();
+    int presets = 0;
+    for (int i = manifest.indexOf ("a pset:Preset"); i >= 0; i = manifest.indexOf (i + 1, "a pset:Preset"))
+        ++presets;
+    EXPECT_EQ (presets, 172);
+    EXPECT_TRUE (manifest.contains ("rdfs:label \"Dark Growl\""));
+}
