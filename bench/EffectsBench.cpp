@@ -52,8 +52,8 @@ void runChain (benchmark::State& state, const vorn::Params& p)
     auto chain = std::make_unique<vorn::FxChain>();
     chain->prepare (kRate);
     const auto fx = fxValuesOf (p);
-    const float rate = vorn::phaserRateHz (p, fx[2], 0.0f);
-    const float time = vorn::delayTimeSeconds (p, fx[6], 0.0f);
+    const float rate = vorn::phaserRateHz (p, fx[vorn::kFxPhaserRate], 0.0f);
+    const float time = vorn::delayTimeSeconds (p, fx[vorn::kFxDelayTime], 0.0f);
     const auto inL = noise (kBlock, 1), inR = noise (kBlock, 2);
     std::vector<float> l (kBlock), r (kBlock);
     // Past the on-fades, and the delay and reverb past their first buffer's worth.

@@ -126,7 +126,7 @@ void ladderWithOptions (benchmark::State& state)
     FlushDenormals flush;
     vorn::prepareFilterTables();
     vorn::Params p;
-    p.f_type = 5;
+    p.f_type = vorn::choiceOf (vorn::FilterType::ladder24);
     p.f_cutoff = 800.0f;
     p.f_res = 0.6f;
     p.f_input = 6.0f;
@@ -186,7 +186,7 @@ void ladderVoices (benchmark::State& state)
     vorn::prepareFilterTables();
     constexpr int kVoices = 8;
     vorn::Params p;
-    p.f_type = 5;
+    p.f_type = vorn::choiceOf (vorn::FilterType::ladder24);
     p.f_hq = int (state.range (0));
     p.f_drive = float (state.range (1)) / 100.0f;
     p.f_cutoff = 400.0f;

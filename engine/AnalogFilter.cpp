@@ -100,23 +100,23 @@ void DiodeLadder::ensureBuilt() noexcept
     (void) shape();
 }
 
-AnalogFilter::Model AnalogFilter::model (int type) noexcept
+AnalogFilter::Model AnalogFilter::model (FilterType type) noexcept
 {
     switch (type)
     {
-        case 6:
+        case FilterType::diode18:
         {
             const auto [w180, kCrit] = DiodeLadder::shape();
             return { 4, float (1.0 / w180), float (0.97 * kCrit), 0.13f, 1.0f };
         }
-        case 7: return { 4, 1.0f, 4.15f, 0.6f, 1.0f };
-        case 8: return { 4, 1.0f, 4.3f, 0.35f, 1.4f };
-        case 9: return { 2, 1.0f, 0.0f, 0.0f, 1.0f };
+        case FilterType::ota24: return { 4, 1.0f, 4.15f, 0.6f, 1.0f };
+        case FilterType::cem24: return { 4, 1.0f, 4.3f, 0.35f, 1.4f };
+        case FilterType::svf12Multimode: return { 2, 1.0f, 0.0f, 0.0f, 1.0f };
         default: return { 2, 1.0f, 2.05f, 0.0f, 1.0f };
     }
 }
 
-void AnalogFilter::setCoefs (int type_, float cutoffHz, float resonance, float mode_,
+void AnalogFilter::setCoefs (FilterType type_, float cutoffHz, float resonance, float mode_,
                              float sampleRate, int bandPass_) noexcept
 {
     type = type_;
@@ -131,7 +131,7 @@ void AnalogFilter::setCoefs (int type_, float cutoffHz, float resonance, float m
 
     switch (type)
     {
-        case 6:
+        case FilterType::diode18:
         {
             k = m.kMax * rr;
             comp = 1.0f + m.compFactor * k;
@@ -164,12 +164,12 @@ void AnalogFilter::setCoefs (int type_, float cutoffHz, float resonance, float m
                 resp[i] = r[i] - cp[i] * resp[i + 1];
             break;
         }
-        case 7:
-        case 8:
+        case FilterType::ota24:
+        case FilterType::cem24:
             k = m.kMax * rr;
             comp = 1.0f + m.compFactor * k;
             break;
-        case 9:
+        case FilterType::svf12Multimode:
             k = 1.4f * (1.0f - 0.97f * rr);
             a1 = 1.0f / (1.0f + g * (g + k));
             a2 = a1 * g;
@@ -281,10 +281,10 @@ float AnalogFilter::tick (Channel& c, float x) noexcept
     x *= inScale;
     switch (type)
     {
-        case 6: return tickDiode (c, x);
-        case 7: return tickFourPole (c, x, false);
-        case 8: return tickFourPole (c, x, true);
-        case 9: return tickSvf (c, x);
+        case FilterType::diode18: return tickDiode (c, x);
+        case FilterType::ota24: return tickFourPole (c, x, false);
+        case FilterType::cem24: return tickFourPole (c, x, true);
+        case FilterType::svf12Multimode: return tickSvf (c, x);
         default: return tickScream (c, x);
     }
 }
@@ -315,10 +315,10 @@ void AnalogFilter::processStereo (float& left, float& right) noexcept
 {
     switch (type)
     {
-        case 6: runStereo (left, right, [this] (Channel& c, float x) { return tickDiode (c, x); }); break;
-        case 7: runStereo (left, right, [this] (Channel& c, float x) { return tickFourPole (c, x, false); }); break;
-        case 8: runStereo (left, right, [this] (Channel& c, float x) { return tickFourPole (c, x, true); }); break;
-        case 9: runStereo (left, right, [this] (Channel& c, float x) { return tickSvf (c, x); }); break;
+        case FilterType::diode18: runStereo (left, right, [this] (Channel& c, float x) { return tickDiode (c, x); }); break;
+        case FilterType::ota24: runStereo (left, right, [this] (Channel& c, float x) { return tickFourPole (c, x, false); }); break;
+        case FilterType::cem24: runStereo (left, right, [this] (Channel& c, float x) { return tickFourPole (c, x, true); }); break;
+        case FilterType::svf12Multimode: runStereo (left, right, [this] (Channel& c, float x) { return tickSvf (c, x); }); break;
         default: runStereo (left, right, [this] (Channel& c, float x) { return tickScream (c, x); }); break;
     }
 }

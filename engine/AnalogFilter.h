@@ -16,6 +16,7 @@
 // plot calls setCoefs() on an instance of its own and reads g, k, comp, mode
 // and bandPass, with model() and DiodeLadder::loop() for the curve.
 
+#include "FilterType.h"
 #include "Oversampling.h"
 
 #include <complex>
@@ -60,7 +61,7 @@ struct AnalogFilter
         float dc = 0.0f;   // diode: output DC blocker state
     };
 
-    int type = 7;
+    FilterType type = FilterType::ota24;
     float g = 0.1f;        // prewarped integrator gain at twice the sample rate
     float G = 0.1f;        // g / (1 + g)
     float k = 0.0f;        // feedback or damping
@@ -79,13 +80,13 @@ struct AnalogFilter
 
     Channel channels[2];
 
-    // Constants of a model; any type outside 6..9 gets the Scream's.
-    static Model model (int type) noexcept;
+    // Constants of a model; any type but the first four models gets the Scream's.
+    static Model model (FilterType type) noexcept;
 
-    // Coefficients of a type 6..10 running at 2 x sampleRate, for a cutoff in
+    // Coefficients of an analog model running at 2 x sampleRate, for a cutoff in
     // Hz (20 Hz up to min(0.4 x sampleRate, 18 kHz)), resonance 0..1
     // (clamped), the SVF's mode 0..1 and band-pass switch.
-    void setCoefs (int type, float cutoffHz, float resonance, float mode,
+    void setCoefs (FilterType type, float cutoffHz, float resonance, float mode,
                    float sampleRate, int bandPass) noexcept;
 
     // Clears both channels (note start); keeps the coefficients.

@@ -1,5 +1,7 @@
 #include "Delay.h"
 
+#include "params/FxDsts.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -80,9 +82,9 @@ void Delay::process (float* left, float* right, int n, int on, int mode, const f
     const float sr = sampleRate;
     Block b;
     b.delayTarget = std::clamp (double (timeSeconds) * double (sr), 1.0, double (mask - 4));
-    b.fbT = std::clamp (fx[7], 0.0f, 0.95f);
-    b.mixT = std::clamp (fx[11], 0.0f, 1.0f);
-    b.duckT = std::clamp (fx[10], 0.0f, 1.0f);
+    b.fbT = std::clamp (fx[kFxDelayFeedback], 0.0f, 0.95f);
+    b.mixT = std::clamp (fx[kFxDelayMix], 0.0f, 1.0f);
+    b.duckT = std::clamp (fx[kFxDelayDucking], 0.0f, 1.0f);
     if (! initialised)
     {
         delay = b.delayTarget;
@@ -93,8 +95,8 @@ void Delay::process (float* left, float* right, int n, int on, int mode, const f
     }
     b.fadeTarget = on != 0 ? 1.0f : 0.0f;
     b.pingPong = mode == 1;
-    b.hcCoef = 1.0f - std::exp (-2.0f * kPi * std::clamp (fx[9], 1.0f, 0.45f * sr) / sr);
-    b.lowCut.set (std::clamp (fx[8], 1.0f, 0.45f * sr), 1.4142099618911743f, sr);
+    b.hcCoef = 1.0f - std::exp (-2.0f * kPi * std::clamp (fx[kFxDelayHighCut], 1.0f, 0.45f * sr) / sr);
+    b.lowCut.set (std::clamp (fx[kFxDelayLowCut], 1.0f, 0.45f * sr), 1.4142099618911743f, sr);
     b.delayCoef = 1.0 - std::exp (-1.0 / (0.08 * double (sr)));
     b.setCoef = smoothingCoef (0.03f, sr);
     b.fadeCoef = smoothingCoef (0.02f, sr);

@@ -21,24 +21,6 @@ constexpr float kAccentFloor = 1.0e-12f;
 constexpr float kVelocityNoAccent = 0.787401556968689f; // 100 / 127
 constexpr int kFirstSeqSource = kSrcAccent;             // sources from here on are of sequencer type
 
-// Readout indices.
-constexpr int kViewOscPitch = 0;
-constexpr int kViewOscLevel = 8;
-constexpr int kViewOscWidth = 16;
-constexpr int kViewOscPan = 24;
-constexpr int kViewSubLevel = 32;
-constexpr int kViewCutoff = 33;
-constexpr int kViewResonance = 34;
-constexpr int kViewDrive = 35;
-constexpr int kViewSpread = 36;
-constexpr int kViewLfoRate = 37;
-constexpr int kViewLfoDepth = 41;
-constexpr int kViewMsegLength = 45;
-constexpr int kViewFx = 49;
-
-constexpr int kFxRowPhaserRate = 2;
-constexpr int kFxRowDelayTime = 6;
-
 // A matrix slot that modulates something: a source, a destination and an
 // amount that is not 0 (a NaN amount is not 0 either).
 inline bool isLive (const ModSlot& s) noexcept
@@ -273,7 +255,7 @@ void Engine::applyPump (float* left, float* right, int n, double ppq, double bea
                         const int* onsets, int onsetCount, float* gainOut, const float* sidechainCurve,
                         int curveCount) noexcept
 {
-    pump.apply (left, right, n, ppq, beatsPerSample, params, fxValue[kNumFxDsts - 1], sampleRate, onsets, onsetCount,
+    pump.apply (left, right, n, ppq, beatsPerSample, params, fxValue[kFxPumpDepth], sampleRate, onsets, onsetCount,
                 gainOut, sidechainCurve, curveCount);
 }
 
@@ -362,8 +344,8 @@ void Engine::updateEffectModulation (const Params& params) noexcept
     for (int i = 0; i < kNumFxDsts; ++i)
         fxValue[i] = fxRowValue (rows[size_t (i)], params.*(rows[size_t (i)].field), fxMod[i]);
 
-    fxPhaserRateHz = phaserRateHz (params, fxValue[kFxRowPhaserRate], fxMod[kFxRowPhaserRate]);
-    fxDelaySeconds = delayTimeSeconds (params, fxValue[kFxRowDelayTime], fxMod[kFxRowDelayTime]);
+    fxPhaserRateHz = phaserRateHz (params, fxValue[kFxPhaserRate], fxMod[kFxPhaserRate]);
+    fxDelaySeconds = delayTimeSeconds (params, fxValue[kFxDelayTime], fxMod[kFxDelayTime]);
 }
 
 void Engine::updateReadouts (const Params& params) noexcept
@@ -419,37 +401,37 @@ void Engine::updateReadouts (const Params& params) noexcept
     for (int j = 0; j < kNumOscs; ++j)
     {
         const OscParams& o = params.osc[j];
-        set (kViewOscPitch + j, std::clamp (float (o.semi) + 24.0f * (avg[kDstPitch] + avg[kDstOscPitch1 + j]), -24.0f, 24.0f),
+        set (readoutIndex (kReadOscPitch, j), std::clamp (float (o.semi) + 24.0f * (avg[kDstPitch] + avg[kDstOscPitch1 + j]), -24.0f, 24.0f),
              kindOf (kDstPitch, kDstOscPitch1 + j));
-        set (kViewOscLevel + j, std::clamp (o.level + avg[kDstOscLevel1 + j], 0.0f, 1.0f), kindOf (kDstOscLevel1 + j));
-        set (kViewOscWidth + j, std::clamp (o.pw + 0.45f * avg[kDstPulseWidth], 0.05f, 0.95f), kindOf (kDstPulseWidth));
-        set (kViewOscPan + j, std::clamp (o.pan + avg[kDstOscPan1 + j], -1.0f, 1.0f), kindOf (kDstOscPan1 + j));
+        set (readoutIndex (kReadOscLevel, j), std::clamp (o.level + avg[kDstOscLevel1 + j], 0.0f, 1.0f), kindOf (kDstOscLevel1 + j));
+        set (readoutIndex (kReadOscWidth, j), std::clamp (o.pw + 0.45f * avg[kDstPulseWidth], 0.05f, 0.95f), kindOf (kDstPulseWidth));
+        set (readoutIndex (kReadOscPan, j), std::clamp (o.pan + avg[kDstOscPan1 + j], -1.0f, 1.0f), kindOf (kDstOscPan1 + j));
     }
-    set (kViewSubLevel, std::clamp (params.sub_level + avg[kDstSubLevel], 0.0f, 1.0f), kindOf (kDstSubLevel));
+    set (readoutIndex (kReadSubLevel), std::clamp (params.sub_level + avg[kDstSubLevel], 0.0f, 1.0f), kindOf (kDstSubLevel));
 
     // The cutoff shows the filter envelope as voice modulation and the accent
     // sweep as sequencer-type modulation, with or without a matrix slot.
     std::uint8_t cutoffKind = 0;
     if (used[kDstCutoff] || params.f_env != 0.0f || sweepOct > 0.01f)
         cutoffKind = sweepOct > 0.01f || seq[kDstCutoff] ? 2 : 1;
-    set (kViewCutoff, std::clamp (params.f_cutoff * std::exp2 (6.0f * avg[kDstCutoff] + envOct + sweepOct), 20.0f, 20000.0f),
+    set (readoutIndex (kReadCutoff), std::clamp (params.f_cutoff * std::exp2 (6.0f * avg[kDstCutoff] + envOct + sweepOct), 20.0f, 20000.0f),
          cutoffKind);
 
-    set (kViewResonance, std::clamp (params.f_res + avg[kDstResonance], 0.0f, 1.0f), kindOf (kDstResonance));
-    set (kViewDrive, std::clamp (params.f_drive + avg[kDstDrive], 0.0f, 1.0f), kindOf (kDstDrive));
-    set (kViewSpread, std::clamp (params.spread + avg[kDstSpread], 0.0f, 1.0f), kindOf (kDstSpread));
+    set (readoutIndex (kReadResonance), std::clamp (params.f_res + avg[kDstResonance], 0.0f, 1.0f), kindOf (kDstResonance));
+    set (readoutIndex (kReadDrive), std::clamp (params.f_drive + avg[kDstDrive], 0.0f, 1.0f), kindOf (kDstDrive));
+    set (readoutIndex (kReadSpread), std::clamp (params.spread + avg[kDstSpread], 0.0f, 1.0f), kindOf (kDstSpread));
 
     for (int j = 0; j < kNumLfos; ++j)
     {
         const LfoParams& l = params.lfo[j];
-        set (kViewLfoRate + j, std::clamp (l.rate * std::exp2 (4.0f * avg[kDstLfoRate1 + j]), 0.05f, 30.0f),
+        set (readoutIndex (kReadLfoRate, j), std::clamp (l.rate * std::exp2 (4.0f * avg[kDstLfoRate1 + j]), 0.05f, 30.0f),
              l.sync != 0 ? std::uint8_t (0) : kindOf (kDstLfoRate1 + j));
-        set (kViewLfoDepth + j, std::clamp (l.depth + avg[kDstLfoDepth1 + j], 0.0f, 1.0f), kindOf (kDstLfoDepth1 + j));
+        set (readoutIndex (kReadLfoDepth, j), std::clamp (l.depth + avg[kDstLfoDepth1 + j], 0.0f, 1.0f), kindOf (kDstLfoDepth1 + j));
     }
     for (int j = 0; j < kNumMsegs; ++j)
     {
         const MsegParams& s = params.mseg[j];
-        set (kViewMsegLength + j, std::clamp (s.len / std::exp2 (3.0f * avg[kDstMsegSpeed1 + j]), 0.02f, 20.0f),
+        set (readoutIndex (kReadMsegLength, j), std::clamp (s.len / std::exp2 (3.0f * avg[kDstMsegSpeed1 + j]), 0.02f, 20.0f),
              s.sync != 0 ? std::uint8_t (0) : kindOf (kDstMsegSpeed1 + j));
     }
 
@@ -463,9 +445,9 @@ void Engine::updateReadouts (const Params& params) noexcept
         if (m != 0.0f)
             value = std::clamp (fxRowValue (row, base, m), row.min, row.max);
         std::uint8_t kind = kindOf (kFirstFxDst + i);
-        if ((i == kFxRowPhaserRate && params.ph_sync > 0) || (i == kFxRowDelayTime && params.dly_sync != 0))
+        if ((i == kFxPhaserRate && params.ph_sync > 0) || (i == kFxDelayTime && params.dly_sync != 0))
             kind = 0;
-        set (kViewFx + i, value, kind);
+        set (readoutIndex (kReadFx, i), value, kind);
     }
 }
 

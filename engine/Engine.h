@@ -23,6 +23,7 @@
 #include "FxChain.h"
 #include "Pump.h"
 #include "RatDistortion.h"
+#include "Readouts.h"
 #include "Voice.h"
 #include "params/FxDsts.h"
 #include "params/Params.h"
@@ -36,7 +37,7 @@ struct Engine
 {
     static constexpr int kNumVoices = 8;
     static constexpr int kChunk = kMaxVoiceChunk;   // samples per voice render call, at most
-    static constexpr int kNumReadouts = 85;
+    static constexpr int kNumReadouts = vorn::kNumReadouts;
     static constexpr int kDistRing = 64;           // distortion delay rings
     static constexpr int kDistDelay = 23;          // = the distortion's oversampling latency
 

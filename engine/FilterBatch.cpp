@@ -20,7 +20,7 @@ inline int family (int kind) noexcept { return kind >> 2; }
 
 int kindOf (const FilterSection& s) noexcept
 {
-    if (s.type != FilterSection::kLadderType || s.preDrive.hard != 0 || s.postDrive.hard == 0)
+    if (s.type != FilterType::ladder24 || s.preDrive.hard != 0 || s.postDrive.hard == 0)
         return kSolo;
     const int hq = s.ladderHqFactor;
     const int f = hq > 0 ? (hq == 2 ? kLadderHq4 : kLadderHq2) : kLadder2x;
@@ -119,7 +119,7 @@ Settings settingsOf (const FilterSection& s, bool fresh) noexcept
     st.smoothCoef = lad.smoothCoef;
     st.slope = lad.slope;
     st.neutral = lad.neutral != 0;
-    st.ladderSet = s.type == FilterSection::kLadderType;
+    st.ladderSet = s.type == FilterType::ladder24;
     st.fresh = fresh;
     return st;
 }

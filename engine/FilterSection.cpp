@@ -23,7 +23,7 @@ void FilterSvf::set (float cutoffHz, float resonance, float sampleRate) noexcept
     a3 = a2 * g;
 }
 
-float FilterSvf::process (int filterType, float x, int channel) noexcept
+float FilterSvf::process (FilterType filterType, float x, int channel) noexcept
 {
     auto step = [this] (int i, float in, float& b, float& l)
     {
@@ -39,16 +39,16 @@ float FilterSvf::process (int filterType, float x, int channel) noexcept
     step (i, x, b, l);
     switch (filterType)
     {
-        case 0: return l;
-        case 1:
+        case FilterType::lp12: return l;
+        case FilterType::lp24:
         {
             float b2, l2;
             step (i + 1, l, b2, l2);
             return l2;
         }
-        case 2: return x - k * b - l;
-        case 3: return k * b;
-        default: return x - k * b;
+        case FilterType::hp12: return x - k * b - l;
+        case FilterType::bandPass: return k * b;
+        default: return x - k * b; // the notch
     }
 }
 
@@ -68,9 +68,9 @@ int FilterSection::start (const Params& p) noexcept
     postDrive.clear();
     ladderHq.clear();
     analog.clear();
-    type = std::clamp (p.f_type, 0, kNumTypes - 1);
+    type = filterTypeOf (p.f_type);
 
-    if (p.f_type == kLadderType && p.f_hq >= 0)
+    if (p.f_type == choiceOf (FilterType::ladder24) && p.f_hq >= 0)
         ladderHqFactor = std::min (p.f_hq, 2);
     else
         ladderHqFactor = 0;
@@ -79,17 +79,17 @@ int FilterSection::start (const Params& p) noexcept
         return kHalfBandLatency;
     if (ladderHqFactor == 2)
         return 34;
-    const int oversampledFilter = p.f_type >= kLadderType ? 1 : 0;
+    const int oversampledFilter = p.f_type >= choiceOf (FilterType::ladder24) ? 1 : 0;
     const int drives = p.f_drive > 0.0f ? 1 : 0;
     return kHalfBandLatency * (oversampledFilter + 2 * drives);
 }
 
 void FilterSection::update (const Params& p, const FilterModulation& m, float sampleRate) noexcept
 {
-    type = std::clamp (p.f_type, 0, kNumTypes - 1);
+    type = filterTypeOf (p.f_type);
 
     float fc = cutoffHz (p, m);
-    if (type == kDiodeType)
+    if (type == FilterType::diode18)
         fc = std::max (80.0f, fc);
     cutoff = fc;
 
@@ -102,9 +102,9 @@ void FilterSection::update (const Params& p, const FilterModulation& m, float sa
     // above the cutoff.
     postDrive.toneCoef = 1.0f - std::exp (-2.0f * kPi * std::min (0.45f * sampleRate, 6.0f * fc) / sampleRate);
 
-    if (type == kLadderType)
+    if (type == FilterType::ladder24)
         ladder.set (fc, r, m.driftCutoff, p, ladderHqFactor, sampleRate);
-    else if (type > kLadderType)
+    else if (isAnalogModel (type))
         analog.setCoefs (type, fc, r, p.f_mode, sampleRate, p.f_bp);
     else
         svf.set (fc, r, sampleRate);
@@ -112,13 +112,13 @@ void FilterSection::update (const Params& p, const FilterModulation& m, float sa
 
 float FilterSection::process (float x, int channel) noexcept
 {
-    if (type == kLadderType && ladderHqFactor > 0)
+    if (type == FilterType::ladder24 && ladderHqFactor > 0)
         return ladderHq.process (x, channel, ladderHqFactor == 2 ? 4 : 2, ladder, preDrive, postDrive);
 
     float y = preDrive.process (x, channel);
-    if (type == kLadderType)
+    if (type == FilterType::ladder24)
         y = ladder.process (y, channel);
-    else if (type > kLadderType)
+    else if (isAnalogModel (type))
         y = analog.process (y, channel);
     else
         y = svf.process (type, y, channel);
@@ -127,18 +127,18 @@ float FilterSection::process (float x, int channel) noexcept
 
 void FilterSection::processStereo (float& left, float& right) noexcept
 {
-    if (type == kLadderType && ladderHqFactor > 0)
+    if (type == FilterType::ladder24 && ladderHqFactor > 0)
     {
         ladderHq.processStereo (left, right, ladderHqFactor == 2 ? 4 : 2, ladder, preDrive, postDrive);
         return;
     }
 
     preDrive.processStereo (left, right);
-    if (type == kLadderType)
+    if (type == FilterType::ladder24)
     {
         ladder.processStereo (left, right);
     }
-    else if (type > kLadderType)
+    else if (isAnalogModel (type))
     {
         analog.processStereo (left, right);
     }

@@ -3,13 +3,13 @@
 // A voice's stereo filter section: soft drive -> one of eleven filter types
 // -> hard drive.
 //
-//   0 "LP 12", 1 "LP 24", 2 "HP 12", 3 "Band Pass", 4 "Notch"
+//   "LP 12", "LP 24", "HP 12", "Band Pass", "Notch" (FilterType::lp12 to notch)
 //       state-variable filter at the sample rate (FilterSvf)
-//   5 "Ladder 24"
+//   "Ladder 24" (FilterType::ladder24)
 //       LadderFilter at twice the rate, or with the high-quality option
 //       (latched at note start) LadderHq with the drives inside the loop
-//   6 "Diode 18 (Acid)", 7 "OTA 24 (Poly)", 8 "CEM-Style 24",
-//   9 "SVF 12 Multimode", 10 "Scream 12"
+//   "Diode 18 (Acid)", "OTA 24 (Poly)", "CEM-Style 24", "SVF 12 Multimode",
+//   "Scream 12" (FilterType::diode18 to scream12)
 //       AnalogFilter at twice the rate
 //
 // How a voice drives it:
@@ -32,6 +32,7 @@
 
 #include "AnalogFilter.h"
 #include "DriveStage.h"
+#include "FilterType.h"
 #include "LadderFilter.h"
 #include "params/Params.h"
 
@@ -39,7 +40,7 @@
 
 namespace vorn {
 
-// The state-variable filter of types 0 to 4. State index 2 x channel +
+// The state-variable filter of the types up to the notch. State index 2 x channel +
 // section (section 1 only for "LP 24").
 struct FilterSvf
 {
@@ -51,7 +52,7 @@ struct FilterSvf
 
     void clear() noexcept;
     void set (float cutoffHz, float resonance, float sampleRate) noexcept;
-    float process (int type, float x, int channel) noexcept;
+    float process (FilterType type, float x, int channel) noexcept;
 };
 
 // The modulation a voice hands the section for one settings update.
@@ -94,10 +95,6 @@ struct FilterChunk
 
 struct FilterSection
 {
-    static constexpr int kNumTypes = 11;
-    static constexpr int kLadderType = 5;
-    static constexpr int kDiodeType = 6;
-
     FilterSvf svf;
     DriveStage preDrive = DriveStage::make (false);
     DriveStage postDrive = DriveStage::make (true);
@@ -106,7 +103,7 @@ struct FilterSection
     int ladderHqFactor = 0;   // 0 off, 1 twice, 2 four times; latched at start()
     AnalogFilter analog;
 
-    int type = 1;             // filter type of the last update, 0..10
+    FilterType type = FilterType::lp24; // filter type of the last update
     float cutoff = 0.0f;      // cutoff of the last update, Hz (before each family's limits)
 
     // Filter-envelope cutoff offset in octaves for an envelope level.

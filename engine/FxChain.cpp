@@ -1,5 +1,7 @@
 #include "FxChain.h"
 
+#include "params/FxDsts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -118,7 +120,7 @@ void FxChain::processChunk (float* left, float* right, int n, bool fxActive, con
     if (splitting)
         split (left, right, n, fxActive, fx);
 
-    chorus.process (left, right, n, params, sr, fx[0], fx[1]);
+    chorus.process (left, right, n, params, sr, fx[kFxChorusMix], fx[kFxChorusWidth]);
     phaser.process (left, right, n, params.ph_on, params.ph_stages, fx, phaserRate, sr);
     delay.process (left, right, n, params.dly_on, params.dly_mode, fx, dryLeft, dryRight, delaySeconds, sr,
                    2.0f * params.master);
@@ -139,7 +141,7 @@ void FxChain::processChunk (float* left, float* right, int n, bool fxActive, con
 void FxChain::split (float* left, float* right, int n, bool fxActive, const float* fx) noexcept
 {
     const float sr = sampleRate;
-    const float target = (fxActive && fx[33] > 20.5f) ? fx[33] : 5.0f;
+    const float target = (fxActive && fx[kFxLowCut] > 20.5f) ? fx[kFxLowCut] : 5.0f;
     const float a20 = std::exp (-1.0f / (0.02f * sr));
     const float b = std::exp (-16.0f / (0.02f * sr));
 
@@ -192,8 +194,8 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
     }
 
     const float sr = sampleRate;
-    const EqTargets t { fx[19], fx[20], fx[21], fx[22], std::max (0.1f, fx[23]), fx[24], fx[25],
-                        std::clamp (fx[26], 0.0f, 1.0f) };
+    const EqTargets t { fx[kFxEqLowFreq], fx[kFxEqLowGain], fx[kFxEqMidFreq], fx[kFxEqMidGain], std::max (0.1f, fx[kFxEqMidQ]), fx[kFxEqHighFreq], fx[kFxEqHighGain],
+                        std::clamp (fx[kFxEqMix], 0.0f, 1.0f) };
 
     auto makeCoefs = [this, sr]
     {
@@ -288,10 +290,10 @@ void FxChain::compressor (float* left, float* right, int n, int on, float master
     }
 
     const float sr = sampleRate;
-    const float threshT = fx[27];
-    const float ratioT = std::max (1.0f, fx[28]);
-    const float makeupT = fx[31];
-    const float mixT = std::clamp (fx[32], 0.0f, 1.0f);
+    const float threshT = fx[kFxCompThreshold];
+    const float ratioT = std::max (1.0f, fx[kFxCompRatio]);
+    const float makeupT = fx[kFxCompMakeup];
+    const float mixT = std::clamp (fx[kFxCompMix], 0.0f, 1.0f);
     if (! compInitialised)
     {
         compThresh = threshT;
@@ -300,8 +302,8 @@ void FxChain::compressor (float* left, float* right, int n, int on, float master
         compMix = mixT;
         compInitialised = true;
     }
-    const float attack = std::max (0.0001f, fx[29]);
-    const float release = std::max (0.001f, fx[30]);
+    const float attack = std::max (0.0001f, fx[kFxCompAttack]);
+    const float release = std::max (0.001f, fx[kFxCompRelease]);
     // The envelope's coefficient depends only on the direction it moves.
     const float attackCoef = 1.0f - std::exp (-1.0f / (attack * sr));
     const float releaseCoef = 1.0f - std::exp (-1.0f / (release * sr));

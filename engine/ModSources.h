@@ -5,7 +5,8 @@
 // values. Source and destination numbers are indices into
 // vornparams::srcNames and vornparams::dstNames; index 0 is "Off" in both.
 
-#include "../params/Params.h"
+#include "params/FxDsts.h"
+#include "params/Params.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -57,6 +58,9 @@ constexpr int kDstLfoDepth1 = 29;  // 29..32: LFO depth + m, clamped 0..1
 constexpr int kDstMsegSpeed1 = 33; // 33..36: stage durations / 2^(3 m)
 constexpr int kDstOscPan1 = 37;    // 37..44: pan + m (with spread), clamped -1..1
 constexpr int kLastModDst = 80;    // 45..80 are the effect parameters of fxDsts()
+static_assert (kFirstFxDst == kDstOscPan1 + kNumOscs && kLastModDst == kFirstFxDst + kNumFxDsts - 1
+                   && kNumModDsts == kLastModDst + 1,
+               "the effect rows are the matrix's last destinations");
 
 // The first pass of each sample sums the destinations from here on, so that the
 // LFO rates and depths and the envelope speeds see their modulation before

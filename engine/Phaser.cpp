@@ -1,5 +1,7 @@
 #include "Phaser.h"
 
+#include "params/FxDsts.h"
+
 #include <algorithm>
 #include <cmath>
 #include <iterator>
@@ -55,11 +57,11 @@ void Phaser::process (float* left, float* right, int n, int on, int stages, cons
         return;
 
     const float sr = sampleRate;
-    const float depthT = std::clamp (fx[3], 0.0f, 1.0f);
-    const float mixT = std::clamp (fx[5], 0.0f, 1.0f);
-    const float fbT = 0.85f * std::clamp (fx[4], -1.0f, 1.0f);
+    const float depthT = std::clamp (fx[kFxPhaserDepth], 0.0f, 1.0f);
+    const float mixT = std::clamp (fx[kFxPhaserMix], 0.0f, 1.0f);
+    const float fbT = 0.85f * std::clamp (fx[kFxPhaserFeedback], -1.0f, 1.0f);
     const float blendT = stages != 0 ? 1.0f : 0.0f;
-    const float stereoT = std::clamp (fx[34], 0.0f, 1.0f);
+    const float stereoT = std::clamp (fx[kFxPhaserStereo], 0.0f, 1.0f);
     if (! initialised)
     {
         depth = depthT;

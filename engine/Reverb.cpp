@@ -1,5 +1,7 @@
 #include "Reverb.h"
 
+#include "params/FxDsts.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -146,14 +148,14 @@ void Reverb::makeBlock (Block& b, const float* fx, int requestedType, int on) no
     const float sr = sampleRate;
     const int st = storedType;
     b.type = requestedType;
-    b.size = std::clamp (fx[12], 0.0f, 1.0f);
-    b.mixT = std::clamp (fx[18], 0.0f, 1.0f);
-    b.warpT = requestedType == 3 ? std::clamp (fx[17], 0.0f, 1.0f) : 0.0f;
-    b.preT = std::clamp (fx[14], 0.0f, 0.25f) * sr;
+    b.size = std::clamp (fx[kFxReverbSize], 0.0f, 1.0f);
+    b.mixT = std::clamp (fx[kFxReverbMix], 0.0f, 1.0f);
+    b.warpT = requestedType == 3 ? std::clamp (fx[kFxReverbWarp], 0.0f, 1.0f) : 0.0f;
+    b.preT = std::clamp (fx[kFxReverbPreDelay], 0.0f, 0.25f) * sr;
 
-    const float T = std::clamp (fx[13], 0.1f, 60.0f) * sr;
-    const float r = 1.0f - 0.95f * std::clamp (fx[15], 0.0f, 1.0f) * kDark[st];
-    b.lowCut.set (std::clamp (fx[16], 1.0f, 0.45f * sr), 1.41421f, sr);
+    const float T = std::clamp (fx[kFxReverbDecay], 0.1f, 60.0f) * sr;
+    const float r = 1.0f - 0.95f * std::clamp (fx[kFxReverbDamping], 0.0f, 1.0f) * kDark[st];
+    b.lowCut.set (std::clamp (fx[kFxReverbLowCut], 1.0f, 0.45f * sr), 1.41421f, sr);
     b.depth = (kDrift[st] + (st == 3 ? 40.0f * warp : 0.0f)) * sr / 48000.0f;
     b.diffusion = kDiffusion[st];
 
@@ -209,13 +211,13 @@ void Reverb::process (float* left, float* right, int n, int on, int type, const 
     const int t = std::clamp (type, 0, kNumTypes - 1);
     if (! initialised || storedType < 0)
     {
-        const float scale = std::clamp (fx[12], 0.0f, 1.0f) + 0.5f;
+        const float scale = std::clamp (fx[kFxReverbSize], 0.0f, 1.0f) + 0.5f;
         storedType = t;
         for (int j = 0; j < kNumLines; ++j)
             lines[j].length = kLineMs[t][j] * 0.001f * sampleRate * scale;
-        mix = std::clamp (fx[18], 0.0f, 1.0f);
-        preSmoothed = std::clamp (fx[14], 0.0f, 0.25f) * sampleRate;
-        warp = t == 3 ? std::clamp (fx[17], 0.0f, 1.0f) : 0.0f;
+        mix = std::clamp (fx[kFxReverbMix], 0.0f, 1.0f);
+        preSmoothed = std::clamp (fx[kFxReverbPreDelay], 0.0f, 0.25f) * sampleRate;
+        warp = t == 3 ? std::clamp (fx[kFxReverbWarp], 0.0f, 1.0f) : 0.0f;
         typeFade = 1.0f;
         initialised = true;
     }
@@ -235,7 +237,7 @@ void Reverb::process (float* left, float* right, int n, int on, int type, const 
         lowCut.reset();
         freshLines = freshAllPass = freshPre = freshDiff = 0;
         storedType = t;
-        const float scale = std::clamp (fx[12], 0.0f, 1.0f) + 0.5f;
+        const float scale = std::clamp (fx[kFxReverbSize], 0.0f, 1.0f) + 0.5f;
         for (int j = 0; j < kNumLines; ++j)
             lines[j].length = kLineMs[t][j] * 0.001f * sampleRate * scale;
         process (left + done, right + done, n - done, on, type, fx);

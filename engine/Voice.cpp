@@ -428,8 +428,7 @@ void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float s
     // among this pass's own work, so the voice runs them here, sample by
     // sample. (The type follows the patch at each settings update: a call
     // that neither has nor gets the ladder keeps its type throughout.)
-    const bool batched = filter.type == FilterSection::kLadderType
-                      || std::clamp (p.f_type, 0, FilterSection::kNumTypes - 1) == FilterSection::kLadderType;
+    const bool batched = filter.type == FilterType::ladder24 || filterTypeOf (p.f_type) == FilterType::ladder24;
     fc.filtered = ! batched;
 
     // The oscillators that can sound in this call: those whose level a

@@ -1,5 +1,7 @@
 #include "FactoryPatches.h"
 
+#include "engine/FilterType.h"
+
 namespace vorn {
 
 Params twangBassPatch()
@@ -16,7 +18,7 @@ Params twangBassPatch()
     p.osc[3].cents = 3.0f;
     p.sub_level = 1.0f;
     p.sub_direct = 0.7f;
-    p.f_type = 5; // Ladder 24
+    p.f_type = vorn::choiceOf (vorn::FilterType::ladder24);
     p.f_cutoff = 200.0f;
     p.f_res = 0.45f;
     p.f_env = 0.7f;

@@ -171,7 +171,7 @@ void VornSynthProcessor::renderBetweenEvents (const juce::MidiBuffer& midi, int 
         renderer.renderUpTo (juce::jlimit (0, n, meta.samplePosition), params);
         const int cue = notes.handle (meta.data, meta.numBytes);
         if (cue >= 0)
-            cuedPattern.exchange (viewBank.load() * 8 + cue);
+            cuedPattern.exchange (viewBank.load() * vorn::kSeqSlotsPerBank + cue);
     }
     renderer.renderUpTo (n, params);
 }

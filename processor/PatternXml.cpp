@@ -72,7 +72,7 @@ vorn::SeqBankRecord readPatternsXml (const juce::XmlElement& element)
     }
 
     bank.chainOn = intAttribute (element, "chainOn", 0) != 0;
-    bank.viewBank = std::clamp (intAttribute (element, "viewBank", 0), 0, 3);
+    bank.viewBank = std::clamp (intAttribute (element, "viewBank", 0), 0, vorn::kSeqBanks - 1);
     bank.edit = std::clamp (intAttribute (element, "edit", 0), 0, vorn::kSeqBankPatterns - 1);
     return bank;
 }

@@ -199,8 +199,8 @@ public:
     // Writers (message thread, host state thread) change patterns, chain and
     // chainLength only inside writeBank(); the audio thread try-locks once per
     // block and keeps its own copy when the lock is busy.
-    static constexpr int kNumPatterns = 32;
-    static constexpr int kChainSize = 16;
+    static constexpr int kNumPatterns = vorn::kSeqBankPatterns;
+    static constexpr int kChainSize = vorn::kSeqChainSlots;
 
     struct Bank
     {
@@ -293,7 +293,7 @@ public:
     TunerThread tunerThread { *this };
 
     // --- values the audio thread publishes for the editor -------------------
-    static constexpr int kNumModViews = 85;
+    static constexpr int kNumModViews = vorn::kNumReadouts;
     static constexpr int kScopeColumns = 256;
     std::atomic<float> outputPeak { 0.0f };           // max-hold: the editor takes it with exchange (0)
     std::atomic<float> compMeters[2] {};              // max-hold: gain reduction (dB), input level

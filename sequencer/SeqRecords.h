@@ -6,7 +6,9 @@
 namespace vorn {
 
 constexpr int kSeqSteps = 16;
-constexpr int kSeqBankPatterns = 32;  // four banks A..D of eight slots
+constexpr int kSeqBanks = 4;          // banks A..D
+constexpr int kSeqSlotsPerBank = 8;   // patterns per bank; MIDI notes 0..7 cue the bank shown
+constexpr int kSeqBankPatterns = kSeqBanks * kSeqSlotsPerBank;
 constexpr int kSeqChainSlots = 16;    // longest chain of pattern indices
 constexpr int kSeqMaxEvents = 64;     // note events (and modulation values) per block
 

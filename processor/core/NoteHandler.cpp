@@ -3,6 +3,7 @@
 #include "AudioThread.h"
 #include "engine/ModSources.h"
 #include "sequencer/Scales.h"
+#include "sequencer/SeqRecords.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +13,7 @@ namespace vorn {
 
 namespace {
 
-constexpr int kLastCueNote = 7;          // notes 0..7 cue the view bank's eight patterns
+constexpr int kLastCueNote = kSeqSlotsPerBank - 1; // the lowest notes cue the patterns of the bank shown
 constexpr float kRecentRelease = 0.005f; // a key this soon after the mono voice's release slides
 
 } // namespace

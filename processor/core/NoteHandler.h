@@ -54,8 +54,8 @@ public:
     // every sounding note and forgets every held key.
     void followModes (bool seqOn, KeyMode keys) noexcept;
 
-    // One MIDI message, raw bytes. Returns the pattern slot 0..7 that a low
-    // note cues while the sequencer is on, otherwise -1.
+    // One MIDI message, raw bytes. Returns the pattern slot in the bank shown
+    // (0..7) that a low note cues while the sequencer is on, otherwise -1.
     int handle (const std::uint8_t* data, int size) noexcept;
 
     // The sequencer's notes, always on voice 0.

@@ -6,7 +6,7 @@ namespace vorn {
 
 namespace {
 
-constexpr int kFirstPlayingKey = 8; // notes below cue patterns
+constexpr int kFirstPlayingKey = kSeqSlotsPerBank; // the notes below cue patterns
 constexpr int kUntransposedKey = 60;
 
 bool isNoteOn (const std::uint8_t* d, int size) noexcept { return size >= 3 && (d[0] & 0xf0) == 0x90 && d[2] > 0; }

@@ -1,4 +1,7 @@
+#include "engine/FilterType.h"
+#include "engine/ModSources.h"
 #include "params/ChoiceLists.h"
+#include "processor/core/NoteHandler.h"
 
 #include <gtest/gtest.h>
 
@@ -78,4 +81,18 @@ TEST (ChoiceLists, SameObjectEveryCall)
 {
     EXPECT_EQ (&syncNames(), &syncNames());
     EXPECT_EQ (&dstNames(), &dstNames());
+}
+
+// The engine, the note handler and the matrix index these lists by number.
+TEST (ChoiceLists, NumberedAsTheEngineAndTheNoteHandlerReadThem)
+{
+    EXPECT_EQ (filterNames().size(), size_t (vorn::kNumFilterTypes));
+    EXPECT_EQ (filterNames()[size_t (vorn::choiceOf (vorn::FilterType::ladder24))], "Ladder 24");
+    EXPECT_EQ (filterNames()[size_t (vorn::choiceOf (vorn::FilterType::scream12))], "Scream 12");
+    EXPECT_EQ (seqKeyModeNames()[size_t (vorn::KeyMode::play)], "Play");
+    EXPECT_EQ (voiceModeNames()[size_t (vorn::VoiceMode::legato)], "Legato");
+    EXPECT_EQ (srcNames().size(), size_t (vorn::kNumModSources));
+    EXPECT_EQ (dstNames().size(), size_t (vorn::kNumModDsts));
+    for (int row = 0; row < vorn::kNumFxDsts; ++row)
+        EXPECT_EQ (dstNames()[size_t (vorn::kFirstFxDst + row)], vorn::fxDsts()[size_t (row)].name) << row;
 }

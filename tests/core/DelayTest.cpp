@@ -58,7 +58,7 @@ struct DelayRig
     float seconds() const
     {
         const auto fx = fxValuesOf (p);
-        return vorn::delayTimeSeconds (p, fx[6], 0.0f);
+        return vorn::delayTimeSeconds (p, fx[vorn::kFxDelayTime], 0.0f);
     }
 };
 

@@ -27,7 +27,8 @@ int dstOf (const char* id)
 
 int rowOf (const char* id) { return dstOf (id) - vorn::kFirstFxDst; }
 
-constexpr int kReadoutFx = 49;
+constexpr int kReadoutFx = vorn::readoutIndex (vorn::kReadFx);
+constexpr int kReadoutCutoff = vorn::readoutIndex (vorn::kReadCutoff);
 
 // A sounding voice whose matrix carries the mod wheel (a constant source) at
 // the given value into the given destinations, each slot at amount 1.
@@ -224,13 +225,13 @@ TEST (Readouts, KeepTheirValuesWithAllKindsZeroWhenNoVoiceSounds)
     vorn::Params p = cleanPatch();
     p.env[0].r = 0.01f;
     EngineRig rig = wheelRig (p, 0.5f, { vorn::kDstCutoff, dstOf ("rev_mix") });
-    const float cutoff = rig.e().modViewValue[33];
+    const float cutoff = rig.e().modViewValue[kReadoutCutoff];
     EXPECT_EQ (rig.e().modViewKind[33], 1);
     rig.e().allNotesOff();
     rig.renderSeconds (0.1);
     for (int k = 0; k < vorn::Engine::kNumReadouts; ++k)
         EXPECT_EQ (rig.e().modViewKind[k], 0) << k;
-    EXPECT_EQ (rig.e().modViewValue[33], cutoff);
+    EXPECT_EQ (rig.e().modViewValue[kReadoutCutoff], cutoff);
 }
 
 TEST (Readouts, SequencerTypeSourcesWinOverVoiceSources)
@@ -291,22 +292,22 @@ TEST (Readouts, CutoffShowsTheFilterEnvelopeAndTheAccentSweep)
     still.noteOn (0, 60);
     still.renderSeconds (0.1);
     EXPECT_EQ (still.e().modViewKind[33], 0);
-    EXPECT_FLOAT_EQ (still.e().modViewValue[33], 500.0f);
+    EXPECT_FLOAT_EQ (still.e().modViewValue[kReadoutCutoff], 500.0f);
 
     p.f_env = 0.5f; // sustain 0.5 x 0.5 x 6 = 1.5 octaves
     EngineRig env (p, kRate);
     env.noteOn (0, 60);
     env.renderSeconds (0.1);
     EXPECT_EQ (env.e().modViewKind[33], 1);
-    EXPECT_NEAR (env.e().modViewValue[33], 500.0f * std::exp2 (1.5f), 0.5f);
+    EXPECT_NEAR (env.e().modViewValue[kReadoutCutoff], 500.0f * std::exp2 (1.5f), 0.5f);
 
     p.acc_amount = 1.0f;
     EngineRig accent (p, kRate);
     accent.e().seqNoteOn (60, true, false, accent.p);
     accent.renderSeconds (0.1);
     EXPECT_EQ (accent.e().modViewKind[33], 2);
-    EXPECT_GT (accent.e().modViewValue[33], 500.0f * std::exp2 (1.5f) * 1.2f);
-    EXPECT_LE (accent.e().modViewValue[33], 20000.0f);
+    EXPECT_GT (accent.e().modViewValue[kReadoutCutoff], 500.0f * std::exp2 (1.5f) * 1.2f);
+    EXPECT_LE (accent.e().modViewValue[kReadoutCutoff], 20000.0f);
 }
 
 TEST (Readouts, ANaNAmountMakesItsSlotLive)

@@ -5,6 +5,7 @@
 
 #include "presets/FactoryPatches.h"
 #include "support/EngineRig.h"
+#include "support/FilterTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -141,7 +142,7 @@ TEST (Engine, AccentedNoteSweepsTheCutoffUp)
     auto brightness = [] (bool accent, float amount)
     {
         vorn::Params p = linearPatch (vorn::kWaveSaw);
-        p.f_type = 1;
+        p.f_type = vorn::choiceOf (vorn::FilterType::lp24);
         p.f_cutoff = 300.0f;
         p.acc_amount = amount;
         EngineRig rig (p, kRate);
@@ -458,15 +459,15 @@ TEST (Engine, BlockBoundariesAreInvisibleInTheOutput)
 TEST (Engine, NoNaNOrDenormalsAcrossFiltersAndExtremes)
 {
     vorntest::ScopedFlushDenormals flush;
-    for (int type = 0; type < 11; ++type)
+    for (const vorn::FilterType type : vorntest::kAllFilterTypes)
     {
         vorn::Params p = vorn::twangBassPatch();
-        p.f_type = type;
+        p.f_type = vorn::choiceOf (type);
         p.f_res = 1.0f;
         p.f_drive = 1.0f;
         p.f_cutoff = 40.0f;
         p.f_env = 1.0f;
-        p.f_hq = type == 5 ? 2 : 0;
+        p.f_hq = type == vorn::FilterType::ladder24 ? 2 : 0;
         p.uni_voices = 8;
         p.spread = 1.0f;
         p.dist_on = 1;

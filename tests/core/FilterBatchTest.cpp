@@ -107,9 +107,9 @@ TEST (FilterBatch, ChainsChangingKindMatchEachVoiceAlone)
             t.add (at, [k] (EngineRig& r) { r.p.f_hq = k % 3; });
             t.add (at, [k] (EngineRig& r) { r.noteOn (k, 36 + kChord[k], k % 2 == 0 ? 0.3f : 0.95f); });
         }
-        t.add (3001, [] (EngineRig& r) { r.p.f_type = 7; });         // "OTA 24 (Poly)" while notes hold
+        t.add (3001, [] (EngineRig& r) { r.p.f_type = vorn::choiceOf (vorn::FilterType::ota24); }); // while notes hold
         t.add (4500, [] (EngineRig& r) { r.noteOff (3); });          // ends within a chunk
-        t.add (6003, [] (EngineRig& r) { r.p.f_type = 5; });
+        t.add (6003, [] (EngineRig& r) { r.p.f_type = vorn::choiceOf (vorn::FilterType::ladder24); });
         t.add (7000, [] (EngineRig& r) { r.p.f_stage_sat = 0.6f; }); // the ladder's full path, its
         t.add (7000, [] (EngineRig& r) { r.p.f_slope = 1; });        // options gliding there and back
         t.add (7000, [] (EngineRig& r) { r.p.f_input = 9.0f; });
@@ -119,8 +119,8 @@ TEST (FilterBatch, ChainsChangingKindMatchEachVoiceAlone)
         t.add (9000, [] (EngineRig& r) { r.p.f_input = 0.0f; });
         t.add (9000, [] (EngineRig& r) { r.p.f_bass_comp = 0.0f; });
         t.add (9100, [] (EngineRig& r) { r.noteOn (3, 50, 0.5f); });
-        t.add (11000, [] (EngineRig& r) { r.p.f_type = 2; });        // "HP 12"
-        t.add (12500, [] (EngineRig& r) { r.p.f_type = 5; });
+        t.add (11000, [] (EngineRig& r) { r.p.f_type = vorn::choiceOf (vorn::FilterType::hp12); });
+        t.add (12500, [] (EngineRig& r) { r.p.f_type = vorn::choiceOf (vorn::FilterType::ladder24); });
         t.add (14000, [] (EngineRig& r) { r.noteOff (0); });
     };
     expectSameAsVoicesAlone (p, events, 18000, 256, "mixed kinds, 256-sample blocks");

@@ -1,11 +1,13 @@
 #include "engine/FilterSection.h"
 #include "engine/FilterTables.h"
 #include "support/FilterProbe.h"
+#include "support/FilterTypes.h"
 
 #include <gtest/gtest.h>
 
 using namespace vorntest;
 using Complex = std::complex<double>;
+using vorn::FilterType;
 
 namespace {
 
@@ -35,10 +37,10 @@ struct Rig
     std::vector<float> run (const std::vector<float>& in) { return mapSamples (in, [this] (float x) { return (*this) (x); }); }
 };
 
-vorn::Params filterPatch (int type, float cutoff, float res, float drive = 0.0f)
+vorn::Params filterPatch (FilterType type, float cutoff, float res, float drive = 0.0f)
 {
     vorn::Params p;
-    p.f_type = type;
+    p.f_type = vorn::choiceOf (type);
     p.f_cutoff = cutoff;
     p.f_res = res;
     p.f_drive = drive;
@@ -56,7 +58,7 @@ double gainDb (const vorn::Params& p, double f, float rate = 48000.0f, float amp
 double db (double magnitude) { return 20.0 * std::log10 (magnitude); }
 
 // Second-order state-variable responses at the sample rate, bilinear.
-double svfDb (int type, double fc, double f, double rate)
+double svfDb (FilterType type, double fc, double f, double rate)
 {
     const double w = warped (f, fc, rate);
     const double k = 1.0 / 0.707;
@@ -64,10 +66,10 @@ double svfDb (int type, double fc, double f, double rate)
     const Complex den = s * s + k * s + 1.0;
     switch (type)
     {
-        case 0: return db (std::abs (1.0 / den));
-        case 1: return 2.0 * db (std::abs (1.0 / den));
-        case 2: return db (std::abs (s * s / den));
-        case 3: return db (std::abs (k * s / den));
+        case FilterType::lp12: return db (std::abs (1.0 / den));
+        case FilterType::lp24: return 2.0 * db (std::abs (1.0 / den));
+        case FilterType::hp12: return db (std::abs (s * s / den));
+        case FilterType::bandPass: return db (std::abs (k * s / den));
         default: return db (std::abs ((s * s + 1.0) / den));
     }
 }
@@ -125,20 +127,20 @@ double diodeDb (double fc, double f, double rate)
     return db (std::abs (diodeLadder (w))) + db (dc / std::sqrt (1.0 + dc * dc));
 }
 
-double expectedDb (int type, double fc, double f, double rate)
+double expectedDb (FilterType type, double fc, double f, double rate)
 {
     switch (type)
     {
-        case 5: return ladderDb (fc, f, rate);
-        case 6: return diodeDb (fc, f, rate);
-        case 7: return onePolesDb (fc, f, rate, 4);
-        case 8: return onePolesDb (fc, f, rate, 4) + db (1.4); // input scale 1.4
-        case 9:
+        case FilterType::ladder24: return ladderDb (fc, f, rate);
+        case FilterType::diode18: return diodeDb (fc, f, rate);
+        case FilterType::ota24: return onePolesDb (fc, f, rate, 4);
+        case FilterType::cem24: return onePolesDb (fc, f, rate, 4) + db (1.4); // input scale 1.4
+        case FilterType::svf12Multimode:
         {
             const double w = warped (f, fc, 2.0 * rate);
             return db (std::abs (1.0 / Complex (1.0 - w * w, 1.4 * w)));
         }
-        case 10: return onePolesDb (fc, f, rate, 2);
+        case FilterType::scream12: return onePolesDb (fc, f, rate, 2);
         default: return svfDb (type, fc, f, rate);
     }
 }
@@ -162,23 +164,23 @@ TEST_F (FilterSectionTest, EveryTypeHasItsResponseAroundTheCutoffAtResonanceZero
     //   is where it would self-oscillate.
     struct Case { double rate; double fc; };
     const Case settings[] = { { 48000.0, 1000.0 }, { 48000.0, 5000.0 }, { 44100.0, 300.0 } };
-    for (int type = 0; type < 11; ++type)
+    for (const FilterType type : kAllFilterTypes)
         for (const auto& c : settings)
             for (const double ratio : { 0.5, 1.0, 2.0 })
             {
                 const double f = c.fc * ratio;
                 const double measured = gainDb (filterPatch (type, float (c.fc), 0.0f), f, float (c.rate));
                 const double expected = expectedDb (type, c.fc, f, c.rate);
-                const double tolerance = type == 10 ? 0.15 : 0.1; // Scream keeps a little feedback
-                if (type == 4 && ratio == 1.0)
+                const double tolerance = type == FilterType::scream12 ? 0.15 : 0.1; // Scream keeps a little feedback
+                if (type == FilterType::notch && ratio == 1.0)
                     EXPECT_LT (measured, -40.0) << "notch at " << c.fc;
                 else
                     EXPECT_NEAR (measured, expected, tolerance) << "type " << type << ", cutoff " << c.fc << ", at " << f << " Hz, rate " << c.rate;
             }
 
     // The figures at the cutoff itself, spelled out.
-    const std::pair<int, double> atCutoff[] = { { 0, -3.01 }, { 1, -6.02 }, { 2, -3.01 }, { 3, 0.0 }, { 5, -12.04 }, { 6, -25.63 },
-                                                { 7, -12.04 }, { 8, -9.12 }, { 9, -2.92 }, { 10, -6.02 } };
+    const std::pair<FilterType, double> atCutoff[] = { { FilterType::lp12, -3.01 }, { FilterType::lp24, -6.02 }, { FilterType::hp12, -3.01 }, { FilterType::bandPass, 0.0 }, { FilterType::ladder24, -12.04 }, { FilterType::diode18, -25.63 },
+                                                { FilterType::ota24, -12.04 }, { FilterType::cem24, -9.12 }, { FilterType::svf12Multimode, -2.92 }, { FilterType::scream12, -6.02 } };
     for (const auto& [type, expected] : atCutoff)
         EXPECT_NEAR (gainDb (filterPatch (type, 1000.0f, 0.0f), 1000.0), expected, 0.15) << "type " << type;
 }
@@ -189,20 +191,20 @@ TEST_F (FilterSectionTest, StateVariableResonanceSetsThePeak)
     for (const float r : { 0.5f, 1.0f })
     {
         const double q = 14.0 * r * r + 0.707;
-        EXPECT_NEAR (gainDb (filterPatch (0, 1000.0f, r), 1000.0), db (q), 0.1) << r;
-        EXPECT_NEAR (gainDb (filterPatch (2, 1000.0f, r), 1000.0), db (q), 0.1) << r;
-        EXPECT_NEAR (gainDb (filterPatch (3, 1000.0f, r), 1000.0), 0.0, 0.1) << r; // band-pass stays at unity
+        EXPECT_NEAR (gainDb (filterPatch (FilterType::lp12, 1000.0f, r), 1000.0), db (q), 0.1) << r;
+        EXPECT_NEAR (gainDb (filterPatch (FilterType::hp12, 1000.0f, r), 1000.0), db (q), 0.1) << r;
+        EXPECT_NEAR (gainDb (filterPatch (FilterType::bandPass, 1000.0f, r), 1000.0), 0.0, 0.1) << r; // band-pass stays at unity
     }
     // Resonance outside 0..1 acts as its nearest end.
-    EXPECT_NEAR (gainDb (filterPatch (0, 1000.0f, 3.0f), 1000.0), db (14.707), 0.1);
-    EXPECT_NEAR (gainDb (filterPatch (0, 1000.0f, -1.0f), 1000.0), -3.01, 0.1);
+    EXPECT_NEAR (gainDb (filterPatch (FilterType::lp12, 1000.0f, 3.0f), 1000.0), db (14.707), 0.1);
+    EXPECT_NEAR (gainDb (filterPatch (FilterType::lp12, 1000.0f, -1.0f), 1000.0), -3.01, 0.1);
 }
 
 TEST_F (FilterSectionTest, MultimodeMorphsFromLowPassThroughNotchToHighPass)
 {
     auto mm = [] (float mode, int bandPass, double f)
     {
-        vorn::Params p = filterPatch (9, 1000.0f, 0.0f);
+        vorn::Params p = filterPatch (FilterType::svf12Multimode, 1000.0f, 0.0f);
         p.f_mode = mode;
         p.f_bp = bandPass;
         return gainDb (p, f);
@@ -226,15 +228,15 @@ TEST_F (FilterSectionTest, SelfOscillationWhereTheFeedbackExceedsTheLoopLoss)
     // stops at 97 % of its oscillating feedback, and the state-variable types
     // only ring. The ladder's discrete stages and its one-sample feedback
     // make it ring a few percent sharp.
-    struct Case { int type; double fc; bool oscillates; double pitchTolerance; };
+    struct Case { FilterType type; double fc; bool oscillates; double pitchTolerance; };
     const Case cases[] = {
-        { 5, 200.0, true, 0.05 }, { 5, 1000.0, true, 0.05 }, { 5, 2000.0, true, 0.05 },
-        { 7, 200.0, true, 0.01 }, { 7, 1000.0, true, 0.01 }, { 7, 5000.0, true, 0.01 },
-        { 8, 200.0, true, 0.02 }, { 8, 1000.0, true, 0.01 }, { 8, 5000.0, true, 0.01 },
-        { 10, 200.0, true, 0.01 }, { 10, 1000.0, true, 0.01 }, { 10, 5000.0, true, 0.01 },
-        { 6, 1000.0, false, 0.02 }, { 6, 5000.0, false, 0.02 },
-        { 0, 1000.0, false, 0.01 }, { 1, 1000.0, false, 0.01 }, { 2, 1000.0, false, 0.01 },
-        { 3, 1000.0, false, 0.01 }, { 4, 1000.0, false, 0.01 }, { 9, 1000.0, false, 0.01 },
+        { FilterType::ladder24, 200.0, true, 0.05 }, { FilterType::ladder24, 1000.0, true, 0.05 }, { FilterType::ladder24, 2000.0, true, 0.05 },
+        { FilterType::ota24, 200.0, true, 0.01 }, { FilterType::ota24, 1000.0, true, 0.01 }, { FilterType::ota24, 5000.0, true, 0.01 },
+        { FilterType::cem24, 200.0, true, 0.02 }, { FilterType::cem24, 1000.0, true, 0.01 }, { FilterType::cem24, 5000.0, true, 0.01 },
+        { FilterType::scream12, 200.0, true, 0.01 }, { FilterType::scream12, 1000.0, true, 0.01 }, { FilterType::scream12, 5000.0, true, 0.01 },
+        { FilterType::diode18, 1000.0, false, 0.02 }, { FilterType::diode18, 5000.0, false, 0.02 },
+        { FilterType::lp12, 1000.0, false, 0.01 }, { FilterType::lp24, 1000.0, false, 0.01 }, { FilterType::hp12, 1000.0, false, 0.01 },
+        { FilterType::bandPass, 1000.0, false, 0.01 }, { FilterType::notch, 1000.0, false, 0.01 }, { FilterType::svf12Multimode, 1000.0, false, 0.01 },
     };
     for (const auto& c : cases)
     {
@@ -264,12 +266,12 @@ TEST_F (FilterSectionTest, DiodeAtFullResonanceRingsLongAtItsCutoff)
     // cutoff, louder at the cutoff than the same filter without resonance.
     std::vector<float> in (4800, 0.0f);
     in[0] = 0.5f;
-    Rig resonant (filterPatch (6, 1000.0f, 1.0f));
-    Rig plain (filterPatch (6, 1000.0f, 0.0f));
+    Rig resonant (filterPatch (FilterType::diode18, 1000.0f, 1.0f));
+    Rig plain (filterPatch (FilterType::diode18, 1000.0f, 0.0f));
     const auto ring = resonant.run (in);
     const auto dry = plain.run (in);
     EXPECT_GT (rms (ring, 1920, 4800), 1000.0 * rms (dry, 1920, 4800)); // 40 to 100 ms after the kick
-    EXPECT_GT (gainDb (filterPatch (6, 1000.0f, 1.0f), 1000.0), gainDb (filterPatch (6, 1000.0f, 0.0f), 1000.0) + 20.0);
+    EXPECT_GT (gainDb (filterPatch (FilterType::diode18, 1000.0f, 1.0f), 1000.0), gainDb (filterPatch (FilterType::diode18, 1000.0f, 0.0f), 1000.0) + 20.0);
 }
 
 TEST_F (FilterSectionTest, CutoffLimitsOfEachFamily)
@@ -278,20 +280,20 @@ TEST_F (FilterSectionTest, CutoffLimitsOfEachFamily)
     // min(0.45 x rate, 20 kHz) for the state-variable types and
     // min(0.4 x rate, 18 kHz) for the ladder and the analog models.
     const auto in = noise (0.3f, 4096);
-    auto sameOutput = [&in] (int type, float a, float b, float rate)
+    auto sameOutput = [&in] (FilterType type, float a, float b, float rate)
     {
         Rig ra (filterPatch (type, a, 0.5f), rate);
         Rig rb (filterPatch (type, b, 0.5f), rate);
         return ra.run (in) == rb.run (in);
     };
-    for (int type = 0; type < 11; ++type)
+    for (const FilterType type : kAllFilterTypes)
     {
-        const float bottom = type == 6 ? 80.0f : 20.0f;
+        const float bottom = type == FilterType::diode18 ? 80.0f : 20.0f;
         EXPECT_TRUE (sameOutput (type, 5.0f, bottom, 48000.0f)) << type;
         EXPECT_FALSE (sameOutput (type, bottom, bottom * 1.5f, 48000.0f)) << type;
         for (const float rate : { 44100.0f, 48000.0f, 96000.0f })
         {
-            const float top = type < 5 ? std::min (0.45f * rate, 20000.0f) : std::min (0.4f * rate, 18000.0f);
+            const float top = type < FilterType::ladder24 ? std::min (0.45f * rate, 20000.0f) : std::min (0.4f * rate, 18000.0f);
             EXPECT_TRUE (sameOutput (type, top, 40000.0f, rate)) << type << " at " << rate;
             EXPECT_FALSE (sameOutput (type, top * 0.8f, top, rate)) << type << " at " << rate;
         }
@@ -301,13 +303,13 @@ TEST_F (FilterSectionTest, CutoffLimitsOfEachFamily)
 TEST_F (FilterSectionTest, LoudNoiseAndExtremeSettingsStayFiniteWithCleanTails)
 {
     const auto loud = noise (10.0f, 12000, 7);
-    for (int type = 0; type < 11; ++type)
+    for (const FilterType type : kAllFilterTypes)
         for (const float cutoff : { 1.0f, 20.0f, 20000.0f, 1.0e6f })
             for (const float res : { -1.0f, 0.0f, 1.0f, 2.0f })
                 for (const float drive : { 0.0f, 1.0f })
                     for (const int hq : { 0, 1, 2 })
                     {
-                        if (hq > 0 && type != 5)
+                        if (hq > 0 && type != FilterType::ladder24)
                             continue;
                         vorn::Params p = filterPatch (type, cutoff, res, drive);
                         p.f_hq = hq;
@@ -318,7 +320,7 @@ TEST_F (FilterSectionTest, LoudNoiseAndExtremeSettingsStayFiniteWithCleanTails)
                         Rig rig (p);
                         auto out = rig.run (loud);
                         const auto tail = rig.run (std::vector<float> (24000, 0.0f)); // half a second
-                        const std::string what = "type " + std::to_string (type) + ", cutoff " + std::to_string (cutoff)
+                        const std::string what = "type " + nameOf (type) + ", cutoff " + std::to_string (cutoff)
                                                + ", res " + std::to_string (res) + ", drive " + std::to_string (drive) + ", hq " + std::to_string (hq);
                         ASSERT_TRUE (allFinite (out)) << what;
                         ASSERT_TRUE (allFinite (tail)) << what;
@@ -326,7 +328,7 @@ TEST_F (FilterSectionTest, LoudNoiseAndExtremeSettingsStayFiniteWithCleanTails)
                         EXPECT_FALSE (hasDenormals (tail)) << what;
                         // Saturating paths stay near full scale; the linear
                         // state-variable types grow with their resonance peak.
-                        EXPECT_LT (peak (out), type >= 5 || drive > 0.0f ? 20.0 : 5000.0) << what;
+                        EXPECT_LT (peak (out), type >= FilterType::ladder24 || drive > 0.0f ? 20.0 : 5000.0) << what;
                         if (res <= 0.0f)
                             EXPECT_LT (peak (tail, tail.size() - 2400), 1.0e-5) << what;
                     }
@@ -334,7 +336,7 @@ TEST_F (FilterSectionTest, LoudNoiseAndExtremeSettingsStayFiniteWithCleanTails)
 
 TEST_F (FilterSectionTest, CutoffFollowsEnvelopeAccentMatrixKeyAndDrift)
 {
-    vorn::Params p = filterPatch (0, 500.0f, 0.0f);
+    vorn::Params p = filterPatch (FilterType::lp12, 500.0f, 0.0f);
     p.f_env = 0.5f;
     p.f_key = 1.0f;
     p.drift = 0.8f;
@@ -355,7 +357,7 @@ TEST_F (FilterSectionTest, CutoffFollowsEnvelopeAccentMatrixKeyAndDrift)
     EXPECT_NEAR (measuredGainDb ([&rig] (float x) { return rig (x); }, 1000.0, 48000.0), -3.01, 0.1);
 
     // The diode never goes below 80 Hz, however far it is pulled down.
-    vorn::Params diode = filterPatch (6, 100.0f, 0.0f);
+    vorn::Params diode = filterPatch (FilterType::diode18, 100.0f, 0.0f);
     vorn::FilterSection s;
     s.start (diode);
     vorn::FilterModulation down;
@@ -366,14 +368,14 @@ TEST_F (FilterSectionTest, CutoffFollowsEnvelopeAccentMatrixKeyAndDrift)
 
 TEST_F (FilterSectionTest, ResonanceAndDriveModulationAddToTheirParameters)
 {
-    Rig resonant (filterPatch (0, 1000.0f, 0.0f));
+    Rig resonant (filterPatch (FilterType::lp12, 1000.0f, 0.0f));
     resonant.mod.resonanceMod = 1.0f;
     EXPECT_NEAR (measuredGainDb ([&resonant] (float x) { return resonant (x); }, 1000.0, 48000.0), db (14.707), 0.1);
 
     // Drive from the matrix alone brings in both drive stages.
     const auto in = sine (200.0, 48000.0, 0.5f, 24000);
-    Rig clean (filterPatch (0, 20000.0f, 0.0f));
-    Rig driven (filterPatch (0, 20000.0f, 0.0f));
+    Rig clean (filterPatch (FilterType::lp12, 20000.0f, 0.0f));
+    Rig driven (filterPatch (FilterType::lp12, 20000.0f, 0.0f));
     driven.mod.driveMod = 1.0f;
     const auto a = clean.run (in);
     const auto b = driven.run (in);
@@ -387,7 +389,7 @@ TEST_F (FilterSectionTest, HardDriveBrightnessFollowsTheCutoff)
     // adds far above a low cutoff are damped.
     auto harmonic = [] (float cutoff)
     {
-        Rig rig (filterPatch (0, cutoff, 0.0f, 1.0f));
+        Rig rig (filterPatch (FilterType::lp12, cutoff, 0.0f, 1.0f));
         const auto out = rig.run (sine (100.0, 48000.0, 0.3f, 24000));
         return toDb (magnitudeAt (out, 2500.0, 48000.0, 8000) / magnitudeAt (out, 100.0, 48000.0, 8000));
     };
@@ -396,9 +398,9 @@ TEST_F (FilterSectionTest, HardDriveBrightnessFollowsTheCutoff)
 
 TEST_F (FilterSectionTest, StartReportsThePathLatency)
 {
-    struct Case { int type; float drive; int hq; int latency; };
-    const Case cases[] = { { 0, 0.0f, 0, 0 }, { 4, 0.5f, 0, 46 }, { 5, 0.0f, 0, 23 }, { 9, 0.0f, 0, 23 },
-                           { 7, 0.3f, 0, 69 }, { 5, 0.3f, 1, 23 }, { 5, 0.0f, 2, 34 }, { 5, 1.0f, 7, 34 }, { 6, 0.0f, 2, 23 } };
+    struct Case { FilterType type; float drive; int hq; int latency; };
+    const Case cases[] = { { FilterType::lp12, 0.0f, 0, 0 }, { FilterType::notch, 0.5f, 0, 46 }, { FilterType::ladder24, 0.0f, 0, 23 }, { FilterType::svf12Multimode, 0.0f, 0, 23 },
+                           { FilterType::ota24, 0.3f, 0, 69 }, { FilterType::ladder24, 0.3f, 1, 23 }, { FilterType::ladder24, 0.0f, 2, 34 }, { FilterType::ladder24, 1.0f, 7, 34 }, { FilterType::diode18, 0.0f, 2, 23 } };
     for (const auto& c : cases)
     {
         vorn::Params p = filterPatch (c.type, 1000.0f, 0.0f, c.drive);
@@ -411,15 +413,15 @@ TEST_F (FilterSectionTest, StartReportsThePathLatency)
     // delay a wide-open path by 23 samples.
     std::vector<float> impulse (256, 0.0f);
     impulse[0] = 0.05f;
-    Rig analog (filterPatch (7, 18000.0f, 0.0f));
-    Rig drivenSvf (filterPatch (0, 20000.0f, 0.0f, 0.02f));
+    Rig analog (filterPatch (FilterType::ota24, 18000.0f, 0.0f));
+    Rig drivenSvf (filterPatch (FilterType::lp12, 20000.0f, 0.0f, 0.02f));
     EXPECT_NEAR (double (peakIndex (analog.run (impulse))), 23.0, 2.0);
     EXPECT_NEAR (double (peakIndex (drivenSvf.run (impulse))), 46.0, 2.0);
 }
 
 TEST_F (FilterSectionTest, ChannelsAreIndependent)
 {
-    for (int type = 0; type < 11; ++type)
+    for (const FilterType type : kAllFilterTypes)
     {
         vorn::Params p = filterPatch (type, 1000.0f, 0.5f, 0.5f);
         vorn::FilterSection s;
@@ -439,7 +441,7 @@ TEST_F (FilterSectionTest, ChannelsAreIndependent)
 
 TEST_F (FilterSectionTest, NoteStartClearsEveryState)
 {
-    for (int type = 0; type < 11; ++type)
+    for (const FilterType type : kAllFilterTypes)
     {
         vorn::Params p = filterPatch (type, 1000.0f, 0.9f, 0.6f);
         Rig rig (p);
@@ -454,11 +456,11 @@ TEST_F (FilterSectionTest, StereoFrameMatchesTheTwoChannelsOneByOne)
 {
     const auto left = noise (0.7f, 3000, 11);
     const auto right = saw (97.0, 48000.0, 0.6f, 3000);
-    for (int type = 0; type < 11; ++type)
+    for (const FilterType type : kAllFilterTypes)
         for (const float drive : { 0.0f, 0.6f })
             for (const int options : { 0, 1, 2, 3 }) // ladder: neutral, HQ 2x, HQ 4x, every option on
             {
-                if (options > 0 && type != 5)
+                if (options > 0 && type != FilterType::ladder24)
                     continue;
                 vorn::Params p = filterPatch (type, 700.0f, 0.8f, drive);
                 p.f_hq = options == 1 || options == 2 ? options : 0;

@@ -34,7 +34,7 @@ TEST (FilterTables, VoicesAndTheirFiltersOnlyReadTheTables)
 
     // A voice's whole filter section in every type, with drive and the HQ
     // options, plus the distortion and the look-ups.
-    for (int type = 0; type < 11; ++type)
+    for (int type = 0; type < vorn::kNumFilterTypes; ++type)
         for (const int hq : { 0, 1, 2 })
         {
             vorn::Params p;
@@ -55,7 +55,7 @@ TEST (FilterTables, VoicesAndTheirFiltersOnlyReadTheTables)
     (void) vorn::RatDistortion::makeUp (0.3f, 0.6f);
     (void) vorn::DriveStage::postMakeUp (0.7f);
     (void) vorn::LadderFilter::outputMatch (3.0f, 0.2f);
-    (void) vorn::AnalogFilter::model (6);
+    (void) vorn::AnalogFilter::model (vorn::FilterType::diode18);
 
     EXPECT_EQ (vorn::filterTableBuilds(), before);
     EXPECT_EQ (vorn::HalfBand::get().data(), taps);
@@ -73,10 +73,11 @@ TEST (FilterTables, DiodeLadderTuning)
     EXPECT_NEAR (atW180.real(), -1.0 / kCrit, 1.0e-12);
     EXPECT_NEAR (std::abs (vorn::DiodeLadder::loop (0.0)), 1.0, 1.0e-12); // unity at DC
 
-    const auto model = vorn::AnalogFilter::model (6);
+    const auto model = vorn::AnalogFilter::model (vorn::FilterType::diode18);
     EXPECT_NEAR (model.fcScale, 1.0 / w180, 1.0e-6);
     EXPECT_NEAR (model.kMax, 0.97 * kCrit, 1.0e-4);
-    EXPECT_EQ (vorn::AnalogFilter::model (42).kMax, vorn::AnalogFilter::model (10).kMax);
+    EXPECT_EQ (vorn::AnalogFilter::model (static_cast<vorn::FilterType> (42)).kMax,
+               vorn::AnalogFilter::model (vorn::FilterType::scream12).kMax);
 }
 
 TEST (FilterTables, CompensationLookupsAtTheirFixedPoints)

@@ -34,7 +34,7 @@ struct LadderRig
 vorn::Params ladderPatch (float cutoff, float res)
 {
     vorn::Params p;
-    p.f_type = 5;
+    p.f_type = vorn::choiceOf (vorn::FilterType::ladder24);
     p.f_cutoff = cutoff;
     p.f_res = res;
     p.f_drive = 0.0f;

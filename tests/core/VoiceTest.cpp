@@ -4,6 +4,7 @@
 
 #include "engine/Oscillators.h"
 #include "support/EngineRig.h"
+#include "support/FilterTypes.h"
 
 #include <gtest/gtest.h>
 
@@ -255,7 +256,7 @@ TEST (Voice, SubBypassSendsItsShareAroundTheFilter)
         p.sub_oct = 0;
         p.sub_direct = direct;
         p.f_cutoff = 20.0f; // the filter removes whatever goes through it
-        p.f_type = 1;
+        p.f_type = vorn::choiceOf (vorn::FilterType::lp24);
         EngineRig rig (p, kRate);
         rig.noteOn (0, 81); // 880 Hz, far above the cutoff
         rig.renderSeconds (0.5);
@@ -528,16 +529,20 @@ TEST (Voice, SharedChannelFilterGivesTheSameSoundAsTwoChannels)
     // An LFO fading in on oscillator 1's pan: the channels are identical for a
     // while, then part. Every filter family with drive, the ladder also with
     // its high-quality paths.
+    using vorn::FilterType;
     struct Case
     {
-        int type, hq;
+        FilterType type;
+        int hq;
     };
-    for (const Case c : { Case { 1, 0 }, Case { 4, 0 }, Case { 5, 0 }, Case { 5, 1 }, Case { 5, 2 }, Case { 6, 0 },
-                          Case { 7, 0 }, Case { 8, 0 }, Case { 9, 0 }, Case { 10, 0 } })
+    for (const Case c : { Case { FilterType::lp24, 0 }, Case { FilterType::notch, 0 }, Case { FilterType::ladder24, 0 },
+                          Case { FilterType::ladder24, 1 }, Case { FilterType::ladder24, 2 }, Case { FilterType::diode18, 0 },
+                          Case { FilterType::ota24, 0 }, Case { FilterType::cem24, 0 }, Case { FilterType::svf12Multimode, 0 },
+                          Case { FilterType::scream12, 0 } })
     {
-        const int type = c.type;
+        const FilterType type = c.type;
         vorn::Params p = cleanPatch (vorn::kWaveSaw);
-        p.f_type = type;
+        p.f_type = vorn::choiceOf (type);
         p.f_hq = c.hq;
         p.f_cutoff = 900.0f;
         p.f_res = 0.6f;

@@ -50,8 +50,8 @@ inline std::vector<float> sine (size_t n, double frequency, double sampleRate, d
 inline void runChain (vorn::FxChain& chain, Stereo& s, const vorn::Params& p, size_t blockSize = 512)
 {
     const auto fx = fxValuesOf (p);
-    const float rate = vorn::phaserRateHz (p, fx[2], 0.0f);
-    const float time = vorn::delayTimeSeconds (p, fx[6], 0.0f);
+    const float rate = vorn::phaserRateHz (p, fx[vorn::kFxPhaserRate], 0.0f);
+    const float time = vorn::delayTimeSeconds (p, fx[vorn::kFxDelayTime], 0.0f);
     for (size_t pos = 0; pos < s.size(); pos += blockSize)
     {
         const int n = int (std::min (blockSize, s.size() - pos));

@@ -2,6 +2,7 @@
 
 // Patches that tests and benchmarks share.
 
+#include "engine/FilterType.h"
 #include "engine/Oscillators.h"
 #include "params/Params.h"
 #include "presets/FactoryPatches.h"
@@ -21,7 +22,7 @@ inline vorn::Params worstCasePatch()
     }
     p.uni_voices = 8;
     p.uni_detune = 25.0f;
-    p.f_type = 5; // Ladder 24
+    p.f_type = vorn::choiceOf (vorn::FilterType::ladder24);
     p.f_hq = 2;   // HQ 4x
     p.f_drive = 1.0f;
     p.f_cutoff = 1200.0f;
