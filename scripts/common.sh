@@ -8,16 +8,21 @@ VORN_JOBS=${VORN_JOBS:-$(nproc)}
 VORN_PACKAGES=(build-essential cmake pkg-config ccache
                juce-modules-source libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
                libfreetype-dev libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
-               libgtest-dev libbenchmark-dev fonts-dejavu-core)
+               libgtest-dev libbenchmark-dev liblilv-dev fonts-dejavu-core)
+
+# What only the host tests run: Ardour's headless renders, the standalone app on
+# a virtual display and its screenshots (lv2info, to look at the LV2 by hand).
+VORN_TEST_PACKAGES=(ardour python3 xvfb xauth xdotool imagemagick lilv-utils)
 
 # The display font comes from the npm registry and is never committed.
 VORN_FONT_PACKAGE="@expo-google-fonts/permanent-marker@0.4.0"
 VORN_FONT_FILE="$VORN_ROOT/resources/fonts/PermanentMarker_400Regular.ttf"
 VORN_FONT_SHA256="4a613a4e0a67ad9c48ee6bbf664a59f73450069ad27c08d4ed21e1b9b1893590"
 
+# Installs the build's packages and any given as arguments.
 vorn_install_packages() {
     local missing=()
-    for p in "${VORN_PACKAGES[@]}"; do
+    for p in "${VORN_PACKAGES[@]}" "$@"; do
         dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
     done
     # npm may come with a Node.js of its own; Debian's package only when there is none.

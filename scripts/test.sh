@@ -3,7 +3,7 @@
 set -euo pipefail
 source "$(dirname "$0")/common.sh"
 
-vorn_install_packages
+vorn_install_packages "${VORN_TEST_PACKAGES[@]}"
 vorn_fetch_font
 vorn_build -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=ON
 

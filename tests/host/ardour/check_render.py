@@ -1,0 +1,154 @@
+#!/usr/bin/env python3
+"""Judges Ardour renders of the test sequence (standard library only).
+
+  check_render.py level WAV                 audible, finite, not clipped, sounding all through
+  check_render.py agree WAV_A WAV_B         levels agree within 0.5 dB, overall and second by second
+  check_render.py descriptors LOG           Ardour's generic-control descriptors of a few LV2 parameters
+"""
+import array
+import math
+import re
+import struct
+import sys
+
+SEGMENT_S = 1.0
+AGREE_DB = 0.5
+
+
+def read_wav(path):
+    data = open(path, 'rb').read()
+    if data[:4] != b'RIFF' or data[8:12] != b'WAVE':
+        raise SystemExit(f'{path}: not a WAV file')
+    pos, fmt, body = 12, None, None
+    while pos + 8 <= len(data):
+        cid, size = data[pos:pos + 4], struct.unpack('<I', data[pos + 4:pos + 8])[0]
+        chunk = data[pos + 8:pos + 8 + size]
+        if cid == b'fmt ':
+            fmt = struct.unpack('<HHIIHH', chunk[:16])
+            if fmt[0] == 0xFFFE:  # extensible: the real tag leads the sub-format GUID
+                fmt = (struct.unpack('<H', chunk[24:26])[0],) + fmt[1:]
+        elif cid == b'data':
+            body = chunk
+        pos += 8 + size + (size & 1)
+    if fmt is None or body is None:
+        raise SystemExit(f'{path}: no fmt or data chunk')
+    tag, channels, rate, _, _, bits = fmt
+    if tag == 3 and bits == 32:
+        samples = array.array('f', body)
+    elif tag == 1 and bits == 16:
+        samples = [x / 32768.0 for x in array.array('h', body)]
+    elif tag == 1 and bits == 24:
+        samples = [int.from_bytes(body[i:i + 3], 'little', signed=True) / 8388608.0 for i in range(0, len(body) - 2, 3)]
+    else:
+        raise SystemExit(f'{path}: unsupported format tag {tag}, {bits} bits')
+    frames = len(samples) // channels
+    return rate, [samples[c::channels][:frames] for c in range(channels)]
+
+
+def db(power):
+    return 10.0 * math.log10(power) if power > 0 else -math.inf
+
+
+def power(xs):
+    return sum(x * x for x in xs) / max(1, len(xs))
+
+
+def segments(channel, rate):
+    step = int(SEGMENT_S * rate)
+    return [channel[i:i + step] for i in range(0, len(channel) - step + 1, step)]
+
+
+def level(path):
+    rate, chans = read_wav(path)
+    problems = []
+    seconds = len(chans[0]) / rate
+    if seconds < 3.9:
+        problems.append(f'only {seconds:.2f} s long')
+    for c, xs in enumerate(chans):
+        finite = [x for x in xs if math.isfinite(x)]
+        bad = len(xs) - len(finite)
+        peak = max((abs(x) for x in finite), default=0.0)
+        total = db(power(finite))
+        per = [db(power(s)) for s in segments(finite, rate)]
+        print(f'{path} ch{c + 1}: rms {total:.2f} dBFS, peak {peak:.4f}, non-finite {bad}; '
+              f'per second: ' + ' '.join(f'{p:.2f}' for p in per))
+        if bad:
+            problems.append(f'ch{c + 1}: {bad} non-finite samples')
+        if total < -40.0:
+            problems.append(f'ch{c + 1}: silent ({total:.1f} dBFS)')
+        if any(p < -50.0 for p in per):
+            problems.append(f'ch{c + 1}: a silent second among ' + ' '.join(f'{p:.1f}' for p in per))
+        if peak >= 1.0:
+            problems.append(f'ch{c + 1}: clipped (peak {peak:.3f})')
+    return problems
+
+
+def agree(path_a, path_b):
+    rate_a, a = read_wav(path_a)
+    rate_b, b = read_wav(path_b)
+    if rate_a != rate_b or len(a) != len(b):
+        return [f'formats differ: {rate_a} Hz x {len(a)} ch against {rate_b} Hz x {len(b)} ch']
+    problems = []
+    for c in range(len(a)):
+        total = db(power(a[c])) - db(power(b[c]))
+        per = [db(power(x)) - db(power(y)) for x, y in zip(segments(a[c], rate_a), segments(b[c], rate_b))]
+        worst = max((abs(d) for d in per), default=0.0)
+        print(f'ch{c + 1}: level difference {total:+.3f} dB overall, at most {worst:.3f} dB in any second')
+        if not abs(total) <= AGREE_DB:
+            problems.append(f'ch{c + 1}: overall levels differ by {total:+.2f} dB')
+        if not worst <= AGREE_DB:
+            problems.append(f'ch{c + 1}: a second differs by {worst:.2f} dB')
+    return problems
+
+
+# What Ardour's generic controls must get from the LV2 description: the range
+# the plug-in declares and a value format in the parameter's unit. Ardour 7
+# reads units for LV2 parameters; the logarithmic flag is reported, not required.
+EXPECTED = {
+    'f_cutoff':   (20.0, 20000.0, 'Hz'),
+    'ae_a':       (0.001, 10.0, ' s'),
+    'eq_lo_gain': (-18.0, 18.0, 'dB'),
+    'o1_cents':   (-100.0, 100.0, 'ct'),
+    'master':     (0.0, 3.0, ''),
+}
+
+
+def descriptors(log_path):
+    found = {}
+    for line in open(log_path, errors='replace'):
+        m = re.match(r'descriptor id=(\S+) lower=(\S+) upper=(\S+) normal=(\S+) logarithmic=(\S+) unit_format=\[(.*)\]$',
+                     line.rstrip('\n'))
+        if m:
+            found[m.group(1)] = m
+            print(line.rstrip('\n'))
+    problems = []
+    for pid, (lower, upper, unit) in EXPECTED.items():
+        m = found.get(pid)
+        if m is None:
+            problems.append(f'{pid}: Ardour shows no control for it')
+            continue
+        if not (math.isclose(float(m.group(2)), lower, rel_tol=1e-6) and math.isclose(float(m.group(3)), upper, rel_tol=1e-6)):
+            problems.append(f'{pid}: range {m.group(2)}..{m.group(3)}, expected {lower:g}..{upper:g}')
+        fmt = m.group(6)
+        if (unit and unit not in fmt) or (not unit and fmt):
+            problems.append(f'{pid}: value format [{fmt}], expected ' + (f'one in "{unit.strip()}"' if unit else 'none'))
+    return problems
+
+
+def main(argv):
+    if len(argv) == 3 and argv[1] == 'level':
+        problems = level(argv[2])
+    elif len(argv) == 4 and argv[1] == 'agree':
+        problems = agree(argv[2], argv[3])
+    elif len(argv) == 3 and argv[1] == 'descriptors':
+        problems = descriptors(argv[2])
+    else:
+        print(__doc__, file=sys.stderr)
+        return 2
+    for p in problems:
+        print('FAIL: ' + p, file=sys.stderr)
+    return 1 if problems else 0
+
+
+if __name__ == '__main__':
+    sys.exit(main(sys.argv))
