@@ -266,6 +266,18 @@ public:
     std::atomic<double> hostPpq { 0.0 };
     std::atomic<int> blockSize { 0 };
 
+    // --- pattern export (message thread) ----------------------------------
+    // The patterns an export or render plays, after a save-back: the chain in
+    // order when `chain` is set and the chain is not empty, else the edit pattern.
+    std::vector<vorn::SeqPattern> exportRun (bool chain);
+    // "VornSynth Chain A1-B3" or "VornSynth C4": file name, render name and track name.
+    juce::String exportName (bool chain) const;
+    // Writes the Standard MIDI File of exportRun (chain) to `file`, replacing
+    // it only once the new file is complete. "" on success, else a message.
+    juce::String writeMidiFile (bool chain, const juce::File& file);
+    // <Music>/Plumora/VornSynth/Patterns (not created here).
+    static juce::File patternFolder();
+
     // --- side chain: duck amount, kick onsets and the kick's pitch ---------
     // The audio thread analyses the side chain and streams the kick to the
     // tuner thread, which measures its pitch.

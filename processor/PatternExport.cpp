@@ -1,0 +1,77 @@
+#include "PluginProcessor.h"
+
+#include "UserFiles.h"
+#include "sequencer/MidiExport.h"
+#include "sequencer/SeqText.h"
+
+#include <cmath>
+
+namespace {
+
+// A raw parameter value rounded half away from zero; a value that is no
+// finite number gives the fallback instead of an undefined conversion.
+int roundedOr (float v, int fallback)
+{
+    if (! std::isfinite (v) || std::abs (v) > 1.0e6f)
+        return fallback;
+    return (int) std::lround (v);
+}
+
+} // namespace
+
+juce::File VornSynthProcessor::patternFolder()
+{
+    return vornfiles::userDataFolder().getChildFile ("Patterns");
+}
+
+std::vector<vorn::SeqPattern> VornSynthProcessor::exportRun (bool chainWanted)
+{
+    saveBack();
+    const auto bank = copyBank();
+    std::vector<vorn::SeqPattern> run;
+    const int length = juce::jlimit (0, kChainSize, bank.chainLength);
+    if (chainWanted && length > 0)
+    {
+        for (int i = 0; i < length; ++i)
+            run.push_back (bank.patterns[juce::jlimit (0, kNumPatterns - 1, bank.chain[i])]);
+    }
+    else
+    {
+        run.push_back (bank.patterns[juce::jlimit (0, kNumPatterns - 1, editPattern.load())]);
+    }
+    return run;
+}
+
+juce::String VornSynthProcessor::exportName (bool chainWanted) const
+{
+    const auto bank = copyBank();
+    const int length = juce::jlimit (0, kChainSize, bank.chainLength);
+    if (chainWanted && length > 0)
+        return "VornSynth Chain " + juce::String (vorn::seqPatternName (bank.chain[0])) + "-"
+             + juce::String (vorn::seqPatternName (bank.chain[length - 1]));
+    return "VornSynth " + juce::String (vorn::seqPatternName (editPattern.load()));
+}
+
+juce::String VornSynthProcessor::writeMidiFile (bool chainWanted, const juce::File& file)
+{
+    const auto folder = file.getParentDirectory().createDirectory();
+    if (folder.failed())
+        return folder.getErrorMessage();
+
+    const auto run = exportRun (chainWanted);
+
+    auto raw = [this] (const char* id) { return apvts.getRawParameterValue (id)->load(); };
+    vorn::MidiExportSettings settings;
+    settings.rate = roundedOr (raw ("seq_rate"), settings.rate);
+    settings.swing = raw ("seq_swing");
+    settings.gate = raw ("seq_gate");
+    settings.root = roundedOr (raw ("seq_root"), 0);
+    settings.scale = roundedOr (raw ("seq_scale"), 0);
+    settings.chromatic = raw ("seq_chrom") > 0.5f;
+    settings.accentVelocity = roundedOr (raw ("acc_vel"), settings.accentVelocity);
+    settings.transpose = keyTranspose.load();
+
+    const auto error = vorn::writeMidiFile (file.getFullPathName().toStdString(), run, settings, hostTempo.load(),
+                                            exportName (chainWanted).toStdString());
+    return juce::String (error);
+}
