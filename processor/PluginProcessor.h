@@ -266,6 +266,39 @@ public:
     std::atomic<double> hostPpq { 0.0 };
     std::atomic<int> blockSize { 0 };
 
+    // --- preset list and user preset files (message thread) ---------------
+    // One browsable preset: a factory row (program >= 0) or a user file.
+    struct PresetInfo
+    {
+        juce::String name, category;
+        juce::File file;              // user presets only
+        int program = -1;             // the factory row, -1 for a user preset
+        bool isPattern = false;       // brings patterns (the PATTERNS tab)
+        juce::String description, modWheel;
+        juce::String author { "Plumora" };
+        juce::String id;              // "factory/<name>" or "user/<path below the preset folder>"
+    };
+
+    // The factory rows in table order, then the user's preset files sorted by
+    // category and name; reads the disk anew on every call.
+    std::vector<PresetInfo> scanPresets() const;
+    // Indices into `list`, in list order, of the entries the browser shows.
+    static std::vector<int> browse (const std::vector<PresetInfo>& list, bool patterns, const juce::String& filter,
+                                    const juce::String& search, const juce::StringArray& favourites);
+    // The categories the save panel offers.
+    static juce::StringArray presetCategories (bool patterns);
+    static juce::File userPresetFolder();    // <Music>/Plumora/VornSynth/Presets
+    static juce::File favouritesFile();      // <Music>/Plumora/VornSynth/favourites/favourites.txt
+    // Where the user preset of this name and category lives; always a file
+    // inside userPresetFolder(), or the empty file when the name has nothing
+    // usable left after trimming and legalising (the save panel refuses it).
+    static juce::File userPresetFile (const juce::String& name, const juce::String& category);
+    // Applies a list entry: a factory row, or a user file on top of "Init".
+    void loadPreset (const PresetInfo& entry);
+    // The same for a user preset already parsed (a file's root element).
+    // False, with nothing changed, when it is no user preset.
+    bool loadPresetXml (const juce::XmlElement& root, const PresetInfo& entry);
+
     // --- pattern export (message thread) ----------------------------------
     // The patterns an export or render plays, after a save-back: the chain in
     // order when `chain` is set and the chain is not empty, else the edit pattern.

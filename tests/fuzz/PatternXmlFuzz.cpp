@@ -1,0 +1,82 @@
+// Pattern XML from files, the host and the clipboard: whatever the text, the
+// readers give patterns inside their limits, and what they give survives
+// being written and read again unchanged.
+
+#include "processor/PatternXml.h"
+#include "sequencer/SeqText.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check (bool ok)
+{
+    if (! ok)
+        std::abort();
+}
+
+void checkPattern (const vorn::SeqPattern& p)
+{
+    check (p.len >= 1 && p.len <= vorn::kSeqSteps);
+    for (const auto& step : p.steps)
+        for (auto field : vorn::kSeqFields)
+        {
+            const int v = vorn::stepFieldValue (step, field);
+            check (v >= vorn::seqFieldMin (field) && v <= vorn::seqFieldMax (field));
+        }
+    check (readPattern (*patternXml (p, 0)) == p);
+}
+
+void checkBank (const vorn::SeqBankRecord& bank)
+{
+    check (bank.chainLength >= 0 && bank.chainLength <= vorn::kSeqChainSlots);
+    check (bank.edit >= 0 && bank.edit < vorn::kSeqBankPatterns);
+    check (bank.viewBank >= 0 && bank.viewBank <= 3);
+    for (int i = 0; i < bank.chainLength; ++i)
+        check (bank.chain[i] >= 0 && bank.chain[i] < vorn::kSeqBankPatterns);
+    for (const auto& p : bank.patterns)
+        checkPattern (p);
+
+    const auto again = readPatternsXml (*patternsXml (bank));
+    check (again.chainLength == bank.chainLength && again.edit == bank.edit
+           && again.viewBank == bank.viewBank && again.chainOn == bank.chainOn);
+    for (int i = 0; i < bank.chainLength; ++i)
+        check (again.chain[i] == bank.chain[i]);
+    for (int i = 0; i < vorn::kSeqBankPatterns; ++i)
+        check (again.patterns[i] == bank.patterns[i]);
+}
+
+void checkElement (const juce::XmlElement& e)
+{
+    checkPattern (readPattern (e));
+    checkBank (readPatternsXml (e));
+    for (const auto& [slot, p] : readBankXml (e).slots)
+    {
+        check (slot >= 0 && slot < 8);
+        checkPattern (p);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+
+    if (const auto p = readPatternText (text))
+        checkPattern (*p);
+    for (const auto& [slot, p] : readBankText (text).slots)
+    {
+        check (slot >= 0 && slot < 8);
+        checkPattern (p);
+    }
+
+    if (const auto xml = juce::parseXML (text))
+    {
+        checkElement (*xml);
+        for (auto* child : xml->getChildIterator())
+            checkElement (*child);
+    }
+    return 0;
+}

@@ -1,0 +1,416 @@
+#include "presets/FactoryPatches.h"
+#include "presets/PresetList.h"
+#include "processor/PluginProcessor.h"
+#include "processor/UserFiles.h"
+#include "sequencer/SeqText.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using PresetInfo = VornSynthProcessor::PresetInfo;
+
+namespace {
+
+float raw (VornSynthProcessor& p, const juce::String& id)
+{
+    return p.paramValues[p.paramIndex.at (id)]->load();
+}
+
+void setPlain (VornSynthProcessor& p, const juce::String& id, float v)
+{
+    auto* param = p.paramList[p.paramIndex.at (id)];
+    param->setValueNotifyingHost (param->convertTo0to1 (v));
+}
+
+float initValue (VornSynthProcessor& p, const juce::String& id)
+{
+    return p.patchValues (vorn::initPatch())[p.paramIndex.at (id)];
+}
+
+juce::String param (const juce::String& id, const juce::String& value)
+{
+    return "<PARAM id=\"" + id + "\" value=\"" + value + "\"/>";
+}
+
+juce::String presetText (const juce::String& rootAttributes, const juce::String& stateBody,
+                         const juce::String& after = "")
+{
+    return "<VornSynthPreset " + rootAttributes + "><STATE>" + stateBody + "</STATE>" + after + "</VornSynthPreset>";
+}
+
+// A user preset file in the test HOME's preset folder, with its list entry.
+struct PresetFile
+{
+    juce::File file;
+    PresetInfo entry;
+
+    explicit PresetFile (const juce::String& text, const juce::String& name = "Saved")
+    {
+        file = VornSynthProcessor::userPresetFolder().getChildFile ("Tests").getChildFile (name + ".vornpreset");
+        file.getParentDirectory().createDirectory();
+        file.replaceWithText (text);
+        entry.name = name;
+        entry.category = "Tests";
+        entry.file = file;
+    }
+    ~PresetFile() { file.deleteFile(); }
+};
+
+// Loads the text as a user preset into a fresh processor's parameters.
+void load (VornSynthProcessor& proc, const juce::String& text)
+{
+    PresetFile f (text);
+    proc.loadPreset (f.entry);
+}
+
+juce::int64 logSize()
+{
+    return vornfiles::logFile().getSize();
+}
+
+} // namespace
+
+TEST (UserPreset, FactoryEntryLoadsLikeTheProgram)
+{
+    VornSynthProcessor viaEntry, viaProgram;
+    PresetInfo entry;
+    entry.program = 12;
+    entry.name = "P-Funk Squelch";
+    viaEntry.loadPreset (entry);
+    viaProgram.applyProgram (12, true);
+
+    EXPECT_EQ (viaEntry.getCurrentProgram(), 12);
+    EXPECT_EQ (viaEntry.undoDepth(), 1u);
+    EXPECT_EQ (viaProgram.undoDepth(), 1u);
+    for (size_t i = 0; i < viaEntry.paramValues.size(); ++i)
+        EXPECT_EQ (viaEntry.paramValues[i]->load(), viaProgram.paramValues[i]->load()) << i;
+}
+
+TEST (UserPreset, LowerCaseTagsAreAccepted)
+{
+    VornSynthProcessor proc;
+    load (proc, "<vornsynthpreset name=\"low\"><state><param id=\"f_type\" value=\"2\"/></state></vornsynthpreset>");
+    EXPECT_EQ (raw (proc, "f_type"), 2.0f);
+    EXPECT_EQ (proc.presetIdentity().name, "low");
+}
+
+TEST (UserPreset, WhatTheFileLacksComesFromInit)
+{
+    VornSynthProcessor proc;
+    setPlain (proc, "glide", 1.5f);
+    setPlain (proc, "slide_time", 1.9f);
+    setPlain (proc, "chorus_on", 1.0f);
+    setPlain (proc, "master", 0.1f);
+    load (proc, presetText ("name=\"empty\" version=\"2\"", ""));
+
+    for (size_t i = 0; i < proc.paramList.size(); ++i)
+    {
+        const auto& id = proc.paramList[i]->getParameterID();
+        if (! proc.keepOnPreset[i] && id != "slide_time")
+            EXPECT_EQ (raw (proc, id), initValue (proc, id)) << id;
+    }
+    EXPECT_EQ (raw (proc, "slide_time"), initValue (proc, "glide"));
+    EXPECT_EQ (raw (proc, "chorus_on"), 0.0f);
+}
+
+struct ValueCase
+{
+    const char* label;
+    const char* version;   // the root's "version" attribute, or null for none
+    const char* id;
+    const char* text;      // the saved value as written in the file
+    float expected;        // NAN: the "Init" value
+};
+
+class UserPresetValue : public ::testing::TestWithParam<ValueCase>
+{
+};
+
+TEST_P (UserPresetValue, IsMigratedClampedAndSnapped)
+{
+    const auto& c = GetParam();
+    VornSynthProcessor proc;
+    const juce::String version = c.version != nullptr ? " version=\"" + juce::String (c.version) + "\"" : "";
+    load (proc, presetText ("name=\"v\"" + version, param (c.id, c.text)));
+
+    const float expected = std::isnan (c.expected) ? initValue (proc, c.id) : c.expected;
+    EXPECT_FLOAT_EQ (raw (proc, c.id), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    UserPreset, UserPresetValue,
+    ::testing::Values (
+        // Older files counted the LFO and envelope sync choices two short.
+        ValueCase { "OldLfoSyncShifts", nullptr, "l1_sync", "3", 5.0f },
+        ValueCase { "OldLfoSyncZeroStays", nullptr, "l1_sync", "0", 0.0f },
+        ValueCase { "OldEnvelopeSyncBelowHalfStays", nullptr, "m2_sync", "0.4", 0.0f },
+        ValueCase { "OldPhaserSyncNeverShifts", nullptr, "ph_sync", "3", 3.0f },
+        ValueCase { "OldDelaySyncNeverShifts", nullptr, "dly_sync", "1", 1.0f },
+        ValueCase { "Version1Shifts", "1", "l4_sync", "1", 3.0f },
+        ValueCase { "VersionWithoutDigitsIsOld", "abc", "l1_sync", "3", 5.0f },
+        ValueCase { "Version2Stays", "2", "l1_sync", "3", 3.0f },
+        ValueCase { "Version2Point5Stays", "2.5", "m1_sync", "3", 3.0f },
+        // Clamped into the range and snapped to its steps.
+        ValueCase { "ChoiceAboveRange", "2", "f_type", "15", 10.0f },
+        ValueCase { "ChoiceBetweenSteps", "2", "f_type", "2.4", 2.0f },
+        ValueCase { "ChoiceBelowRange", "2", "f_type", "-3", 0.0f },
+        ValueCase { "FloatAboveRange", "2", "glide", "99", 2.0f },
+        ValueCase { "TextWithoutNumberIsZero", "2", "glide", "fast", 0.0f },
+        // Values that are no finite number never reach a parameter.
+        ValueCase { "NanKeepsInit", "2", "master", "nan", NAN },
+        ValueCase { "InfinityKeepsInit", "2", "ae_s", "inf", NAN },
+        ValueCase { "MinusInfinityKeepsInit", "2", "o3_pw", "-inf", NAN },
+        ValueCase { "HugeNumberKeepsInit", "2", "sub_pan", "1e999", NAN },
+        ValueCase { "NanSyncKeepsInit", nullptr, "l1_sync", "NaN", NAN }),
+    [] (const ::testing::TestParamInfo<ValueCase>& info) { return std::string (info.param.label); });
+
+TEST (UserPreset, NothingNonFiniteReachesAnyParameter)
+{
+    VornSynthProcessor proc;
+    juce::String body;
+    const char* poison[] = { "nan", "inf", "-inf", "1e999", "-nan", "NAN(0x1)", "infinity" };
+    for (size_t i = 0; i < proc.paramList.size(); ++i)
+        body += param (proc.paramList[i]->getParameterID(), poison[i % 7]);
+    load (proc, presetText ("name=\"poison\"", body));
+
+    for (size_t i = 0; i < proc.paramList.size(); ++i)
+    {
+        const auto& id = proc.paramList[i]->getParameterID();
+        EXPECT_TRUE (std::isfinite (raw (proc, id))) << id;
+        if (! proc.keepOnPreset[i] && id != "slide_time" && id != "chorus_on" && id != "ph_stereo")
+            EXPECT_EQ (raw (proc, id), initValue (proc, id)) << id;
+    }
+}
+
+TEST (UserPreset, OlderFilesGetTheValuesTheyLack)
+{
+    struct Case
+    {
+        const char* label;
+        juce::String body;
+        const char* id;
+        float expected; // NAN: the "Init" value
+    };
+    const Case cases[] = {
+        { "slide time from glide", param ("glide", "1.25"), "slide_time", 1.25f },
+        { "slide time saved", param ("glide", "1.25") + param ("slide_time", "0.5"), "slide_time", 0.5f },
+        { "chorus on from chorus II", param ("chorus_2", "1"), "chorus_on", 1.0f },
+        { "chorus on from chorus I", param ("chorus_1", "0.7"), "chorus_on", 1.0f },
+        { "chorus off without either", param ("chorus_1", "0.2"), "chorus_on", 0.0f },
+        { "chorus on saved wins", param ("chorus_2", "1") + param ("chorus_on", "0"), "chorus_on", 0.0f },
+        { "chorus switch that is no number", param ("chorus_2", "inf"), "chorus_on", 0.0f },
+        { "phaser stereo from phaser on", param ("ph_on", "1"), "ph_stereo", 0.5f },
+        { "phaser off keeps Init", param ("ph_on", "0"), "ph_stereo", NAN },
+        { "phaser stereo saved wins", param ("ph_on", "1") + param ("ph_stereo", "0.2"), "ph_stereo", 0.2f },
+        // The first saved switch decides, even when a later one overrides the value.
+        { "first phaser switch decides", param ("ph_on", "0") + param ("ph_on", "1"), "ph_stereo", NAN },
+        // A value attribute that is missing counts as not saved.
+        { "slide time without value", param ("glide", "1.5") + "<PARAM id=\"slide_time\"/>", "slide_time", 1.5f },
+    };
+    for (const auto& c : cases)
+    {
+        VornSynthProcessor proc;
+        load (proc, presetText ("name=\"old\"", c.body));
+        const float expected = std::isnan (c.expected) ? initValue (proc, c.id) : c.expected;
+        EXPECT_FLOAT_EQ (raw (proc, c.id), expected) << c.label;
+    }
+}
+
+TEST (UserPreset, SoundPresetKeepsSequencerAndKeySettings)
+{
+    VornSynthProcessor proc;
+    const float before[] = { raw (proc, "seq_on"), raw (proc, "key_root"), raw (proc, "s3_note"), raw (proc, "sub_root") };
+    load (proc, presetText ("name=\"sound\"", param ("seq_on", "1") + param ("key_root", "5") + param ("s3_note", "7")
+                                                  + param ("sub_root", "1") + param ("f_type", "4")));
+    EXPECT_EQ (raw (proc, "seq_on"), before[0]);
+    EXPECT_EQ (raw (proc, "key_root"), before[1]);
+    EXPECT_EQ (raw (proc, "s3_note"), before[2]);
+    EXPECT_EQ (raw (proc, "sub_root"), before[3]);
+    EXPECT_EQ (raw (proc, "f_type"), 4.0f);
+    EXPECT_EQ (proc.patternLoadCount.load(), 0);
+}
+
+TEST (UserPreset, PatternsFillTheEightSlotsOfTheBankShown)
+{
+    VornSynthProcessor proc;
+    proc.viewBank.store (1);
+    auto marked = [] (int note) {
+        vorn::SeqPattern p;
+        p.steps[0].note = note;
+        p.len = 5;
+        return p;
+    };
+    for (int i = 0; i < 32; ++i)
+        proc.setPattern (i, marked (1));
+
+    const juce::String bank = "<VornSynthBank>"
+                              "<PATTERN index=\"3\" len=\"7\" note=\"4 4\"/>"
+                              "<PATTERN index=\"8\" note=\"9\"/>"
+                              "<PATTERN index=\"-1\" note=\"9\"/>"
+                              "<PATTERN note=\"9\"/>"
+                              "<pattern index=\"2\" note=\"5\"/>"
+                              "<PATTERN index=\"2\" note=\"6\"/>"
+                              "</VornSynthBank>";
+    load (proc, presetText ("name=\"pat\" patterns=\"1\"", param ("seq_rate", "3") + param ("seq_gate", "0.5")
+                                                                  + param ("seq_density", "0.1"), bank));
+
+    const auto b = proc.copyBank();
+    for (int k = 0; k < 8; ++k)
+    {
+        const auto& p = b.patterns[8 + k];
+        if (k == 3)
+        {
+            EXPECT_EQ (p.len, 7);
+            EXPECT_EQ (p.steps[1].note, 4);
+        }
+        else if (k == 2)
+            EXPECT_EQ (p.steps[0].note, 6);
+        else
+            EXPECT_EQ (p, vorn::SeqPattern()) << k;
+    }
+    for (int i : { 0, 7, 16, 31 })
+        EXPECT_EQ (b.patterns[i], marked (1)) << i;
+
+    EXPECT_EQ (proc.cuedPattern.load(), 8);
+    EXPECT_EQ (proc.patternLoadCount.load(), 1);
+    EXPECT_EQ (raw (proc, "seq_on"), 1.0f);
+    EXPECT_EQ (raw (proc, "seq_rate"), 3.0f);
+    EXPECT_FLOAT_EQ (raw (proc, "seq_gate"), 0.5f);
+    EXPECT_NE (raw (proc, "seq_density"), 0.1f); // the density stays
+}
+
+TEST (UserPreset, PatternsFlagWithoutBankLoadsNoPatterns)
+{
+    VornSynthProcessor proc;
+    const auto before = proc.copyBank();
+    load (proc, presetText ("name=\"flag\" patterns=\"1\"", param ("f_type", "3")));
+    const auto after = proc.copyBank();
+    for (int i = 0; i < 32; ++i)
+        EXPECT_EQ (after.patterns[i], before.patterns[i]);
+    EXPECT_EQ (proc.patternLoadCount.load(), 0);
+    EXPECT_EQ (raw (proc, "f_type"), 3.0f);
+}
+
+TEST (UserPreset, IdentityAndUndoAfterALoad)
+{
+    VornSynthProcessor proc;
+    proc.applyProgram (12, true);
+    setPlain (proc, "master", 0.3f); // modified
+    const auto depth = proc.undoDepth();
+
+    PresetFile named (presetText ("name=\"From File\" category=\"  \"", param ("f_type", "1")), "OnDisk");
+    proc.loadPreset (named.entry);
+    auto id = proc.presetIdentity();
+    EXPECT_EQ (id.name, "From File");
+    EXPECT_EQ (id.category, "Other");
+    EXPECT_EQ (id.program, 12); // a user preset leaves the program as it was
+    EXPECT_FALSE (id.modified);
+    EXPECT_FALSE (proc.presetModified.load());
+    EXPECT_EQ (proc.undoDepth(), depth + 1);
+    EXPECT_EQ (proc.undoLabel(), "From File");
+
+    // Without name and category attributes the list entry's are used.
+    PresetFile unnamed (presetText ("", ""), "Plain");
+    unnamed.entry.category = " Bass ";
+    proc.loadPreset (unnamed.entry);
+    id = proc.presetIdentity();
+    EXPECT_EQ (id.name, "Plain");
+    EXPECT_EQ (id.category, "Bass");
+    EXPECT_EQ (proc.undoLabel(), "Plain");
+}
+
+TEST (UserPreset, FilesThatAreNoPresetsChangeNothing)
+{
+    const juce::String good = presetText ("name=\"good\"", param ("f_type", "5"));
+    const juce::String texts[] = {
+        good.substring (0, good.length() - 9),                                  // truncated
+        "",                                                                     // empty
+        "<VornSynthCard kind=\"osc\"><STATE>" + param ("f_type", "5") + "</STATE></VornSynthCard>",
+        "<VornSynthPreset name=\"x\"><VornSynthBank/></VornSynthPreset>",        // no STATE
+        "<VornSynthPreset name=\"x\">STATE</VornSynthPreset>",                  // text, not an element
+        "\x01\x02 not xml at all",
+    };
+    for (const auto& text : texts)
+    {
+        VornSynthProcessor proc;
+        proc.applyProgram (12, true);
+        const auto depth = proc.undoDepth();
+        const auto logBefore = logSize();
+        const float fType = raw (proc, "f_type");
+
+        load (proc, text);
+        EXPECT_EQ (raw (proc, "f_type"), fType) << text;
+        EXPECT_EQ (proc.undoDepth(), depth) << text;
+        EXPECT_EQ (proc.presetIdentity().name, "P-Funk Squelch") << text;
+        EXPECT_EQ (logSize(), logBefore) << text;
+    }
+
+    // A file that is not there at all.
+    VornSynthProcessor proc;
+    PresetInfo missing;
+    missing.file = VornSynthProcessor::userPresetFolder().getChildFile ("None/gone.vornpreset");
+    proc.loadPreset (missing);
+    EXPECT_EQ (proc.undoDepth(), 0u);
+}
+
+TEST (UserPreset, SavedPresetRoundTripsThroughScanAndLoad)
+{
+    // A file as the save panel writes it: every parameter, version 2, patterns.
+    VornSynthProcessor source;
+    source.applyProgram (26, true);
+    setPlain (source, "f_cutoff", 1234.0f);
+
+    juce::XmlElement root ("VornSynthPreset");
+    root.setAttribute ("name", "Round Trip");
+    root.setAttribute ("category", "Acid Lines");
+    root.setAttribute ("version", 2);
+    root.setAttribute ("author", "Tester");
+    root.setAttribute ("patterns", "1");
+    auto* state = root.createNewChildElement ("STATE");
+    for (size_t i = 0; i < source.paramList.size(); ++i)
+    {
+        auto* p = state->createNewChildElement ("PARAM");
+        p->setAttribute ("id", source.paramList[i]->getParameterID());
+        p->setAttribute ("value", (double) source.paramValues[i]->load());
+    }
+    auto* bank = root.createNewChildElement ("VornSynthBank");
+    const auto b = source.copyBank();
+    for (int k = 0; k < 8; ++k)
+    {
+        auto* e = bank->createNewChildElement ("PATTERN");
+        e->setAttribute ("index", k);
+        e->setAttribute ("len", b.patterns[k].len);
+        for (auto field : vorn::kSeqFields)
+        {
+            juce::StringArray items;
+            for (const auto& step : b.patterns[k].steps)
+                items.add (juce::String (vorn::stepFieldValue (step, field)));
+            e->setAttribute (vorn::seqFieldWord (field), items.joinIntoString (" "));
+        }
+    }
+    const auto file = VornSynthProcessor::userPresetFile ("Round Trip", "Acid Lines");
+    ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
+    ASSERT_TRUE (root.writeTo (file));
+
+    VornSynthProcessor target;
+    const auto list = target.scanPresets();
+    ASSERT_EQ (list.size(), 173u);
+    const auto& entry = list.back();
+    EXPECT_TRUE (entry.isPattern);
+    EXPECT_EQ (entry.author, "Tester");
+    target.loadPreset (entry);
+    file.getParentDirectory().deleteRecursively();
+
+    for (size_t i = 0; i < target.paramList.size(); ++i)
+    {
+        const auto& id = target.paramList[i]->getParameterID();
+        const float want = source.paramValues[i]->load();
+        if (id == "seq_density" || id.startsWith ("key_") || id == "sub_root")
+            continue; // kept by every preset load
+        EXPECT_NEAR (target.paramValues[i]->load(), want, std::max (std::abs (want), 1.0f) * 1e-6f) << id;
+    }
+    const auto tb = target.copyBank();
+    for (int k = 0; k < 8; ++k)
+        EXPECT_EQ (tb.patterns[k], b.patterns[k]) << k;
+}
