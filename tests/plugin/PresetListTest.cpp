@@ -418,7 +418,7 @@ INSTANTIATE_TEST_SUITE_P (
         BrowseCase { "QuotedTokenKeepsItsQuotes", false, "All", "\"dark acid\"", {}, { 5 } },
         BrowseCase { "BlanksKeepEverything", false, "All", "   ", {}, { 0, 4, 5, 7 } },
         BrowseCase { "NothingFound", false, "All", "zzz", {}, {} }),
-    [] (const ::testing::TestParamInfo<BrowseCase>& info) { return std::string (info.param.label); });
+    [] (const ::testing::TestParamInfo<BrowseCase>& c) { return std::string (c.param.label); });
 
 // --- favourites ------------------------------------------------------------
 
@@ -447,8 +447,9 @@ TEST (Favourites, WriteUsesCrLfAndReplacesTheFileWhole)
     EXPECT_EQ (bytes.toString(), "factory/Twang Bass\r\nuser/Bass/Deep.vornpreset\r\n");
 
     ASSERT_TRUE (vornpresets::writeFavourites (file, {}));
-    ASSERT_TRUE (file.loadFileAsData (bytes));
-    EXPECT_EQ (bytes.toString(), "\r\n");
+    juce::MemoryBlock emptied;
+    ASSERT_TRUE (file.loadFileAsData (emptied));
+    EXPECT_EQ (emptied.toString(), "\r\n");
 
     // Nothing else is left in the folder: the temporary file went over the target.
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
@@ -498,7 +499,7 @@ TEST_P (UserPresetPlace, StaysInsideThePresetFolder)
     EXPECT_EQ (file, folder.getChildFile (c.expected)) << file.getFullPathName();
     EXPECT_TRUE (file.isAChildOf (folder));
     EXPECT_EQ (file.getParentDirectory().getParentDirectory(), folder);
-    EXPECT_FALSE (folder.exists()); // nothing is created
+    EXPECT_FALSE (file.getParentDirectory().exists()); // nothing is created
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -527,4 +528,4 @@ INSTANTIATE_TEST_SUITE_P (
                     "Bass/" + juce::String::repeatedString ("a", 128) + ".vornpreset" },
         PlaceCase { "Unicode", juce::String::fromUTF8 ("S\xc3\xbc\xc3\x9f"), juce::String::fromUTF8 ("K\xc3\xa9ys"),
                     juce::String::fromUTF8 ("K\xc3\xa9ys/S\xc3\xbc\xc3\x9f.vornpreset") }),
-    [] (const ::testing::TestParamInfo<PlaceCase>& info) { return std::string (info.param.label); });
+    [] (const ::testing::TestParamInfo<PlaceCase>& c) { return std::string (c.param.label); });

@@ -28,6 +28,15 @@ float initValue (VornSynthProcessor& p, const juce::String& id)
     return p.patchValues (vorn::initPatch())[p.paramIndex.at (id)];
 }
 
+// Within the round trip of a value through its parameter's normalised form,
+// which can move the last bit of a skewed range.
+::testing::AssertionResult closeTo (float actual, float expected)
+{
+    if (std::abs (actual - expected) <= std::max (std::abs (expected), 1.0f) * 1.0e-6f)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << actual << " is not " << expected;
+}
+
 juce::String param (const juce::String& id, const juce::String& value)
 {
     return "<PARAM id=\"" + id + "\" value=\"" + value + "\"/>";
@@ -108,9 +117,9 @@ TEST (UserPreset, WhatTheFileLacksComesFromInit)
     {
         const auto& id = proc.paramList[i]->getParameterID();
         if (! proc.keepOnPreset[i] && id != "slide_time")
-            EXPECT_EQ (raw (proc, id), initValue (proc, id)) << id;
+            EXPECT_TRUE (closeTo (raw (proc, id), initValue (proc, id))) << id;
     }
-    EXPECT_EQ (raw (proc, "slide_time"), initValue (proc, "glide"));
+    EXPECT_TRUE (closeTo (raw (proc, "slide_time"), initValue (proc, "glide")));
     EXPECT_EQ (raw (proc, "chorus_on"), 0.0f);
 }
 
@@ -135,7 +144,7 @@ TEST_P (UserPresetValue, IsMigratedClampedAndSnapped)
     load (proc, presetText ("name=\"v\"" + version, param (c.id, c.text)));
 
     const float expected = std::isnan (c.expected) ? initValue (proc, c.id) : c.expected;
-    EXPECT_FLOAT_EQ (raw (proc, c.id), expected);
+    EXPECT_TRUE (closeTo (raw (proc, c.id), expected));
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -163,7 +172,7 @@ INSTANTIATE_TEST_SUITE_P (
         ValueCase { "MinusInfinityKeepsInit", "2", "o3_pw", "-inf", NAN },
         ValueCase { "HugeNumberKeepsInit", "2", "sub_pan", "1e999", NAN },
         ValueCase { "NanSyncKeepsInit", nullptr, "l1_sync", "NaN", NAN }),
-    [] (const ::testing::TestParamInfo<ValueCase>& info) { return std::string (info.param.label); });
+    [] (const ::testing::TestParamInfo<ValueCase>& c) { return std::string (c.param.label); });
 
 TEST (UserPreset, NothingNonFiniteReachesAnyParameter)
 {
@@ -179,7 +188,7 @@ TEST (UserPreset, NothingNonFiniteReachesAnyParameter)
         const auto& id = proc.paramList[i]->getParameterID();
         EXPECT_TRUE (std::isfinite (raw (proc, id))) << id;
         if (! proc.keepOnPreset[i] && id != "slide_time" && id != "chorus_on" && id != "ph_stereo")
-            EXPECT_EQ (raw (proc, id), initValue (proc, id)) << id;
+            EXPECT_TRUE (closeTo (raw (proc, id), initValue (proc, id))) << id;
     }
 }
 
@@ -213,7 +222,7 @@ TEST (UserPreset, OlderFilesGetTheValuesTheyLack)
         VornSynthProcessor proc;
         load (proc, presetText ("name=\"old\"", c.body));
         const float expected = std::isnan (c.expected) ? initValue (proc, c.id) : c.expected;
-        EXPECT_FLOAT_EQ (raw (proc, c.id), expected) << c.label;
+        EXPECT_TRUE (closeTo (raw (proc, c.id), expected)) << c.label;
     }
 }
 
@@ -324,7 +333,7 @@ TEST (UserPreset, FilesThatAreNoPresetsChangeNothing)
 {
     const juce::String good = presetText ("name=\"good\"", param ("f_type", "5"));
     const juce::String texts[] = {
-        good.substring (0, good.length() - 9),                                  // truncated
+        good.substring (0, good.length() / 2),                                  // truncated
         "",                                                                     // empty
         "<VornSynthCard kind=\"osc\"><STATE>" + param ("f_type", "5") + "</STATE></VornSynthCard>",
         "<VornSynthPreset name=\"x\"><VornSynthBank/></VornSynthPreset>",        // no STATE
