@@ -64,4 +64,15 @@ inline void setSteps (Params& p, std::initializer_list<PlainStep> steps) noexcep
     }
 }
 
+// Indices of further choices the sound patches set: LFO and envelope tempo
+// divisions, voice modes, reverb types, delay divisions and pump rates.
+namespace sync { enum : int { off, bars16, bars8, bars4, bars2, bar1, half, quarter, eighth, sixteenth, thirtySecond,
+                              halfTriplet, quarterTriplet, eighthTriplet, sixteenthTriplet, quarterDotted,
+                              eighthDotted, sixteenthDotted }; }
+namespace voice { enum : int { poly, mono, legato }; }
+namespace reverb { enum : int { plate, hall, room, massive }; }
+namespace delayDiv { enum : int { sixteenthTriplet, sixteenth, sixteenthDotted, eighthTriplet, eighth, eighthDotted,
+                                  quarterTriplet, quarter, quarterDotted, halfTriplet, half, halfDotted }; }
+namespace pumpRate { enum : int { quarter, eighth, half, bar }; }
+
 } // namespace vorn::factory

@@ -446,9 +446,10 @@ double cutoffSweepOctaves (const Params& p)
 
 constexpr int kVelocity = 100;
 
-vorntest::Rendered renderRow (int row)
+vorntest::Rendered renderRow (int row, float modWheel = 0.0f)
 {
-    const Params p = rowAt (row).make();
+    Params p = rowAt (row).make();
+    p.mod_wheel = modWheel;
     if (isPatternRow (row))
         return vorntest::renderPattern (p, 2);
     const std::string category = categoryOf (row);
@@ -666,6 +667,12 @@ TEST_P (FactorySound, RendersAsItsCategory)
     };
 
     const double subShare = category == "Sub" ? vorntest::shareBelow (r, 150.0, 0.0, r.playedSeconds) : 0.0;
+    // Twang to Sub: an attack at least an octave brighter than what follows,
+    // and after it a held note that is sub.
+    const bool twangToSub = category == "Twang to Sub";
+    const double attackOctaves = twangToSub ? std::log2 (vorntest::brightnessHz (r.left, r.rate, 0.002, 0.03)
+                                                         / vorntest::brightnessHz (r.left, r.rate, 0.5, 0.5)) : 0.0;
+    const double tailShare = twangToSub ? vorntest::shareBelow (r, 150.0, 0.3, r.playedSeconds) : 0.0;
     std::string measured;
     char text[160];
     std::snprintf (text, sizeof (text), "%-26s %-12s loudest 400 ms %6.1f dBFS (%+5.1f dB vs Twang Bass), peak %5.2f",
@@ -679,6 +686,9 @@ TEST_P (FactorySound, RendersAsItsCategory)
         std::snprintf (text, sizeof (text), ", peak at %.2f s", topTime);
     else if (category == "Pluck")
         std::snprintf (text, sizeof (text), ", %.1f dB from 0.8 s on", highestAfter (0.8));
+    else if (twangToSub)
+        std::snprintf (text, sizeof (text), ", attack %.1f octaves brighter, %.0f %% below 150 Hz from 0.3 s on",
+                       attackOctaves, tailShare * 100.0);
     else
         text[0] = 0;
     std::printf ("%s%s\n", measured.c_str(), text);
@@ -695,6 +705,34 @@ TEST_P (FactorySound, RendersAsItsCategory)
         EXPECT_GT (topTime, 0.15) << "swells to its peak";
     if (category == "Pluck")
         EXPECT_LE (highestAfter (0.8), -20.0) << "falls 20 dB within 800 ms";
+    if (twangToSub)
+    {
+        EXPECT_GE (attackOctaves, 1.0) << "the attack is brighter than the held note";
+        EXPECT_GE (tailShare, 0.8) << "energy below 150 Hz once the attack is over";
+    }
+}
+
+// A description that promises a mod wheel keeps it: the wheel all the way up
+// changes what is heard.
+TEST_P (FactorySound, ModWheelChangesTheSound)
+{
+    const char* description = rowAt (row).description;
+    if (description == nullptr || std::strstr (description, vorn::kDescriptionSeparator) == nullptr)
+        GTEST_SKIP() << name << " promises nothing for the mod wheel";
+    if (isPlaceholder (row))
+        GTEST_SKIP() << name << " is still the placeholder";
+
+    const auto down = renderRow (row), up = renderRow (row, 1.0f);
+    double difference = 0.0, level = 0.0;
+    for (size_t i = 0; i < down.size(); ++i)
+    {
+        const double dl = double (up.left[i]) - down.left[i], dr = double (up.right[i]) - down.right[i];
+        difference += dl * dl + dr * dr;
+        level += double (down.left[i]) * down.left[i] + double (down.right[i]) * down.right[i];
+    }
+    const double db = 10.0 * std::log10 (std::max (difference, 1e-30) / std::max (level, 1e-30));
+    std::printf ("%-26s the wheel changes the sound by %.1f dB of its level\n", name.c_str(), db);
+    EXPECT_GT (db, -20.0) << "the mod wheel hardly changes the sound";
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, FactorySound, ::testing::Range (0, vorn::kNumFactoryPresets),

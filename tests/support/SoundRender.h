@@ -147,6 +147,23 @@ inline bool finite (const Rendered& r)
     return allFinite (r.left) && allFinite (r.right);
 }
 
+// How bright a stretch of one channel is: the RMS frequency of its slope's
+// spectrum, from the energy of the second difference against the first. The
+// slope weights the harmonics over the fundamental, so a loud sub does not
+// hide what the filter or an attack layer does above it.
+inline double brightnessHz (const std::vector<float>& x, float rate, double from, double length)
+{
+    const size_t a = std::max<size_t> (2, size_t (from * rate)), b = std::min (x.size(), a + size_t (length * rate));
+    double slope = 0.0, curve = 0.0;
+    for (size_t i = a; i < b; ++i)
+    {
+        const double d1 = double (x[i]) - x[i - 1], d0 = double (x[i - 1]) - x[i - 2];
+        slope += d1 * d1;
+        curve += (d1 - d0) * (d1 - d0);
+    }
+    return rate / (2.0 * M_PI) * std::sqrt (curve / std::max (slope, 1e-30));
+}
+
 // In-place radix-2 FFT; the size must be a power of two.
 inline void fft (std::vector<std::complex<double>>& x)
 {
