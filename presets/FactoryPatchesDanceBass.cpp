@@ -74,20 +74,21 @@ Params rumbleFloorPatch()
 Params stabDriverPatch()
 {
     Params p;
-    p.osc[0].level = 0.6f;
-    p.osc[1].level = 0.5f;
+    p.osc[0].level = 0.8f;
+    p.osc[1].level = 0.65f;
     p.osc[1].semi = 12;
     p.osc[1].cents = 6.0f;
     p.osc[2].wave = kWaveSquare;
-    p.osc[2].level = 0.2f;
+    p.osc[2].level = 0.3f;
     p.osc[2].semi = 19;
+    p.f_type = ft (FilterType::ota24);
     p.f_cutoff = 400.0f;
     p.f_res = 0.3f;
     p.f_env = 0.55f;
     p.env[0] = { 0.001f, 0.22f, 0.0f, 0.06f };
     p.env[1] = { 0.001f, 0.15f, 0.1f, 0.06f };
     p.matrix[0] = { kSrcModWheel, kDstCutoff, 0.6f };
-    p.master = 1.6f;
+    p.master = 2.2f;
     return p;
 }
 
@@ -258,20 +259,21 @@ Params classicOrganBassPatch()
 Params techPluckPatch()
 {
     Params p;
-    p.osc[0].level = 0.6f;
+    p.osc[0].level = 0.85f;
     p.osc[1].wave = kWaveSquare;
-    p.osc[1].level = 0.3f;
+    p.osc[1].level = 0.4f;
     p.osc[1].semi = 12;
     p.osc[1].pw = 0.2f;
-    p.sub_level = 0.5f;
-    p.f_cutoff = 300.0f;
+    p.sub_level = 0.7f;
+    p.f_type = ft (FilterType::svf12Multimode);
+    p.f_cutoff = 400.0f;
     p.f_res = 0.4f;
     p.f_env = 0.7f;
     p.env[0] = { 0.001f, 0.25f, 0.0f, 0.04f };
     p.env[1] = { 0.001f, 0.08f, 0.0f, 0.04f };
     p.matrix[0] = { kSrcModWheel, kDstCutoff, 0.6f };
     p.voice_mode = voice::mono;
-    p.master = 1.8f;
+    p.master = 2.3f;
     return p;
 }
 
@@ -326,7 +328,8 @@ Params garagePunchPatch()
     return p;
 }
 
-// 165 Octave Disco: a square LFO on the pitch jumps an octave every sixteenth, starting low.
+// 165 Octave Disco: a square LFO on the pitch jumps an octave every sixteenth,
+// starting low, with a slow phaser above the low end.
 Params octaveDiscoPatch()
 {
     Params p;
@@ -345,8 +348,12 @@ Params octaveDiscoPatch()
     p.lfo[0].phase = 0.5f;
     p.lfo[0].uni = 1;
     p.matrix[0] = { kSrcLfo1, kDstPitch, 0.7071f }; // +12 semitones on the high half
+    p.ph_on = 1;
+    p.ph_rate = 0.3f;
+    p.ph_mix = 0.35f;
+    p.fx_lowcut = 250.0f;
     p.voice_mode = voice::mono;
-    p.master = 0.47f;
+    p.master = 0.53f;
     return p;
 }
 
@@ -354,11 +361,13 @@ Params octaveDiscoPatch()
 Params offbeatRollerPatch()
 {
     Params p;
-    p.osc[0].level = 0.65f;
-    p.sub_level = 0.6f;
+    p.osc[0].level = 0.9f;
+    p.sub_level = 0.8f;
+    p.f_type = ft (FilterType::ladder24);
     p.f_cutoff = 350.0f;
     p.f_res = 0.3f;
     p.f_env = 0.5f;
+    p.f_bass_comp = 0.5f;
     p.env[0] = { 0.001f, 0.18f, 0.0f, 0.03f };
     p.env[1] = { 0.001f, 0.09f, 0.0f, 0.05f };
     p.matrix[0] = { kSrcModWheel, kDstCutoff, 0.6f };
@@ -369,7 +378,7 @@ Params offbeatRollerPatch()
     p.dly_mix = 0.2f;
     p.fx_lowcut = 250.0f;
     p.voice_mode = voice::mono;
-    p.master = 2.0f;
+    p.master = 2.6f;
     return p;
 }
 
@@ -377,9 +386,10 @@ Params offbeatRollerPatch()
 Params psyTightPatch()
 {
     Params p;
-    p.osc[0].level = 0.7f;
-    p.osc[1].level = 0.4f;
+    p.osc[0].level = 0.9f;
+    p.osc[1].level = 0.55f;
     p.osc[1].cents = 7.0f;
+    p.f_type = ft (FilterType::cem24);
     p.f_cutoff = 250.0f;
     p.f_res = 0.35f;
     p.f_env = 0.6f;
