@@ -665,6 +665,16 @@ TEST_P (FactorySound, RendersAsItsCategory)
             h = std::max (h, levels[k]);
         return h - topDb;
     };
+    // The lowest level between two times, in dB below the peak window.
+    auto lowestBetween = [&] (double from, double to)
+    {
+        double l = 0.0;
+        for (size_t k = size_t (from / kHop + 0.5); k < levels.size() && double (k) * kHop + 0.01 <= to; ++k)
+            l = std::min (l, levels[k] - topDb);
+        return l;
+    };
+    // Organs hold: the second half of the held key, up to its release.
+    const double heldLow = category == "Keys" ? lowestBetween (r.playedSeconds / 2.0, r.playedSeconds) : 0.0;
 
     const double subShare = category == "Sub" ? vorntest::shareBelow (r, 150.0, 0.0, r.playedSeconds) : 0.0;
     // Twang to Sub: an attack at least an octave brighter than what follows,
@@ -689,6 +699,8 @@ TEST_P (FactorySound, RendersAsItsCategory)
     else if (twangToSub)
         std::snprintf (text, sizeof (text), ", attack %.1f octaves brighter, %.0f %% below 150 Hz from 0.3 s on",
                        attackOctaves, tailShare * 100.0);
+    else if (category == "Keys")
+        std::snprintf (text, sizeof (text), ", at least %.1f dB while held", heldLow);
     else
         text[0] = 0;
     std::printf ("%s%s\n", measured.c_str(), text);
@@ -710,6 +722,8 @@ TEST_P (FactorySound, RendersAsItsCategory)
         EXPECT_GE (attackOctaves, 1.0) << "the attack is brighter than the held note";
         EXPECT_GE (tailShare, 0.8) << "energy below 150 Hz once the attack is over";
     }
+    if (category == "Keys")
+        EXPECT_GE (heldLow, -6.0) << "holds its level while the key is down";
 }
 
 // A description that promises a mod wheel keeps it: the wheel all the way up
