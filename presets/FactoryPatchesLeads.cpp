@@ -87,7 +87,7 @@ Params dorezWahPatch() // 74 Dorez Wah (also row 10)
     p.f_bp = 1;
     p.f_cutoff = 450.0f;
     p.f_res = 0.55f;
-    p.f_drive = 0.45f;
+    p.f_drive = 0.25f;
     p.env[0].a = 0.004f;
     p.env[0].s = 0.9f;
     p.env[0].r = 0.2f;
@@ -104,7 +104,7 @@ Params dorezWahPatch() // 74 Dorez Wah (also row 10)
     p.matrix[0] = { kSrcMseg1, kDstCutoff, 0.62f };
     p.matrix[1] = { kSrcModWheel, kDstMsegSpeed1, -0.7f }; // a slower wah
     p.voice_mode = kMono;
-    p.master = 1.1f;
+    p.master = 1.25f;
     return p;
 }
 
@@ -122,7 +122,7 @@ Params wahDrivePatch() // 75 Wah Drive
     p.f_bp = 1;
     p.f_cutoff = 380.0f;
     p.f_res = 0.6f;
-    p.f_drive = 0.6f;
+    p.f_drive = 0.3f;
     p.env[0].a = 0.003f;
     p.env[0].s = 0.9f;
     p.env[0].r = 0.25f;
@@ -138,13 +138,13 @@ Params wahDrivePatch() // 75 Wah Drive
     wah.curve[0] = 0.3f;
     wah.curve[1] = -0.3f;
     p.matrix[0] = { kSrcMseg1, kDstCutoff, 0.8f };
-    p.matrix[1] = { kSrcModWheel, kDstDrive, 0.6f };
+    p.matrix[1] = { kSrcModWheel, kDstDrive, 0.8f };
     p.voice_mode = kMono;
     p.dist_on = 1;
     p.dist_drive = 0.4f;
     p.dist_tone = 0.55f;
     p.dist_mix = 0.5f;
-    p.master = 0.7f;
+    p.master = 0.85f;
     return p;
 }
 
@@ -252,7 +252,7 @@ Params stadiumHandsPatch() // 110 Stadium Hands
     p.rev_size = 0.8f;
     p.rev_decay = 3.5f;
     p.rev_mix = 0.28f;
-    p.master = 0.65f;
+    p.master = 0.6f;
     return p;
 }
 
@@ -352,7 +352,7 @@ Params offbeatPluckPatch() // 113 Offbeat Pluck
     p.rev_on = 1;
     p.rev_type = 2; // Room
     p.rev_mix = 0.18f;
-    p.master = 2.2f;
+    p.master = 2.5f;
     return p;
 }
 
@@ -447,7 +447,7 @@ Params dubChordPatch() // 116 Dub Chord
     p.rev_on = 1;
     p.rev_size = 0.7f;
     p.rev_mix = 0.2f;
-    p.master = 1.8f;
+    p.master = 2.1f;
     return p;
 }
 
@@ -465,7 +465,7 @@ Params warehouseRiffPatch() // 117 Warehouse Riff
     p.f_cutoff = 900.0f;
     p.f_res = 0.45f;
     p.f_env = 0.45f;
-    p.f_drive = 0.55f;
+    p.f_drive = 0.3f;
     p.env[0].a = 0.001f;
     p.env[0].d = 0.3f;
     p.env[0].s = 0.25f;
@@ -473,7 +473,7 @@ Params warehouseRiffPatch() // 117 Warehouse Riff
     p.env[1].a = 0.001f;
     p.env[1].d = 0.22f;
     p.env[1].s = 0.15f;
-    p.matrix[0] = { kSrcModWheel, kDstDrive, 0.6f };
+    p.matrix[0] = { kSrcModWheel, kDstDrive, 0.8f };
     p.eq_on = 1;
     p.eq_mid_freq = 800.0f;
     p.eq_mid_gain = 4.0f;
@@ -604,7 +604,7 @@ Params steelRiffPatch() // 121 Steel Riff
     p.dist_drive = 0.45f;
     p.dist_tone = 0.6f;
     p.dist_mix = 0.6f;
-    p.master = 2.2f;
+    p.master = 1.7f;
     return p;
 }
 
@@ -645,7 +645,7 @@ Params acidRazorPatch() // 123 Acid Razor
     p.f_type = ladder24;
     p.f_cutoff = 900.0f;
     p.f_key = 0.5f;
-    p.f_res = 0.85f;
+    p.f_res = 0.7f;
     p.f_env = 0.55f;
     p.f_stage_sat = 0.4f;
     p.env[0].a = 0.001f;
@@ -654,7 +654,7 @@ Params acidRazorPatch() // 123 Acid Razor
     p.env[1].a = 0.001f;
     p.env[1].d = 0.3f;
     p.env[1].s = 0.1f;
-    p.matrix[0] = { kSrcModWheel, kDstResonance, 0.35f };
+    p.matrix[0] = { kSrcModWheel, kDstResonance, 0.5f };
     p.voice_mode = kMono;
     p.dist_on = 1;
     p.dist_drive = 0.55f;
@@ -741,18 +741,18 @@ Params burntResonancePatch() // 126 Burnt Resonance
     p.f_cutoff = 1100.0f;
     p.f_res = 0.8f;
     p.f_env = 0.3f;
-    p.f_drive = 0.65f;
+    p.f_drive = 0.25f;
     p.env[0].a = 0.002f;
     p.env[0].s = 0.85f;
     p.env[1].a = 0.001f;
     p.env[1].d = 0.5f;
     p.env[1].s = 0.3f;
-    p.matrix[0] = { kSrcModWheel, kDstDrive, 0.55f };
+    p.matrix[0] = { kSrcModWheel, kDstDrive, 0.85f };
     p.dist_on = 1;
     p.dist_drive = 0.5f;
     p.dist_tone = 0.45f;
     p.dist_mix = 0.5f;
-    p.master = 0.7f;
+    p.master = 0.63f;
     return p;
 }
 
