@@ -402,7 +402,7 @@ Params minorStabPatch() // 115 Minor Stab
     p.f_res = 0.3f;
     p.f_env = 0.55f;
     p.env[0].a = 0.001f;
-    p.env[0].d = 0.45f;
+    p.env[0].d = 0.38f;
     p.env[0].s = 0.0f;
     p.env[0].r = 0.2f;
     p.env[1].a = 0.001f;

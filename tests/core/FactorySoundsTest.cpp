@@ -675,6 +675,9 @@ TEST_P (FactorySound, RendersAsItsCategory)
     };
     // Organs hold: the second half of the held key, up to its release.
     const double heldLow = category == "Keys" ? lowestBetween (r.playedSeconds / 2.0, r.playedSeconds) : 0.0;
+    // Leads named as plucks or stabs are played as their names say.
+    const bool plucked = category == "Pluck"
+                         || (category == "Lead" && (name.find ("Pluck") != std::string::npos || name.find ("Stab") != std::string::npos));
 
     const double subShare = category == "Sub" ? vorntest::shareBelow (r, 150.0, 0.0, r.playedSeconds) : 0.0;
     // Twang to Sub: an attack at least an octave brighter than what follows,
@@ -694,7 +697,7 @@ TEST_P (FactorySound, RendersAsItsCategory)
         std::snprintf (text, sizeof (text), ", %.1f dB from 1.5 s on", highestAfter (1.5));
     else if (category == "Pad")
         std::snprintf (text, sizeof (text), ", peak at %.2f s", topTime);
-    else if (category == "Pluck")
+    else if (plucked)
         std::snprintf (text, sizeof (text), ", %.1f dB from 0.8 s on", highestAfter (0.8));
     else if (twangToSub)
         std::snprintf (text, sizeof (text), ", attack %.1f octaves brighter, %.0f %% below 150 Hz from 0.3 s on",
@@ -715,7 +718,7 @@ TEST_P (FactorySound, RendersAsItsCategory)
         EXPECT_LE (highestAfter (1.5), -40.0) << "falls 40 dB within 1.5 s";
     if (category == "Pad")
         EXPECT_GT (topTime, 0.15) << "swells to its peak";
-    if (category == "Pluck")
+    if (plucked)
         EXPECT_LE (highestAfter (0.8), -20.0) << "falls 20 dB within 800 ms";
     if (twangToSub)
     {
