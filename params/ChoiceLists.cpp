@@ -13,6 +13,16 @@ const ChoiceList& filterNames()
     return l;
 }
 
+const ChoiceList& filterDescriptions()
+{
+    static const ChoiceList l { "Clean 2-pole low-pass", "Clean 4-pole low-pass", "Clean 2-pole high-pass",
+                                "Passes a band around the cutoff", "Cuts a notch at the cutoff",
+                                "Warm, fat transistor ladder", "Squelchy diode ladder for acid",
+                                "Smooth, clean, sings at full res", "Punchy 4-pole with gritty stages",
+                                "Mode morphs LP > Notch > HP", "Screaming, distorting resonance" };
+    return l;
+}
+
 const ChoiceList& shapeNames()
 {
     static const ChoiceList l { "Sine", "Triangle", "Saw Up", "Saw Down", "Square", "Sample & Hold", "Smooth Random" };
@@ -109,6 +119,12 @@ const ChoiceList& dstNames()
         return d;
     }();
     return l;
+}
+
+const std::string& nameAt (const ChoiceList& list, int index)
+{
+    static const std::string none;
+    return index >= 0 && (size_t) index < list.size() ? list[(size_t) index] : none;
 }
 
 } // namespace vornparams

@@ -13,6 +13,7 @@ using ChoiceList = std::vector<std::string>;
 
 const ChoiceList& waveNames();
 const ChoiceList& filterNames();
+const ChoiceList& filterDescriptions(); // one line per filter type, in filterNames() order
 const ChoiceList& shapeNames();
 const ChoiceList& syncNames();
 const ChoiceList& startNames();
@@ -36,5 +37,9 @@ const ChoiceList& ladderSlopeNames();
 const ChoiceList& ladderHqNames();
 const ChoiceList& srcNames();  // the 25 matrix sources, 0 is off
 const ChoiceList& dstNames();  // the 81 matrix destinations, 0 is off
+
+// The entry at `index`, or an empty string when the index is outside the list
+// (a stored choice from a newer or damaged file must never read out of bounds).
+const std::string& nameAt (const ChoiceList& list, int index);
 
 } // namespace vornparams

@@ -195,6 +195,17 @@ public:
     std::vector<UndoStep> undoSteps;
     std::vector<PatternUndo> patternUndos;
 
+    // --- card presets (presets/CardPresets.cpp) -----------------------------
+    // A card kind's folder name ("osc" -> "Oscillator"; empty: no card presets),
+    // its folder under the user's Music folder (not created here), the file a
+    // typed preset name saves to, the check that a file is a card preset of a
+    // kind, and the kind's presets newest first.
+    static juce::String cardPresetFolderName (const juce::String& kind);
+    static juce::File cardPresetFolder (const juce::String& kind);
+    static juce::File cardPresetFile (const juce::String& kind, const juce::String& name);
+    static std::unique_ptr<juce::XmlElement> readCardPreset (const juce::File& file, const juce::String& kind);
+    static std::vector<juce::File> cardPresets (const juce::String& kind);
+
     // --- pattern bank ------------------------------------------------------
     // Writers (message thread, host state thread) change patterns, chain and
     // chainLength only inside writeBank(); the audio thread try-locks once per

@@ -12,6 +12,9 @@ TEST (ChoiceLists, LengthsAndTellingEntries)
     const struct { const ChoiceList& list; size_t size; size_t index; const char* text; } cases[] = {
         { waveNames(), 5, 4, "Noise" },
         { filterNames(), 11, 6, "Diode 18 (Acid)" },
+        { filterDescriptions(), 11, 0, "Clean 2-pole low-pass" },
+        { filterDescriptions(), 11, 6, "Squelchy diode ladder for acid" },
+        { filterDescriptions(), 11, 10, "Screaming, distorting resonance" },
         { shapeNames(), 7, 5, "Sample & Hold" },
         { syncNames(), 18, 1, "16 bars" },
         { syncNames(), 18, 3, "4 bars" },
@@ -75,6 +78,14 @@ TEST (ChoiceLists, MatrixDestinationsInOrder)
                     "Comp Makeup", "Comp Mix", "FX Low Cut", "Phaser Stereo", "Duck Amount" })
         expected.push_back (t);
     EXPECT_EQ (dstNames(), expected);
+}
+
+TEST (ChoiceLists, IndexOutsideAListReadsEmpty)
+{
+    EXPECT_EQ (nameAt (waveNames(), 4), "Noise");
+    EXPECT_EQ (nameAt (waveNames(), 5), "");
+    EXPECT_EQ (nameAt (waveNames(), -1), "");
+    EXPECT_EQ (nameAt (filterDescriptions(), 11), "");
 }
 
 TEST (ChoiceLists, SameObjectEveryCall)

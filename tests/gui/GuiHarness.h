@@ -1,0 +1,238 @@
+#pragma once
+
+// What the GUI tests share: a processor with the editor's look, snapshots and
+// pixel checks, mouse events built by hand, a message pump, desktop windows
+// for the tests that need a display, and a recorder of parameter gestures.
+//
+// Pixel checks look at palette fills in areas without text, within ±2 per
+// channel; text is never compared pixel by pixel.
+
+#include "editor/look/Clipboard.h"
+#include "editor/look/PlumoLook.h"
+#include "processor/PluginProcessor.h"
+
+#include <gtest/gtest.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <vector>
+
+namespace juce {
+// The framework's own step of its message loop on this platform.
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
+namespace vorngui {
+
+// Runs the message loop for `ms` milliseconds.
+inline void pump (int ms)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+    while (juce::Time::getMillisecondCounterHiRes() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
+// Runs the message loop until `done` holds or `ms` milliseconds have passed.
+template <typename Condition>
+bool pumpUntil (Condition done, int ms = 3000)
+{
+    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
+    while (! done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > end)
+            return false;
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+    }
+    return true;
+}
+
+inline bool hasDisplay()
+{
+    const char* d = std::getenv ("DISPLAY");
+    return d != nullptr && *d != 0;
+}
+
+// A snapshot of `c` and its children at `scale`, without a display.
+inline juce::Image snapshot (juce::Component& c, float scale = 1.0f)
+{
+    return c.createComponentSnapshot (c.getLocalBounds(), true, scale);
+}
+
+// The pixel at canvas point (x, y) of an image rendered at `scale`.
+inline juce::Colour pixelAt (const juce::Image& image, float x, float y, float scale = 1.0f)
+{
+    return image.getPixelAt ((int) std::floor (x * scale), (int) std::floor (y * scale));
+}
+
+inline ::testing::AssertionResult near (juce::Colour actual, juce::Colour expected, int tolerance = 2)
+{
+    const int d[] = { std::abs ((int) actual.getRed() - (int) expected.getRed()),
+                      std::abs ((int) actual.getGreen() - (int) expected.getGreen()),
+                      std::abs ((int) actual.getBlue() - (int) expected.getBlue()),
+                      std::abs ((int) actual.getAlpha() - (int) expected.getAlpha()) };
+    for (int v : d)
+        if (v > tolerance)
+            return ::testing::AssertionFailure() << "got " << actual.toDisplayString (true) << ", expected "
+                                                 << expected.toDisplayString (true);
+    return ::testing::AssertionSuccess();
+}
+
+// How many pixels of `area` (canvas coordinates of an image rendered at
+// `scale`) are within `tolerance` of `colour`.
+inline int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, float scale = 1.0f,
+                      int tolerance = 6)
+{
+    const auto r = area.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer()
+                       .getIntersection (image.getBounds());
+    int n = 0;
+    for (int y = r.getY(); y < r.getBottom(); ++y)
+        for (int x = r.getX(); x < r.getRight(); ++x)
+        {
+            const auto c = image.getPixelAt (x, y);
+            n += std::abs ((int) c.getRed() - (int) colour.getRed()) <= tolerance
+                 && std::abs ((int) c.getGreen() - (int) colour.getGreen()) <= tolerance
+                 && std::abs ((int) c.getBlue() - (int) colour.getBlue()) <= tolerance
+                 && c.getAlpha() >= 250;
+        }
+    return n;
+}
+
+// `c` composited over `under` at alpha `a`, as a fill of a translucent colour paints it.
+inline juce::Colour over (juce::Colour under, juce::Colour c, float a)
+{
+    return under.interpolatedWith (c.withAlpha (1.0f), a);
+}
+
+// A mouse event built by hand, at `pos` in `c`'s coordinates.
+inline juce::MouseEvent mouseEvent (juce::Component& c, juce::Point<float> pos, juce::ModifierKeys mods,
+                                    int clicks = 1)
+{
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), pos, mods,
+                             juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                             juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
+                             juce::MouseInputSource::defaultTiltY, &c, &c, now, pos, now, clicks, false);
+}
+
+inline const juce::ModifierKeys leftButton { juce::ModifierKeys::leftButtonModifier };
+inline const juce::ModifierKeys rightButton { juce::ModifierKeys::rightButtonModifier };
+inline const juce::ModifierKeys ctrlLeft { juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::ctrlModifier };
+
+// A processor and the editor's look; tests build components on them.
+class GuiTest : public ::testing::Test
+{
+protected:
+    VornSynthProcessor processor;
+    PlumoLook look;
+    MemoryClipboard clipboard;
+
+    GuiTest() { Clipboard::install (&clipboard); }
+    ~GuiTest() override { Clipboard::install (nullptr); }
+
+    juce::AudioProcessorValueTreeState& state() { return processor.apvts; }
+
+    juce::RangedAudioParameter& param (const char* id)
+    {
+        auto* p = processor.apvts.getParameter (id);
+        EXPECT_NE (p, nullptr) << id;
+        return *p;
+    }
+
+    float value (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
+
+    void set (const char* id, float plain)
+    {
+        auto& p = param (id);
+        p.setValueNotifyingHost (p.convertTo0to1 (plain));
+    }
+};
+
+// A component on the desktop for as long as this lives (needs a display).
+class OnDesktop
+{
+public:
+    explicit OnDesktop (juce::Component& c, juce::Point<int> at = { 40, 40 }) : component (c)
+    {
+        component.setTopLeftPosition (at);
+        component.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+        component.setVisible (true);
+        pump (50);
+    }
+    ~OnDesktop() { component.removeFromDesktop(); }
+
+private:
+    juce::Component& component;
+};
+
+// The top-level windows whose class is `T`, newest last.
+template <typename T>
+std::vector<T*> desktopWindows()
+{
+    std::vector<T*> found;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* t = dynamic_cast<T*> (desktop.getComponent (i)))
+            found.push_back (t);
+    return found;
+}
+
+// The item texts of the popup menu windows showing now, in order.
+inline juce::StringArray shownMenuItems()
+{
+    juce::StringArray items;
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu")
+            for (auto* child : c->getChildren())
+                if (auto* handler = child->getAccessibilityHandler())
+                    if (handler->getTitle().isNotEmpty())
+                        items.add (handler->getTitle());
+    return items;
+}
+
+// Records gesture starts, value changes and gesture ends of the processor's
+// parameters, in the order they happen.
+class GestureLog : public juce::AudioProcessorListener
+{
+public:
+    explicit GestureLog (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
+    ~GestureLog() override { processor.removeListener (this); }
+
+    enum Kind { begin, change, end };
+    struct Event { Kind kind; juce::String id; };
+    std::vector<Event> events;
+
+    int count (Kind kind, const juce::String& id) const
+    {
+        int n = 0;
+        for (const auto& e : events)
+            n += e.kind == kind && e.id == id;
+        return n;
+    }
+
+    bool touched (const juce::String& prefix) const
+    {
+        for (const auto& e : events)
+            if (e.id.startsWith (prefix))
+                return true;
+        return false;
+    }
+
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { add (change, index); }
+    void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { add (begin, index); }
+    void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { add (end, index); }
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+private:
+    void add (Kind kind, int index)
+    {
+        if (auto* p = dynamic_cast<juce::AudioProcessorParameterWithID*> (processor.getParameters()[index]))
+            events.push_back ({ kind, p->getParameterID() });
+    }
+
+    juce::AudioProcessor& processor;
+};
+
+} // namespace vorngui

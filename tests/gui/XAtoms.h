@@ -1,0 +1,9 @@
+#pragma once
+
+namespace vorngui {
+
+// Creates the window-manager atoms on the X server named by DISPLAY, before
+// the framework connects to it; false when there is no server to reach.
+bool internWindowManagerAtoms();
+
+} // namespace vorngui

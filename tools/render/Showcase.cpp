@@ -1,0 +1,237 @@
+#include "Showcase.h"
+
+#include "editor/look/Badges.h"
+#include "editor/look/Fonts.h"
+#include "editor/look/HelpTexts.h"
+#include "editor/look/Palette.h"
+
+#include <cmath>
+
+namespace showcase {
+
+namespace {
+
+void setPlain (VornSynthProcessor& p, const char* id, float value)
+{
+    if (auto* param = p.apvts.getParameter (id))
+        param->setValueNotifyingHost (param->convertTo0to1 (value));
+}
+
+} // namespace
+
+void setShowcaseValues (VornSynthProcessor& p)
+{
+    const std::pair<const char*, float> values[] = {
+        { "o1_wave", 1.0f }, { "o1_level", 0.8f }, { "o1_semi", -7.0f }, { "o1_pan", 0.0f }, { "o1_pw", 0.35f },
+        { "f_type", 6.0f }, { "f_cutoff", 900.0f }, { "f_res", 0.72f }, { "f_env", -0.45f },
+        { "glide", 0.25f }, { "uni_detune", 22.0f }, { "bass_mono", 1.0f }, { "glide_slide", 0.0f },
+        { "voice_mode", 1.0f }, { "x1_dst", 46.0f }, { "x1_amt", -0.4f }, { "dist_mix", 0.65f }, { "l1_rate", 2.0f },
+    };
+    for (const auto& [id, value] : values)
+        setPlain (p, id, value);
+}
+
+// --- RateGraph ---------------------------------------------------------------
+
+RateGraph::RateGraph (juce::AudioProcessorValueTreeState& s) : GraphView (s) {}
+
+double RateGraph::stateHash()
+{
+    return state->getRawParameterValue ("l1_rate")->load();
+}
+
+void RateGraph::paint (juce::Graphics& g)
+{
+    const auto r = getLocalBounds().toFloat();
+    g.setColour (col::body);
+    g.fillRoundedRectangle (r, 8.0f);
+    g.setColour (col::grid);
+    for (int i = 1; i < 4; ++i)
+        g.drawHorizontalLine ((int) (r.getHeight() * (float) i / 4.0f), 4.0f, r.getWidth() - 4.0f);
+
+    const float cycles = juce::jlimit (0.25f, 6.0f, (float) stateHash());
+    juce::Path curve;
+    for (int x = 0; x <= (int) r.getWidth() - 12; ++x)
+    {
+        const float y = r.getCentreY() - 0.36f * r.getHeight()
+                                          * std::sin (juce::MathConstants<float>::twoPi * cycles * (float) x / (r.getWidth() - 12.0f));
+        if (x == 0)
+            curve.startNewSubPath (6.0f, y);
+        else
+            curve.lineTo (6.0f + (float) x, y);
+    }
+    g.setColour (col::teal);
+    g.strokePath (curve, juce::PathStrokeType (1.6f));
+}
+
+// --- TipSample ---------------------------------------------------------------
+
+TipSample::TipSample (juce::String t) : text (std::move (t)) {}
+
+void TipSample::sizeToLook()
+{
+    const auto bounds = getLookAndFeel().getTooltipBounds (text, {}, { 0, 0, 4000, 4000 });
+    setSize (bounds.getWidth(), bounds.getHeight());
+}
+
+void TipSample::paint (juce::Graphics& g)
+{
+    getLookAndFeel().drawTooltip (g, text, getWidth(), getHeight());
+}
+
+// --- ControlsPage ------------------------------------------------------------
+
+ControlsPage::ControlsPage (VornSynthProcessor& processor)
+    : bank (processor.apvts, *this)
+{
+    auto& state = processor.apvts;
+    setSize (kWidth, kHeight);
+
+    const int tagX = addHeading (16, 0, "Controls", "Every control kind of the editor, in its look", 72);
+    addTag ({ tagX, -3, 64, 24 });
+
+    // Text buttons in every style, on a header band.
+    bands.push_back ({ 16, 26, 968, 62 });
+    struct ButtonSpec { const char* text; int x, w, h; const char* property; juce::var value; bool on; };
+    const ButtonSpec specs[] = {
+        { "Plain", 32, 84, 30, nullptr, {}, false },
+        { "On", 126, 60, 30, nullptr, {}, true },
+        { "Acid", 196, 60, 30, "acid", true, false },
+        { "Acid", 266, 60, 30, "acid", true, true },
+        { "Init", 336, 66, 30, "warn", true, false },
+        { "Lit", 412, 60, 30, "lit", (int) col::gold.getARGB(), false },
+        { "C#", 482, 40, 30, "radius", 9.0, false },
+        { "Small", 532, 64, 22, nullptr, {}, false },
+    };
+    for (const auto& spec : specs)
+    {
+        auto button = std::make_unique<juce::TextButton> (spec.text);
+        button->setBounds (spec.x, 42 + (30 - spec.h) / 2, spec.w, spec.h);
+        button->setClickingTogglesState (true);
+        button->setToggleState (spec.on, juce::dontSendNotification);
+        if (spec.property != nullptr)
+            button->getProperties().set (spec.property, spec.value);
+        addAndMakeVisible (*button);
+        buttons.push_back (std::move (button));
+    }
+    dividers.push_back ({ 612, 36, 78 });
+    typeCombo = bank.combo ("f_type", 628, 50, 170, "Filter type", true, 28);
+    waveCombo = bank.combo ("o1_wave", 812, 50, 156, "Wave", false, 22);
+
+    // Oscillator card: plain knobs, a bipolar integer, a centred pan, a modulated width.
+    const juce::Rectangle<int> osc (16, 100, 470, 250);
+    oscCard = addCard (osc, "Oscillator 1", col::coral);
+    addCardMenu (state, osc, "osc", "o1_", siblingsOf ("o", "Osc", 8));
+    levelKnob = bank.knob ("o1_level", "Level", 40, 150, 64);
+    semiKnob = bank.knob ("o1_semi", "Semi", 130, 150, 64, "semitones");
+    panKnob = bank.knob ("o1_pan", "Pan", 220, 150, 64);
+    pwKnob = bank.knob ("o1_pw", "Width", 310, 150, 64);
+    pwKnob->getProperties().set ("modArc", 1);
+    pwKnob->getProperties().set ("modPos", 0.8);
+    monoToggle = bank.toggle ("bass_mono", "Bass mono", 40, 300, 150);
+    slideToggle = bank.toggle ("glide_slide", "Slide only", 210, 300, 150);
+    bank.addLabel ("linked", 400, 160, 70, 14, sans (10.5f), col::desc, juce::Justification::centredLeft);
+
+    // The acid card: gold knob with a sequencer-coloured ring, an accented combo box.
+    const juce::Rectangle<int> filter (506, 100, 478, 250);
+    filterCard = addCard (filter, "Filter", col::gold);
+    cards[(size_t) filterCard].highlight = 1;
+    auto* filterMenu = addCardMenu (state, filter, "filter", "f_", {});
+    filterMenu->setState (juce::Button::buttonOver);   // the hovered look
+    addTag ({ filter.getRight() - 112, filter.getY() + 12, 72, 26 });
+    cutoffKnob = bank.knob ("f_cutoff", "Cutoff", 530, 150, 72);
+    cutoffKnob->getProperties().set ("gold", true);
+    cutoffKnob->getProperties().set ("modArc", 2);
+    cutoffKnob->getProperties().set ("modPos", 0.15);
+    resKnob = bank.knob ("f_res", "Resonance", 630, 150, 64, "squelch");
+    resKnob->getProperties().set ("gold", true);
+    bank.addLinkIcon (resKnob, "Also on the Voice page");
+    envKnob = bank.knob ("f_env", "Env", 722, 150, 64);
+    bank.knob ("f_drive", "Drive", 814, 150, 64);
+    notes.push_back ({ { 530, 290, 430, 40 },
+                       juce::String::fromUTF8 ("Text with the symbols the editor prints: \xe2\x98\x85 \xe2\x98\x86 "
+                                               "\xe2\x99\xad \xe2\x99\xaf \xc2\xb7 \xc2\xb1 \xe2\x80\xa6"),
+                       12.0f });
+
+    // A dimmed card with one dimmed knob, and the matrix destinations.
+    const juce::Rectangle<int> voice (16, 366, 470, 250);
+    voiceCard = addCard (voice, "Voice", col::lavender);
+    cards[(size_t) voiceCard].dimmed = true;
+    addCardMenu (state, voice, "sub", "sub_", {});
+    glideKnob = bank.knob ("glide", "Glide", 40, 416, 64);
+    bank.dimKnob (glideKnob, true);
+    detuneKnob = bank.knob ("uni_detune", "Detune", 130, 416, 64, "cents");
+    bank.combo ("voice_mode", 230, 450, 110, "Mode");
+    destCombo = bank.combo ("x1_dst", 230, 510, 230, "Destination", true);
+    notes.push_back ({ { 40, 560, 420, 44 },
+                       "A dimmed card fades only its accent bar and title; the page fades the controls that do not apply.",
+                       11.5f });
+
+    // Graph, linear sliders and tooltips.
+    const juce::Rectangle<int> extras (506, 366, 478, 250);
+    extrasCard = addCard (extras, "Graph and sliders", col::teal);
+    graph = std::make_unique<RateGraph> (state);
+    graph->setBounds (530, 412, 150, 84);
+    addAndMakeVisible (*graph);
+
+    amountSlider = std::make_unique<juce::Slider> (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    amountSlider->setBounds (530, 516, 150, 24);
+    addAndMakeVisible (*amountSlider);
+    amountAttachment = std::make_unique<ControlBank::SliderAttachment> (state, "x1_amt", *amountSlider);
+    mixSlider = std::make_unique<juce::Slider> (juce::Slider::LinearHorizontal, juce::Slider::NoTextBox);
+    mixSlider->setBounds (530, 560, 150, 24);
+    addAndMakeVisible (*mixSlider);
+    mixAttachment = std::make_unique<ControlBank::SliderAttachment> (state, "dist_mix", *mixSlider);
+
+    titledTip = std::make_unique<TipSample> (helpFor ("f_cutoff"));
+    titledTip->setTopLeftPosition (696, 412);
+    addAndMakeVisible (*titledTip);
+    plainTip = std::make_unique<TipSample> ("Copy, paste or reset (or right-click the card)");
+    plainTip->setTopLeftPosition (696, 560);
+    addAndMakeVisible (*plainTip);
+}
+
+ControlsPage::~ControlsPage() = default;
+
+// --- Backdrop and rendering ----------------------------------------------
+
+Backdrop::Backdrop (std::unique_ptr<juce::Component> content) : inner (std::move (content))
+{
+    setSize (inner->getWidth(), inner->getHeight());
+    addAndMakeVisible (*inner);
+}
+
+void Backdrop::paint (juce::Graphics& g)
+{
+    g.fillAll (col::body);
+}
+
+juce::Image render (juce::Component& component, float scale)
+{
+    return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
+}
+
+// --- Targets -----------------------------------------------------------------
+
+const std::vector<Target>& targets()
+{
+    static const std::vector<Target> list {
+        { "controls", "every control kind of the editor on one page (1000 x 624)",
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component>
+          {
+              setShowcaseValues (p);
+              return std::make_unique<ControlsPage> (p);
+          } },
+    };
+    return list;
+}
+
+const Target* findTarget (const juce::String& name)
+{
+    for (const auto& t : targets())
+        if (t.name == name)
+            return &t;
+    return nullptr;
+}
+
+} // namespace showcase
