@@ -2,12 +2,11 @@
 
 #include "Clipboard.h"
 #include "Palette.h"
+#include "params/NumberText.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UserFiles.h"
 
-#include <cmath>
 #include <map>
-#include <optional>
 
 namespace {
 
@@ -16,20 +15,6 @@ constexpr const char* kCardTag = "VornSynthCard";
 float realValue (const juce::RangedAudioParameter& p)
 {
     return p.convertFrom0to1 (p.getValue());
-}
-
-// An attribute's value as a parameter value. Text that is not a finite number
-// ("nan", "inf", or an overflow) would turn into a NaN or infinite parameter
-// value that no knob can show and no range clamps: it counts as absent.
-std::optional<float> readValue (const juce::String& text)
-{
-    const auto t = text.trim();
-    if (t.isEmpty() || t.containsIgnoreCase ("nan") || t.containsIgnoreCase ("inf"))
-        return std::nullopt;
-    const double v = t.getDoubleValue();
-    if (! std::isfinite (v))
-        return std::nullopt;
-    return (float) v;
 }
 
 } // namespace
@@ -91,8 +76,10 @@ void CardMenu::setFrom (const juce::XmlElement& xml)
     for (auto* p : params (prefix))
     {
         const auto key = p->getParameterID().substring (prefix.length());
+        // Text that is not a finite number ("nan", "inf", an overflow) would
+        // become a parameter value no range clamps: it counts as absent.
         if (xml.hasAttribute (key))
-            if (const auto value = readValue (xml.getStringAttribute (key)))
+            if (const auto value = vornparams::finiteFloatOrZero (xml.getStringAttribute (key).toStdString()))
                 plan.emplace_back (p, *value);
     }
     apply (plan);

@@ -98,7 +98,7 @@ PlumoLook::PlumoLook()
 
     using juce::Slider; using juce::TextEditor; using juce::ComboBox; using juce::PopupMenu;
     using juce::Label; using juce::TextButton;
-    const std::pair<int, Colour> colours[] = {
+    const std::pair<int, Colour> editorColours[] = {
         { Slider::textBoxTextColourId, col::text },
         { Slider::textBoxBackgroundColourId, col::body },
         { Slider::textBoxOutlineColourId, col::outline },
@@ -119,7 +119,7 @@ PlumoLook::PlumoLook()
         { TextButton::buttonColourId, col::pillFill },
         { TextButton::buttonOnColourId, col::pillFill },
     };
-    for (const auto& [id, colour] : colours)
+    for (const auto& [id, colour] : editorColours)
         setColour (id, colour);
 }
 

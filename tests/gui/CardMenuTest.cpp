@@ -198,6 +198,8 @@ TEST_F (CardMenuTest, PastedValuesAreClampedSnappedOrIgnored)
         { "level", "-inf", "o1_level", 0.3f },
         { "level", "Infinity", "o1_level", 0.3f },
         { "level", "1e999", "o1_level", 0.3f },
+        // No number at all reads as 0, as a number attribute does anywhere in a state.
+        { "level", "loud", "o1_level", 0.0f },
     };
     for (const auto& c : cases)
     {
