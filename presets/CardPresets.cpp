@@ -41,7 +41,7 @@ juce::File VornSynthProcessor::cardPresetFolder (const juce::String& kind)
 
 juce::File VornSynthProcessor::cardPresetFile (const juce::String& kind, const juce::String& name)
 {
-    return cardPresetFolder (kind).getChildFile (juce::File::createLegalFileName (name.trim()) + kCardExtension);
+    return vornfiles::namedFileIn (cardPresetFolder (kind), name, kCardExtension);
 }
 
 std::unique_ptr<juce::XmlElement> VornSynthProcessor::readCardPreset (const juce::File& file, const juce::String& kind)

@@ -3,6 +3,7 @@
 #include "presets/FactoryPatches.h"
 #include "processor/PatternXml.h"
 #include "processor/PluginProcessor.h"
+#include "processor/UserFiles.h"
 #include "sequencer/PatternCodec.h"
 
 namespace {
@@ -40,9 +41,7 @@ bool savedOn (const juce::XmlElement& state, const juce::String& id)
     return v.has_value() && *v >= 0.5f;
 }
 
-// A name made safe as one file name inside its folder: "." and ".." would
-// step out of it, a leading "~" makes the framework read a home folder, and
-// a leading "." hides the file.
+// A category made one legal folder name (the rest of the rule is in userPresetFile).
 juce::String legalName (const juce::String& text)
 {
     return juce::File::createLegalFileName (text.trim());
@@ -56,16 +55,10 @@ juce::File VornSynthProcessor::userPresetFile (const juce::String& name, const j
     if (folderName.trim().isEmpty() || folderName == "." || folderName == ".." || folderName.startsWithChar ('~'))
         folderName = "Other";
 
-    auto fileName = legalName (name);
-    if (fileName.trim().isEmpty())
-        return {};
-    if (fileName.startsWithChar ('.') || fileName.startsWithChar ('~'))
-        fileName = "_" + fileName;
-
     const auto folder = userPresetFolder();
-    const auto file = folder.getChildFile (folderName).getChildFile (fileName + ".vornpreset");
+    const auto file = vornfiles::namedFileIn (folder.getChildFile (folderName), name, ".vornpreset");
     // Belt and braces: whatever the rules above missed must not leave the folder.
-    if (file.getParentDirectory().getParentDirectory() != folder || ! file.isAChildOf (folder))
+    if (file == juce::File() || file.getParentDirectory().getParentDirectory() != folder || ! file.isAChildOf (folder))
         return {};
     return file;
 }

@@ -198,8 +198,9 @@ public:
     // --- card presets (presets/CardPresets.cpp) -----------------------------
     // A card kind's folder name ("osc" -> "Oscillator"; empty: no card presets),
     // its folder under the user's Music folder (not created here), the file a
-    // typed preset name saves to, the check that a file is a card preset of a
-    // kind, and the kind's presets newest first.
+    // typed preset name saves to (the user presets' rule; the empty file when
+    // the name has nothing usable), the check that a file is a card preset of
+    // a kind, and the kind's presets newest first.
     static juce::String cardPresetFolderName (const juce::String& kind);
     static juce::File cardPresetFolder (const juce::String& kind);
     static juce::File cardPresetFile (const juce::String& kind, const juce::String& name);

@@ -23,6 +23,21 @@ juce::File logFile()
     return juce::FileLogger::getSystemLogFileFolder().getChildFile ("Plumora").getChildFile ("VornSynth.log");
 }
 
+juce::File namedFileIn (const juce::File& folder, const juce::String& typedName, const juce::String& extension)
+{
+    auto fileName = juce::File::createLegalFileName (typedName.trim());
+    if (fileName.trim().isEmpty())
+        return {};
+    if (fileName.startsWithChar ('.') || fileName.startsWithChar ('~'))
+        fileName = "_" + fileName;
+
+    const auto file = folder.getChildFile (fileName + extension);
+    // Belt and braces: whatever the rules above missed must not leave the folder.
+    if (file.getParentDirectory() != folder)
+        return {};
+    return file;
+}
+
 bool replaceFileWithText (const juce::File& target, const juce::String& text)
 {
     if (! target.getParentDirectory().createDirectory())

@@ -14,6 +14,14 @@ juce::File userDataFolder();    // <Music>/Plumora/VornSynth
 juce::File settingsFile();      // <app data>/Plumora/VornSynth/settings.xml
 juce::File logFile();           // <system log folder>/Plumora/VornSynth.log
 
+// The file `typedName` names in `folder`, for names the user types (presets,
+// card presets): trimmed and made one legal file name, with `extension`
+// appended. "." and ".." would step out of the folder, a leading "~" makes
+// the framework read a home folder and a leading "." hides the file, so such
+// names get a "_" in front. The empty file when nothing usable is left; never
+// a file outside `folder`.
+juce::File namedFileIn (const juce::File& folder, const juce::String& typedName, const juce::String& extension);
+
 // Writes `text` next to `target` first and then moves it over the target, so a
 // failed write never leaves a half-written file. Creates missing folders.
 bool replaceFileWithText (const juce::File& target, const juce::String& text);

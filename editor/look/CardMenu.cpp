@@ -236,8 +236,11 @@ juce::String CardMenu::saveCardPreset (const juce::String& typedName)
     if (name.isEmpty())
         return "Please give the card preset a name.";
 
-    xml->setAttribute ("name", name);
     const auto file = VornSynthProcessor::cardPresetFile (cardKind, name);
+    if (file == juce::File())
+        return "Please give the card preset a name.";   // nothing of it can name a file
+
+    xml->setAttribute ("name", name);
     const auto made = file.getParentDirectory().createDirectory();
     if (made.failed())
         return made.getErrorMessage();

@@ -211,8 +211,7 @@ TEST_F (CardMenuTest, PastedValuesAreClampedSnappedOrIgnored)
         osc->setFrom (xml);
         EXPECT_FLOAT_EQ (value (c.id), c.expected) << c.attribute << "=\"" << c.text << "\"";
         EXPECT_TRUE (std::isfinite (value (c.id)));
-        if (juce::String (c.attribute) != "pan")
-            EXPECT_FLOAT_EQ (value ("o1_pan"), -0.3f) << "no attribute, no change";
+        EXPECT_FLOAT_EQ (value ("o1_pan"), -0.3f) << "no attribute, no change";
     }
 }
 

@@ -153,7 +153,7 @@ TEST_F (CardPresetsTest, TypedNamesStayInTheirFolder)
 {
     auto osc = std::make_unique<CardMenu> (state(), "osc", "o1_", std::vector<CardMenu::Sibling>());
     const auto folder = VornSynthProcessor::cardPresetFolder ("osc");
-    for (const char* name : { "../../../../escaped", "..", "a/b", "sub\\dir", "/abs/path" })
+    for (const char* name : { "../../../../escaped", "..", ".", "~", "~/escaped", ".hidden", "a/b", "sub\\dir", "/abs/path" })
     {
         EXPECT_EQ (osc->saveCardPreset (name), "") << name;
         for (const auto& f : folder.getParentDirectory().getParentDirectory().findChildFiles (
@@ -161,6 +161,8 @@ TEST_F (CardPresetsTest, TypedNamesStayInTheirFolder)
             EXPECT_EQ (f.getParentDirectory(), folder) << name << " -> " << f.getFullPathName();
     }
     EXPECT_FALSE (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("escaped.vorncard").exists());
+    EXPECT_EQ (VornSynthProcessor::cardPresets ("osc").size(), 9u) << "each one saved, none hidden";
+    EXPECT_EQ (osc->saveCardPreset ("?*:"), "Please give the card preset a name.") << "nothing left to name a file";
 }
 
 TEST_F (CardPresetsTest, LoadMenuListsPresetsAndApplies)

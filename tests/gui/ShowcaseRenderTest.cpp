@@ -96,7 +96,9 @@ TEST_P (ShowcaseRender, PageFurniture)
     EXPECT_GT (countNear (image, { 36, 378, 18, 3 }, faded, scale(), 12), 4) << "dimmed accent bar";
     EXPECT_EQ (countNear (image, { 36, 378, 18, 3 }, col::lavender, scale(), 40), 0);
     if (scale() == 1.0f)
-        EXPECT_TRUE (near (at (612, 60), col::divider));
+    {
+        EXPECT_TRUE (near (at (612, 60), col::divider));   // one pixel wide: whole only at 100 %
+    }
 
     EXPECT_GT (bright ({ 16, 0, 120, 18 }), 10) << "heading";
     EXPECT_GT (bright ({ 32, 120, 200, 22 }), 10) << "card title";
