@@ -6,8 +6,9 @@
 
 // The mallet and the organs. The organs are stacks of sines at the drawbar
 // footages (16', 8', 5 1/3', 4', 2 2/3', 2' are -12, 0, +7, +12, +19 and +24
-// semitones), held at full level while the key is down; the drawbar ones start
-// with a click and move through a chorus or phaser as a rotating speaker would.
+// semitones), held at full level while the key is down. A chorus or phaser
+// moves the drawbar ones as a rotating speaker would, and the two played short
+// start with a key click.
 
 namespace vorn {
 

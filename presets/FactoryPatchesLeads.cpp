@@ -286,8 +286,8 @@ Params silverStackPatch() // 111 Silver Stack
     return p;
 }
 
-// Bell partials (octave, two octaves, a twelfth above that) under a filter that
-// a multi-stage envelope closes; the wheel stretches that envelope.
+// Bell partials (root, octave, twelfth and two octaves) under a filter that a
+// multi-stage envelope closes; the wheel stretches that envelope.
 Params glassPluckPatch() // 112 Glass Pluck
 {
     Params p;
@@ -376,7 +376,7 @@ Params digitalDropletPatch() // 114 Digital Droplet
     p.env[2].d = 0.05f;
     p.env[2].s = 0.0f;
     p.env[2].r = 0.05f;
-    p.matrix[0] = { kSrcEnv1, kDstPitch, 0.6f }; // the drop: about an octave down in 50 ms
+    p.matrix[0] = { kSrcEnv1, kDstPitch, 0.6f }; // the drop: most of an octave in 50 ms
     p.dly_on = 1;
     p.dly_mode = 1;
     p.dly_div = 3; // 1/8T
@@ -543,8 +543,8 @@ Params pistonGridPatch() // 119 Piston Grid
 }
 
 // A trance gate with soft edges: three slots of one triangle LFO on the level
-// clip to a trapezoid, off a third of each 1/16, on a third, ramps between.
-// More depth steepens and deepens it.
+// clip to a trapezoid. At full depth it is shut for a third of each 1/16 and
+// open for a third, with ramps between; less depth makes it softer and shallower.
 Params gateRunnerPatch() // 120 Gate Runner
 {
     Params p;
