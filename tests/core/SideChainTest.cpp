@@ -127,7 +127,11 @@ TEST (SideChain, ATunerThreadMeasuresWhileTheAudioThreadStreams)
         const std::vector<float> piece (signal.begin() + start, signal.begin() + std::min ((int) signal.size(), start + 256));
         for (int o : rig.feed (piece, 256))
             onsets.push_back (start + o);
-        std::this_thread::yield();
+        // A real audio thread streams in real time; this loop runs far faster,
+        // so it waits while the ring is half full instead of overrunning a
+        // tuner thread that a busy machine starves.
+        while (rig.stream.size() > 8192u)
+            std::this_thread::yield();
     }
     stop.store (true);
     tuner.join();
