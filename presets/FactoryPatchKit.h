@@ -16,9 +16,6 @@ namespace scale { enum : int { Chromatic, Major, Minor, Dorian, Phrygian, Mixoly
                                MajorPentatonic, MinorPentatonic, Blues }; }
 namespace rate { enum : int { eighth, sixteenth, thirtySecond, eighthTriplet, sixteenthTriplet, thirtySecondTriplet }; }
 
-// Indices of the f_type choices.
-namespace filter { enum : int { LP12, LP24, HP12, BandPass, Notch, Ladder24, Diode18, Ota24, Cem24, Svf12, Scream12 }; }
-
 // Switches the sequencer on with the preset's playing settings; density, chromatic
 // transpose and key mode keep their defaults.
 inline void setSequence (Params& p, int seqRate, float swing, float gate, int root, int seqScale) noexcept

@@ -1,5 +1,6 @@
 #include "FactoryPatchKit.h"
 
+#include "../engine/FilterType.h"
 #include "../engine/ModSources.h"
 #include "../engine/Oscillators.h"
 
@@ -17,7 +18,7 @@ Params acidLinePatch()
 {
     Params p;
     p.osc[0].level = 0.9f;
-    p.f_type = filter::Diode18;
+    p.f_type = choiceOf (FilterType::diode18);
     p.f_cutoff = 320.0f;
     p.f_res = 0.82f;
     p.f_env = 0.55f;
@@ -42,7 +43,7 @@ Params acidBassPatch()
     p.osc[0].level = 0.85f;
     p.sub_level = 0.55f;
     p.sub_direct = 0.8f;
-    p.f_type = filter::Diode18;
+    p.f_type = choiceOf (FilterType::diode18);
     p.f_cutoff = 180.0f;
     p.f_res = 0.62f;
     p.f_env = 0.45f;
@@ -67,7 +68,7 @@ Params squelchPatch()
     p.osc[0].level = 0.9f;
     p.osc[1].level = 0.35f;
     p.osc[1].semi = -12;
-    p.f_type = filter::Ladder24;
+    p.f_type = choiceOf (FilterType::ladder24);
     p.f_cutoff = 240.0f;
     p.f_res = 0.86f;
     p.f_env = 0.8f;
@@ -93,7 +94,7 @@ Params squelch2Patch()
     p.osc[0].level = 0.9f;
     p.osc[1].level = 0.35f;
     p.osc[1].semi = -12;
-    p.f_type = filter::Ladder24;
+    p.f_type = choiceOf (FilterType::ladder24);
     p.f_cutoff = 240.0f;
     p.f_res = 0.86f;
     p.f_env = 0.8f;

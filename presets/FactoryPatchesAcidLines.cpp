@@ -1,5 +1,6 @@
 #include "FactoryPatchKit.h"
 
+#include "../engine/FilterType.h"
 #include "../engine/ModSources.h"
 #include "../engine/Oscillators.h"
 
@@ -16,11 +17,11 @@ namespace {
 // filter envelope sweeps down within each step, a gate-like amplitude with a
 // short release so that rests stay silent, and accents that lift the level and
 // open the filter further, as the sequencer plays them.
-void lineVoice (Params& p, int filterType, float cutoff, float res, float envAmount, float envDecay,
+void lineVoice (Params& p, FilterType filterType, float cutoff, float res, float envAmount, float envDecay,
                 float accent) noexcept
 {
     p.osc[0].level = 0.9f;
-    p.f_type = filterType;
+    p.f_type = choiceOf (filterType);
     p.f_cutoff = cutoff;
     p.f_res = res;
     p.f_env = envAmount;
@@ -28,7 +29,7 @@ void lineVoice (Params& p, int filterType, float cutoff, float res, float envAmo
     p.env[0].r = 0.025f;
     p.env[1] = { 0.001f, envDecay, 0.0f, 0.05f };
     p.acc_amount = accent;
-    p.voice_mode = 2; // Legato: keys played over a stopped line slide like its steps
+    p.voice_mode = 2; // Legato, so keys played by hand slide like the line's steps
 }
 
 } // namespace
@@ -37,7 +38,7 @@ void lineVoice (Params& p, int filterType, float cutoff, float res, float envAmo
 Params nightShiftAcidPatch()
 {
     Params p;
-    lineVoice (p, filter::Diode18, 260.0f, 0.92f, 0.6f, 0.9f, 0.7f);
+    lineVoice (p, FilterType::diode18, 260.0f, 0.92f, 0.6f, 0.9f, 0.7f);
     p.f_key = 0.3f;
     p.drift = 0.12f;
     p.matrix[0] = { kSrcAccent, kDstCutoff, 0.4f };
@@ -69,7 +70,7 @@ Params nightShiftAcidPatch()
 Params rubberSquelchPatch()
 {
     Params p;
-    lineVoice (p, filter::Diode18, 300.0f, 0.78f, 0.62f, 0.18f, 0.6f);
+    lineVoice (p, FilterType::diode18, 300.0f, 0.78f, 0.62f, 0.18f, 0.6f);
     p.f_key = 0.4f;
     p.matrix[0] = { kSrcModWheel, kDstCutoff, 0.6f };
     p.matrix[1] = { kSrcAccent, kDstCutoff, 0.35f };
@@ -88,7 +89,7 @@ SeqPattern rubberSquelchB()
 Params midnightAcidPatch()
 {
     Params p;
-    lineVoice (p, filter::Ladder24, 220.0f, 0.72f, 0.58f, 0.35f, 0.65f);
+    lineVoice (p, FilterType::ladder24, 220.0f, 0.72f, 0.58f, 0.35f, 0.65f);
     p.f_key = 0.35f;
     p.f_drive = 0.2f;
     p.matrix[0] = { kSrcSeqMod, kDstCutoff, 0.5f };
@@ -112,7 +113,7 @@ SeqPattern midnightAcidB()
 Params screamerPatch()
 {
     Params p;
-    lineVoice (p, filter::Diode18, 380.0f, 0.85f, 0.5f, 0.15f, 0.8f);
+    lineVoice (p, FilterType::diode18, 380.0f, 0.85f, 0.5f, 0.15f, 0.8f);
     p.f_drive = 0.35f;
     p.f_key = 0.3f;
     p.dist_on = 1;
@@ -136,7 +137,7 @@ SeqPattern screamerB()
 Params acidRainPatch()
 {
     Params p;
-    lineVoice (p, filter::Ota24, 340.0f, 0.82f, 0.5f, 0.28f, 0.6f);
+    lineVoice (p, FilterType::ota24, 340.0f, 0.82f, 0.5f, 0.28f, 0.6f);
     p.f_key = 0.3f;
     p.matrix[0] = { kSrcSeqMod, kDstCutoff, 0.55f };
     p.matrix[1] = { kSrcModWheel, kDstResonance, 0.45f };
@@ -161,7 +162,7 @@ Params snapperPatch()
 {
     Params p;
     p.osc[0].wave = kWaveSquare;
-    lineVoice (p, filter::Cem24, 400.0f, 0.8f, 0.55f, 0.12f, 0.7f);
+    lineVoice (p, FilterType::cem24, 400.0f, 0.8f, 0.55f, 0.12f, 0.7f);
     p.env[0].d = 0.14f;
     p.env[0].s = 0.35f;
     p.f_key = 0.25f;
@@ -187,7 +188,7 @@ SeqPattern snapperB()
 Params liquidAcidPatch()
 {
     Params p;
-    lineVoice (p, filter::Ladder24, 260.0f, 0.68f, 0.5f, 0.6f, 0.5f);
+    lineVoice (p, FilterType::ladder24, 260.0f, 0.68f, 0.5f, 0.6f, 0.5f);
     p.osc[1].level = 0.6f;
     p.osc[1].cents = 9.0f;
     p.osc[0].cents = -9.0f;
@@ -217,7 +218,7 @@ SeqPattern liquidAcidB()
 Params screamMachinePatch()
 {
     Params p;
-    lineVoice (p, filter::Diode18, 330.0f, 0.7f, 0.6f, 0.14f, 0.75f);
+    lineVoice (p, FilterType::diode18, 330.0f, 0.7f, 0.6f, 0.14f, 0.75f);
     p.f_key = 0.55f;
     p.matrix[0] = { kSrcModWheel, kDstResonance, 0.55f };
     p.matrix[1] = { kSrcAccent, kDstCutoff, 0.3f };
@@ -241,7 +242,7 @@ SeqPattern screamMachineB()
 Params detunedAcidPatch()
 {
     Params p;
-    lineVoice (p, filter::Ladder24, 280.0f, 0.74f, 0.55f, 0.3f, 0.6f);
+    lineVoice (p, FilterType::ladder24, 280.0f, 0.74f, 0.55f, 0.3f, 0.6f);
     p.uni_voices = 3;
     p.uni_detune = 11.0f;
     p.uni_width = 0.5f;
@@ -268,7 +269,7 @@ Params squareAcidPatch()
 {
     Params p;
     p.osc[0].wave = kWaveSquare;
-    lineVoice (p, filter::Diode18, 280.0f, 0.84f, 0.55f, 0.25f, 0.65f);
+    lineVoice (p, FilterType::diode18, 280.0f, 0.84f, 0.55f, 0.25f, 0.65f);
     p.f_key = 0.3f;
     p.matrix[0] = { kSrcSeqMod, kDstCutoff, 0.5f };
     p.matrix[1] = { kSrcModWheel, kDstResonance, 0.5f };
@@ -289,7 +290,7 @@ Params pulseAcidPatch()
     Params p;
     p.osc[0].wave = kWaveSquare;
     p.osc[0].pw = 0.35f;
-    lineVoice (p, filter::Ota24, 360.0f, 0.8f, 0.52f, 0.19f, 0.7f);
+    lineVoice (p, FilterType::ota24, 360.0f, 0.8f, 0.52f, 0.19f, 0.7f);
     p.f_key = 0.3f;
     p.matrix[0] = { kSrcAccent, kDstPulseWidth, -0.55f };
     p.matrix[1] = { kSrcAccent, kDstCutoff, 0.3f };
@@ -312,7 +313,7 @@ SeqPattern pulseAcidB()
 Params octaveHopperPatch()
 {
     Params p;
-    lineVoice (p, filter::Diode18, 300.0f, 0.86f, 0.55f, 0.21f, 0.6f);
+    lineVoice (p, FilterType::diode18, 300.0f, 0.86f, 0.55f, 0.21f, 0.6f);
     p.f_key = 0.6f;
     p.matrix[0] = { kSrcAccent, kDstCutoff, 0.35f };
     p.dly_on = 1;
@@ -335,7 +336,7 @@ SeqPattern octaveHopperB()
 Params warehouseAcidPatch()
 {
     Params p;
-    lineVoice (p, filter::Ladder24, 240.0f, 0.76f, 0.6f, 0.22f, 0.7f);
+    lineVoice (p, FilterType::ladder24, 240.0f, 0.76f, 0.6f, 0.22f, 0.7f);
     p.f_drive = 0.5f;
     p.f_key = 0.3f;
     p.matrix[0] = { kSrcSeqMod, kDstCutoff, 0.5f };
@@ -360,7 +361,7 @@ SeqPattern warehouseAcidB()
 Params bubbleAcidPatch()
 {
     Params p;
-    lineVoice (p, filter::Ota24, 320.0f, 0.62f, 0.65f, 0.11f, 0.5f);
+    lineVoice (p, FilterType::ota24, 320.0f, 0.62f, 0.65f, 0.11f, 0.5f);
     p.env[0].d = 0.12f;
     p.env[0].s = 0.5f;
     p.f_key = 0.4f;
@@ -385,7 +386,7 @@ SeqPattern bubbleAcidB()
 Params slideMonsterPatch()
 {
     Params p;
-    lineVoice (p, filter::Diode18, 250.0f, 0.88f, 0.55f, 0.5f, 0.6f);
+    lineVoice (p, FilterType::diode18, 250.0f, 0.88f, 0.55f, 0.5f, 0.6f);
     p.slide_time = 0.1f;
     p.f_key = 0.3f;
     p.matrix[0] = { kSrcModWheel, kDstCutoff, 0.6f };
@@ -406,7 +407,7 @@ SeqPattern slideMonsterB()
 Params seqModWahPatch()
 {
     Params p;
-    lineVoice (p, filter::LP12, 300.0f, 0.85f, 0.4f, 0.18f, 0.55f);
+    lineVoice (p, FilterType::lp12, 300.0f, 0.85f, 0.4f, 0.18f, 0.55f);
     p.f_key = 0.25f;
     p.matrix[0] = { kSrcSeqMod, kDstCutoff, 0.7f };
     p.matrix[1] = { kSrcModWheel, kDstResonance, 0.35f };
@@ -425,7 +426,7 @@ SeqPattern seqModWahB()
 Params acidGrowlPatch()
 {
     Params p;
-    lineVoice (p, filter::Cem24, 260.0f, 0.75f, 0.55f, 0.25f, 0.7f);
+    lineVoice (p, FilterType::cem24, 260.0f, 0.75f, 0.55f, 0.25f, 0.7f);
     p.f_drive = 0.6f;
     p.sub_level = 0.4f;
     p.f_key = 0.3f;
@@ -446,7 +447,7 @@ SeqPattern acidGrowlB()
 Params tripletAcidPatch()
 {
     Params p;
-    lineVoice (p, filter::Ladder24, 300.0f, 0.78f, 0.55f, 0.22f, 0.65f);
+    lineVoice (p, FilterType::ladder24, 300.0f, 0.78f, 0.55f, 0.22f, 0.65f);
     p.f_slope = 1; // 18 dB
     p.f_key = 0.35f;
     p.drift = 0.1f;
@@ -470,7 +471,7 @@ SeqPattern tripletAcidB()
 Params fizzAcidPatch()
 {
     Params p;
-    lineVoice (p, filter::Scream12, 500.0f, 0.7f, 0.5f, 0.22f, 0.6f);
+    lineVoice (p, FilterType::scream12, 500.0f, 0.7f, 0.5f, 0.22f, 0.6f);
     p.f_key = 0.3f;
     p.dist_on = 1;
     p.dist_drive = 0.3f;
@@ -493,7 +494,7 @@ SeqPattern fizzAcidB()
 Params velvetAcidPatch()
 {
     Params p;
-    lineVoice (p, filter::Ladder24, 320.0f, 0.66f, 0.55f, 0.8f, 0.5f);
+    lineVoice (p, FilterType::ladder24, 320.0f, 0.66f, 0.55f, 0.8f, 0.5f);
     p.osc[1].wave = kWaveSquare;
     p.osc[1].level = 0.4f;
     p.osc[1].semi = -12;
@@ -519,7 +520,7 @@ SeqPattern velvetAcidB()
 Params acidBurnerPatch()
 {
     Params p;
-    lineVoice (p, filter::Diode18, 320.0f, 0.86f, 0.55f, 0.19f, 0.9f);
+    lineVoice (p, FilterType::diode18, 320.0f, 0.86f, 0.55f, 0.19f, 0.9f);
     p.f_key = 0.3f;
     p.dist_on = 1;
     p.dist_drive = 0.6f;
@@ -542,7 +543,7 @@ SeqPattern acidBurnerB()
 Params pattern022Patch()
 {
     Params p;
-    lineVoice (p, filter::Ota24, 300.0f, 0.88f, 0.55f, 0.21f, 0.75f);
+    lineVoice (p, FilterType::ota24, 300.0f, 0.88f, 0.55f, 0.21f, 0.75f);
     p.f_key = 0.45f;
     p.matrix[0] = { kSrcModWheel, kDstCutoff, 0.6f };
     p.matrix[1] = { kSrcAccent, kDstCutoff, 0.35f };
@@ -574,7 +575,7 @@ Params pattern023Patch()
 {
     Params p;
     p.osc[0].wave = kWaveSquare;
-    lineVoice (p, filter::Ladder24, 260.0f, 0.8f, 0.6f, 0.25f, 0.7f);
+    lineVoice (p, FilterType::ladder24, 260.0f, 0.8f, 0.6f, 0.25f, 0.7f);
     p.f_key = 0.4f;
     p.matrix[0] = { kSrcModWheel, kDstResonance, 0.5f };
     p.matrix[1] = { kSrcAccent, kDstCutoff, 0.35f };
@@ -608,7 +609,7 @@ Params pattern023Patch()
 Params pattern024Patch()
 {
     Params p;
-    lineVoice (p, filter::Diode18, 280.0f, 0.88f, 0.58f, 0.45f, 0.7f);
+    lineVoice (p, FilterType::diode18, 280.0f, 0.88f, 0.58f, 0.45f, 0.7f);
     p.f_key = 0.3f;
     p.dist_on = 1;
     p.dist_drive = 0.25f;
@@ -645,7 +646,7 @@ Params pattern024Patch()
 Params pattern025Patch()
 {
     Params p;
-    lineVoice (p, filter::Cem24, 300.0f, 0.78f, 0.55f, 0.3f, 0.7f);
+    lineVoice (p, FilterType::cem24, 300.0f, 0.78f, 0.55f, 0.3f, 0.7f);
     p.osc[0].cents = -5.0f;
     p.osc[1].level = 0.5f;
     p.osc[1].cents = 5.0f;
@@ -676,7 +677,7 @@ Params pattern025Patch()
 Params pattern026Patch()
 {
     Params p;
-    lineVoice (p, filter::Diode18, 280.0f, 0.86f, 0.58f, 0.3f, 0.75f);
+    lineVoice (p, FilterType::diode18, 280.0f, 0.86f, 0.58f, 0.3f, 0.75f);
     p.f_key = 0.35f;
     p.drift = 0.1f;
     p.matrix[0] = { kSrcAccent, kDstCutoff, 0.4f };
@@ -703,7 +704,7 @@ Params pattern026Patch()
 Params pattern027Patch()
 {
     Params p;
-    lineVoice (p, filter::Ladder24, 300.0f, 0.72f, 0.55f, 0.28f, 0.65f);
+    lineVoice (p, FilterType::ladder24, 300.0f, 0.72f, 0.55f, 0.28f, 0.65f);
     p.f_key = 0.5f;
     p.f_drive = 0.3f;
     p.matrix[0] = { kSrcModWheel, kDstCutoff, 0.6f };
@@ -723,7 +724,7 @@ Params pattern028Patch()
 {
     Params p;
     p.osc[0].wave = kWaveSquare;
-    lineVoice (p, filter::Diode18, 240.0f, 0.8f, 0.5f, 0.18f, 0.6f);
+    lineVoice (p, FilterType::diode18, 240.0f, 0.8f, 0.5f, 0.18f, 0.6f);
     p.sub_level = 0.5f;
     p.sub_direct = 0.8f;
     p.env[0].d = 0.18f;
@@ -753,7 +754,7 @@ Params pattern028Patch()
 Params pattern029Patch()
 {
     Params p;
-    lineVoice (p, filter::Scream12, 360.0f, 0.75f, 0.55f, 0.22f, 0.7f);
+    lineVoice (p, FilterType::scream12, 360.0f, 0.75f, 0.55f, 0.22f, 0.7f);
     p.f_drive = 0.4f;
     p.drift = 0.12f;
     p.f_key = 0.3f;
@@ -769,7 +770,7 @@ Params pattern029Patch()
 Params pattern030Patch()
 {
     Params p;
-    lineVoice (p, filter::LP24, 320.0f, 0.5f, 0.5f, 0.3f, 0.6f);
+    lineVoice (p, FilterType::lp24, 320.0f, 0.5f, 0.5f, 0.3f, 0.6f);
     p.f_key = 0.3f;
     p.lfo[0].shape = 3; // Saw Down
     p.lfo[0].sync = 9;  // 1/16: a sweep on every step, slides included
@@ -791,7 +792,7 @@ Params pattern031Patch()
 {
     Params p;
     p.osc[0].wave = kWaveSquare;
-    lineVoice (p, filter::Ota24, 340.0f, 0.84f, 0.55f, 0.22f, 0.7f);
+    lineVoice (p, FilterType::ota24, 340.0f, 0.84f, 0.55f, 0.22f, 0.7f);
     p.f_key = 0.35f;
     p.matrix[0] = { kSrcAccent, kDstCutoff, 0.35f };
     p.matrix[1] = { kSrcAccent, kDstResonance, 0.2f };
@@ -813,7 +814,7 @@ Params pattern031Patch()
 Params pattern032Patch()
 {
     Params p;
-    lineVoice (p, filter::Diode18, 420.0f, 0.82f, 0.5f, 0.18f, 0.45f);
+    lineVoice (p, FilterType::diode18, 420.0f, 0.82f, 0.5f, 0.18f, 0.45f);
     p.f_key = 0.4f;
     p.matrix[0] = { kSrcModWheel, kDstCutoff, 0.6f };
     p.dly_on = 1;
@@ -833,7 +834,7 @@ Params pattern032Patch()
 Params pattern033Patch()
 {
     Params p;
-    lineVoice (p, filter::Ladder24, 260.0f, 0.78f, 0.6f, 0.3f, 0.7f);
+    lineVoice (p, FilterType::ladder24, 260.0f, 0.78f, 0.6f, 0.3f, 0.7f);
     p.f_key = 0.5f;
     p.slide_time = 0.09f;
     p.f_hq = 1; // HQ 2x
@@ -851,7 +852,7 @@ Params pattern033Patch()
 Params pattern034Patch()
 {
     Params p;
-    lineVoice (p, filter::Ota24, 300.0f, 0.66f, 0.5f, 0.35f, 0.4f);
+    lineVoice (p, FilterType::ota24, 300.0f, 0.66f, 0.5f, 0.35f, 0.4f);
     p.osc[1].wave = kWaveTriangle;
     p.osc[1].level = 0.5f;
     p.osc[1].semi = 12;

@@ -810,3 +810,73 @@ TEST (FactorySoundsTable, ReadsKeysTimesAndWords)
     EXPECT_FALSE (hasWords ("a rotating speaker", "ota"));
     EXPECT_TRUE (hasWords ("the ota 24", "ota"));
 }
+
+// ---- Acid ---------------------------------------------------------------------------------
+// The acid rows must squelch when heard, not only on paper, and the pattern
+// presets, browsed like the rest, must not jump in level either; a hard-played
+// note of an acid sound is accented and must stay in range too.
+
+namespace {
+
+std::vector<int> acidRows()
+{
+    std::vector<int> rows;
+    for (int i = 0; i < vorn::kNumFactoryPresets; ++i)
+        if (categoryOf (i) == "Acid" || categoryOf (i) == "Acid Lines")
+            rows.push_back (i);
+    return rows;
+}
+
+// How bright a stretch of one channel is: the RMS frequency of its slope's
+// spectrum, from the energy of the second difference against the first. The
+// slope weights the harmonics over the fundamental, so a sub oscillator or a
+// driven low end does not hide the filter's movement.
+double brightnessHz (const std::vector<float>& x, float rate, double from, double length)
+{
+    const size_t a = std::max<size_t> (2, size_t (from * rate)), b = std::min (x.size(), a + size_t (length * rate));
+    double slope = 0.0, curve = 0.0;
+    for (size_t i = a; i < b; ++i)
+    {
+        const double d1 = double (x[i]) - x[i - 1], d0 = double (x[i - 1]) - x[i - 2];
+        slope += d1 * d1;
+        curve += (d1 - d0) * (d1 - d0);
+    }
+    return rate / (2.0 * M_PI) * std::sqrt (curve / std::max (slope, 1e-30));
+}
+
+class AcidSound : public ::testing::TestWithParam<int>
+{
+protected:
+    int row = GetParam();
+    Params patch = rowAt (row).make();
+};
+
+} // namespace
+
+TEST_P (AcidSound, HeldNoteDarkensByAnOctave)
+{
+    // A pattern preset's sound as a key plays it, with its sequencer off.
+    Params p = patch;
+    p.seq_on = 0;
+    const auto r = vorntest::renderHeldNote (p, 48, kVelocity, 0.5, 0.0);
+    const double early = brightnessHz (r.left, r.rate, 0.004, 0.012), late = brightnessHz (r.left, r.rate, 0.4, 0.03);
+    EXPECT_GT (std::log2 (early / late), 1.0) << early << " Hz at the start, " << late << " Hz after 400 ms";
+}
+
+TEST_P (AcidSound, PlaysAtTheTablesLevel)
+{
+    if (isPatternRow (row))
+    {
+        const auto r = renderRow (row);
+        EXPECT_NEAR (vorntest::loudestDb (r), twangBassLoudness(), 4.0) << "the pattern against Twang Bass's held C2";
+        return;
+    }
+    // Accented by velocity: louder and brighter, still in range.
+    static const double twangHard = vorntest::loudestDb (vorntest::renderHeldNote (rowAt (0).make(), 48, 127, 2.0, 0.5));
+    const auto r = vorntest::renderHeldNote (patch, 48, 127, 2.0, 0.5);
+    EXPECT_LE (vorntest::peakOf (r), 1.0);
+    EXPECT_NEAR (vorntest::loudestDb (r), twangHard, 4.0) << "played at velocity 127, against Twang Bass's";
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, AcidSound, ::testing::ValuesIn (acidRows()),
+                          [] (const ::testing::TestParamInfo<int>& info) { return testNameOf (info.param); });
