@@ -96,7 +96,7 @@ Params squelch2Patch()
     p.osc[1].semi = -12;
     p.f_type = choiceOf (FilterType::ladder24);
     p.f_cutoff = 240.0f;
-    p.f_res = 0.86f;
+    p.f_res = 0.74f;
     p.f_env = 0.8f;
     p.f_key = 0.4f;
     p.f_drive = 0.3f;
@@ -111,7 +111,7 @@ Params squelch2Patch()
     p.dist_tone = 0.6f;
     p.dist_mix = 0.6f;
     p.master = 0.726f;
-    p.matrix[0] = { kSrcModWheel, kDstResonance, 0.5f };
+    p.matrix[0] = { kSrcModWheel, kDstResonance, 0.65f };
     p.matrix[1] = { kSrcSlide, kDstResonance, 0.35f };
     p.matrix[2] = { kSrcSlide, kDstCutoff, 0.3f };
     p.matrix[3] = { kSrcAccent, kDstCutoff, 0.4f };

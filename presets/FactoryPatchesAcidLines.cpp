@@ -427,10 +427,10 @@ Params acidGrowlPatch()
 {
     Params p;
     lineVoice (p, FilterType::cem24, 260.0f, 0.75f, 0.55f, 0.25f, 0.7f);
-    p.f_drive = 0.6f;
+    p.f_drive = 0.45f;
     p.sub_level = 0.4f;
     p.f_key = 0.3f;
-    p.matrix[0] = { kSrcModWheel, kDstDrive, 0.6f };
+    p.matrix[0] = { kSrcModWheel, kDstDrive, 0.75f };
     p.matrix[1] = { kSrcAccent, kDstCutoff, 0.35f };
     p.master = 0.42f;
     setSequence (p, rate::sixteenth, 0.1f, 0.65f, key::D, scale::MinorPentatonic);
@@ -477,7 +477,7 @@ Params fizzAcidPatch()
     p.dist_drive = 0.3f;
     p.dist_tone = 0.85f;
     p.dist_mix = 0.35f;
-    p.matrix[0] = { kSrcModWheel, kDstResonance, 0.5f };
+    p.matrix[0] = { kSrcModWheel, kDstCutoff, 0.6f };
     p.matrix[1] = { kSrcAccent, kDstCutoff, 0.3f };
     p.master = 0.524f;
     setSequence (p, rate::sixteenth, 0.15f, 0.7f, key::F, scale::Dorian);

@@ -138,7 +138,7 @@ const FactoryPreset kFactoryPresets[] = {
       "Twelve steps in sixteenth triplets, A Phrygian: a rolling line that turns against the beat.",
       tripletAcidB },
     { "Pattern 019", "Acid Lines", fizzAcidPatch,
-      "A fizzy F Dorian line on the Scream 12 with a bright, slightly distorted top and swung sixteenths.  |  Mod wheel adds resonance",
+      "A fizzy F Dorian line on the Scream 12 with a bright, slightly distorted top and swung sixteenths.  |  Mod wheel opens the cutoff",
       fizzAcidB },
     { "Pattern 020", "Acid Lines", velvetAcidPatch,
       "A smooth E minor line with tied notes and full gates; its lane breathes the filter in and out.",
