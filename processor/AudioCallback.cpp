@@ -158,6 +158,7 @@ void VornSynthProcessor::runSequencer (const vorn::TransportDecision& transport,
 
     playingPattern.exchange (sequencer.currentPattern);
     chainPosition.exchange (sequencer.chainIndex);
+    currentStep.store (sequencer.stepInPattern, std::memory_order_relaxed);
     seqRunning.exchange (params.seq_on != 0 && transport.running);
     keyTranspose.exchange (transport.transpose);
 }

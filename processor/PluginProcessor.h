@@ -272,6 +272,7 @@ public:
 
     // Published by the audio thread once per block.
     std::atomic<int> playingPattern { -1 }, chainPosition { -1 }, keyTranspose { 0 };
+    std::atomic<int> currentStep { -1 };   // step of the playing pattern the sequencer is on, -1 while stopped
     std::atomic<bool> seqRunning { false };
     std::atomic<int> audioBlockCount { 0 };
     std::atomic<int> transportState { -1 }; // -1 no position from the host, 0 stopped, 1 playing

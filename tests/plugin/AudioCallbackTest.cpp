@@ -160,6 +160,31 @@ TEST (AudioCallback, TheSequencerFollowsTheHostsLoop)
     EXPECT_EQ (startBlocks, expected);
 }
 
+TEST (AudioCallback, TheStepBeingPlayedIsPublished)
+{
+    Rig rig;
+    sequencerPatch (rig, 2);
+    rig.blockSize = 500;   // 1/16 at 120 BPM: a step every 6000 samples, 12 blocks
+    rig.block();
+    EXPECT_EQ (rig.proc.currentStep.load(), -1) << "stopped";
+
+    rig.head.playing = true;
+    std::vector<int> steps;
+    for (int b = 0; b < 40; ++b)
+    {
+        rig.block();
+        steps.push_back (rig.proc.currentStep.load());
+    }
+    EXPECT_EQ (steps[0], 0);
+    EXPECT_EQ (steps[11], 0);
+    EXPECT_EQ (steps[12], 1);
+    EXPECT_EQ (steps[36], 3);
+
+    rig.head.playing = false;
+    rig.block();
+    EXPECT_EQ (rig.proc.currentStep.load(), -1) << "stopped again";
+}
+
 TEST (AudioCallback, AKickInTheSideChainDucksTheOutput)
 {
     Rig rig;
