@@ -14,11 +14,18 @@ int helpRowCount();
 // once from the settings file on first use, switched by the Info button.
 bool& infoPopupsOn();
 
-// The editor's tooltip window: shows tips only while Info pop-ups are on.
+// The editor's tooltip window: shows tips only while Info pop-ups are on. Made
+// with the main panel as its parent, it is scaled with the editor and stays
+// inside the panel.
 class InfoTooltips : public juce::TooltipWindow
 {
 public:
-    using juce::TooltipWindow::TooltipWindow;
+    static constexpr int kDelayMs = 500;   // the mouse rests this long before a tip shows
+
+    explicit InfoTooltips (juce::Component* parent = nullptr, int delayMs = kDelayMs)
+        : juce::TooltipWindow (parent, delayMs)
+    {
+    }
 
     juce::String getTipFor (juce::Component&) override;
 };

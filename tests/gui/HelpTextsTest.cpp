@@ -75,7 +75,7 @@ TEST (DesktopTooltips, ShowAfterHalfASecondOnlyWhileInfoIsOn)
     plain.setBounds (250, 50, 80, 30);
     panel.addAndMakeVisible (plain);
 
-    InfoTooltips tips (&panel, 500);
+    InfoTooltips tips (&panel);
     OnDesktop onScreen (panel, { 100, 100 });
     panel.getPeer()->grabFocus();   // tips show only while the program is in front
     pump (100);

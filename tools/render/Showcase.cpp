@@ -206,6 +206,20 @@ void Backdrop::paint (juce::Graphics& g)
     g.fillAll (col::body);
 }
 
+EditorHolder::EditorHolder (VornSynthProcessor& p) : processor (p)
+{
+    // The window at the canvas size: the render's scale stands for the view scale.
+    processor.viewScale.store (1.0f);
+    editor.reset (processor.createEditorIfNeeded());
+    setSize (editor->getWidth(), editor->getHeight());
+    addAndMakeVisible (*editor);
+}
+
+EditorHolder::~EditorHolder()
+{
+    processor.editorBeingDeleted (editor.get());
+}
+
 juce::Image render (juce::Component& component, float scale)
 {
     return component.createComponentSnapshot (component.getLocalBounds(), true, scale);
@@ -222,6 +236,8 @@ const std::vector<Target>& targets()
               setShowcaseValues (p);
               return std::make_unique<ControlsPage> (p);
           } },
+        { "editor", "the editor window as the host opens it (1000 x 790)",
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> { return std::make_unique<EditorHolder> (p); } },
     };
     return list;
 }

@@ -102,6 +102,19 @@ private:
     std::unique_ptr<juce::Component> inner;
 };
 
+// Holds the processor's editor window the way a host does: the editor is
+// created by the processor and told to the processor before it goes.
+class EditorHolder : public juce::Component
+{
+public:
+    explicit EditorHolder (VornSynthProcessor& processor);
+    ~EditorHolder() override;
+
+private:
+    VornSynthProcessor& processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+};
+
 // Renders `component` (with its children) at `scale` into an image.
 juce::Image render (juce::Component& component, float scale);
 
