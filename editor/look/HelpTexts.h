@@ -25,6 +25,8 @@ public:
     explicit InfoTooltips (juce::Component* parent = nullptr, int delayMs = kDelayMs)
         : juce::TooltipWindow (parent, delayMs)
     {
+        // The tip is drawn with rounded corners: what lies beneath must show there.
+        setOpaque (false);
     }
 
     juce::String getTipFor (juce::Component&) override;
