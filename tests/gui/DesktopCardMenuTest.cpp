@@ -34,8 +34,9 @@ protected:
     std::unique_ptr<Page> page = std::make_unique<Page>();
     CardMenu* osc = nullptr;
 
-    DesktopCardMenu()
+    void SetUp() override
     {
+        VORN_NEEDS_DISPLAY();
         page->setLookAndFeel (&look);
         page->setSize (600, 400);
         page->addCard ({ 20, 20, 300, 200 }, "Osc 1", col::coral);
@@ -45,8 +46,10 @@ protected:
         pump (50);
     }
 
-    ~DesktopCardMenu() override
+    void TearDown() override
     {
+        if (! hasDisplay())
+            return;
         juce::PopupMenu::dismissAllActiveMenus();
         while (auto* alert = modalAlert())
         {

@@ -44,6 +44,8 @@ protected:
     juce::Component window;
     CountingGraph graph { processor.apvts };
 
+    void SetUp() override { VORN_NEEDS_DISPLAY(); }
+
     DesktopGraph()
     {
         graph.stopTimer();   // ticked by hand

@@ -54,6 +54,12 @@ inline bool hasDisplay()
     return d != nullptr && *d != 0;
 }
 
+// The Desktop tests open windows: without a display they are skipped (CTest
+// runs them under xvfb-run).
+#define VORN_NEEDS_DISPLAY()                                                   \
+    if (! ::vorngui::hasDisplay())                                             \
+        GTEST_SKIP() << "needs a display: run under xvfb-run"
+
 // A snapshot of `c` and its children at `scale`, without a display.
 inline juce::Image snapshot (juce::Component& c, float scale = 1.0f)
 {

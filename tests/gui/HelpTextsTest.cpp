@@ -63,6 +63,7 @@ TEST (HelpTextsDeathTest, InfoPopupsStartFromTheSettingsFile)
 // control, and never while Info pop-ups are off.
 TEST (DesktopTooltips, ShowAfterHalfASecondOnlyWhileInfoIsOn)
 {
+    VORN_NEEDS_DISPLAY();
     PlumoLook look;
     juce::Component panel;
     panel.setLookAndFeel (&look);

@@ -125,7 +125,12 @@ namespace {
 class DesktopPage : public PageTest
 {
 protected:
-    void TearDown() override { juce::PopupMenu::dismissAllActiveMenus(); pump (50); }
+    void SetUp() override { VORN_NEEDS_DISPLAY(); }
+    void TearDown() override
+    {
+        if (hasDisplay())
+            juce::PopupMenu::dismissAllActiveMenus();
+    }
 
     juce::StringArray menuAfter (juce::Point<float> at, juce::ModifierKeys mods)
     {

@@ -130,7 +130,7 @@ ControlsPage::ControlsPage (VornSynthProcessor& processor)
     pwKnob->getProperties().set ("modPos", 0.8);
     monoToggle = bank.toggle ("bass_mono", "Bass mono", 40, 300, 150);
     slideToggle = bank.toggle ("glide_slide", "Slide only", 210, 300, 150);
-    bank.addLabel ("linked", 400, 160, 70, 14, sans (10.5f), col::desc, juce::Justification::centredLeft);
+    bank.addLabel ("a label", 398, 160, 80, 14, sans (10.5f), col::desc, juce::Justification::centredLeft);
 
     // The acid card: gold knob with a sequencer-coloured ring, an accented combo box.
     const juce::Rectangle<int> filter (506, 100, 478, 250);
