@@ -442,6 +442,73 @@ double cutoffSweepOctaves (const Params& p)
     return octaves;
 }
 
+// ---- Drum shapes --------------------------------------------------------------------------
+
+// Rising zero crossings (seconds) of a kick's body: the left channel after
+// four one-pole low-passes at 300 Hz, which keep the body and take away most
+// of a noise click. A crossing counts only once the body has swung below -5 %
+// of its peak since the last one, so the ripple of the first samples does not.
+std::vector<double> bodyCrossings (const vorntest::Rendered& r)
+{
+    std::vector<float> low (r.left);
+    const float a = 1.0f - std::exp (-2.0f * float (M_PI) * 300.0f / r.rate);
+    for (int pass = 0; pass < 4; ++pass)
+    {
+        float state = 0.0f;
+        for (auto& x : low)
+            x = state += (x - state) * a;
+    }
+    const auto hysteresis = float (0.05 * vorntest::peak (low));
+    std::vector<double> crossings;
+    bool armed = false;
+    for (size_t i = 1; i < low.size(); ++i)
+    {
+        armed = armed || low[i] < -hysteresis;
+        if (armed && low[i - 1] < 0.0f && low[i] >= 0.0f)
+        {
+            crossings.push_back ((double (i - 1) + double (-low[i - 1]) / double (low[i] - low[i - 1])) / r.rate);
+            armed = false;
+        }
+    }
+    return crossings;
+}
+
+// Octaves from a kick's first cycle down to its body between 100 and 250 ms.
+double kickFallOctaves (const vorntest::Rendered& r)
+{
+    const auto c = bodyCrossings (r);
+    std::vector<double> settled;
+    for (double t : c)
+        if (t >= 0.1 && t <= 0.25)
+            settled.push_back (t);
+    if (c.size() < 2 || settled.size() < 2)
+        return 0.0;
+    const double first = 1.0 / (c[1] - c[0]);
+    const double body = double (settled.size() - 1) / (settled.back() - settled.front());
+    return std::log2 (first / body);
+}
+
+// Spikes at the start of a hit, within `within` seconds: peaks of the level in
+// 2 ms windows that stand at least 10 dB above the quietest window since the
+// previous spike (or since the start).
+int spikesIn (const vorntest::Rendered& r, double within)
+{
+    const auto levels = vorntest::levelOverTime (r, 0.002, 0.002);
+    int spikes = 0;
+    double trough = 0.0;
+    for (size_t k = 0; k < levels.size() && double (k) * 0.002 < within; ++k)
+    {
+        trough = k == 0 ? levels[k] : std::min (trough, levels[k]);
+        const bool peak = (k == 0 || levels[k] >= levels[k - 1]) && (k + 1 == levels.size() || levels[k] >= levels[k + 1]);
+        if (peak && levels[k] >= trough + 10.0)
+        {
+            ++spikes;
+            trough = levels[k];
+        }
+    }
+    return spikes;
+}
+
 // ---- Renders ----------------------------------------------------------------------------
 
 constexpr int kVelocity = 100;
@@ -682,6 +749,17 @@ TEST_P (FactorySound, RendersAsItsCategory)
     const double subShare = category == "Sub" ? vorntest::shareBelow (r, 150.0, 0.0, r.playedSeconds) : 0.0;
     // Twang to Sub: an attack at least an octave brighter than what follows,
     // and after it a held note that is sub.
+    // Kicks: the body's first cycle is at least a third of an octave above where it settles.
+    // Claps: three quick spikes before the tail.
+    const bool isKick = category == "Drums" && name.find ("Kick") != std::string::npos;
+    const bool isClap = category == "Drums" && name.find ("Clap") != std::string::npos;
+    const double kickFall = isKick ? kickFallOctaves (r) : 0.0;
+    const int clapSpikes = isClap ? spikesIn (r, 0.06) : 0;
+    // Pads keep moving once they have swelled, effects from the start: how far
+    // their short spectra stray from the average (a steady tone reads near 0).
+    const double movement = category == "Pad"  ? vorntest::spectralMovementDb (r, 1.5, r.playedSeconds, 0.025)
+                          : category == "FX" ? vorntest::spectralMovementDb (r, 0.1, r.playedSeconds, 0.025)
+                                               : 0.0;
     const bool twangToSub = category == "Twang to Sub";
     const double attackOctaves = twangToSub ? std::log2 (vorntest::brightnessHz (r.left, r.rate, 0.002, 0.03)
                                                          / vorntest::brightnessHz (r.left, r.rate, 0.5, 0.5)) : 0.0;
@@ -693,10 +771,17 @@ TEST_P (FactorySound, RendersAsItsCategory)
     measured = text;
     if (category == "Sub")
         std::snprintf (text, sizeof (text), ", %.0f %% below 150 Hz", subShare * 100.0);
+    else if (category == "Drums" && isKick)
+        std::snprintf (text, sizeof (text), ", %.1f dB from 1.5 s on, body falls %.1f octaves", highestAfter (1.5),
+                       kickFall);
+    else if (category == "Drums" && isClap)
+        std::snprintf (text, sizeof (text), ", %.1f dB from 1.5 s on, %d spikes", highestAfter (1.5), clapSpikes);
     else if (category == "Drums")
         std::snprintf (text, sizeof (text), ", %.1f dB from 1.5 s on", highestAfter (1.5));
     else if (category == "Pad")
-        std::snprintf (text, sizeof (text), ", peak at %.2f s", topTime);
+        std::snprintf (text, sizeof (text), ", peak at %.2f s, moves %.1f dB while held", topTime, movement);
+    else if (category == "FX")
+        std::snprintf (text, sizeof (text), ", moves %.1f dB", movement);
     else if (plucked)
         std::snprintf (text, sizeof (text), ", %.1f dB from 0.8 s on", highestAfter (0.8));
     else if (twangToSub)
@@ -716,8 +801,17 @@ TEST_P (FactorySound, RendersAsItsCategory)
         EXPECT_GE (subShare, 0.8) << "energy below 150 Hz";
     if (category == "Drums")
         EXPECT_LE (highestAfter (1.5), -40.0) << "falls 40 dB within 1.5 s";
+    if (isKick)
+        EXPECT_GE (kickFall, 0.33) << "the kick's pitch falls";
+    if (isClap)
+        EXPECT_EQ (clapSpikes, 3) << "three quick spikes";
     if (category == "Pad")
+    {
         EXPECT_GT (topTime, 0.15) << "swells to its peak";
+        EXPECT_GE (movement, 1.0) << "keeps moving while held";
+    }
+    if (category == "FX")
+        EXPECT_GE (movement, 1.0) << "moves";
     if (plucked)
         EXPECT_LE (highestAfter (0.8), -20.0) << "falls 20 dB within 800 ms";
     if (twangToSub)

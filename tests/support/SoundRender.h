@@ -224,6 +224,59 @@ inline double shareBelow (const Rendered& r, double hz, double from, double to)
     return all > 0.0 ? below / all : 0.0;
 }
 
+// Levels in dB of the third-octave bands from 100 Hz to 10 kHz of one
+// channel, from a Hann-windowed spectrum of `length` seconds from `from`.
+inline std::vector<double> bandLevelsDb (const std::vector<float>& x, float rate, double from, double length)
+{
+    const auto a = std::min (x.size(), size_t (from * rate)), b = std::min (x.size(), a + size_t (length * rate));
+    size_t n = 1;
+    while (n < b - a)
+        n <<= 1;
+    std::vector<std::complex<double>> spectrum (n);
+    for (size_t i = a; i < b; ++i)
+        spectrum[i - a] = (0.5 - 0.5 * std::cos (2.0 * M_PI * double (i - a) / double (b - a - 1))) * x[i];
+    fft (spectrum);
+    std::vector<double> bands;
+    for (double low = 100.0; low < 10000.0; low *= std::pow (2.0, 1.0 / 3.0))
+    {
+        const double high = low * std::pow (2.0, 1.0 / 3.0);
+        double e = 0.0;
+        for (auto k = size_t (std::ceil (low * double (n) / rate)); double (k) < high * double (n) / rate && k < n / 2; ++k)
+            e += std::norm (spectrum[k]);
+        bands.push_back (10.0 * std::log10 (std::max (e, 1e-30)));
+    }
+    return bands;
+}
+
+// How much a sound moves over a stretch: the mean distance, in dB per band,
+// of its short spectra (100 ms every 100 ms, each channel on its own) from
+// their average, with every band floored 60 dB below the loudest. A steady
+// tone reads near 0; LFOs, envelopes, unison, chorus and pans move it.
+inline double spectralMovementDb (const Rendered& r, double from, double to, double frame = 0.1)
+{
+    std::vector<std::vector<double>> frames;
+    for (const auto* channel : { &r.left, &r.right })
+        for (double t = from; t + frame <= to + 1e-9; t += frame)
+            frames.push_back (bandLevelsDb (*channel, r.rate, t, frame));
+    if (frames.empty())
+        return 0.0;
+    double loudest = -300.0;
+    for (const auto& f : frames)
+        loudest = std::max (loudest, *std::max_element (f.begin(), f.end()));
+    std::vector<double> mean (frames.front().size(), 0.0);
+    for (auto& f : frames)
+        for (size_t k = 0; k < f.size(); ++k)
+        {
+            f[k] = std::max (f[k], loudest - 60.0);
+            mean[k] += f[k] / double (frames.size());
+        }
+    double distance = 0.0;
+    for (const auto& f : frames)
+        for (size_t k = 0; k < f.size(); ++k)
+            distance += std::abs (f[k] - mean[k]);
+    return distance / double (frames.size() * mean.size());
+}
+
 // Writes a render as a 32-bit float stereo WAV file, to look at its level
 // and spectrum with other tools. Returns false when the file cannot be written.
 inline bool writeWav (const std::string& path, const Rendered& r)
