@@ -261,7 +261,8 @@ Params rimshotPatch()
 }
 
 // 88 Cowbell: two squares a fifth apart (an octave and a twelfth above the
-// key) through a band-pass; a fast first fall, then a shorter ring.
+// key) through a band-pass; envelope 1 on the amplitude gives the hit a fast
+// first fall before the ring.
 Params cowbellPatch()
 {
     Params p;
