@@ -1,8 +1,8 @@
 // The factory sounds, row by row: the rules every patch follows, descriptions
 // that are true of the values, and what each sounds like when played (a held
 // key, or a pattern preset's own pattern for two bars at 120 BPM), measured
-// against its category. A row whose patch is still the neutral placeholder is
-// skipped until it is designed.
+// against its category. Every row but "Init" has a sound of its own: one that
+// falls back to the neutral placeholder fails.
 //
 // Every rendered row prints its measurements; run the binary with
 // --gtest_filter='*RendersAsItsCategory*' to see them all. With the
@@ -553,8 +553,6 @@ TEST_P (FactorySound, FollowsThePatchRules)
         EXPECT_EQ (changedIds (p).size(), 4u) << "Init sets four fields";
         return;
     }
-    if (isPlaceholder (row))
-        GTEST_SKIP() << name << " is still the placeholder";
 
     // Every value is one its parameter can hold.
     for (const auto& f : fieldsOf (p))
@@ -607,8 +605,6 @@ TEST_P (FactorySound, DescriptionIsTrueOfTheValues)
     const char* description = rowAt (row).description;
     if (description == nullptr)
         GTEST_SKIP() << name << " has no description";
-    if (isPlaceholder (row))
-        GTEST_SKIP() << name << " is still the placeholder";
 
     const Params p = rowAt (row).make();
     const std::string text = description;
@@ -708,8 +704,6 @@ TEST_P (FactorySound, RendersAsItsCategory)
 {
     if (row == kRemovedRow)
         GTEST_SKIP() << "plays row " << kRemovedPlaysRow << "'s patch, measured there";
-    if (isPlaceholder (row))
-        GTEST_SKIP() << name << " is still the placeholder";
 
     const auto r = renderRow (row);
     if (const char* folder = std::getenv ("VORN_SOUND_WAVS"))
@@ -830,8 +824,6 @@ TEST_P (FactorySound, ModWheelChangesTheSound)
     const char* description = rowAt (row).description;
     if (description == nullptr || std::strstr (description, vorn::kDescriptionSeparator) == nullptr)
         GTEST_SKIP() << name << " promises nothing for the mod wheel";
-    if (isPlaceholder (row))
-        GTEST_SKIP() << name << " is still the placeholder";
 
     const auto down = renderRow (row), up = renderRow (row, 1.0f);
     double difference = 0.0, level = 0.0;
@@ -851,26 +843,20 @@ INSTANTIATE_TEST_SUITE_P (Rows, FactorySound, ::testing::Range (0, vorn::kNumFac
 
 // ---- The whole table --------------------------------------------------------------------------
 
-TEST (FactorySoundsTable, RecordsAreDistinctAndVariationsDiffer)
+TEST (FactorySoundsTable, RecordsAreDesignedDistinctAndVariationsDiffer)
 {
     const auto& rows = factoryPresets();
-    std::vector<int> designed;
     for (int i = 0; i < int (rows.size()); ++i)
-        if (! isPlaceholder (i))
-            designed.push_back (i);
-    const int left = int (rows.size()) - int (designed.size());
-    if (left > 0)
-        std::printf ("%d of %d rows are still the placeholder\n", left, int (rows.size()));
+        EXPECT_FALSE (isPlaceholder (i)) << rows[(size_t) i].name << " plays the neutral placeholder";
 
     std::vector<Params> made;
-    for (int i : designed)
-        made.push_back (rows[(size_t) i].make());
-    for (size_t a = 0; a < designed.size(); ++a)
-        for (size_t b = a + 1; b < designed.size(); ++b)
+    for (const auto& row : rows)
+        made.push_back (row.make());
+    for (size_t a = 0; a < rows.size(); ++a)
+        for (size_t b = a + 1; b < rows.size(); ++b)
         {
-            const bool pair = designed[a] == kRemovedRow && designed[b] == kRemovedPlaysRow;
-            EXPECT_EQ (sameRecord (made[a], made[b]), pair) << rows[(size_t) designed[a]].name << " and "
-                                                            << rows[(size_t) designed[b]].name;
+            const bool pair = a == kRemovedRow && b == kRemovedPlaysRow;
+            EXPECT_EQ (sameRecord (made[a], made[b]), pair) << rows[a].name << " and " << rows[b].name;
         }
 
     // "... 2" is a variation of the row named without it.
@@ -882,8 +868,7 @@ TEST (FactorySoundsTable, RecordsAreDistinctAndVariationsDiffer)
         const auto original = std::find_if (rows.begin(), rows.end(), [&] (const vorn::FactoryPreset& r)
                                             { return n.substr (0, n.size() - 2) == r.name; });
         ASSERT_NE (original, rows.end()) << n << " varies no row";
-        if (! isPlaceholder (int (i)) && ! isPlaceholder (int (original - rows.begin())))
-            EXPECT_FALSE (sameRecord (rows[i].make(), original->make())) << n;
+        EXPECT_FALSE (sameRecord (made[i], made[size_t (original - rows.begin())])) << n;
     }
 }
 
