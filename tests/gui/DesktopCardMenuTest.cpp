@@ -43,6 +43,7 @@ protected:
         osc = page->addCardMenu (state(), { 20, 20, 300, 200 }, "osc", "o1_", siblingsOf ("o", "Osc", 8));
         page->addToDesktop (juce::ComponentPeer::windowIsTemporary);
         page->setVisible (true);
+        page->getPeer()->grabFocus();
         pump (50);
     }
 

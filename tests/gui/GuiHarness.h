@@ -155,7 +155,7 @@ protected:
     }
 };
 
-// A component on the desktop for as long as this lives (needs a display).
+// A component on the desktop, in front, for as long as this lives (needs a display).
 class OnDesktop
 {
 public:
@@ -164,6 +164,10 @@ public:
         component.setTopLeftPosition (at);
         component.addToDesktop (juce::ComponentPeer::windowIsTemporary);
         component.setVisible (true);
+        // In front, as a plug-in window being used is: menus close and tips
+        // stay away while the program is in the background.
+        if (auto* peer = component.getPeer())
+            peer->grabFocus();
         pump (50);
     }
     ~OnDesktop() { component.removeFromDesktop(); }

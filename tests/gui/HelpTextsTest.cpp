@@ -78,8 +78,7 @@ TEST (DesktopTooltips, ShowAfterHalfASecondOnlyWhileInfoIsOn)
 
     InfoTooltips tips (&panel);
     OnDesktop onScreen (panel, { 100, 100 });
-    panel.getPeer()->grabFocus();   // tips show only while the program is in front
-    pump (100);
+    pump (50);
 
     auto moveTo = [&panel] (juce::Component& target)
     {
