@@ -48,13 +48,22 @@ TEST (SideChainGlue, TheTunerThreadPublishesTheMedianOfKicksOnTheBus)
         const auto k = kick (48000.0, hz, 0.5);
         rig.sideChain.insert (rig.sideChain.end(), k.begin(), k.end());
     }
-    rig.run (1.6);
-    EXPECT_TRUE (rig.proc.sidechainActive.load());
+    // The blocks render far faster than real time: let the tuner thread (which
+    // a busy machine may starve) empty the stream between kicks, as it keeps
+    // up with a real audio thread.
+    for (int kickIndex = 0; kickIndex < 3; ++kickIndex)
+    {
+        rig.run (0.5);
+        EXPECT_TRUE (rig.proc.sidechainActive.load());
+        for (int i = 0; i < 500 && rig.proc.kickStream.size() > 0; ++i)
+            juce::Thread::sleep (10);
+    }
+    rig.run (0.1);
     EXPECT_GT (rig.proc.duckMeters[0].load(), 0.5f);
 
-    for (int i = 0; i < 100 && rig.proc.kickPitch.load() < 1.0f; ++i)
+    // The third measurement lands one tuner tick or so after the stream drained.
+    for (int i = 0; i < 500 && std::abs (rig.proc.kickPitch.load() - 52.0f) > 0.5f; ++i)
         juce::Thread::sleep (10);
-    juce::Thread::sleep (100);
     EXPECT_NEAR (rig.proc.kickPitch.load(), 52.0f, 0.5f) << "the middle of 48, 56 and 52";
 }
 
