@@ -115,7 +115,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout VornSynthProcessor::createLa
 
     for (auto& param : builder.params)
     {
-        const auto [groupName, subName] = parameterFolder (param->getParameterID());
+        const auto folder = parameterFolder (param->getParameterID());
+        const auto& groupName = folder.first;
+        const auto& subName = folder.second;
 
         auto top = std::find_if (tops.begin(), tops.end(), [&] (const auto& g) { return g->getName() == groupName; });
         jassert (top != tops.end());

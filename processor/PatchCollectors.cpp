@@ -151,5 +151,8 @@ bool VornSynthProcessor::differsFrom (const std::map<juce::String, float>& refer
 bool VornSynthProcessor::differsFromPreset() const
 {
     const auto identity = presetIdentity();
-    return differsFrom (factoryReference (identity.program, identity.name));
+    auto reference = factoryReference (identity.program, identity.name);
+    if (reference.empty())
+        reference = userPresetReference (userPresetFile (identity.name, identity.category));
+    return differsFrom (reference);
 }

@@ -161,19 +161,6 @@ juce::AudioProcessorEditor* VornSynthProcessor::createEditor()
     return new VornSynthEditor (*this);
 }
 
-void VornSynthProcessor::getStateInformation (juce::MemoryBlock& destData)
-{
-    if (auto xml = apvts.copyState().createXml())
-        copyXmlToBinary (*xml, destData);
-}
-
-void VornSynthProcessor::setStateInformation (const void* data, int sizeInBytes)
-{
-    if (auto xml = getXmlFromBinary (data, sizeInBytes))
-        if (xml->hasTagName (apvts.state.getType()))
-            apvts.replaceState (juce::ValueTree::fromXml (*xml));
-}
-
 bool VornSynthProcessor::isBusesLayoutSupported (const BusesLayout& layout) const
 {
     if (layout.getMainOutputChannelSet() != juce::AudioChannelSet::stereo())

@@ -163,6 +163,22 @@ public:
     // The live parameters as a patch record (for offline rendering).
     vorn::Params snapshotParams() const;
 
+    // --- the state chunk ----------------------------------------------------
+    // A copy of the parameter state with one "PARAM" per host parameter.
+    juce::ValueTree fullState();
+    // Applies a state tree; `report` holds the first line of the log entry.
+    void restoreTree (juce::ValueTree tree, juce::String report);
+    // A user preset file's values by id, as the comparison with the loaded preset reads them.
+    static std::map<juce::String, float> userPresetReference (const juce::File& file);
+
+    // The bank as a "PATTERNS" tree, and back (edit, cued and shown patterns included).
+    juce::ValueTree patternsToTree() const;
+    void patternsFromTree (const juce::ValueTree& tree, bool unused = false);
+    // The eight patterns of bank 0..3 as the bank text.
+    juce::String bankToText (int bank);
+    // Randomise (vary false) or Vary the edit pattern; the run can be undone.
+    void generatePattern (bool vary, juce::uint32 seed);
+
     // Undo: a whole-state step before a preset load, a pattern step before a generator run.
     void pushUndo (const juce::String& label);
     bool undoLastLoad();                  // restores the newest whole-state step

@@ -8,7 +8,7 @@ VORN_JOBS=${VORN_JOBS:-$(nproc)}
 VORN_PACKAGES=(build-essential cmake pkg-config ccache
                juce-modules-source libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
                libfreetype-dev libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
-               libgtest-dev libbenchmark-dev liblilv-dev fonts-dejavu-core)
+               libgtest-dev libbenchmark-dev liblilv-dev fonts-dejavu-core clang libclang-rt-dev)
 
 # What only the host tests run: Ardour's headless renders, the standalone app on
 # a virtual display and its screenshots (lv2info, to look at the LV2 by hand).
@@ -61,6 +61,41 @@ vorn_tsan_tests() {
     VORN_BUILD=$tsanBuild vorn_build -DVORN_TSAN=ON -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=OFF --target vorn_plugin_tests
     (cd "$tsanBuild" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
         ./tests/vorn_plugin_tests --gtest_filter='Concurrency*:SideChainGlue*:PatternBank*')
+}
+
+# The one sanitized build (AddressSanitizer and UBSan, clang, libFuzzer's
+# coverage everywhere), in a folder of its own. Arguments go to vorn_build
+# (for example --target vorn_fuzz). -O1 keeps the sanitizers' reports exact
+# and the build short.
+VORN_ASAN_BUILD=${VORN_ASAN_BUILD:-$VORN_ROOT/build-asan}
+vorn_asan_build() {
+    VORN_BUILD=$VORN_ASAN_BUILD vorn_build -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG" \
+        -DVORN_ASAN=ON -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=OFF "$@"
+}
+
+# Builds every fuzz target and runs each for $1 inputs (default 500) from its
+# own seeds, in a fresh corpus folder; a crash, a leak or a sanitizer report
+# fails. A longer run by hand:
+#   VORN_FUZZ_SEEDS=corpus build-asan/fuzz/vorn_fuzz_state corpus -max_total_time=600
+vorn_fuzz() {
+    local runs=${1:-500}
+    vorn_asan_build --target vorn_fuzz
+    local target corpus output status
+    for target in "$VORN_ASAN_BUILD"/fuzz/vorn_fuzz_*; do
+        [ -x "$target" ] || continue
+        corpus=$(mktemp -d)
+        output=$(mktemp)
+        echo "Fuzzing $(basename "$target") for $runs inputs"
+        status=0
+        VORN_FUZZ_SEEDS=$corpus ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
+            UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+            "$target" "$corpus" -runs="$runs" -max_len=262144 -print_final_stats=1 \
+            -artifact_prefix="$VORN_ASAN_BUILD/fuzz/$(basename "$target")-" >"$output" 2>&1 || status=$?
+        if [ "$status" -eq 0 ]; then tail -n 3 "$output"; else tail -n 60 "$output"; fi
+        rm -rf "$corpus" "$output"
+        [ "$status" -eq 0 ] || return "$status"
+    done
 }
 
 # Builds with HOME in a temporary folder: JUCE's LV2 step constructs the

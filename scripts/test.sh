@@ -11,3 +11,7 @@ vorn_build -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=ON
 
 # The thread hand-offs once more under ThreadSanitizer.
 vorn_tsan_tests
+
+# Untrusted input (state chunks, preset files, pattern XML) through the fuzz
+# targets under AddressSanitizer and UBSan, briefly.
+vorn_fuzz "${VORN_FUZZ_RUNS:-500}"

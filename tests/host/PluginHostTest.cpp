@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <map>
 
 namespace {
@@ -367,4 +369,166 @@ TEST (HostedPlugin, Lv2ListsTheFactoryPresetsAsPrograms)
         ++presets;
     EXPECT_EQ (presets, 172);
     EXPECT_TRUE (manifest.contains ("rdfs:label \"Dark Growl\""));
+}
+namespace {
+
+// Our own chunk inside what a host keeps: VST3 keeps the component state (our
+// chunk, then the wrapper's data) in JUCE's base64 inside its own XML; LV2
+// keeps our chunk base64-encoded in a state property. Both encodings are JUCE's
+// "size.chars" form.
+std::unique_ptr<juce::XmlElement> ourState (const juce::MemoryBlock& hostState)
+{
+    const std::string text (static_cast<const char*> (hostState.getData()), hostState.getSize());
+    const auto isDigit = [] (char c) { return c >= '0' && c <= '9'; };
+    const auto inBase64 = [] (char c) { return std::isalnum ((unsigned char) c) || c == '.' || c == '+'; };
+    for (size_t start = 0; start < text.size(); ++start)
+    {
+        if (! isDigit (text[start]) || (start > 0 && isDigit (text[start - 1])))
+            continue;
+        size_t end = start;
+        while (end < text.size() && inBase64 (text[end]))
+            ++end;
+        juce::MemoryBlock decoded;
+        if (end - start < 16 || ! decoded.fromBase64Encoding (juce::String (text.substr (start, end - start))) || decoded.getSize() < 9)
+            continue;
+        const auto* bytes = static_cast<const juce::uint8*> (decoded.getData());
+        if (juce::ByteOrder::littleEndianInt (bytes) != 0x21324356)
+            continue;
+        const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+        if (length + 9 > decoded.getSize())
+            continue;
+        return juce::parseXML (juce::String::fromUTF8 (reinterpret_cast<const char*> (bytes + 8), (int) length));
+    }
+    return nullptr;
+}
+
+juce::StringArray restoreReports()
+{
+    const auto log = juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile (".config/Plumora/VornSynth.log");
+    juce::StringArray found;
+    for (const auto& line : juce::StringArray::fromLines (log.loadFileAsString()))
+        if (line.contains ("applied: "))
+            found.add (line.trim());
+    return found;
+}
+
+void processOneBlock (juce::AudioPluginInstance& plugin)
+{
+    juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 512);
+    buffer.clear();
+    juce::MidiBuffer midi;
+    plugin.processBlock (buffer, midi);
+}
+
+template <typename Load>
+void checkSaveAndRestore (Load&& loadInstance)
+{
+    vorn::Params twang = vorn::twangBassPatch();
+    RecordingVisitor rec;
+    vornparams::visitAll (twang, rec);
+
+    // The program first: JUCE's LV2 host makes a new instance in prepareToPlay
+    // and hands it the old one's state, after which program changes are held
+    // off for a while as a restore's are.
+    auto a = loadInstance();
+    ASSERT_NE (a, nullptr);
+    for (int i = 0; i < a->getNumPrograms(); ++i)
+        if (a->getProgramName (i) == "Pattern 002")
+            a->setCurrentProgram (i);
+    a->enableAllBuses();
+    a->prepareToPlay (48000.0, 512);
+    processOneBlock (*a);
+
+    auto byId = registryParameters (*a, rec.calls);
+    byId.at ("f_cutoff")->setValue (0.6123f);
+    byId.at ("o2_cents")->setValue (0.4321f);
+    byId.at ("f_type")->setValue (0.7f);
+    byId.at ("o4_semi")->setValue (0.3f);
+    byId.at ("s3_note")->setValue (0.75f);
+    processOneBlock (*a);
+
+    juce::MemoryBlock savedA;
+    a->getStateInformation (savedA);
+    const auto stateA = ourState (savedA);
+    ASSERT_NE (stateA, nullptr);
+    EXPECT_EQ (stateA->getStringAttribute ("presetName"), "Pattern 002");
+
+    auto b = loadInstance();
+    ASSERT_NE (b, nullptr);
+    b->enableAllBuses();
+    b->prepareToPlay (48000.0, 512);
+    const auto reportsBefore = restoreReports().size();
+    b->setStateInformation (savedA.getData(), (int) savedA.getSize());
+    processOneBlock (*b);
+    const auto reports = restoreReports();
+    ASSERT_EQ (reports.size(), reportsBefore + 1);
+    EXPECT_TRUE (reports[reports.size() - 1].startsWith ("applied: all values match the saved ones, showing \"Pattern 002\""))
+        << reports[reports.size() - 1];
+
+    juce::MemoryBlock savedB;
+    b->getStateInformation (savedB);
+    const auto stateB = ourState (savedB);
+    ASSERT_NE (stateB, nullptr);
+
+    for (const char* attribute : { "stateVersion", "program", "presetName", "presetCategory", "presetModified", "viewScale", "freeTempo" })
+        EXPECT_EQ (stateB->getStringAttribute (attribute), stateA->getStringAttribute (attribute)) << attribute;
+
+    std::map<juce::String, double> valuesA;
+    for (auto* p : stateA->getChildWithTagNameIterator ("PARAM"))
+        valuesA[p->getStringAttribute ("id")] = p->getDoubleAttribute ("value");
+    int compared = 0;
+    for (const auto& c : rec.calls)
+    {
+        const juce::String id (c.id);
+        auto* p = stateB->getChildByAttribute ("id", id);
+        ASSERT_NE (p, nullptr) << c.id;
+        ASSERT_EQ (valuesA.count (id), 1u) << c.id;
+        const double va = valuesA[id], vb = p->getDoubleAttribute ("value");
+        if (c.kind == "float")
+            EXPECT_NEAR (vb, va, std::max (std::abs (va), 1.0) * 1e-6) << c.id;
+        else
+            EXPECT_EQ (vb, va) << c.id;
+        ++compared;
+    }
+    EXPECT_EQ (compared, 581);
+
+    auto* patternsA = stateA->getChildByName ("PATTERNS");
+    auto* patternsB = stateB->getChildByName ("PATTERNS");
+    ASSERT_NE (patternsA, nullptr);
+    ASSERT_NE (patternsB, nullptr);
+    EXPECT_EQ (patternsB->toString(), patternsA->toString()) << "every pattern, the chain and the indices";
+    EXPECT_EQ (patternsA->getChildElement (0)->getStringAttribute ("note").upToFirstOccurrenceOf (" ", false, false), "4")
+        << "A1 holds Pattern 002, which starts on E";
+
+    // Saved again and restored once more: nothing moves.
+    auto c = loadInstance();
+    ASSERT_NE (c, nullptr);
+    c->enableAllBuses();
+    c->prepareToPlay (48000.0, 512);
+    c->setStateInformation (savedB.getData(), (int) savedB.getSize());
+    processOneBlock (*c);
+    EXPECT_TRUE (restoreReports()[restoreReports().size() - 1].startsWith ("applied: all values match the saved ones"));
+
+    a->releaseResources();
+    b->releaseResources();
+    c->releaseResources();
+}
+
+} // namespace
+
+TEST (HostedPlugin, Vst3SavesAndRestoresTheWholeState)
+{
+    checkSaveAndRestore ([] {
+        juce::VST3PluginFormat format;
+        return std::move (load (format, juce::File (VORN_VST3_BUNDLE).getFullPathName()).instance);
+    });
+}
+
+TEST (HostedPlugin, Lv2SavesAndRestoresTheWholeState)
+{
+    lv2BundleInHome();
+    checkSaveAndRestore ([] {
+        juce::LV2PluginFormat format;
+        return std::move (load (format, VORN_LV2_URI).instance);
+    });
 }

@@ -1,0 +1,394 @@
+#include "PluginProcessor.h"
+
+#include "LoadLog.h"
+#include "UntrustedXml.h"
+#include "params/ChoiceLists.h"
+#include "params/NumberText.h"
+#include "presets/PresetList.h"
+#include "sequencer/PatternCodec.h"
+
+#include <cmath>
+#include <set>
+
+// The host keeps the whole plug-in in its project as one chunk: JUCE's binary
+// XML frame ("VC2!", the text's length, the text, a zero byte) around the
+// parameter state tree "STATE" with the preset identity, the view settings,
+// one "PARAM" per host parameter and the pattern bank "PATTERNS". Nothing in a
+// chunk is trusted: one that is not recognised changes nothing, everything
+// else is clamped, completed or ignored, and every restore is logged.
+
+namespace {
+
+constexpr int kStateVersion = 3;
+const juce::Identifier kParamType ("PARAM");
+const juce::Identifier kPatternsType ("PATTERNS");
+
+// Text from a chunk as one log line: line breaks in it would forge entries.
+juce::String oneLine (const juce::String& text)
+{
+    return text.replaceCharacters ("\r\n", "  ");
+}
+
+int leadingInt (const juce::var& v)
+{
+    return vorn::readLeadingInt (v.toString().toStdString());
+}
+
+// True for text starting with a non-zero integer, or "true" in any case.
+bool readBool (const juce::var& v)
+{
+    const auto text = v.toString().trim();
+    return text.equalsIgnoreCase ("true") || leadingInt (text) != 0;
+}
+
+juce::String listSuffix (const juce::StringArray& list)
+{
+    if (list.isEmpty())
+        return {};
+    juce::StringArray shown;
+    for (int i = 0; i < juce::jmin (12, list.size()); ++i)
+        shown.add (oneLine (list[i]));
+    return " (" + shown.joinIntoString (", ") + (list.size() > 12 ? ", ..." : "") + ")";
+}
+
+bool isSyncChoice (const juce::String& id)
+{
+    return (id.startsWith ("l") || id.startsWith ("m")) && id.endsWith ("_sync");
+}
+
+} // namespace
+
+// --- writing -------------------------------------------------------------------
+
+juce::ValueTree VornSynthProcessor::fullState()
+{
+    auto tree = apvts.copyState();
+
+    // The first child with each id, as the parameter state itself finds them.
+    std::map<juce::String, juce::ValueTree> byId;
+    for (const auto& child : tree)
+        if (child.hasProperty ("id"))
+            byId.emplace (child["id"].toString(), child);
+
+    for (auto* param : paramList)
+    {
+        const auto& id = param->getParameterID();
+        const auto found = byId.find (id);
+        auto child = found != byId.end() ? found->second : juce::ValueTree();
+        if (! child.isValid() || ! child.hasType (kParamType))
+        {
+            child = juce::ValueTree (kParamType);
+            child.setProperty ("id", id, nullptr);
+            tree.appendChild (child, nullptr);
+        }
+        float value = paramValues[paramIndex.at (id)]->load();
+        // A chunk never carries a value that could not be read back.
+        if (! std::isfinite (value))
+            value = param->convertFrom0to1 (param->getDefaultValue());
+        child.setProperty ("value", value, nullptr);
+    }
+    return tree;
+}
+
+void VornSynthProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto tree = fullState();
+
+    const auto identity = presetIdentity();
+    tree.setProperty ("stateVersion", kStateVersion, nullptr);
+    tree.setProperty ("program", identity.program, nullptr);
+    tree.setProperty ("presetName", identity.name, nullptr);
+    tree.setProperty ("presetCategory", identity.category, nullptr);
+    tree.setProperty ("presetModified", identity.modified ? "1" : "0", nullptr);
+    tree.setProperty ("viewScale", (double) viewScale.load(), nullptr);
+    tree.setProperty ("freeTempo", (double) freeTempo.load(), nullptr);
+
+    // Step edits the 50 ms timer has not saved back yet belong in the chunk.
+    saveBack();
+    tree.appendChild (patternsToTree(), nullptr);
+
+    destData.reset();
+    if (auto xml = tree.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+// --- reading -------------------------------------------------------------------
+
+void VornSynthProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    juce::String report = "setStateInformation: " + juce::String (sizeInBytes) + " bytes (" + hostAndBuild() + ")";
+
+    std::unique_ptr<juce::XmlElement> xml;
+    const auto* bytes = static_cast<const juce::uint8*> (data);
+    if (bytes != nullptr && sizeInBytes > 8 && juce::ByteOrder::littleEndianInt (bytes) == 0x21324356)
+    {
+        const auto length = (juce::int32) juce::ByteOrder::littleEndianInt (bytes + 4);
+        if (length >= 1)
+        {
+            const auto available = (size_t) juce::jmin ((juce::int64) length, (juce::int64) sizeInBytes - 8);
+            xml = vornxml::parseUntrusted (bytes + 8, available);
+        }
+    }
+
+    if (xml == nullptr)
+    {
+        writeLoadLog (report + "\n    ERROR: not readable as a JUCE state (no XML) - nothing loaded, settings unchanged");
+        return;
+    }
+
+    const auto expected = apvts.state.getType().toString();
+    if (! xml->getTagName().equalsIgnoreCase (expected))
+    {
+        writeLoadLog (report + "\n    ERROR: top tag is <" + oneLine (xml->getTagName()) + ">, expected <" + expected
+                      + "> - nothing loaded, settings unchanged");
+        return;
+    }
+
+    {
+        const std::lock_guard<std::mutex> lock (stateLock);
+        undoSteps.clear();
+        patternUndos.clear();
+    }
+
+    restoreTree (juce::ValueTree::fromXml (*xml), report);
+}
+
+void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
+{
+    if (! tree.isValid())
+        return;
+
+    // 1. The patterns aside.
+    auto savedPatterns = tree.getChildWithName (kPatternsType);
+    if (savedPatterns.isValid())
+        tree.removeChild (savedPatterns, nullptr);
+
+    // 2. The version that wrote the state.
+    const int stateVersion = tree.hasProperty ("stateVersion") ? leadingInt (tree["stateVersion"]) : 1;
+
+    // 3. The saved parameters, last to first; each list ends up in document order.
+    juce::StringArray unknown, noValue, syncMoved;
+    int found = 0;
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        auto child = tree.getChild (i);
+        const auto id = child["id"].toString();
+
+        if (! child.hasType (kParamType))
+        {
+            // The parameter state takes a parameter's value from the first child
+            // carrying its id, whatever its type: only PARAM children may.
+            if (child.hasProperty ("id") && paramIndex.count (id) > 0)
+                tree.removeChild (i, nullptr);
+            continue;
+        }
+
+        if (paramIndex.count (id) == 0)
+        {
+            unknown.insert (0, id);
+            tree.removeChild (i, nullptr);
+            continue;
+        }
+
+        // "nan" and "inf" count as no value; other text that is no number reads as 0.
+        const auto number = child.hasProperty ("value")
+                                ? vornparams::finiteFloatOrZero (child["value"].toString().toStdString())
+                                : std::nullopt;
+        if (! number.has_value())
+        {
+            noValue.insert (0, id);
+            tree.removeChild (i, nullptr);
+            continue;
+        }
+
+        ++found;
+        float value = *number;
+        if (stateVersion <= 2 && isSyncChoice (id) && value >= 0.5f)
+        {
+            // The older tempo-sync menu lacked "16 bars" and "8 bars" after "Off".
+            value += 2.0f;
+            const auto& names = vornparams::syncNames();
+            const int index = (int) value;
+            const auto name = index >= 0 && index < (int) names.size() ? juce::String (names[(size_t) index]) : juce::String();
+            syncMoved.insert (0, id + " -> " + name);
+        }
+        child.setProperty ("value", value, nullptr);
+    }
+
+    // 4. Switches of effects that older states had no on/off parameter for.
+    const auto savedOn = [&tree] (const char* id) {
+        const auto child = tree.getChildWithProperty ("id", id);
+        return child.isValid() && (float) child["value"] >= 0.5f;
+    };
+    const bool chorusWasOn = savedOn ("chorus_1") || savedOn ("chorus_2");
+    const bool phaserWasOn = savedOn ("ph_on");
+
+    // 5. Parameters the state does not hold take their defaults.
+    std::set<juce::String> saved;
+    for (const auto& child : tree)
+        if (child.hasProperty ("id"))
+            saved.insert (child["id"].toString());
+
+    const std::set<juce::String> withoutValue (noValue.begin(), noValue.end());
+    juce::StringArray missing;
+    for (auto* param : paramList)
+    {
+        const auto& id = param->getParameterID();
+        if (saved.count (id) > 0)
+            continue;
+        if (withoutValue.count (id) == 0)
+            missing.add (id);
+        juce::ValueTree child (kParamType);
+        child.setProperty ("id", id, nullptr);
+        child.setProperty ("value", param->convertFrom0to1 (param->getDefaultValue()), nullptr);
+        tree.appendChild (child, nullptr);
+    }
+
+    // 6. Values older states derive from what they do hold.
+    const auto setValue = [&tree] (const char* id, const juce::var& v) {
+        tree.getChildWithProperty ("id", id).setProperty ("value", v, nullptr);
+    };
+    if (missing.contains ("slide_time"))
+        if (const auto glide = tree.getChildWithProperty ("id", "glide"); glide.isValid() && glide.hasProperty ("value"))
+            setValue ("slide_time", glide["value"]);
+    if (missing.contains ("chorus_on"))
+        setValue ("chorus_on", chorusWasOn ? 1 : 0);
+    if (missing.contains ("ph_stereo") && phaserWasOn)
+        setValue ("ph_stereo", 0.5);
+
+    // 7. The report, from the root's attributes as they were saved.
+    const auto attribute = [&tree] (const char* name, const char* absent) {
+        return tree.hasProperty (name) ? oneLine (tree[name].toString()) : juce::String (absent);
+    };
+    report << "\n    stateVersion " << attribute ("stateVersion", "none (older)")
+           << ", preset \"" << attribute ("presetName", "(none saved)") << "\" program " << attribute ("program", "(none)")
+           << ", modified " << attribute ("presetModified", "(not saved)");
+    report << "\n    parameters: " << found << " found, " << missing.size() << " missing" << listSuffix (missing)
+           << ", " << noValue.size() << " saved without a value (default used)" << listSuffix (noValue)
+           << ", " << unknown.size() << " unknown (ignored)" << listSuffix (unknown);
+    if (! syncMoved.isEmpty())
+        report << ", Tempo sync from the older menu" << listSuffix (syncMoved);
+    report << "\n    sequencer: "
+           << (savedPatterns.isValid() ? juce::String (savedPatterns.getNumChildren()) + " patterns found"
+                                       : juce::String ("no PATTERNS block (older project) - its step parameters become A1"));
+
+    // 8. The preset identity, with the names older versions gave factory presets.
+    const int lastProgram = (int) presets().size() - 1;
+    const int newProgram = juce::jlimit (0, lastProgram, tree.hasProperty ("program") ? leadingInt (tree["program"]) : 0);
+    const auto& row = presets()[(size_t) newProgram];
+    const juce::String rowName = juce::String::fromUTF8 (row.name);
+    juce::String newName = tree.hasProperty ("presetName") ? tree["presetName"].toString() : rowName;
+    juce::String newCategory = tree.hasProperty ("presetCategory") ? tree["presetCategory"].toString()
+                                                                     : juce::String::fromUTF8 (row.category);
+    if (newName == "Acid Line 303" && newProgram == 4)
+        newName = rowName;
+    if (newName == "808 Sub Bass" && newProgram == 9)
+        newName = rowName;
+    if (const auto renamed = renamedFactoryPresets().find (newName);
+        renamed != renamedFactoryPresets().end() && renamed->second == rowName)
+        newName = rowName;
+    if ((newName == "Moog Bass" || newName == "Vintage Ladder Bass") && newProgram == 8)
+        newName = rowName;
+    if (newName == rowName)
+        newCategory = juce::String::fromUTF8 (row.category);
+
+    {
+        const std::lock_guard<std::mutex> lock (stateLock);
+        program = newProgram;
+        presetName = newName;
+        presetCategory = newCategory;
+    }
+
+    // 9. View settings; "nan" counts as absent.
+    if (tree.hasProperty ("viewScale"))
+        if (const auto v = vornparams::finiteFloatOrZero (tree["viewScale"].toString().toStdString()))
+            viewScale.store (juce::jlimit (0.6f, 1.6f, *v));
+    if (tree.hasProperty ("freeTempo"))
+        if (const auto v = vornparams::finiteFloatOrZero (tree["freeTempo"].toString().toStdString()))
+            freeTempo.store (juce::jlimit (40.0f, 250.0f, *v));
+
+    // The saved values as the tree now holds them: once it is the parameter
+    // state, the message thread's flush may write into it.
+    std::vector<std::pair<juce::String, float>> savedValues;
+    savedValues.reserve ((size_t) tree.getNumChildren());
+    for (const auto& child : tree)
+        savedValues.emplace_back (child["id"].toString(), (float) child["value"]);
+
+    // 10. One bulk write: the tree becomes the parameter state, then the bank.
+    {
+        BulkWrite bulk (*this);
+        apvts.replaceState (tree);
+        bulk.releaseFlag();
+        if (savedPatterns.isValid())
+            patternsFromTree (savedPatterns, false);
+        else
+            resetPatterns();
+    }
+
+    // 11. Whether the sound differs from the preset it names.
+    const bool modified = tree.hasProperty ("presetModified") ? readBool (tree["presetModified"]) : differsFromPreset();
+    presetModified.store (modified);
+
+    // 12. and 13. Program changes are held off for a while, and the values are looked at again later.
+    std::map<juce::String, float> snapshot;
+    int differing = 0;
+    for (const auto& [id, value] : savedValues)
+    {
+        const auto index = paramIndex.find (id);
+        if (index == paramIndex.end())
+            continue;
+        const float live = paramValues[index->second]->load();
+        snapshot[id] = live;
+        if (! (std::abs (live - value) <= std::max (std::abs (value), 1.0f) * 0.001f))
+            ++differing;
+    }
+    {
+        const std::lock_guard<std::mutex> lock (stateLock);
+        stateRestored = true;
+        restoreTimeMs = juce::Time::getMillisecondCounter();
+        loadSnapshot = std::move (snapshot);
+        loadSnapshotMs = juce::Time::getMillisecondCounter();
+    }
+
+    // 14. The last line.
+    report << "\n    applied: "
+           << (differing == 0 ? juce::String ("all values match the saved ones")
+                              : juce::String (differing) + " values differ from the saved ones")
+           << ", showing \"" << oneLine (newName) << "\"" << (modified ? " *" : "");
+    writeLoadLog (report);
+}
+
+// --- reference values of a user preset -------------------------------------------
+
+std::map<juce::String, float> VornSynthProcessor::userPresetReference (const juce::File& file)
+{
+    std::map<juce::String, float> map;
+    if (file == juce::File())
+        return map;
+    const auto root = vornxml::parseUntrustedFile (file);
+    if (root == nullptr)
+        return map;
+
+    const juce::XmlElement* state = nullptr;
+    for (auto* child : root->getChildIterator())
+        if (child->getTagName().equalsIgnoreCase ("STATE"))
+        {
+            state = child;
+            break;
+        }
+    if (state == nullptr)
+        return map;
+
+    const bool older = ! root->hasAttribute ("version") || vorn::readLeadingInt (root->getStringAttribute ("version").toStdString()) < 2;
+    for (auto* child : state->getChildIterator())
+    {
+        const auto id = child->getStringAttribute ("id");
+        auto value = vornparams::finiteFloatOrZero (child->getStringAttribute ("value").toStdString());
+        if (! value.has_value())
+            continue; // "nan" is no reference
+        if (older && isSyncChoice (id) && *value >= 0.5f)
+            *value += 2.0f;
+        map[id] = *value;
+    }
+    return map;
+}

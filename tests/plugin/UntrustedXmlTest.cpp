@@ -1,0 +1,62 @@
+#include "processor/UntrustedXml.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+using vornxml::parseUntrusted;
+using vornxml::validUtf8;
+
+TEST (UntrustedXml, BytesBecomeValidUtf8)
+{
+    const struct { std::string in, out; } cases[] = {
+        { "plain", "plain" },
+        { "caf\xc3\xa9", "caf\xc3\xa9" },
+        { "cut \xe2\x82", "cut \xef\xbf\xbd\xef\xbf\xbd" },          // a sequence cut off at the end
+        { "\xf0", "\xef\xbf\xbd" },                                   // a lead byte alone
+        { "a\xc0\xafz", "a\xef\xbf\xbd\xef\xbf\xbdz" },               // an overlong '/'
+        { "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" },   // a surrogate
+        { "\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" }, // above U+10FFFF
+        { "\xf0\x9f\x8e\xb9 ok", "\xf0\x9f\x8e\xb9 ok" },
+        { std::string ("up to\0 the zero", 15), "up to" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (validUtf8 (c.in.data(), c.in.size()), c.out) << c.in;
+}
+
+TEST (UntrustedXml, DocumentsWithADtdOrDeepNestingAreRefused)
+{
+    const auto parse = [] (const std::string& text) { return parseUntrusted (text.data(), text.size()); };
+
+    EXPECT_NE (parse ("<STATE a=\"1\"><PARAM id=\"x\" value=\"1\"/></STATE>"), nullptr);
+    EXPECT_NE (parse ("<?xml version=\"1.0\"?> <!-- a note --><A><![CDATA[<<<<]]></A>"), nullptr);
+    EXPECT_EQ (parse ("<!DOCTYPE a [<!ENTITY e \"<a>&e;</a>\">]><a>&e;</a>"), nullptr);
+    EXPECT_EQ (parse (""), nullptr);
+    EXPECT_EQ (parse ("not xml"), nullptr);
+
+    const auto nested = [] (int depth, const std::string& attribute) {
+        std::string s;
+        for (int i = 0; i < depth; ++i)
+            s += "<a" + attribute + ">";
+        for (int i = 0; i < depth; ++i)
+            s += "</a>";
+        return s;
+    };
+    EXPECT_NE (parse (nested (32, "")), nullptr);
+    EXPECT_EQ (parse (nested (33, "")), nullptr);
+    EXPECT_EQ (parse (nested (100000, "")), nullptr) << "would overflow the stack";
+    // Closing tags or self-closing marks inside attribute values hide no level.
+    EXPECT_EQ (parse (nested (33, " x=\"</a></a>\" y='/>'")), nullptr);
+
+    // Siblings are no depth: a state's 581 parameters are fine.
+    std::string wide = "<S>";
+    for (int i = 0; i < 1000; ++i)
+        wide += "<P v=\"1\"/>";
+    EXPECT_NE (parse (wide + "</S>"), nullptr);
+
+    // Invalid bytes in a value survive as replacement characters.
+    const std::string broken = "<A name=\"x\xff\"/>";
+    const auto xml = parse (broken);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("name"), juce::String (juce::CharPointer_UTF8 ("x\xef\xbf\xbd")));
+}
