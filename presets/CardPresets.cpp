@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "processor/UntrustedXml.h"
 #include "processor/UserFiles.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ juce::File VornSynthProcessor::cardPresetFile (const juce::String& kind, const j
 
 std::unique_ptr<juce::XmlElement> VornSynthProcessor::readCardPreset (const juce::File& file, const juce::String& kind)
 {
-    auto xml = juce::XmlDocument::parse (file);
+    auto xml = vornxml::parseUntrustedFile (file);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kCardTag))
         return nullptr;
     if (xml->getStringAttribute ("kind") != kind)

@@ -3,6 +3,7 @@
 #include "params/ChoiceLists.h"
 #include "params/NumberText.h"
 #include "processor/PluginProcessor.h"
+#include "processor/UntrustedXml.h"
 #include "processor/UserFiles.h"
 
 #include <algorithm>
@@ -307,7 +308,7 @@ std::vector<VornSynthProcessor::PresetInfo> VornSynthProcessor::scanPresets() co
     std::vector<PresetInfo> user;
     for (const auto& file : vornpresets::findUserPresetFiles (folder))
     {
-        const auto xml = juce::XmlDocument::parse (file);
+        const auto xml = vornxml::parseUntrustedFile (file);
         if (xml == nullptr)
             continue;
         const auto fields = vornpresets::readUserEntry (*xml, file, folder);

@@ -3,6 +3,7 @@
 #include "presets/FactoryPatches.h"
 #include "processor/PatternXml.h"
 #include "processor/PluginProcessor.h"
+#include "processor/UntrustedXml.h"
 #include "processor/UserFiles.h"
 #include "sequencer/PatternCodec.h"
 
@@ -71,7 +72,7 @@ void VornSynthProcessor::loadPreset (const PresetInfo& entry)
         return;
     }
 
-    if (const auto xml = juce::XmlDocument::parse (entry.file))
+    if (const auto xml = vornxml::parseUntrustedFile (entry.file))
         loadPresetXml (*xml, entry);
 }
 

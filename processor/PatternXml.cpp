@@ -1,4 +1,5 @@
 #include "processor/PatternXml.h"
+#include "processor/UntrustedXml.h"
 
 #include <algorithm>
 
@@ -17,7 +18,7 @@ int intAttribute (const juce::XmlElement& e, const char* name, int fallback)
 
 std::unique_ptr<juce::XmlElement> parse (const juce::String& text)
 {
-    return juce::parseXML (text);
+    return vornxml::parseUntrusted (text);
 }
 
 } // namespace

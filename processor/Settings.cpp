@@ -1,5 +1,6 @@
 #include "PluginProcessor.h"
 
+#include "UntrustedXml.h"
 #include "UserFiles.h"
 
 #include "params/NumberText.h"
@@ -10,7 +11,7 @@ constexpr const char* kRootTag = "VornSynthSettings";
 
 std::unique_ptr<juce::XmlElement> readSettings()
 {
-    auto xml = juce::XmlDocument::parse (VornSynthProcessor::settingsFile());
+    auto xml = vornxml::parseUntrustedFile (VornSynthProcessor::settingsFile());
     if (xml != nullptr && xml->getTagName().equalsIgnoreCase (kRootTag))
         return xml;
     return nullptr;

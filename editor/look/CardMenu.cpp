@@ -4,6 +4,7 @@
 #include "Palette.h"
 #include "params/NumberText.h"
 #include "processor/PluginProcessor.h"
+#include "processor/UntrustedXml.h"
 #include "processor/UserFiles.h"
 
 #include <map>
@@ -54,7 +55,7 @@ std::unique_ptr<juce::XmlElement> CardMenu::cardXml() const
 
 std::unique_ptr<juce::XmlElement> CardMenu::clipboard() const
 {
-    auto xml = juce::XmlDocument::parse (Clipboard::current().getText());
+    auto xml = vornxml::parseUntrusted (Clipboard::current().getText());
     if (xml != nullptr && xml->getTagName().equalsIgnoreCase (kCardTag) && xml->getStringAttribute ("kind") == kind)
         return xml;
     return nullptr;

@@ -60,3 +60,23 @@ TEST (UntrustedXml, DocumentsWithADtdOrDeepNestingAreRefused)
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("name"), juce::String (juce::CharPointer_UTF8 ("x\xef\xbf\xbd")));
 }
+
+TEST (UntrustedXml, FilesNeverReachOtherFiles)
+{
+    // A DOCTYPE naming another file would make JUCE's own file parser read it
+    // (or hang on a device) and expand what it declares.
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getNonexistentChildFile ("xml", "");
+    ASSERT_TRUE (folder.createDirectory());
+    folder.getChildFile ("secret.txt").replaceWithText ("<!ENTITY e \"SECRET\">");
+    const auto preset = folder.getChildFile ("p.vornpreset");
+    preset.replaceWithText ("<!DOCTYPE VornSynthPreset SYSTEM \"secret.txt\"><VornSynthPreset name=\"&e;\"><STATE/></VornSynthPreset>");
+    EXPECT_EQ (vornxml::parseUntrustedFile (preset), nullptr);
+
+    preset.replaceWithText ("<VornSynthPreset name=\"ok\"><STATE/></VornSynthPreset>");
+    const auto xml = vornxml::parseUntrustedFile (preset);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("name"), "ok");
+    EXPECT_EQ (vornxml::parseUntrustedFile (preset, 10), nullptr) << "larger than allowed";
+    EXPECT_EQ (vornxml::parseUntrustedFile (folder.getChildFile ("missing.xml")), nullptr);
+    folder.deleteRecursively();
+}
