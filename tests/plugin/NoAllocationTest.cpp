@@ -1,5 +1,7 @@
 // The audio callback must never allocate. A global operator new that counts
-// while a flag is set catches any allocation inside processBlock.
+// while a flag is set catches any allocation inside processBlock. The flag is
+// the calling thread's own: a thread that starts meanwhile (the kick tuner,
+// late under load) allocates on its own stack of calls, not in processBlock.
 
 #include "presets/FactoryPatches.h"
 #include "support/ProcessorRig.h"
@@ -11,13 +13,13 @@
 #include <new>
 
 namespace {
-std::atomic<bool> counting { false };
+thread_local bool counting = false;
 std::atomic<int> allocations { 0 };
 } // namespace
 
 void* operator new (std::size_t size)
 {
-    if (counting.load (std::memory_order_relaxed))
+    if (counting)
         allocations.fetch_add (1, std::memory_order_relaxed);
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
@@ -48,7 +50,7 @@ TEST (NoAllocation, ProcessBlockAllocatesNothing)
     juce::AudioBuffer<float> buffer (2, 512);
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
-    counting.store (true);
+    counting = true;
     for (int b = 0; b < 200; ++b)
     {
         midi.clear();
@@ -63,6 +65,6 @@ TEST (NoAllocation, ProcessBlockAllocatesNothing)
         buffer.setSample (0, 0, b % 20 == 0 ? 0.9f : 0.0f); // a click into the side chain
         rig.proc.processBlock (buffer, midi);
     }
-    counting.store (false);
+    counting = false;
     EXPECT_EQ (allocations.load(), 0);
 }
