@@ -532,3 +532,88 @@ TEST (HostedPlugin, Lv2SavesAndRestoresTheWholeState)
         return std::move (load (format, VORN_LV2_URI).instance);
     });
 }
+
+namespace {
+
+// A VST3 host's state with our chunk inside replaced: the component state is
+// our chunk followed by the wrapper's own data, in JUCE's base64.
+juce::MemoryBlock withOurChunk (const juce::MemoryBlock& hostState, const juce::MemoryBlock& chunk)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), (int) hostState.getSize());
+    if (xml == nullptr)
+        return {};
+    auto* component = xml->getChildByName ("IComponent");
+    juce::MemoryBlock decoded;
+    if (component == nullptr || ! decoded.fromBase64Encoding (component->getAllSubText()))
+        return {};
+    const auto length = juce::ByteOrder::littleEndianInt (static_cast<const char*> (decoded.getData()) + 4);
+    juce::MemoryBlock spliced (chunk);
+    spliced.append (static_cast<const char*> (decoded.getData()) + length + 9, decoded.getSize() - (length + 9));
+    component->deleteAllTextElements();
+    component->addTextElement (spliced.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*xml, result);
+    return result;
+}
+
+} // namespace
+
+TEST (HostedPlugin, MutatedStatesNeverMakeNonFiniteOutput)
+{
+    // Values that are no finite number, out of range or no number at all, in
+    // any parameter, and damaged bytes: 200 chunks through a VST3 host, each
+    // followed by a note that must sound finite.
+    juce::VST3PluginFormat format;
+    auto loaded = load (format, juce::File (VORN_VST3_BUNDLE).getFullPathName());
+    ASSERT_NE (loaded.instance, nullptr) << loaded.error;
+    auto& plugin = *loaded.instance;
+    plugin.enableAllBuses();
+    plugin.prepareToPlay (48000.0, 512);
+
+    juce::MemoryBlock hostState;
+    plugin.getStateInformation (hostState);
+    const auto original = ourState (hostState);
+    ASSERT_NE (original, nullptr);
+
+    const char* const poison[] = { "nan", "-nan", "inf", "-inf", "1e39", "-1e39", "1e999", "abc", "", "99999", "-99999" };
+    juce::Random random (20261209);
+    int finiteBlocks = 0;
+    for (int round = 0; round < 200; ++round)
+    {
+        juce::XmlElement state (*original);
+        const int changes = 1 + random.nextInt (8);
+        for (int c = 0; c < changes; ++c)
+            if (auto* param = state.getChildElement (random.nextInt (581)))
+                param->setAttribute ("value", poison[random.nextInt ((int) std::size (poison))]);
+
+        juce::MemoryBlock chunk;
+        juce::AudioProcessor::copyXmlToBinary (state, chunk);
+        if (round % 4 == 3) // damaged bytes as well
+            for (int k = 0; k < 4; ++k)
+                static_cast<char*> (chunk.getData())[8 + random.nextInt ((int) chunk.getSize() - 9)] = (char) random.nextInt (256);
+
+        const auto mutated = withOurChunk (hostState, chunk);
+        ASSERT_GT (mutated.getSize(), 0u);
+        plugin.setStateInformation (mutated.getData(), (int) mutated.getSize());
+
+        juce::AudioBuffer<float> buffer (juce::jmax (plugin.getTotalNumInputChannels(), plugin.getTotalNumOutputChannels()), 512);
+        bool finite = true;
+        for (int b = 0; b < 4; ++b)
+        {
+            buffer.clear();
+            juce::MidiBuffer midi;
+            if (b == 0)
+                midi.addEvent (juce::MidiMessage::noteOn (1, 45, (juce::uint8) 110), 0);
+            plugin.processBlock (buffer, midi);
+            for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    finite = finite && std::isfinite (buffer.getSample (ch, i));
+        }
+        finiteBlocks += finite ? 1 : 0;
+        juce::MidiBuffer off;
+        off.addEvent (juce::MidiMessage::allNotesOff (1), 0);
+        plugin.processBlock (buffer, off);
+    }
+    EXPECT_EQ (finiteBlocks, 200);
+    plugin.releaseResources();
+}
