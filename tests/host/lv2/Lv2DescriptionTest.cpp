@@ -365,3 +365,32 @@ TEST (Lv2Description, UnitsFollowThePlugInsTexts)
 }
 
 } // namespace
+
+// Hosts list a plug-in's LV2 presets (Ardour's preset menu): the 172 factory
+// presets, each naming its program.
+TEST (Lv2Description, TheFactoryPresetsAreItsPresets)
+{
+    auto& d = Description::get();
+    ASSERT_NE (d.plugin, nullptr);
+    auto* presetClass = lilv_new_uri (d.world, "http://lv2plug.in/ns/ext/presets#Preset");
+    auto* labelPredicate = lilv_new_uri (d.world, kRdfsLabel);
+    std::vector<std::string> labels;
+    if (auto* presets = lilv_plugin_get_related (d.plugin, presetClass))
+    {
+        LILV_FOREACH (nodes, i, presets)
+        {
+            const auto* preset = lilv_nodes_get (presets, i);
+            if (auto* label = lilv_world_get (d.world, preset, labelPredicate, nullptr))
+            {
+                labels.emplace_back (lilv_node_as_string (label));
+                lilv_node_free (label);
+            }
+        }
+        lilv_nodes_free (presets);
+    }
+    lilv_node_free (presetClass), lilv_node_free (labelPredicate);
+
+    EXPECT_EQ (labels.size(), 172u);
+    for (const char* name : { "Twang Bass", "Init", "Pattern 001", "Pattern 034", "Removed (Dorez Wah)", "Dark Growl" })
+        EXPECT_NE (std::find (labels.begin(), labels.end(), name), labels.end()) << name;
+}
