@@ -3,6 +3,7 @@
 // being written and read again unchanged.
 
 #include "processor/PatternXml.h"
+#include "processor/UntrustedXml.h"
 #include "sequencer/SeqText.h"
 
 #include <cstdint>
@@ -62,7 +63,8 @@ void checkElement (const juce::XmlElement& e)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
+    // Text as the clipboard and pattern files hand it over: a String of valid UTF-8.
+    const auto text = vornxml::untrustedText (data, size);
 
     if (const auto p = readPatternText (text))
         checkPattern (*p);
@@ -72,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         checkPattern (p);
     }
 
-    if (const auto xml = juce::parseXML (text))
+    if (const auto xml = vornxml::parseUntrusted (text))
     {
         checkElement (*xml);
         for (auto* child : xml->getChildIterator())

@@ -5,6 +5,7 @@
 #include "FuzzHome.h"
 #include "presets/PresetList.h"
 #include "processor/PluginProcessor.h"
+#include "processor/UntrustedXml.h"
 #include "sequencer/SeqText.h"
 
 #include <cmath>
@@ -37,8 +38,8 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    const auto text = juce::String::fromUTF8 (reinterpret_cast<const char*> (data), (int) size);
-    const auto xml = juce::parseXML (text);
+    // As the preset scan and the loader read a file's bytes.
+    const auto xml = vornxml::parseUntrusted (data, size);
     if (xml == nullptr)
         return 0;
 
