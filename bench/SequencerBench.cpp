@@ -16,8 +16,8 @@ struct BusyRig
     vorn::Sequencer seq;
     vorn::SeqEvent events[vorn::kSeqMaxEvents];
 
-    BusyRig (int rate, double bpm)
-        : bpm (bpm)
+    BusyRig (int rate, double tempo)
+        : bpm (tempo)
     {
         bank[0] = vorn::seqPattern ("C~ D = _ E!~ E G- = = A#+! _ C'~ C D#- F~ G");
         bank[1] = vorn::seqPattern ("F G~ A! _ = B- C+~ D");

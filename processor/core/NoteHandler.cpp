@@ -34,14 +34,14 @@ void NoteHandler::forgetKeys() noexcept
     std::fill (std::begin (noteHolds), std::end (noteHolds), std::uint8_t (0));
 }
 
-void NoteHandler::followModes (bool newSeqOn, KeyMode keys) noexcept
+void NoteHandler::followModes (bool newSeqOn, KeyMode newKeyMode) noexcept
 {
-    if (newSeqOn == seqOn && keys == keyMode)
+    if (newSeqOn == seqOn && newKeyMode == keyMode)
         return;
     allNotesOff();
     keyCount = 0;
     seqOn = newSeqOn;
-    keyMode = keys;
+    keyMode = newKeyMode;
 }
 
 void NoteHandler::allNotesOff() noexcept

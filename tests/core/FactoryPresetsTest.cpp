@@ -71,7 +71,7 @@ TEST (FactoryPresets, RowsCategoriesAndSecondPatterns)
         EXPECT_EQ (p.seq_on != 0, acidLine) << rows[i].name;
         if (acidLine)
         {
-            char expectedName[16];
+            char expectedName[32];
             std::snprintf (expectedName, sizeof (expectedName), "Pattern %03d", ++patternNumber);
             EXPECT_STREQ (rows[i].name, expectedName);
         }

@@ -124,6 +124,10 @@ TEST (SideChain, ATunerThreadMeasuresWhileTheAudioThreadStreams)
     std::vector<int> onsets;
     for (int start = 0; start < (int) signal.size(); start += 256)
     {
+        // A real audio thread runs at the stream's pace; this one only keeps
+        // the ring from filling, however slowly the tuner thread is scheduled.
+        while (rig.stream.size() > vorn::KickStream::kSize / 2)
+            std::this_thread::yield();
         const std::vector<float> piece (signal.begin() + start, signal.begin() + std::min ((int) signal.size(), start + 256));
         for (int o : rig.feed (piece, 256))
             onsets.push_back (start + o);
