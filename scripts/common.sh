@@ -5,7 +5,7 @@ VORN_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 VORN_BUILD=${VORN_BUILD:-$VORN_ROOT/build}
 VORN_JOBS=${VORN_JOBS:-$(nproc)}
 
-VORN_PACKAGES=(build-essential cmake pkg-config ccache
+VORN_PACKAGES=(build-essential cmake ninja-build pkg-config ccache clang
                juce-modules-source libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
                libfreetype-dev libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
                libgtest-dev libbenchmark-dev liblilv-dev fonts-dejavu-core clang libclang-rt-dev)
@@ -54,24 +54,59 @@ vorn_fetch_font() {
     rm -rf "$tmp"
 }
 
-# ThreadSanitizer build of the plug-in tests, in a folder of its own, for the
-# tests of the hand-offs between threads.
-vorn_tsan_tests() {
-    local tsanBuild=${VORN_TSAN_BUILD:-$VORN_ROOT/build-tsan}
-    VORN_BUILD=$tsanBuild vorn_build -DVORN_TSAN=ON -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=OFF --target vorn_plugin_tests
-    (cd "$tsanBuild" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-        ./tests/vorn_plugin_tests --gtest_filter='Concurrency*:SideChainGlue*:PatternBank*')
-}
+# Sanitized builds, each in a folder of its own, each building only what it
+# runs:
+#   build-asan  the one AddressSanitizer + UBSan build (clang, libFuzzer's
+#               coverage everywhere): the fuzz targets and the core's tests
+#   build-tsan  ThreadSanitizer for the hand-offs between threads: the
+#               JUCE-free core's, so JUCE is never rebuilt under it
+VORN_ASAN_BUILD=${VORN_ASAN_BUILD:-$VORN_ROOT/build-asan}
+VORN_TSAN_BUILD=${VORN_TSAN_BUILD:-$VORN_ROOT/build-tsan}
 
-# The one sanitized build (AddressSanitizer and UBSan, clang, libFuzzer's
-# coverage everywhere), in a folder of its own. Arguments go to vorn_build
+# Builds in the AddressSanitizer + UBSan folder; arguments go to vorn_build
 # (for example --target vorn_fuzz). -O1 keeps the sanitizers' reports exact
 # and the build short.
-VORN_ASAN_BUILD=${VORN_ASAN_BUILD:-$VORN_ROOT/build-asan}
 vorn_asan_build() {
     VORN_BUILD=$VORN_ASAN_BUILD vorn_build -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
         "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG" "-DCMAKE_C_FLAGS_RELEASE=-O1 -DNDEBUG" \
         -DVORN_ASAN=ON -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=OFF "$@"
+}
+
+# Runs a program of the AddressSanitizer + UBSan build: any report fails it.
+vorn_asan_run() {
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 "$@"
+}
+
+# Every core test under AddressSanitizer and UBSan.
+vorn_asan_tests() {
+    vorn_asan_build --target vorn_core_tests
+    (cd "$VORN_ASAN_BUILD" && vorn_asan_run ./tests/vorn_core_tests --gtest_brief=1)
+}
+
+# The core's thread hand-offs (the side-chain ring between the audio and the
+# tuner thread) under ThreadSanitizer.
+vorn_tsan_tests() {
+    VORN_BUILD=$VORN_TSAN_BUILD vorn_build -DVORN_TSAN=ON -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=OFF \
+        --target vorn_core_tests
+    (cd "$VORN_TSAN_BUILD" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+        ./tests/vorn_core_tests --gtest_brief=1 --gtest_filter='SpscFifo*:SideChain*')
+}
+
+# The processor's hand-offs (pattern bank, bulk writes, state restores and
+# program changes against the editor and the audio thread) under
+# ThreadSanitizer, by hand: it builds JUCE once more, instrumented, in the
+# same folder.
+vorn_tsan_plugin_tests() {
+    VORN_BUILD=$VORN_TSAN_BUILD vorn_build -DVORN_TSAN=ON -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=OFF \
+        --target vorn_plugin_tests
+    (cd "$VORN_TSAN_BUILD" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+        ./tests/vorn_plugin_tests --gtest_filter='Concurrency*:SideChainGlue*:PatternBank*')
+}
+
+# Ninja when it is there. A build folder keeps the generator it was made with:
+# one made with another starts afresh.
+vorn_generator() {
+    if command -v ninja >/dev/null 2>&1; then echo "Ninja"; else echo "Unix Makefiles"; fi
 }
 
 # Builds every fuzz target and runs each for $1 inputs (default 500) from its
@@ -108,11 +143,19 @@ vorn_build() {
     export CCACHE_SLOPPINESS=time_macros,include_file_mtime,include_file_ctime
     local buildHome
     buildHome=$(mktemp -d)
-    local configure=() target=()
+    local configure=() targets=()
     while [ $# -gt 0 ]; do
-        if [ "$1" = "--target" ]; then target=(--target "$2"); shift 2; else configure+=("$1"); shift; fi
+        if [ "$1" = "--target" ]; then targets+=("$2"); shift 2; else configure+=("$1"); shift; fi
     done
-    HOME=$buildHome cmake -S "$VORN_ROOT" -B "$VORN_BUILD" -DCMAKE_BUILD_TYPE=Release "${configure[@]}" >/dev/null
-    HOME=$buildHome cmake --build "$VORN_BUILD" -j "$VORN_JOBS" "${target[@]}"
+    local generator
+    generator=$(vorn_generator)
+    if [ -f "$VORN_BUILD/CMakeCache.txt" ] && ! grep -qx "CMAKE_GENERATOR:INTERNAL=$generator" "$VORN_BUILD/CMakeCache.txt"; then
+        echo "$VORN_BUILD was made with another generator: building it afresh"
+        rm -rf "$VORN_BUILD"
+    fi
+    local build=(cmake --build "$VORN_BUILD" -j "$VORN_JOBS")
+    [ ${#targets[@]} -gt 0 ] && build+=(--target "${targets[@]}")
+    HOME=$buildHome cmake -S "$VORN_ROOT" -B "$VORN_BUILD" -G "$generator" -DCMAKE_BUILD_TYPE=Release "${configure[@]}" >/dev/null
+    HOME=$buildHome "${build[@]}"
     rm -rf "$buildHome"
 }

@@ -5,12 +5,16 @@ source "$(dirname "$0")/common.sh"
 
 vorn_install_packages "${VORN_TEST_PACKAGES[@]}"
 vorn_fetch_font
-vorn_build -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=ON
+# Warnings in our own code fail the build here.
+vorn_build -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=ON -DVORN_WERROR=ON
 
 (cd "$VORN_BUILD" && ctest --output-on-failure -j "$VORN_JOBS")
 
-# The thread hand-offs once more under ThreadSanitizer.
+# The core once more under the sanitizers: the thread hand-offs under
+# ThreadSanitizer, every core test under AddressSanitizer and
+# UndefinedBehaviorSanitizer.
 vorn_tsan_tests
+vorn_asan_tests
 
 # Untrusted input (state chunks, preset files, pattern XML) through the fuzz
 # targets under AddressSanitizer and UBSan, briefly.
