@@ -171,9 +171,7 @@ TEST_F (DriveStageTest, LoudInputStaysFiniteAndBounded)
             ASSERT_TRUE (allFinite (out));
             EXPECT_FALSE (hasDenormals (out));
             if (drive > 0.1f) // fully driven: bounded by the curve
-            {
                 EXPECT_LT (peak (out), hard ? 8.0 : 4.0) << drive;
-            }
             EXPECT_LT (peak (out, out.size() - 100), 1.0e-3) << drive; // the tail dies away
         }
 }

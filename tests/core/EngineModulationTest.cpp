@@ -2,6 +2,7 @@
 // averaged over the sounding voices, with the synced phaser rate and delay
 // time) and the modulation readouts the editor draws around its knobs.
 
+#include "support/CaseName.h"
 #include "support/EngineRig.h"
 
 #include <gtest/gtest.h>
@@ -70,6 +71,7 @@ struct RowCase
     float base;
     float modulation;
     float expected;
+    const char* why;
 };
 
 class EffectRow : public ::testing::TestWithParam<RowCase> {};
@@ -100,17 +102,19 @@ TEST_P (EffectRow, MovesByItsDepthWithinItsLimits)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, EffectRow, ::testing::Values (
-    RowCase { "rev_mix", 0.25f, 0.5f, 0.75f },
-    RowCase { "rev_mix", 0.25f, 1.0f, 1.0f },          // clamped at its maximum
-    RowCase { "rev_decay", 2.0f, 1.0f, 16.0f },        // three octaves per unit
-    RowCase { "rev_decay", 2.0f, 3.0f, 60.0f },        // 1024 s, clamped to 60
-    RowCase { "ph_rate", 0.4f, -0.5f, 0.1f },
-    RowCase { "dly_time", 0.35f, 0.5f, 0.7f },
-    RowCase { "eq_lo_gain", 0.0f, -0.5f, -9.0f },
-    RowCase { "comp_thresh", -12.0f, -1.0f, -36.0f },
-    RowCase { "fx_lowcut", 120.0f, 1.0f, 960.0f },
-    RowCase { "ph_stereo", 0.35f, -1.0f, 0.0f },       // clamped at its minimum
-    RowCase { "pump_depth", 0.6f, 0.2f, 0.8f }));
+    RowCase { "rev_mix", 0.25f, 0.5f, 0.75f, "plus half" },
+    RowCase { "rev_mix", 0.25f, 1.0f, 1.0f, "clamped at its maximum" },
+    RowCase { "rev_decay", 2.0f, 1.0f, 16.0f, "three octaves per unit" },
+    RowCase { "rev_decay", 2.0f, 3.0f, 60.0f, "1024 s clamped to 60" },
+    RowCase { "ph_rate", 0.4f, -0.5f, 0.1f, "two octaves down" },
+    RowCase { "dly_time", 0.35f, 0.5f, 0.7f, "one octave up" },
+    RowCase { "eq_lo_gain", 0.0f, -0.5f, -9.0f, "half its depth down" },
+    RowCase { "comp_thresh", -12.0f, -1.0f, -36.0f, "its whole depth down" },
+    RowCase { "fx_lowcut", 120.0f, 1.0f, 960.0f, "three octaves up" },
+    RowCase { "ph_stereo", 0.35f, -1.0f, 0.0f, "clamped at its minimum" },
+    RowCase { "pump_depth", 0.6f, 0.2f, 0.8f, "the duck amount" }),
+    [] (const ::testing::TestParamInfo<RowCase>& row)
+    { return vorntest::caseName (std::string (row.param.id) + " " + row.param.why); });
 
 TEST (EffectModulation, AveragesOverTheSoundingVoicesAndHoldsWhenNoneSounds)
 {

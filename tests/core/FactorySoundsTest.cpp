@@ -16,6 +16,7 @@
 #include "params/Registry.h"
 #include "presets/FactoryPatches.h"
 #include "presets/FactoryPresets.h"
+#include "support/CaseName.h"
 #include "support/SoundRender.h"
 
 #include <gtest/gtest.h>
@@ -149,17 +150,7 @@ double loudnessTolerance (const std::string& category)
 
 std::string testNameOf (int row)
 {
-    std::string out;
-    for (const char c : std::string (rowAt (row).name))
-    {
-        if (std::isalnum ((unsigned char) c))
-            out += c;
-        else if (! out.empty() && out.back() != '_')
-            out += '_';
-    }
-    while (! out.empty() && out.back() == '_')
-        out.pop_back();
-    return out;
+    return vorntest::caseName (rowAt (row).name);
 }
 
 // ---- Text -----------------------------------------------------------------------------
@@ -839,7 +830,7 @@ TEST_P (FactorySound, ModWheelChangesTheSound)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, FactorySound, ::testing::Range (0, vorn::kNumFactoryPresets),
-                          [] (const ::testing::TestParamInfo<int>& info) { return testNameOf (info.param); });
+                          [] (const ::testing::TestParamInfo<int>& row) { return testNameOf (row.param); });
 
 // ---- The whole table --------------------------------------------------------------------------
 

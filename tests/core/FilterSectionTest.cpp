@@ -330,9 +330,7 @@ TEST_F (FilterSectionTest, LoudNoiseAndExtremeSettingsStayFiniteWithCleanTails)
                         // state-variable types grow with their resonance peak.
                         EXPECT_LT (peak (out), type >= FilterType::ladder24 || drive > 0.0f ? 20.0 : 5000.0) << what;
                         if (res <= 0.0f)
-                        {
                             EXPECT_LT (peak (tail, tail.size() - 2400), 1.0e-5) << what;
-                        }
                     }
 }
 

@@ -161,9 +161,7 @@ TEST (Generator, RandomiseShape)
                     // In the scale, except an octave-down note above the upper C,
                     // which has no lower octave to fold into and is held at it.
                     if (! (p.steps[k].oct == 0 && p.steps[k].note == 12))
-                    {
                         ASSERT_TRUE (pitchInScale (p.steps[k], root, scale)) << root << " " << scale << " " << seed << " " << k;
-                    }
                     if (k >= p.len)
                     {
                         ASSERT_EQ (p.steps[k].acc, 0);
@@ -175,9 +173,7 @@ TEST (Generator, RandomiseShape)
                         ASSERT_GT (k, 0);
                         ASSERT_NE (p.steps[k - 1].gate, vorn::kGateRest);
                         if (p.steps[k - 1].gate == vorn::kGateTie)
-                        {
                             ASSERT_EQ (p.steps[k - 2].gate, vorn::kGateNote);
-                        }
                     }
                 }
                 // Always starts on the root.

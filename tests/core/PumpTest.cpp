@@ -116,9 +116,7 @@ TEST (Pump, OwnClockAt120BpmDucksEveryHalfSecondWhateverTheBlocks)
     {
         EXPECT_LE (std::max (s1[k], s2[k]) - std::min (s1[k], s2[k]), 1u) << k;
         if (k > 0)
-        {
             EXPECT_NEAR (double (s1[k] - s1[k - 1]), 24000.0, 1.0) << k;
-        }
     }
     EXPECT_NEAR (double (s1.back() - s1.front()), 7 * 24000.0, 1.0);
 }

@@ -77,9 +77,7 @@ TEST (Scales, SnapsToTheNearestScaleNoteInEveryScale)
                 const int snapped = snapToScale (n, root, scale);
                 ASSERT_EQ (snapped, nearestInScale (n, root, scale)) << "scale " << scale << " root " << root << " note " << n;
                 if (inScale (n, root, scale))
-                {
                     ASSERT_EQ (snapped, n);
-                }
             }
 }
 

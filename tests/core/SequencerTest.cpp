@@ -105,18 +105,14 @@ struct Rig
             {
                 EXPECT_LE (out[i - 1].sample, out[i].sample) << "events sorted by sample";
                 if (out[i - 1].sample == out[i].sample)
-                {
                     EXPECT_FALSE (out[i - 1].on && ! out[i].on) << "note-off before note-on at one sample";
-                }
             }
             events.push_back ({ clock + out[i].sample, out[i].on, out[i].note, out[i].accent, out[i].slide });
         }
         for (int i = 0; i < seq.modCount; ++i)
         {
             if (i > 0)
-            {
                 EXPECT_LE (seq.modEvents[i - 1].sample, seq.modEvents[i].sample);
-            }
             mods.push_back ({ clock + seq.modEvents[i].sample, seq.modEvents[i].value, seq.modEvents[i].position });
         }
         clock += n;
@@ -957,18 +953,12 @@ TEST (Sequencer, RandomisedTimelinesKeepTheInvariants)
         {
             ASSERT_TRUE (e.note >= 0 && e.note <= 127);
             if (! e.on)
-            {
                 ASSERT_EQ (e.note, 0);
-            }
         }
         if (! playing)
-        {
             ASSERT_FALSE (r.seq.noteSounding);
-        }
         // noteSounding follows the block's last event.
         if (! ev.empty())
-        {
             ASSERT_EQ (r.seq.noteSounding, ev.back().on);
-        }
     }
 }

@@ -3,6 +3,7 @@
 // in-voice matrix destinations, velocity and the amplitude envelope.
 
 #include "engine/Oscillators.h"
+#include "support/CaseName.h"
 #include "support/EngineRig.h"
 #include "support/FilterTypes.h"
 
@@ -56,6 +57,7 @@ struct PitchCase
     int note;
     int semi;
     float cents;
+    const char* why;
 };
 
 class WavePitch : public ::testing::TestWithParam<PitchCase> {};
@@ -78,13 +80,14 @@ TEST_P (WavePitch, FollowsEqualTemperamentFromA440)
 }
 
 INSTANTIATE_TEST_SUITE_P (Waves, WavePitch, ::testing::Values (
-    PitchCase { vorn::kWaveSine, 69, 0, 0.0f },       // A4 = 440 Hz
-    PitchCase { vorn::kWaveSine, 60, 0, 0.0f },       // middle C
-    PitchCase { vorn::kWaveSaw, 57, 7, 0.0f },        // a fifth up
-    PitchCase { vorn::kWaveSaw, 33, 0, -25.0f },      // a low bass note, flattened
-    PitchCase { vorn::kWaveSquare, 45, -12, 50.0f },  // an octave down, a quarter tone up
-    PitchCase { vorn::kWaveTriangle, 81, 24, -100.0f },
-    PitchCase { vorn::kWaveSine, 40, -24, 100.0f }));
+    PitchCase { vorn::kWaveSine, 69, 0, 0.0f, "sine A4 is 440 Hz" },
+    PitchCase { vorn::kWaveSine, 60, 0, 0.0f, "sine middle C" },
+    PitchCase { vorn::kWaveSaw, 57, 7, 0.0f, "saw a fifth up" },
+    PitchCase { vorn::kWaveSaw, 33, 0, -25.0f, "saw a low bass note flattened" },
+    PitchCase { vorn::kWaveSquare, 45, -12, 50.0f, "square an octave down a quarter tone up" },
+    PitchCase { vorn::kWaveTriangle, 81, 24, -100.0f, "triangle two octaves up a semitone down" },
+    PitchCase { vorn::kWaveSine, 40, -24, 100.0f, "sine two octaves down a semitone up" }),
+    [] (const ::testing::TestParamInfo<PitchCase>& pitch) { return vorntest::caseName (pitch.param.why); });
 
 TEST (Voice, NoiseIsBroadbandAndUnpitched)
 {
@@ -244,7 +247,8 @@ INSTANTIATE_TEST_SUITE_P (Sub, SubPitch, ::testing::Values (
     SubCase { 64, 0, 1, 0, 261.6255653, "E4 follows the root C4" },
     SubCase { 64, 1, 1, 0, 130.8127827, "E4 follows the root C, an octave down" },
     SubCase { 67, 0, 1, 7, 391.9954360, "G4 on root G is its own root" },
-    SubCase { 23, 0, 1, 9, 55.0, "B0 on root A: A0 (27.5 Hz) is too low, A1 instead" }));
+    SubCase { 23, 0, 1, 9, 55.0, "B0 on root A: A0 (27.5 Hz) is too low, A1 instead" }),
+    [] (const ::testing::TestParamInfo<SubCase>& sub) { return vorntest::caseName (sub.param.why); });
 
 TEST (Voice, SubBypassSendsItsShareAroundTheFilter)
 {

@@ -78,9 +78,7 @@ void checkWhatAHostSees (juce::AudioPluginInstance& plugin, bool isVst3)
     EXPECT_TRUE (plugin.acceptsMidi());
     EXPECT_FALSE (plugin.producesMidi());
     if (isVst3) // LV2 has no way to report a tail
-    {
         EXPECT_NEAR (plugin.getTailLengthSeconds(), 4.0, 1e-9);
-    }
 
     ASSERT_GE (plugin.getBusCount (false), 1);
     EXPECT_EQ (plugin.getBus (false, 0)->getName(), "Output");

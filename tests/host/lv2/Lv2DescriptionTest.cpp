@@ -341,7 +341,7 @@ INSTANTIATE_TEST_SUITE_P (
         KnobCase { "o1_pan", false, "" },
         KnobCase { "f_type", false, "" },
         KnobCase { "o1_semi", false, "" }),
-    [] (const ::testing::TestParamInfo<KnobCase>& info) { return std::string (info.param.id); });
+    [] (const ::testing::TestParamInfo<KnobCase>& knob) { return std::string (knob.param.id); });
 
 // Where the plug-in shows Hz, seconds, dB or cents, hosts show the same unit;
 // fractions shown as percent get none (units:pc would mean 0..100).
