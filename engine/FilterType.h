@@ -8,17 +8,17 @@ namespace vorn {
 
 enum class FilterType : int
 {
-    lp12,            // "LP 12"    the state-variable filter at the sample rate
-    lp24,            // "LP 24"
-    hp12,            // "HP 12"
-    bandPass,        // "Band Pass"
-    notch,           // "Notch"
-    ladder24,        // "Ladder 24" the ladder at twice the rate, or four times
-    diode18,         // "Diode 18 (Acid)"  analog models at twice the rate
-    ota24,           // "OTA 24 (Poly)"
-    cem24,           // "CEM-Style 24"
-    svf12Multimode,  // "SVF 12 Multimode"
-    scream12,        // "Scream 12"
+    lp12,           // "LP 12"    the state-variable filter at the sample rate
+    lp24,           // "LP 24"
+    hp12,           // "HP 12"
+    bandPass,       // "Band Pass"
+    notch,          // "Notch"
+    ladder24,       // "Ladder 24" the ladder at twice the rate, or four times
+    diode18,        // "Diode 18 (Acid)"  analog models at twice the rate
+    ota24,          // "OTA 24 (Poly)"
+    cem24,          // "CEM-Style 24"
+    svf12Multimode, // "SVF 12 Multimode"
+    scream12,       // "Scream 12"
 };
 
 constexpr int kNumFilterTypes = 11;

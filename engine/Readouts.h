@@ -12,16 +12,16 @@ namespace vorn {
 
 enum ReadoutGroup : int
 {
-    kReadOscPitch,   // semitones
+    kReadOscPitch, // semitones
     kReadOscLevel,
     kReadOscWidth,
     kReadOscPan,
     kReadSubLevel,
-    kReadCutoff,     // Hz
+    kReadCutoff, // Hz
     kReadResonance,
     kReadDrive,
     kReadSpread,
-    kReadLfoRate,    // Hz
+    kReadLfoRate, // Hz
     kReadLfoDepth,
     kReadMsegLength, // seconds
     kReadFx,         // the effect rows, in FxRow order
@@ -29,7 +29,7 @@ enum ReadoutGroup : int
 };
 
 constexpr int kReadoutGroupSize[kNumReadoutGroups] = {
-    kNumOscs, kNumOscs, kNumOscs, kNumOscs, 1, 1, 1, 1, 1, kNumLfos, kNumLfos, kNumMsegs, kNumFxDsts,
+    kNumOscs, kNumOscs, kNumOscs, kNumOscs, 1, 1, 1, 1, 1, kNumLfos, kNumLfos, kNumMsegs, kNumFxDsts
 };
 
 // The readout of member `member` of a group (oscillator, LFO, ... number from 0).

@@ -14,7 +14,7 @@ namespace vorn {
 namespace {
 
 constexpr int kLastCueNote = kSeqSlotsPerBank - 1; // the lowest notes cue the patterns of the bank shown
-constexpr float kRecentRelease = 0.005f; // a key this soon after the mono voice's release slides
+constexpr float kRecentRelease = 0.005f;           // a key this soon after the mono voice's release slides
 
 } // namespace
 

@@ -39,7 +39,7 @@ enum class VoiceMode
 class NoteHandler
 {
 public:
-    static constexpr int kHeldKeys = 16;  // keys of the Trigger and Transpose modes, and mono notes
+    static constexpr int kHeldKeys = 16;             // keys of the Trigger and Transpose modes, and mono notes
     static constexpr int kReleaseCountCap = 1 << 30; // samples since release saturate here
 
     NoteHandler (Engine& engine, Params& livePatch) noexcept;

@@ -23,7 +23,7 @@ constexpr float kKickMarker = 1.0e30f; // a hit; recognised by exact equality
 class SideChainAnalyser
 {
 public:
-    static constexpr int kMaxOnsets = 32;    // onsets recorded per block, at most
+    static constexpr int kMaxOnsets = 32;          // onsets recorded per block, at most
     static constexpr float kStreamRate = 11025.0f; // the stream's rate, roughly
 
     // Sizes the work buffers for blocks of up to maxBlock samples (allocates)
@@ -45,7 +45,7 @@ public:
     const float* duckCurve() const noexcept { return duckBuffer.data(); } // the duck amount 0..1 per sample
     const int* onsets() const noexcept { return onsetSamples; }           // ascending sample offsets
     int onsetCount() const noexcept { return onsetTotal; }
-    float inputPeak() const noexcept { return blockPeak; }   // largest absolute side-chain sample
+    float inputPeak() const noexcept { return blockPeak; }    // largest absolute side-chain sample
     float duckLevel() const noexcept { return duckBlockMax; } // largest level of the duck follower
 
     // The stream's decimation factor and rate at the prepared sample rate.

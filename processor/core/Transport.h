@@ -41,21 +41,21 @@ struct TransportInputs
     KeyMode keys = KeyMode::trigger;
     bool previewPlaying = false; // the editor's preview switch
     int numSamples = 0;
-    double beatsPerSample = 0.0;  // tempo / (60 x sample rate)
+    double beatsPerSample = 0.0;   // tempo / (60 x sample rate)
     const int* heldKeys = nullptr; // Trigger and Transpose keys held before the block, oldest first
     int heldKeyCount = 0;
 };
 
 struct TransportDecision
 {
-    TransportClock clock;     // the clocks for the next block
-    bool running = false;     // the timeline moves in this block (the host may play with the sequencer off)
-    double ppq = 0.0;         // the block's first sample, in beats, for the sequencer
-    double pumpPpq = 0.0;     // ... and for the pump, which runs on its own clock while nothing moves
-    HostLoop loop;            // the loop the sequencer follows (inactive unless the host plays one)
-    int transpose = 0;        // semitones handed to the sequencer
-    int stopSample = -1;      // the Trigger mode stops the pattern at this sample; -1: no stop
-    bool endPreview = false;  // the host plays: the preview is over
+    TransportClock clock;    // the clocks for the next block
+    bool running = false;    // the timeline moves in this block (the host may play with the sequencer off)
+    double ppq = 0.0;        // the block's first sample, in beats, for the sequencer
+    double pumpPpq = 0.0;    // ... and for the pump, which runs on its own clock while nothing moves
+    HostLoop loop;           // the loop the sequencer follows (inactive unless the host plays one)
+    int transpose = 0;       // semitones handed to the sequencer
+    int stopSample = -1;     // the Trigger mode stops the pattern at this sample; -1: no stop
+    bool endPreview = false; // the host plays: the preview is over
 };
 
 // The Trigger mode's walk over the block's keys (notes 8 and up): the sample

@@ -12,6 +12,20 @@
 
 namespace {
 
+// AddressSanitizer's runtime brings an operator new of its own that wins over
+// this file's, so nothing is counted there: the counting tests skip.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kCountingAllocator = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kCountingAllocator = false;
+#else
+constexpr bool kCountingAllocator = true;
+#endif
+#else
+constexpr bool kCountingAllocator = true;
+#endif
+
 thread_local bool counting = false;
 thread_local long allocations = 0;
 
@@ -33,15 +47,33 @@ void* operator new (std::size_t size)
     throw std::bad_alloc();
 }
 
+void* operator new (std::size_t size, const std::nothrow_t&) noexcept
+{
+    if (counting)
+        ++allocations;
+    return std::malloc (size > 0 ? size : 1);
+}
+
+// Every form, so that nothing this file frees comes from another allocator
+// (std::stable_sort takes its buffer with the nothrow form; a sanitizer's
+// runtime would otherwise hand that one out itself).
+void* operator new[] (std::size_t size) { return operator new (size); }
+void* operator new[] (std::size_t size, const std::nothrow_t& tag) noexcept { return operator new (size, tag); }
 void operator delete (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete (void* p, const std::nothrow_t&) noexcept { std::free (p); }
+void operator delete[] (void* p) noexcept { std::free (p); }
+void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
+void operator delete[] (void* p, const std::nothrow_t&) noexcept { std::free (p); }
 
 TEST (EngineAllocation, TheCounterSeesAllocations)
 {
+    if (! kCountingAllocator)
+        GTEST_SKIP() << "the sanitizer allocates in place of the counting operator new";
     long seen = 0;
     {
         CountAllocations counter;
-        auto* p = new int (3);
+        int* volatile p = new int (3); // volatile: the compiler may not leave the pair out
         seen = counter.count();
         delete p;
     }
@@ -50,6 +82,8 @@ TEST (EngineAllocation, TheCounterSeesAllocations)
 
 TEST (EngineAllocation, RenderAndNoteHandlingNeverAllocate)
 {
+    if (! kCountingAllocator)
+        GTEST_SKIP() << "the sanitizer allocates in place of the counting operator new";
     vorntest::ScopedFlushDenormals flush;
     vorn::Params p = vorn::twangBassPatch();
     p.uni_voices = 8;

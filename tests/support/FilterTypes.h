@@ -20,11 +20,12 @@ inline std::ostream& operator<< (std::ostream& os, FilterType type)
 
 namespace vorntest {
 
-constexpr vorn::FilterType kAllFilterTypes[] = {
-    vorn::FilterType::lp12,    vorn::FilterType::lp24,    vorn::FilterType::hp12,  vorn::FilterType::bandPass,
-    vorn::FilterType::notch,   vorn::FilterType::ladder24, vorn::FilterType::diode18, vorn::FilterType::ota24,
-    vorn::FilterType::cem24,   vorn::FilterType::svf12Multimode, vorn::FilterType::scream12,
-};
+constexpr vorn::FilterType kAllFilterTypes[] = { vorn::FilterType::lp12, vorn::FilterType::lp24,
+                                                 vorn::FilterType::hp12, vorn::FilterType::bandPass,
+                                                 vorn::FilterType::notch, vorn::FilterType::ladder24,
+                                                 vorn::FilterType::diode18, vorn::FilterType::ota24,
+                                                 vorn::FilterType::cem24, vorn::FilterType::svf12Multimode,
+                                                 vorn::FilterType::scream12 };
 static_assert (sizeof (kAllFilterTypes) / sizeof (kAllFilterTypes[0]) == vorn::kNumFilterTypes);
 
 inline std::string nameOf (vorn::FilterType type) { return vornparams::filterNames()[size_t (vorn::choiceOf (type))]; }
