@@ -949,4 +949,4 @@ TEST_P (AcidSound, PlaysAtTheTablesLevel)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, AcidSound, ::testing::ValuesIn (acidRows()),
-                          [] (const ::testing::TestParamInfo<int>& info) { return testNameOf (info.param); });
+                          [] (const ::testing::TestParamInfo<int>& row) { return testNameOf (row.param); });
