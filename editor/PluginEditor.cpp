@@ -9,12 +9,12 @@ VornSynthEditor::VornSynthEditor (VornSynthProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
     const auto t0 = juce::Time::getMillisecondCounterHiRes();
-    const float scale = p.viewScale.load();
+    const float scale = p.viewScale();
     setSize ((int) std::lround (kCanvasWidth * scale), (int) std::lround (kCanvasHeight * scale));
 
     const auto now = juce::Time::getMillisecondCounterHiRes();
     writeLoadLog ("    editor: window built in " + juce::String (now - t0, 1) + " ms, "
-                  + juce::String ((now - p.constructEndMs) / 1000.0, 2) + " s after the instance was built");
+                  + juce::String ((now - p.builtAtMs()) / 1000.0, 2) + " s after the instance was built");
 }
 
 VornSynthEditor::~VornSynthEditor() = default;

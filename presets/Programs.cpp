@@ -40,7 +40,7 @@ const juce::String VornSynthProcessor::getProgramName (int index)
 VornSynthProcessor::PresetIdentity VornSynthProcessor::presetIdentity() const
 {
     const std::lock_guard<std::mutex> lock (stateLock);
-    return { program, presetName, presetCategory, presetModified.load() };
+    return { program, presetName, presetCategory, modifiedSinceLoad.load() };
 }
 
 void VornSynthProcessor::setCurrentProgram (int index)
@@ -123,36 +123,36 @@ void VornSynthProcessor::applyProgram (int index, bool fromUi)
 void VornSynthProcessor::applyPreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& presetPatterns,
                                       float seqRate, float swing, double startMs)
 {
-    const size_t n = std::min (values.size(), paramList.size());
+    const size_t n = std::min (values.size(), hostParams.list.size());
     const std::vector<float> presetValues = values;
 
     for (size_t i = 0; i < n; ++i)
-        if (keepOnPreset[i])
-            values[i] = paramValues[i]->load();
+        if (hostParams.keepOnPreset[i])
+            values[i] = hostParams.values[i]->load();
 
     if (! presetPatterns.empty())
     {
-        const int vb = juce::jlimit (0, 3, viewBank.load());
-        writeBank ([&] {
+        const int vb = juce::jlimit (0, 3, shownBank.load());
+        writeBank ([&] (Bank& b) {
             for (size_t k = 0; k < std::min<size_t> (8, presetPatterns.size()); ++k)
-                patterns[vb * 8 + (int) k] = presetPatterns[k];
+                b.patterns[vb * 8 + (int) k] = presetPatterns[k];
         });
 
-        cuedPattern.store (vb * 8);
-        if (! seqRunning.load())
-            editPattern.store (vb * 8);
+        cuedIndex.store (vb * 8);
+        if (! publishedValues.seqRunning())
+            editIndex.store (vb * 8);
 
         // The step parameters show the edit pattern, which is the new one
         // unless the sequence is running elsewhere in the bank.
-        const auto shown = lockedPattern (editPattern.load());
+        const auto shown = lockedPattern (editIndex.load());
         const auto set = [&] (const juce::String& id, float v) {
-            const auto found = paramIndex.find (id);
-            if (found != paramIndex.end() && found->second < values.size())
+            const auto found = hostParams.index.find (id);
+            if (found != hostParams.index.end() && found->second < values.size())
                 values[found->second] = v;
         };
         const auto presetValue = [&] (const juce::String& id) {
-            const auto found = paramIndex.find (id);
-            return found != paramIndex.end() && found->second < presetValues.size() ? presetValues[found->second] : 0.0f;
+            const auto found = hostParams.index.find (id);
+            return found != hostParams.index.end() && found->second < presetValues.size() ? presetValues[found->second] : 0.0f;
         };
 
         set ("seq_len", (float) shown.effectiveLength());
@@ -172,10 +172,10 @@ void VornSynthProcessor::applyPreset (std::vector<float> values, const std::vect
         BulkWrite bulk (*this);
         count = writeChangedParameters (values);
     }
-    presetModified.store (false);
+    modifiedSinceLoad.store (false);
 
     if (! presetPatterns.empty())
-        ++patternLoadCount;
+        publishedValues.patternLoadCount.increment();
 
     const auto name = presetIdentity().name;
     writeLoadLog ("preset \"" + name + "\"" + (presetPatterns.empty() ? "" : " (patterns)") + ": "
@@ -186,16 +186,16 @@ void VornSynthProcessor::applyPreset (std::vector<float> values, const std::vect
 int VornSynthProcessor::writeChangedParameters (const std::vector<float>& values)
 {
     int count = 0;
-    const size_t n = std::min (values.size(), paramList.size());
+    const size_t n = std::min (values.size(), hostParams.list.size());
     for (size_t i = 0; i < n; ++i)
     {
         const float target = values[i];
         // A value that is not finite is no value: it never reaches a parameter.
         if (! std::isfinite (target))
             continue;
-        const float now = paramValues[i]->load();
+        const float now = hostParams.values[i]->load();
         const auto within = [now] (float v) { return std::abs (now - v) <= std::max (std::abs (v), 1.0f) * 0.000001f; };
-        auto& param = *paramList[i];
+        auto& param = *hostParams.list[i];
         const float normalised = param.convertTo0to1 (target);
         // A parameter holds its value through its 0..1 range, which can move the
         // last bits (a cents value of 6 is held as 5.9999924): a value equal to

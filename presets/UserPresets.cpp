@@ -94,7 +94,7 @@ bool VornSynthProcessor::loadPresetXml (const juce::XmlElement& root, const Pres
     // Everything the file does not hold comes from "Init", not from the sound
     // that happens to be loaded.
     auto values = patchValues (vorn::initPatch());
-    auto indexOf = [this] (const juce::String& id) { return paramIndex.at (id); };
+    auto indexOf = [this] (const juce::String& id) { return hostParams.index.at (id); };
 
     const bool old = ! root.hasAttribute ("version")
                   || vorn::readLeadingInt (root.getStringAttribute ("version").toStdString()) < 2;
@@ -104,8 +104,8 @@ bool VornSynthProcessor::loadPresetXml (const juce::XmlElement& root, const Pres
         if (param->isTextElement() || ! param->getTagName().equalsIgnoreCase (kParamTag))
             continue;
         const auto id = param->getStringAttribute ("id");
-        const auto found = paramIndex.find (id);
-        if (found == paramIndex.end() || ! param->hasAttribute ("value"))
+        const auto found = hostParams.index.find (id);
+        if (found == hostParams.index.end() || ! param->hasAttribute ("value"))
             continue;
         const auto read = vornpresets::finiteValue (*param, "value");
         if (! read)
@@ -117,7 +117,7 @@ bool VornSynthProcessor::loadPresetXml (const juce::XmlElement& root, const Pres
         if (old && id.endsWith ("_sync") && (id.startsWith ("l") || id.startsWith ("m")) && v >= 0.5f)
             v += 2.0f;
 
-        const auto* target = paramList[found->second];
+        const auto* target = hostParams.list[found->second];
         values[found->second] = target->convertFrom0to1 (target->convertTo0to1 (v));
     }
 
@@ -151,6 +151,6 @@ bool VornSynthProcessor::loadPresetXml (const juce::XmlElement& root, const Pres
         const std::lock_guard<std::mutex> identity (stateLock);
         stateRestored = false;
     }
-    presetModified.store (false);
+    modifiedSinceLoad.store (false);
     return true;
 }

@@ -1,7 +1,5 @@
 #include "PluginProcessor.h"
 
-#include "processor/core/AudioThread.h"
-
 #include <algorithm>
 #include <cmath>
 
@@ -43,7 +41,7 @@ void VornSynthProcessor::refreshLivePatch() noexcept
 {
     const int g1 = paramWriteGeneration.load();
     applyBindings();
-    const int e = juce::jlimit (0, kNumPatterns - 1, editPattern.load());
+    const int e = juce::jlimit (0, kNumPatterns - 1, editIndex.load());
     const int d = bulkWriteDepth.load();
     const int g2 = paramWriteGeneration.load();
     takeBankSnapshot();
@@ -63,9 +61,9 @@ void VornSynthProcessor::takeBankSnapshot() noexcept
     const int version = bankVersion.load();
     if (audioBankVersion != version)
     {
-        std::copy (std::begin (patterns), std::end (patterns), std::begin (audioPatterns));
-        std::copy (std::begin (chain), std::end (chain), std::begin (audioChain));
-        audioChainLength = chainLength;
+        std::copy (std::begin (patternBank.patterns), std::end (patternBank.patterns), std::begin (audioPatterns));
+        std::copy (std::begin (patternBank.chain), std::end (patternBank.chain), std::begin (audioChain));
+        audioChainLength = patternBank.chainLength;
         audioBankVersion = version;
     }
     patternLock.exit();
@@ -103,13 +101,13 @@ vorn::HostPosition VornSynthProcessor::readHostPosition (int n) noexcept
     if (! (params.tempo > 0.0f) || ! std::isfinite (params.tempo))
         tempoFromHost = false;
     if (! tempoFromHost)
-        params.tempo = freeTempo.load();
+        params.tempo = freeTempoBpm.load();
 
-    transportState.store (host.hasPosition ? (host.playing ? 1 : 0) : -1, std::memory_order_relaxed);
-    hostPpq.store (host.ppq, std::memory_order_relaxed);
-    ++audioBlockCount;
-    blockSize.store (n, std::memory_order_relaxed);
-    hostTempo.exchange ((double) params.tempo);
+    publishedValues.transportState.store (host.hasPosition ? (host.playing ? 1 : 0) : -1);
+    publishedValues.hostPpq.store (host.ppq);
+    publishedValues.audioBlockCount.increment();
+    publishedValues.blockSize.store (n);
+    publishedValues.hostTempo.exchange ((double) params.tempo);
     return host;
 }
 
@@ -125,7 +123,7 @@ vorn::TransportDecision VornSynthProcessor::advanceTransport (const vorn::HostPo
     in.host = host;
     in.seqOn = params.seq_on != 0;
     in.keys = vorn::keyModeFrom (params.seq_keys);
-    in.previewPlaying = previewPlaying.load();
+    in.previewPlaying = previewOn.load();
     in.numSamples = n;
     in.beatsPerSample = beatsPerSample();
     in.heldKeys = notes.heldKeys();
@@ -133,8 +131,8 @@ vorn::TransportDecision VornSynthProcessor::advanceTransport (const vorn::HostPo
 
     const auto decision = vorn::decideTransport (transportClock, in, midi);
     transportClock = decision.clock;
-    if (decision.endPreview && previewPlaying.load())
-        previewPlaying.exchange (false);
+    if (decision.endPreview && previewOn.load())
+        previewOn.exchange (false);
     return decision;
 }
 
@@ -146,8 +144,8 @@ void VornSynthProcessor::runSequencer (const vorn::TransportDecision& transport,
     vorn::SeqSong song;
     song.patterns = audioPatterns;
     song.count = kNumPatterns;
-    song.current = juce::jlimit (0, kNumPatterns - 1, cuedPattern.load());
-    song.chainOn = chainOn.load();
+    song.current = juce::jlimit (0, kNumPatterns - 1, cuedIndex.load());
+    song.chainOn = chainMode.load();
     std::copy (std::begin (audioChain), std::end (audioChain), std::begin (song.chain));
     song.chainLength = audioChainLength;
 
@@ -156,11 +154,11 @@ void VornSynthProcessor::runSequencer (const vorn::TransportDecision& transport,
                                          (float) sampleRate, transport.transpose, events, transport.loop);
     renderer.begin (left, right, events, count, sequencer.modEvents, sequencer.modCount, transport.stopSample);
 
-    playingPattern.exchange (sequencer.currentPattern);
-    chainPosition.exchange (sequencer.chainIndex);
-    currentStep.store (sequencer.stepInPattern, std::memory_order_relaxed);
-    seqRunning.exchange (params.seq_on != 0 && transport.running);
-    keyTranspose.exchange (transport.transpose);
+    publishedValues.playingPattern.exchange (sequencer.currentPattern);
+    publishedValues.chainPosition.exchange (sequencer.chainIndex);
+    publishedValues.currentStep.store (sequencer.stepInPattern);
+    publishedValues.seqRunning.exchange (params.seq_on != 0 && transport.running);
+    publishedValues.keyTranspose.exchange (transport.transpose);
 }
 
 // Each MIDI message at its sample: the engine renders up to it first, so the
@@ -172,7 +170,7 @@ void VornSynthProcessor::renderBetweenEvents (const juce::MidiBuffer& midi, int 
         renderer.renderUpTo (juce::jlimit (0, n, meta.samplePosition), params);
         const int cue = notes.handle (meta.data, meta.numBytes);
         if (cue >= 0)
-            cuedPattern.exchange (viewBank.load() * vorn::kSeqSlotsPerBank + cue);
+            cuedIndex.exchange (shownBank.load() * vorn::kSeqSlotsPerBank + cue);
     }
     renderer.renderUpTo (n, params);
 }
@@ -180,10 +178,10 @@ void VornSynthProcessor::renderBetweenEvents (const juce::MidiBuffer& midi, int 
 // The modulation readouts for the knobs' arcs.
 void VornSynthProcessor::publishModulation() noexcept
 {
-    for (int k = 0; k < kNumModViews; ++k)
+    for (int k = 0; k < vorn::kNumReadouts; ++k)
     {
-        modViewValue[k].store (engine.modViewValue[k], std::memory_order_relaxed);
-        modViewKind[k].store ((int) engine.modViewKind[k], std::memory_order_relaxed);
+        publishedValues.modViewValue.store (k, engine.modViewValue[k]);
+        publishedValues.modViewKind.store (k, (int) engine.modViewKind[k]);
     }
 }
 
@@ -195,7 +193,7 @@ void VornSynthProcessor::applyPump (const vorn::TransportDecision& transport, fl
     engine.applyPump (left, right, n, transport.pumpPpq, beatsPerSample(), params, sideChain.onsets(),
                       curveFits ? sideChain.onsetCount() : 0, curveFits ? pumpGainCurve.data() : nullptr,
                       sideChain.duckCurve(), sideChain.count());
-    pumpPhase.store (engine.pump.phase, std::memory_order_relaxed);
+    publishedValues.pumpPhase.store (engine.pump.phase);
 }
 
 // The pump scope: 128 columns a second, the last two seconds.
@@ -213,10 +211,7 @@ void VornSynthProcessor::publishPumpScope (int n) noexcept
             scopeColumnPeak = std::max (scopeColumnPeak, std::abs (mono[i]));
         if (++scopeColumnCount >= column)
         {
-            const int w = pumpScopeIndex.load (std::memory_order_relaxed);
-            pumpScopeMin[w].store (scopeColumnMin, std::memory_order_relaxed);
-            pumpScopePeak[w].store (scopeColumnPeak, std::memory_order_relaxed);
-            pumpScopeIndex.store ((w + 1) % kScopeColumns, std::memory_order_relaxed);
+            publishedValues.pumpScope.pushColumn (scopeColumnMin, scopeColumnPeak);
             scopeColumnMin = 1.0f;
             scopeColumnPeak = 0.0f;
             scopeColumnCount = 0;
@@ -235,16 +230,16 @@ void VornSynthProcessor::publishDisplayVoice() noexcept
         if (shown == nullptr || (v.gate && ! shown->gate) || (v.gate == shown->gate && v.startStamp > shown->startStamp))
             shown = &v;
     }
-    displayNote.store (shown != nullptr ? shown->note : -1, std::memory_order_relaxed);
-    displayPitchHz.store (shown != nullptr ? shown->subFrequency : 0.0f, std::memory_order_relaxed);
+    publishedValues.displayNote.store (shown != nullptr ? shown->note : -1);
+    publishedValues.displayPitchHz.store (shown != nullptr ? shown->subFrequency : 0.0f);
 }
 
 void VornSynthProcessor::publishMeters (const juce::AudioBuffer<float>& buffer, int n) noexcept
 {
-    vorn::raiseMeter (compMeters[0], engine.compMeter[0]);
-    vorn::raiseMeter (compMeters[1], engine.compMeter[1]);
+    publishedValues.compMeters[0].raise (engine.compMeter[0]);
+    publishedValues.compMeters[1].raise (engine.compMeter[1]);
     float peakOut = 0.0f;
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         peakOut = std::max (peakOut, buffer.getMagnitude (c, 0, n));
-    vorn::raiseMeter (outputPeak, peakOut);
+    publishedValues.outputPeak.raise (peakOut);
 }

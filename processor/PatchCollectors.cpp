@@ -104,12 +104,12 @@ private:
 std::vector<float> VornSynthProcessor::patchValues (const vorn::Params& patch) const
 {
     std::vector<float> values;
-    values.reserve (paramValues.size());
-    for (auto* cell : paramValues)
+    values.reserve (hostParams.values.size());
+    for (auto* cell : hostParams.values)
         values.push_back (cell->load());
 
     auto copy = patch;
-    CollectValues collect (paramIndex, values);
+    CollectValues collect (hostParams.index, values);
     vornparams::visitAll (copy, collect);
     return values;
 }

@@ -44,16 +44,14 @@ VornSynthProcessor::Bank VornSynthProcessor::copyBank() const
 {
     Bank copy;
     const juce::SpinLock::ScopedLockType lock (patternLock);
-    std::copy (std::begin (patterns), std::end (patterns), std::begin (copy.patterns));
-    std::copy (std::begin (chain), std::end (chain), std::begin (copy.chain));
-    copy.chainLength = chainLength;
+    copy = patternBank;
     return copy;
 }
 
 vorn::SeqPattern VornSynthProcessor::lockedPattern (int index) const
 {
     const juce::SpinLock::ScopedLockType lock (patternLock);
-    return patterns[juce::jlimit (0, kNumPatterns - 1, index)];
+    return patternBank.patterns[juce::jlimit (0, kNumPatterns - 1, index)];
 }
 
 vorn::SeqPattern VornSynthProcessor::patternFromParams() const
@@ -73,11 +71,11 @@ void VornSynthProcessor::saveBack()
         return;
 
     const auto p = patternFromParams();
-    const int index = juce::jlimit (0, kNumPatterns - 1, editPattern.load());
+    const int index = juce::jlimit (0, kNumPatterns - 1, editIndex.load());
     if (p == lockedPattern (index))
         return;
 
-    writeBank ([&] { patterns[index] = p; });
+    writeBank ([&] (Bank& b) { b.patterns[index] = p; });
 }
 
 void VornSynthProcessor::showInParams (int index, bool saveBackFirst)
@@ -87,7 +85,7 @@ void VornSynthProcessor::showInParams (int index, bool saveBackFirst)
 
     BulkWrite bulk (*this);
     index = juce::jlimit (0, kNumPatterns - 1, index);
-    editPattern.store (index);
+    editIndex.store (index);
 
     const auto p = lockedPattern (index);
 
@@ -110,23 +108,23 @@ void VornSynthProcessor::updatePatterns()
 {
     saveBack();
 
-    const bool running = seqRunning.load();
+    const bool running = publishedValues.seqRunning();
     int target;
     if (seqWasRunning && ! running)
     {
         // The sequence has just stopped: the pattern last followed stays cued.
-        if (chainOn.load())
-            cuedPattern.store (editPattern.load());
+        if (chainMode.load())
+            cuedIndex.store (editIndex.load());
         seqWasRunning = false;
-        target = cuedPattern.load();
+        target = cuedIndex.load();
     }
     else
     {
         seqWasRunning = running;
-        target = running ? playingPattern.load() : cuedPattern.load();
+        target = running ? publishedValues.playingPattern() : cuedIndex.load();
     }
 
-    if (target >= 0 && target != editPattern.load())
+    if (target >= 0 && target != editIndex.load())
         showInParams (target, true);
 }
 
@@ -140,22 +138,22 @@ void VornSynthProcessor::setPattern (int index, const vorn::SeqPattern& pattern)
 {
     saveBack();
     index = juce::jlimit (0, kNumPatterns - 1, index);
-    writeBank ([&] { patterns[index] = pattern; });
-    if (index == editPattern.load())
+    writeBank ([&] (Bank& b) { b.patterns[index] = pattern; });
+    if (index == editIndex.load())
         showInParams (index, false); // a save-back here would undo the new pattern
 }
 
 void VornSynthProcessor::resetPatterns (bool)
 {
     const auto fromParams = patternFromParams();
-    writeBank ([&] {
-        for (auto& p : patterns)
+    writeBank ([&] (Bank& b) {
+        for (auto& p : b.patterns)
             p = vorn::SeqPattern();
-        patterns[0] = fromParams;
-        chainLength = 0;
+        b.patterns[0] = fromParams;
+        b.chainLength = 0;
     });
-    chainOn.store (false);
-    cuedPattern.store (0);
-    editPattern.store (0);
-    viewBank.store (0);
+    chainMode.store (false);
+    cuedIndex.store (0);
+    editIndex.store (0);
+    shownBank.store (0);
 }

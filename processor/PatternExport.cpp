@@ -37,7 +37,7 @@ std::vector<vorn::SeqPattern> VornSynthProcessor::exportRun (bool chainWanted)
     }
     else
     {
-        run.push_back (bank.patterns[juce::jlimit (0, kNumPatterns - 1, editPattern.load())]);
+        run.push_back (bank.patterns[juce::jlimit (0, kNumPatterns - 1, editIndex.load())]);
     }
     return run;
 }
@@ -49,7 +49,7 @@ juce::String VornSynthProcessor::exportName (bool chainWanted) const
     if (chainWanted && length > 0)
         return "VornSynth Chain " + juce::String (vorn::seqPatternName (bank.chain[0])) + "-"
              + juce::String (vorn::seqPatternName (bank.chain[length - 1]));
-    return "VornSynth " + juce::String (vorn::seqPatternName (editPattern.load()));
+    return "VornSynth " + juce::String (vorn::seqPatternName (editIndex.load()));
 }
 
 juce::String VornSynthProcessor::writeMidiFile (bool chainWanted, const juce::File& file)
@@ -69,9 +69,9 @@ juce::String VornSynthProcessor::writeMidiFile (bool chainWanted, const juce::Fi
     settings.scale = roundedOr (raw ("seq_scale"), 0);
     settings.chromatic = raw ("seq_chrom") > 0.5f;
     settings.accentVelocity = roundedOr (raw ("acc_vel"), settings.accentVelocity);
-    settings.transpose = keyTranspose.load();
+    settings.transpose = publishedValues.keyTranspose();
 
-    const auto error = vorn::writeMidiFile (file.getFullPathName().toStdString(), run, settings, hostTempo.load(),
+    const auto error = vorn::writeMidiFile (file.getFullPathName().toStdString(), run, settings, publishedValues.hostTempo(),
                                             exportName (chainWanted).toStdString());
     return juce::String (error);
 }

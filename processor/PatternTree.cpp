@@ -17,9 +17,9 @@ juce::ValueTree VornSynthProcessor::patternsToTree() const
     std::copy (std::begin (bank.patterns), std::end (bank.patterns), std::begin (record.patterns));
     std::copy (std::begin (bank.chain), std::end (bank.chain), std::begin (record.chain));
     record.chainLength = bank.chainLength;
-    record.edit = editPattern.load();
-    record.viewBank = viewBank.load();
-    record.chainOn = chainOn.load();
+    record.edit = editIndex.load();
+    record.viewBank = shownBank.load();
+    record.chainOn = chainMode.load();
     return juce::ValueTree::fromXml (*patternsXml (record));
 }
 
@@ -32,14 +32,14 @@ void VornSynthProcessor::patternsFromTree (const juce::ValueTree& tree, bool)
         return;
 
     const auto record = readPatternsXml (*xml);
-    writeBank ([&] {
-        std::copy (std::begin (record.patterns), std::end (record.patterns), std::begin (patterns));
-        std::copy (std::begin (record.chain), std::end (record.chain), std::begin (chain));
-        chainLength = record.chainLength;
+    writeBank ([&] (Bank& b) {
+        std::copy (std::begin (record.patterns), std::end (record.patterns), std::begin (b.patterns));
+        std::copy (std::begin (record.chain), std::end (record.chain), std::begin (b.chain));
+        b.chainLength = record.chainLength;
     });
-    chainOn.store (record.chainOn);
-    viewBank.store (record.viewBank);
-    cuedPattern.store (record.edit);
+    chainMode.store (record.chainOn);
+    shownBank.store (record.viewBank);
+    cuedIndex.store (record.edit);
     // The old step parameters belong to the state being replaced: no save-back.
     showInParams (record.edit, false);
 }
@@ -57,10 +57,10 @@ juce::String VornSynthProcessor::bankToText (int bank)
 void VornSynthProcessor::generatePattern (bool vary, juce::uint32 seed)
 {
     saveBack();
-    const int index = juce::jlimit (0, kNumPatterns - 1, editPattern.load());
+    const int index = juce::jlimit (0, kNumPatterns - 1, editIndex.load());
     const auto before = lockedPattern (index);
 
-    const auto read = [this] (const char* id) { return paramValues[paramIndex.at (id)]->load(); };
+    const auto read = [this] (const char* id) { return hostParams.values[hostParams.index.at (id)]->load(); };
     const auto whole = [] (float v) { return std::isfinite (v) ? (int) std::lround (v) : 0; };
     const int root = juce::jlimit (0, 11, whole (read ("seq_root")));
     const int scale = juce::jlimit (0, 9, whole (read ("seq_scale")));

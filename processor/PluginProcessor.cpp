@@ -13,6 +13,7 @@ double VornSynthProcessor::constructStartMs = 0.0;
 namespace {
 
 // Pairs every registry entry with the raw value cell of its host parameter.
+template <typename Binding>
 class Binder final : public vornparams::ParamVisitor
 {
 public:
@@ -32,7 +33,7 @@ public:
     }
 
     juce::AudioProcessorValueTreeState& state;
-    std::vector<VornSynthProcessor::Binding> items;
+    std::vector<Binding> items;
 };
 
 } // namespace
@@ -51,11 +52,11 @@ VornSynthProcessor::VornSynthProcessor()
       apvts (*this, nullptr, "STATE", createLayout()),
       params (vorn::twangBassPatch())
 {
-    viewScale.store (loadGlobalViewScale());
+    editorScale.store (loadGlobalViewScale());
 
-    Binder binder (apvts);
+    Binder<Binding> binder (apvts);
     vornparams::visitAll (params, binder);
-    bindings = std::move (binder.items);
+    hostParams.bindings = std::move (binder.items);
 
     for (auto* p : getParameters())
     {
@@ -63,10 +64,10 @@ VornSynthProcessor::VornSynthProcessor()
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
         {
             const auto& id = ranged->getParameterID();
-            paramIndex[id] = paramList.size();
-            paramList.push_back (ranged);
-            paramValues.push_back (apvts.getRawParameterValue (id));
-            keepOnPreset.push_back (keepsOnPreset (id));
+            hostParams.index[id] = hostParams.list.size();
+            hostParams.list.push_back (ranged);
+            hostParams.values.push_back (apvts.getRawParameterValue (id));
+            hostParams.keepOnPreset.push_back (keepsOnPreset (id));
         }
     }
 
@@ -74,10 +75,10 @@ VornSynthProcessor::VornSynthProcessor()
         for (int f = 0; f < 6; ++f)
         {
             const juce::String id (vorn::stepId (i, vorn::kSeqFields[f]));
-            stepParams[i][f] = paramList[paramIndex.at (id)];
+            stepParams[i][f] = hostParams.list[hostParams.index.at (id)];
             stepValues[i][f] = apvts.getRawParameterValue (id);
         }
-    seqLenParam = paramList[paramIndex.at ("seq_len")];
+    seqLenParam = hostParams.list[hostParams.index.at ("seq_len")];
     seqLenValue = apvts.getRawParameterValue ("seq_len");
 
     resetPatterns();
@@ -96,6 +97,33 @@ VornSynthProcessor::~VornSynthProcessor()
         p->removeListener (this);
 }
 
+void VornSynthProcessor::setFreeTempo (float bpm) noexcept
+{
+    if (std::isfinite (bpm))
+        freeTempoBpm.exchange (juce::jlimit (40.0f, 250.0f, bpm));
+}
+
+void VornSynthProcessor::setEditPattern (int index) noexcept
+{
+    editIndex.exchange (juce::jlimit (0, kNumPatterns - 1, index));
+}
+
+void VornSynthProcessor::cuePattern (int index) noexcept
+{
+    cuedIndex.exchange (juce::jlimit (0, kNumPatterns - 1, index));
+}
+
+void VornSynthProcessor::setViewBank (int shown) noexcept
+{
+    shownBank.exchange (juce::jlimit (0, vorn::kSeqBanks - 1, shown));
+}
+
+void VornSynthProcessor::setViewScale (float scale) noexcept
+{
+    if (std::isfinite (scale))
+        editorScale.store (juce::jlimit (0.6f, 1.6f, scale));
+}
+
 bool VornSynthProcessor::keepsOnPreset (const juce::String& id)
 {
     const bool stepParam = id.length() >= 2 && id[0] == 's' && juce::CharacterFunctions::isDigit (id[1]);
@@ -104,7 +132,7 @@ bool VornSynthProcessor::keepsOnPreset (const juce::String& id)
 
 void VornSynthProcessor::applyBindings() noexcept
 {
-    for (const auto& b : bindings)
+    for (const auto& b : hostParams.bindings)
     {
         const float v = b.source->load (std::memory_order_relaxed);
         // A NaN or infinity can reach a parameter from a host, a wrapper or a
@@ -131,8 +159,7 @@ void VornSynthProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     // The pump's gain curve, as long as the side chain's work buffers.
     pumpGainCurve.assign ((size_t) sideChain.monoSize(), 1.0f);
 
-    for (auto& m : pumpScopeMin)
-        m.store (1.0f, std::memory_order_relaxed);
+    publishedValues.pumpScope.clearGains();
     scopeColumnMin = 1.0f;
     scopeColumnPeak = 0.0f;
     scopeColumnCount = 0;
@@ -176,7 +203,7 @@ bool VornSynthProcessor::isBusesLayoutSupported (const BusesLayout& layout) cons
 void VornSynthProcessor::parameterValueChanged (int, float)
 {
     if (! bulkApply.load())
-        presetModified.exchange (true);
+        modifiedSinceLoad.exchange (true);
 }
 
 void VornSynthProcessor::timerCallback()

@@ -7,6 +7,7 @@
 #include "presets/FactoryPresets.h"
 #include "processor/core/BlockRenderer.h"
 #include "processor/core/NoteHandler.h"
+#include "processor/core/PublishedValues.h"
 #include "processor/core/SideChain.h"
 #include "processor/core/Transport.h"
 #include "sequencer/SeqRecords.h"
@@ -17,8 +18,15 @@
 #include <mutex>
 #include <vector>
 
+namespace vorntest { struct ProcessorInternals; }
+
 // The plug-in as the host sees it: buses, the 581 host parameters bound to the
 // patch record, programs and state.
+//
+// The editor reaches it in three ways: the parameter state `apvts` for its
+// controls, the read-only `published()` values for what the audio thread, the
+// tuner thread and the preset apply report, and the named operations below
+// for everything it changes. Every other member is the processor's own.
 class VornSynthProcessor : public juce::AudioProcessor,
                            public juce::AudioProcessorParameter::Listener,
                            private juce::Timer,
@@ -26,14 +34,6 @@ class VornSynthProcessor : public juce::AudioProcessor,
                            public juce::VST3ClientExtensions
 {
 public:
-    // One host parameter's raw value cell and the patch field it feeds.
-    struct Binding
-    {
-        std::atomic<float>* source = nullptr;
-        float* floatTarget = nullptr;
-        int* intTarget = nullptr;
-    };
-
     VornSynthProcessor();
     ~VornSynthProcessor() override;
 
@@ -74,9 +74,48 @@ public:
     static std::pair<juce::String, juce::String> parameterFolder (const juce::String& id);
     static bool keepsOnPreset (const juce::String& id);
 
-    // Copies every host parameter's current value into the live patch (once per block).
-    void applyBindings() noexcept;
+    // The parameter state every control of the editor is bound to.
+    juce::AudioProcessorValueTreeState apvts;
+
+    // The host parameters and their raw value cells, both in host order, and
+    // a parameter's place in them (std::out_of_range for an id it does not know).
+    const std::vector<juce::RangedAudioParameter*>& paramList() const noexcept { return hostParams.list; }
+    const std::vector<std::atomic<float>*>& paramValues() const noexcept { return hostParams.values; }
+    size_t paramIndex (const juce::String& id) const { return hostParams.index.at (id); }
+
+    // The patch as the last block played it.
     const vorn::Params& livePatch() const noexcept { return params; }
+
+    // --- what the editor reads and what it sets ----------------------------
+    const vorn::PublishedValues& published() const noexcept { return publishedValues; }
+
+    // The high-resolution millisecond counter when construction ended.
+    double builtAtMs() const noexcept { return constructEndMs; }
+
+    // The sequencer page's Preview: while it is on and the host is stopped,
+    // the sequence runs on its own clock; the host starting to play ends it.
+    bool previewPlaying() const noexcept { return previewOn.load(); }
+    void setPreviewPlaying (bool on) noexcept { previewOn.exchange (on); }
+
+    // The tempo while the host gives none, 40..250 BPM (non-finite ignored).
+    float freeTempo() const noexcept { return freeTempoBpm.load(); }
+    void setFreeTempo (float bpm) noexcept;
+
+    // The pattern shown in the step parameters, the one cued to play next
+    // (both 0..31), the bank shown on the sequencer page (0..3) and chain
+    // mode. Values out of range are clamped.
+    int editPattern() const noexcept { return editIndex.load(); }
+    void setEditPattern (int index) noexcept;
+    int cuedPattern() const noexcept { return cuedIndex.load(); }
+    void cuePattern (int index) noexcept;
+    int viewBank() const noexcept { return shownBank.load(); }
+    void setViewBank (int shown) noexcept;
+    bool chainOn() const noexcept { return chainMode.load(); }
+    void setChainOn (bool on) noexcept { chainMode.exchange (on); }
+
+    // The editor's scale, 0.6..1.6 (clamped); saved with the state.
+    float viewScale() const noexcept { return editorScale.load(); }
+    void setViewScale (float scale) noexcept;
 
     // --- settings shared by every instance on the machine -----------------
     static juce::File settingsFile();
@@ -84,20 +123,6 @@ public:
     static bool loadGlobalShowInfo();
     static void saveGlobalShowInfo (bool on);
     static float loadGlobalViewScale();
-
-    juce::AudioProcessorValueTreeState apvts;
-
-    // Host order (the registry walk) for bindings; tree order for the flat lists.
-    std::vector<Binding> bindings;
-    std::vector<juce::RangedAudioParameter*> paramList;
-    std::vector<std::atomic<float>*> paramValues;
-    std::vector<bool> keepOnPreset;
-    std::map<juce::String, size_t> paramIndex;
-
-    double constructEndMs = 0.0;
-    std::atomic<float> viewScale { 0.85f };
-    std::atomic<bool> presetModified { false };
-    std::atomic<bool> bulkApply { false };
 
     // --- presets, programs and undo ------------------------------------------
     // A row of the factory table; its index is the host program number.
@@ -138,17 +163,11 @@ public:
         bool modified = false;
     };
     PresetIdentity presetIdentity() const;
+    // Whether a parameter changed outside a bulk write since the preset was loaded.
+    bool presetModified() const noexcept { return modifiedSinceLoad.load(); }
 
-    // The host's program change, with the 32-bit millisecond counter given.
-    void setCurrentProgramAt (int index, juce::uint32 nowMs);
     // Applies factory row `index`: fromUi is false only for the host's program change.
     void applyProgram (int index, bool fromUi);
-    // The one road of every preset to the host parameters: one bulk write in
-    // which the step, sequencer and key settings keep their values (keepOnPreset);
-    // patterns, when there are any, go into the bank shown and bring their
-    // sequencer settings.
-    void applyPreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& presetPatterns,
-                      float seqRate, float swing, double startMs);
 
     // One value per host parameter, host order: the patch's values.
     std::vector<float> patchValues (const vorn::Params& patch) const;
@@ -179,37 +198,14 @@ public:
     // Randomise (vary false) or Vary the edit pattern; the run can be undone.
     void generatePattern (bool vary, juce::uint32 seed);
 
-    // Undo: a whole-state step before a preset load, a pattern step before a generator run.
-    void pushUndo (const juce::String& label);
+    // Undo: a whole-state step is taken before each preset load, a pattern
+    // step before each generator run; the editor pops them.
     bool undoLastLoad();                  // restores the newest whole-state step
     bool undoPatternChange();             // restores the newest pattern step
     juce::String undoLabel() const;       // the newest whole-state step's label, or empty
     bool hasPatternUndo() const;
     size_t undoDepth() const;
     size_t patternUndoDepth() const;
-    void pushPatternUndo (PatternUndo step);
-    std::vector<UndoStep> undoStepsCopy() const;
-    std::vector<PatternUndo> patternUndosCopy() const;
-
-    // Writes every value that moves beyond max(|v|, 1) * 1e-6, notifying the
-    // host once per written parameter; non-finite values are skipped. Call
-    // inside a bulk write. Returns the number written.
-    int writeChangedParameters (const std::vector<float>& values);
-
-    std::atomic<int> patternLoadCount { 0 };
-
-    // Guarded by stateLock: the preset identity, the undo stacks, the restore
-    // time and the load snapshot. The host may restore state or change programs
-    // on its own thread while the editor and the timer read these; the lock is
-    // held only while they are copied or replaced, never across a parameter
-    // write or a call into the host, and never on the audio thread.
-    mutable std::mutex stateLock;
-    int program = 0;
-    juce::String presetName { "Twang Bass" }, presetCategory { "Bass" };
-    bool stateRestored = false;
-    juce::uint32 restoreTimeMs = 0;
-    std::vector<UndoStep> undoSteps;
-    std::vector<PatternUndo> patternUndos;
 
     // --- card presets (presets/CardPresets.cpp) -----------------------------
     // A card kind's folder name ("osc" -> "Oscillator"; empty: no card presets),
@@ -224,9 +220,9 @@ public:
     static std::vector<juce::File> cardPresets (const juce::String& kind);
 
     // --- pattern bank ------------------------------------------------------
-    // Writers (message thread, host state thread) change patterns, chain and
-    // chainLength only inside writeBank(); the audio thread try-locks once per
-    // block and keeps its own copy when the lock is busy.
+    // Writers (message thread, host state thread) change the bank only inside
+    // writeBank(); the audio thread try-locks once per block and keeps its own
+    // copy when the lock is busy.
     static constexpr int kNumPatterns = vorn::kSeqBankPatterns;
     static constexpr int kChainSize = vorn::kSeqChainSlots;
 
@@ -237,11 +233,13 @@ public:
         int chainLength = 0;
     };
 
+    // Runs change (Bank&) under the bank's lock and gives the bank a new
+    // version, which the audio thread copies in its next block.
     template <typename Change>
     void writeBank (Change&& change)
     {
         const juce::SpinLock::ScopedLockType lock (patternLock);
-        change();
+        change (patternBank);
         ++bankVersion;
     }
 
@@ -249,51 +247,10 @@ public:
     Bank copyBank() const;
     vorn::SeqPattern lockedPattern (int index) const;
 
-    void resetPatterns (bool unused = false);
     vorn::SeqPattern patternFromParams() const;
-    void saveBack();
-    void showInParams (int index, bool saveBackFirst);
     void updatePatterns();
     vorn::SeqPattern getPattern (int index);
     void setPattern (int index, const vorn::SeqPattern& pattern);
-
-    // Brackets a write of many host parameters that is not a user edit: the
-    // audio thread keeps its step copy and the preset is not marked modified.
-    class BulkWrite
-    {
-    public:
-        explicit BulkWrite (VornSynthProcessor& p);
-        ~BulkWrite();
-        // Clears the modified-guard early while the counters still cover later work.
-        void releaseFlag();
-
-    private:
-        VornSynthProcessor& proc;
-        bool flagReleased = false;
-        JUCE_DECLARE_NON_COPYABLE (BulkWrite)
-    };
-
-    // Sets one host parameter to a plain value, notifying the host and listeners.
-    void setParameterPlain (juce::RangedAudioParameter& param, float plainValue);
-
-    vorn::SeqPattern patterns[kNumPatterns];
-    int chain[kChainSize] = {};
-    int chainLength = 0;
-    mutable juce::SpinLock patternLock;
-    std::atomic<int> bankVersion { 0 };
-    std::atomic<int> paramWriteGeneration { 0 };
-    std::atomic<int> bulkWriteDepth { 0 };
-    std::atomic<int> editPattern { 0 }, cuedPattern { 0 }, viewBank { 0 };
-    std::atomic<bool> chainOn { false };
-
-    // Published by the audio thread once per block.
-    std::atomic<int> playingPattern { -1 }, chainPosition { -1 }, keyTranspose { 0 };
-    std::atomic<int> currentStep { -1 };   // step of the playing pattern the sequencer is on, -1 while stopped
-    std::atomic<bool> seqRunning { false };
-    std::atomic<int> audioBlockCount { 0 };
-    std::atomic<int> transportState { -1 }; // -1 no position from the host, 0 stopped, 1 playing
-    std::atomic<double> hostPpq { 0.0 };
-    std::atomic<int> blockSize { 0 };
 
     // --- preset list and user preset files (message thread) ---------------
     // One browsable preset: a factory row (program >= 0) or a user file.
@@ -340,6 +297,93 @@ public:
     // <Music>/Plumora/VornSynth/Patterns (not created here).
     static juce::File patternFolder();
 
+private:
+    // Tests reach the internal state in one place (tests/support/ProcessorInternals.h).
+    friend struct vorntest::ProcessorInternals;
+
+    // One host parameter's raw value cell and the patch field it feeds.
+    struct Binding
+    {
+        std::atomic<float>* source = nullptr;
+        float* floatTarget = nullptr;
+        int* intTarget = nullptr;
+    };
+
+    // The host parameters, cached at construction. Bindings follow the
+    // registry walk; the flat lists follow the host's parameter tree.
+    struct ParameterTable
+    {
+        std::vector<Binding> bindings;
+        std::vector<juce::RangedAudioParameter*> list;
+        std::vector<std::atomic<float>*> values;
+        std::vector<bool> keepOnPreset;
+        std::map<juce::String, size_t> index;
+    };
+
+    void timerCallback() override;
+    static BusesProperties makeBuses();
+
+    // --- the audio callback's steps, in the order it takes them ------------
+    // Copies every host parameter's current value into the live patch (once per block).
+    void applyBindings() noexcept;
+    void refreshLivePatch() noexcept;
+    void takeBankSnapshot() noexcept;
+    vorn::HostPosition readHostPosition (int numSamples) noexcept;
+    void analyseSideChain (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    vorn::TransportDecision advanceTransport (const vorn::HostPosition& host, int numSamples,
+                                              const juce::MidiBuffer& midi) noexcept;
+    void runSequencer (const vorn::TransportDecision& transport, float* left, float* right, int numSamples) noexcept;
+    void renderBetweenEvents (const juce::MidiBuffer& midi, int numSamples) noexcept;
+    void publishModulation() noexcept;
+    void applyPump (const vorn::TransportDecision& transport, float* left, float* right, int numSamples) noexcept;
+    void publishPumpScope (int numSamples) noexcept;
+    void publishDisplayVoice() noexcept;
+    void publishMeters (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    double beatsPerSample() const noexcept;
+
+    // --- presets and undo ----------------------------------------------------
+    // The host's program change, with the 32-bit millisecond counter given.
+    void setCurrentProgramAt (int index, juce::uint32 nowMs);
+    // The one road of every preset to the host parameters: one bulk write in
+    // which the step, sequencer and key settings keep their values (keepOnPreset);
+    // patterns, when there are any, go into the bank shown and bring their
+    // sequencer settings.
+    void applyPreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& presetPatterns,
+                      float seqRate, float swing, double startMs);
+    void pushUndo (const juce::String& label);
+    void pushPatternUndo (PatternUndo step);
+    std::vector<UndoStep> undoStepsCopy() const;
+    std::vector<PatternUndo> patternUndosCopy() const;
+
+    // Writes every value that moves beyond max(|v|, 1) * 1e-6, notifying the
+    // host once per written parameter; non-finite values are skipped. Call
+    // inside a bulk write. Returns the number written.
+    int writeChangedParameters (const std::vector<float>& values);
+
+    // --- pattern bank and the step parameters --------------------------------
+    void resetPatterns (bool unused = false);
+    void saveBack();
+    void showInParams (int index, bool saveBackFirst);
+
+    // Brackets a write of many host parameters that is not a user edit: the
+    // audio thread keeps its step copy and the preset is not marked modified.
+    class BulkWrite
+    {
+    public:
+        explicit BulkWrite (VornSynthProcessor& p);
+        ~BulkWrite();
+        // Clears the modified-guard early while the counters still cover later work.
+        void releaseFlag();
+
+    private:
+        VornSynthProcessor& proc;
+        bool flagReleased = false;
+        JUCE_DECLARE_NON_COPYABLE (BulkWrite)
+    };
+
+    // Sets one host parameter to a plain value, notifying the host and listeners.
+    void setParameterPlain (juce::RangedAudioParameter& param, float plainValue);
+
     // --- side chain: duck amount, kick onsets and the kick's pitch ---------
     // The audio thread analyses the side chain and streams the kick to the
     // tuner thread, which measures its pitch.
@@ -357,33 +401,60 @@ public:
     // the rate and starts the tuner again (prepareToPlay).
     void resetSideChain (double newSampleRate, int maximumBlockSize);
 
-    std::atomic<float> kickPitch { 0.0f };      // Hz, 0 until a kick is measured
-    std::atomic<bool> sidechainActive { false };
-    std::atomic<float> duckMeters[2] {};        // side-chain input peak, duck follower level
+    // --- diagnostic log steps of the 50 ms timer -------------------------
+    void logTransport();
+    void checkLoadedState();
+    // The same with the 32-bit millisecond counter given (differences wrap).
+    void logTransportAt (juce::uint32 nowMs);
+    void checkLoadedStateAt (juce::uint32 nowMs);
 
+    ParameterTable hostParams;
+
+    static double constructStartMs;
+    double constructEndMs = 0.0;
+    bool prepareLogged = false;
+
+    // --- shared with the editor, the host's state thread and the audio thread ---
+    vorn::PublishedValues publishedValues;
+    std::atomic<float> editorScale { 0.85f };
+    std::atomic<bool> modifiedSinceLoad { false };
+    std::atomic<bool> bulkApply { false };
+    std::atomic<float> freeTempoBpm { 120.0f };    // tempo while the host gives none
+    std::atomic<bool> previewOn { false };         // the sequencer page's preview
+
+    // Guarded by stateLock: the preset identity, the undo stacks, the restore
+    // time and the load snapshot. The host may restore state or change programs
+    // on its own thread while the editor and the timer read these; the lock is
+    // held only while they are copied or replaced, never across a parameter
+    // write or a call into the host, and never on the audio thread.
+    mutable std::mutex stateLock;
+    int program = 0;
+    juce::String presetName { "Twang Bass" }, presetCategory { "Bass" };
+    bool stateRestored = false;
+    juce::uint32 restoreTimeMs = 0;
+    std::vector<UndoStep> undoSteps;
+    std::vector<PatternUndo> patternUndos;
+
+    // Parameter values right after the last state restore, looked at again 3 s
+    // later. Guarded by stateLock.
+    std::map<juce::String, float> loadSnapshot;
+    juce::uint32 loadSnapshotMs = 0;
+
+    // The pattern bank and its hand-offs.
+    Bank patternBank;
+    mutable juce::SpinLock patternLock;
+    std::atomic<int> bankVersion { 0 };
+    std::atomic<int> paramWriteGeneration { 0 };
+    std::atomic<int> bulkWriteDepth { 0 };
+    std::atomic<int> editIndex { 0 }, cuedIndex { 0 }, shownBank { 0 };
+    std::atomic<bool> chainMode { false };
+    bool seqWasRunning = false; // message thread: seqRunning at the previous tick
+
+    // The side chain's analysis and the kick tuner.
     vorn::SideChainAnalyser sideChain;          // audio thread
     vorn::KickStream kickStream;                // audio thread to tuner thread
     vorn::KickPitchTracker kickTracker;         // tuner thread
     TunerThread tunerThread { *this };
-
-    // --- values the audio thread publishes for the editor -------------------
-    static constexpr int kNumModViews = vorn::kNumReadouts;
-    static constexpr int kScopeColumns = 256;
-    std::atomic<float> outputPeak { 0.0f };           // max-hold: the editor takes it with exchange (0)
-    std::atomic<float> compMeters[2] {};              // max-hold: gain reduction (dB), input level
-    std::atomic<float> pumpScopeMin[kScopeColumns] {}; // two seconds of the pump's lowest gain
-    std::atomic<float> pumpScopePeak[kScopeColumns] {};
-    std::atomic<int> pumpScopeIndex { 0 };
-    std::atomic<float> pumpPhase { 0.0f };
-    std::atomic<int> displayNote { -1 };
-    std::atomic<float> displayPitchHz { 0.0f };
-    std::atomic<float> modViewValue[kNumModViews] {};
-    std::atomic<int> modViewKind[kNumModViews] {};
-    std::atomic<double> hostTempo { 120.0 };
-
-    // Written by the editor, read by the audio thread.
-    std::atomic<float> freeTempo { 120.0f };          // tempo while the host gives none
-    std::atomic<bool> previewPlaying { false };       // the sequencer page's preview
 
     // --- the audio thread's own state ------------------------------------
     vorn::Engine engine;
@@ -398,43 +469,6 @@ public:
     std::vector<float> pumpGainCurve;
     float scopeColumnMin = 1.0f, scopeColumnPeak = 0.0f;
     int scopeColumnCount = 0;
-
-    // --- diagnostic log steps of the 50 ms timer -------------------------
-    void logTransport();
-    void checkLoadedState();
-    // The same with the 32-bit millisecond counter given (differences wrap).
-    void logTransportAt (juce::uint32 nowMs);
-    void checkLoadedStateAt (juce::uint32 nowMs);
-
-    // Parameter values right after the last state restore, looked at again 3 s
-    // later. Guarded by stateLock.
-    std::map<juce::String, float> loadSnapshot;
-    juce::uint32 loadSnapshotMs = 0;
-
-private:
-    void timerCallback() override;
-    static BusesProperties makeBuses();
-
-    // The steps of the audio callback, in the order it takes them.
-    void refreshLivePatch() noexcept;
-    void takeBankSnapshot() noexcept;
-    vorn::HostPosition readHostPosition (int numSamples) noexcept;
-    void analyseSideChain (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    vorn::TransportDecision advanceTransport (const vorn::HostPosition& host, int numSamples,
-                                              const juce::MidiBuffer& midi) noexcept;
-    void runSequencer (const vorn::TransportDecision& transport, float* left, float* right, int numSamples) noexcept;
-    void renderBetweenEvents (const juce::MidiBuffer& midi, int numSamples) noexcept;
-    void publishModulation() noexcept;
-    void applyPump (const vorn::TransportDecision& transport, float* left, float* right, int numSamples) noexcept;
-    void publishPumpScope (int numSamples) noexcept;
-    void publishDisplayVoice() noexcept;
-    void publishMeters (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    double beatsPerSample() const noexcept;
-
-    static double constructStartMs;
-    bool prepareLogged = false;
-    bool seqWasRunning = false; // message thread: seqRunning at the previous tick
-
 
     // Transport and stall watch (message thread).
     int loggedTransportState = -2, loggedSeqOn = -1, lastBlockCount = 0;

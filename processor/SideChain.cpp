@@ -1,7 +1,5 @@
 #include "PluginProcessor.h"
 
-#include "processor/core/AudioThread.h"
-
 #include <algorithm>
 
 // The side chain's glue: which channels of the host's buffer are the side
@@ -15,11 +13,11 @@ void VornSynthProcessor::analyseSideChain (const juce::AudioBuffer<float>& buffe
     const int channels = (bus != nullptr && bus->isEnabled()) ? std::min (bus->getNumberOfChannels(), buffer.getNumChannels()) : 0;
     sideChain.analyse (buffer.getArrayOfReadPointers(), channels, n, params, kickStream);
 
-    sidechainActive.store (sideChain.active(), std::memory_order_relaxed);
+    publishedValues.sidechainActive.store (sideChain.active());
     engine.kickCurve = sideChain.duckCurve();
     engine.kickRemaining = sideChain.count();
-    vorn::raiseMeter (duckMeters[0], sideChain.inputPeak());
-    vorn::raiseMeter (duckMeters[1], sideChain.duckLevel());
+    publishedValues.duckMeters[0].raise (sideChain.inputPeak());
+    publishedValues.duckMeters[1].raise (sideChain.duckLevel());
 }
 
 void VornSynthProcessor::resetSideChain (double newSampleRate, int maximumBlockSize)
@@ -36,7 +34,7 @@ void VornSynthProcessor::TunerThread::run()
     while (! threadShouldExit())
     {
         if (proc.kickTracker.drain (proc.kickStream))
-            proc.kickPitch.store (proc.kickTracker.median(), std::memory_order_relaxed);
+            proc.publishedValues.kickPitch.store (proc.kickTracker.median());
         wait (30);
     }
 }

@@ -70,7 +70,7 @@ juce::ValueTree VornSynthProcessor::fullState()
         if (child.hasProperty ("id"))
             byId.emplace (child["id"].toString(), child);
 
-    for (auto* param : paramList)
+    for (auto* param : hostParams.list)
     {
         const auto& id = param->getParameterID();
         const auto found = byId.find (id);
@@ -81,7 +81,7 @@ juce::ValueTree VornSynthProcessor::fullState()
             child.setProperty ("id", id, nullptr);
             tree.appendChild (child, nullptr);
         }
-        float value = paramValues[paramIndex.at (id)]->load();
+        float value = hostParams.values[hostParams.index.at (id)]->load();
         // A chunk never carries a value that could not be read back.
         if (! std::isfinite (value))
             value = param->convertFrom0to1 (param->getDefaultValue());
@@ -100,8 +100,8 @@ void VornSynthProcessor::getStateInformation (juce::MemoryBlock& destData)
     tree.setProperty ("presetName", identity.name, nullptr);
     tree.setProperty ("presetCategory", identity.category, nullptr);
     tree.setProperty ("presetModified", identity.modified ? "1" : "0", nullptr);
-    tree.setProperty ("viewScale", (double) viewScale.load(), nullptr);
-    tree.setProperty ("freeTempo", (double) freeTempo.load(), nullptr);
+    tree.setProperty ("viewScale", (double) editorScale.load(), nullptr);
+    tree.setProperty ("freeTempo", (double) freeTempoBpm.load(), nullptr);
 
     // Step edits the 50 ms timer has not saved back yet belong in the chunk.
     saveBack();
@@ -178,12 +178,12 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
         {
             // The parameter state takes a parameter's value from the first child
             // carrying its id, whatever its type: only PARAM children may.
-            if (child.hasProperty ("id") && paramIndex.count (id) > 0)
+            if (child.hasProperty ("id") && hostParams.index.count (id) > 0)
                 tree.removeChild (i, nullptr);
             continue;
         }
 
-        if (paramIndex.count (id) == 0)
+        if (hostParams.index.count (id) == 0)
         {
             unknown.insert (0, id);
             tree.removeChild (i, nullptr);
@@ -231,7 +231,7 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
 
     const std::set<juce::String> withoutValue (noValue.begin(), noValue.end());
     juce::StringArray missing;
-    for (auto* param : paramList)
+    for (auto* param : hostParams.list)
     {
         const auto& id = param->getParameterID();
         if (saved.count (id) > 0)
@@ -302,10 +302,10 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
     // 9. View settings; "nan" counts as absent.
     if (tree.hasProperty ("viewScale"))
         if (const auto v = vornparams::finiteFloatOrZero (tree["viewScale"].toString().toStdString()))
-            viewScale.store (juce::jlimit (0.6f, 1.6f, *v));
+            editorScale.store (juce::jlimit (0.6f, 1.6f, *v));
     if (tree.hasProperty ("freeTempo"))
         if (const auto v = vornparams::finiteFloatOrZero (tree["freeTempo"].toString().toStdString()))
-            freeTempo.store (juce::jlimit (40.0f, 250.0f, *v));
+            freeTempoBpm.store (juce::jlimit (40.0f, 250.0f, *v));
 
     // The saved values as the tree now holds them: once it is the parameter
     // state, the message thread's flush may write into it.
@@ -327,17 +327,17 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
 
     // 11. Whether the sound differs from the preset it names.
     const bool modified = tree.hasProperty ("presetModified") ? readBool (tree["presetModified"]) : differsFromPreset();
-    presetModified.store (modified);
+    modifiedSinceLoad.store (modified);
 
     // 12. and 13. Program changes are held off for a while, and the values are looked at again later.
     std::map<juce::String, float> snapshot;
     int differing = 0;
     for (const auto& [id, value] : savedValues)
     {
-        const auto index = paramIndex.find (id);
-        if (index == paramIndex.end())
+        const auto index = hostParams.index.find (id);
+        if (index == hostParams.index.end())
             continue;
-        const float live = paramValues[index->second]->load();
+        const float live = hostParams.values[index->second]->load();
         snapshot[id] = live;
         if (! (std::abs (live - value) <= std::max (std::abs (value), 1.0f) * 0.001f))
             ++differing;

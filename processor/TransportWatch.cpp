@@ -11,7 +11,7 @@ void VornSynthProcessor::checkLoadedState() { checkLoadedStateAt (juce::Time::ge
 
 void VornSynthProcessor::logTransportAt (juce::uint32 now)
 {
-    const int count = audioBlockCount.load();
+    const int count = publishedValues.audioBlockCount();
 
     if (count != lastBlockCount)
     {
@@ -29,16 +29,16 @@ void VornSynthProcessor::logTransportAt (juce::uint32 now)
     }
 
     const int seqOn = apvts.getRawParameterValue ("seq_on")->load() > 0.5f ? 1 : 0;
-    const int state = transportState.load (std::memory_order_relaxed);
+    const int state = publishedValues.transportState();
     if (state != loggedTransportState || seqOn != loggedSeqOn)
     {
         loggedTransportState = state;
         loggedSeqOn = seqOn;
         const juce::String stateText = state == -1 ? "no position from the host" : (state == 0 ? "stopped" : "playing");
-        writeLoadLog ("    transport: " + stateText + " at beat " + juce::String (hostPpq.load (std::memory_order_relaxed), 2)
-                      + ", Seq " + (seqOn != 0 ? "on" : "off") + ", " + juce::String (blockSize.load (std::memory_order_relaxed))
+        writeLoadLog ("    transport: " + stateText + " at beat " + juce::String (publishedValues.hostPpq(), 2)
+                      + ", Seq " + (seqOn != 0 ? "on" : "off") + ", " + juce::String (publishedValues.blockSize())
                       + "-sample blocks, " + juce::String (count) + " blocks so far"
-                      + (seqRunning.load() ? ", sequencer running" : ""));
+                      + (publishedValues.seqRunning() ? ", sequencer running" : ""));
     }
 }
 

@@ -12,8 +12,8 @@ void VornSynthProcessor::pushUndo (const juce::String& label)
 
     UndoStep step;
     step.label = label;
-    step.values.reserve (paramValues.size());
-    for (auto* cell : paramValues)
+    step.values.reserve (hostParams.values.size());
+    for (auto* cell : hostParams.values)
         step.values.push_back (cell->load());
 
     const auto bank = copyBank();
@@ -21,16 +21,16 @@ void VornSynthProcessor::pushUndo (const juce::String& label)
     std::copy (std::begin (bank.chain), std::end (bank.chain), std::begin (step.chain));
     step.chainLength = bank.chainLength;
 
-    step.chainOn = chainOn.load();
-    step.edit = editPattern.load();
-    step.cued = cuedPattern.load();
-    step.viewBank = viewBank.load();
+    step.chainOn = chainMode.load();
+    step.edit = editIndex.load();
+    step.cued = cuedIndex.load();
+    step.viewBank = shownBank.load();
 
     const std::lock_guard<std::mutex> lock (stateLock);
     step.program = program;
     step.presetName = presetName;
     step.presetCategory = presetCategory;
-    step.presetModified = presetModified.load();
+    step.presetModified = modifiedSinceLoad.load();
 
     undoSteps.push_back (std::move (step));
     if (undoSteps.size() > kMaxUndoSteps)
@@ -52,15 +52,15 @@ bool VornSynthProcessor::undoLastLoad()
     int count = 0;
     {
         BulkWrite bulk (*this);
-        writeBank ([&] {
-            std::copy (std::begin (step.patterns), std::end (step.patterns), std::begin (patterns));
-            std::copy (std::begin (step.chain), std::end (step.chain), std::begin (chain));
-            chainLength = juce::jlimit (0, kChainSize, step.chainLength);
+        writeBank ([&] (Bank& b) {
+            std::copy (std::begin (step.patterns), std::end (step.patterns), std::begin (b.patterns));
+            std::copy (std::begin (step.chain), std::end (step.chain), std::begin (b.chain));
+            b.chainLength = juce::jlimit (0, kChainSize, step.chainLength);
         });
-        chainOn.store (step.chainOn);
-        editPattern.store (step.edit);
-        cuedPattern.store (step.cued);
-        viewBank.store (step.viewBank);
+        chainMode.store (step.chainOn);
+        editIndex.store (step.edit);
+        cuedIndex.store (step.cued);
+        shownBank.store (step.viewBank);
 
         count = writeChangedParameters (step.values);
     }
@@ -70,7 +70,7 @@ bool VornSynthProcessor::undoLastLoad()
         program = step.program;
         presetName = step.presetName;
         presetCategory = step.presetCategory;
-        presetModified.store (step.presetModified);
+        modifiedSinceLoad.store (step.presetModified);
         stateRestored = false;
     }
 

@@ -4,17 +4,8 @@
 // All of them run on the audio thread: no allocation, no lock.
 
 #include <algorithm>
-#include <atomic>
 
 namespace vorn {
-
-// Raises a max-hold meter; the editor takes it with an exchange to 0.
-template <typename T>
-void raiseMeter (std::atomic<T>& meter, T candidate) noexcept
-{
-    if (candidate > meter.load (std::memory_order_relaxed))
-        meter.store (candidate, std::memory_order_relaxed);
-}
 
 // A stack of held keys or notes, oldest first.
 inline void removeFromStack (int* stack, int& count, int value) noexcept

@@ -57,8 +57,8 @@ void writeSeeds()
     writeSeed (folder, "fresh", block);
 
     source.applyProgram (26, true);
-    source.chainOn.store (true);
-    source.writeBank ([&] { source.chain[0] = 1; source.chain[1] = 0; source.chainLength = 2; });
+    source.setChainOn (true);
+    source.writeBank ([] (VornSynthProcessor::Bank& bank) { bank.chain[0] = 1; bank.chain[1] = 0; bank.chainLength = 2; });
     source.getStateInformation (block);
     writeSeed (folder, "pattern-preset", block);
 
@@ -83,9 +83,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     auto& proc = processor();
     proc.setStateInformation (data, (int) std::min<std::size_t> (size, 1 << 30));
 
-    for (auto* param : proc.paramList)
+    for (auto* param : proc.paramList())
     {
-        const float v = proc.paramValues[proc.paramIndex.at (param->getParameterID())]->load();
+        const float v = proc.paramValues()[proc.paramIndex (param->getParameterID())]->load();
         const auto& range = param->getNormalisableRange();
         check (std::isfinite (v) && v >= range.start && v <= range.end);
     }
@@ -103,8 +103,8 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         check (bank.chain[i] >= 0 && bank.chain[i] < VornSynthProcessor::kNumPatterns);
     const auto identity = proc.presetIdentity();
     check (identity.program >= 0 && identity.program < vorn::kNumFactoryPresets);
-    check (proc.viewScale.load() >= 0.6f && proc.viewScale.load() <= 1.6f);
-    check (proc.freeTempo.load() >= 40.0f && proc.freeTempo.load() <= 250.0f);
+    check (proc.viewScale() >= 0.6f && proc.viewScale() <= 1.6f);
+    check (proc.freeTempo() >= 40.0f && proc.freeTempo() <= 250.0f);
 
     juce::AudioBuffer<float> buffer (2, 64);
     buffer.clear();

@@ -55,10 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     info.file = file;
     proc.loadPresetXml (*xml, info);
 
-    for (size_t i = 0; i < proc.paramList.size(); ++i)
+    for (size_t i = 0; i < proc.paramList().size(); ++i)
     {
-        const float v = proc.paramValues[i]->load();
-        const auto& range = proc.paramList[i]->getNormalisableRange();
+        const float v = proc.paramValues()[i]->load();
+        const auto& range = proc.paramList()[i]->getNormalisableRange();
         check (std::isfinite (v) && v >= range.start && v <= range.end);
     }
 

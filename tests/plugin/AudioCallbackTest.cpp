@@ -1,4 +1,5 @@
 #include "presets/FactoryPatches.h"
+#include "support/ProcessorInternals.h"
 #include "support/ProcessorRig.h"
 #include "support/Signal.h"
 
@@ -40,8 +41,8 @@ TEST (AudioCallback, ANoteSoundsFromItsSampleAtItsPitch)
     EXPECT_LE (first, 202);
     EXPECT_NEAR (vorntest::zeroCrossingFrequency (rig.left, 48000.0, 4800, 48000), 440.0, 0.5);
     EXPECT_TRUE (vorntest::allFinite (rig.left));
-    EXPECT_GT (rig.proc.outputPeak.load(), 0.1f);
-    EXPECT_EQ (rig.proc.displayNote.load(), 69);
+    EXPECT_GT (rig.proc.published().outputPeak.take(), 0.1f);
+    EXPECT_EQ (rig.proc.published().displayNote(), 69);
 }
 
 TEST (AudioCallback, TriggerModeStartsAtTheKeysSampleAndStopsAtTheRelease)
@@ -54,19 +55,19 @@ TEST (AudioCallback, TriggerModeStartsAtTheKeysSampleAndStopsAtTheRelease)
     rig.block();
 
     EXPECT_EQ (firstSound (rig.left), 512 + 100 + 1) << "step 1 starts on the key's sample";
-    EXPECT_TRUE (rig.proc.transportClock.triggerPlaying);
-    EXPECT_EQ (rig.proc.engine.voices[0].note, 38) << "transposed by the key: C + 2";
-    EXPECT_EQ (rig.proc.keyTranspose.load(), 2);
-    EXPECT_TRUE (rig.proc.seqRunning.load());
+    EXPECT_TRUE (vorntest::internals (rig.proc).transportClock().triggerPlaying);
+    EXPECT_EQ (vorntest::internals (rig.proc).engine().voices[0].note, 38) << "transposed by the key: C + 2";
+    EXPECT_EQ (rig.proc.published().keyTranspose(), 2);
+    EXPECT_TRUE (rig.proc.published().seqRunning());
 
     rig.run (0.2);
     rig.noteOff (62, 300);
     rig.block();
-    EXPECT_FALSE (rig.proc.transportClock.triggerPlaying);
-    EXPECT_FALSE (rig.proc.engine.voices[0].gate) << "the pattern stops where the last key went up";
-    const auto starts = rig.proc.engine.startCounter;
+    EXPECT_FALSE (vorntest::internals (rig.proc).transportClock().triggerPlaying);
+    EXPECT_FALSE (vorntest::internals (rig.proc).engine().voices[0].gate) << "the pattern stops where the last key went up";
+    const auto starts = vorntest::internals (rig.proc).engine().startCounter;
     rig.run (0.5);
-    EXPECT_EQ (rig.proc.engine.startCounter, starts) << "no further steps";
+    EXPECT_EQ (vorntest::internals (rig.proc).engine().startCounter, starts) << "no further steps";
 }
 
 TEST (AudioCallback, WithTheHostPlayingKeysOnlyTranspose)
@@ -77,32 +78,32 @@ TEST (AudioCallback, WithTheHostPlayingKeysOnlyTranspose)
     rig.head.ppq = 0.0;
     rig.noteOn (65, 100, 0);
     rig.block();
-    EXPECT_FALSE (rig.proc.transportClock.triggerPlaying);
+    EXPECT_FALSE (vorntest::internals (rig.proc).transportClock().triggerPlaying);
     EXPECT_EQ (firstSound (rig.left), 1) << "the step on beat 0 starts at sample 0";
-    EXPECT_EQ (rig.proc.engine.voices[0].note, 36) << "a key transposes from the next block on";
+    EXPECT_EQ (vorntest::internals (rig.proc).engine().voices[0].note, 36) << "a key transposes from the next block on";
     rig.run (0.2); // the next step, at 6000
-    EXPECT_EQ (rig.proc.engine.voices[0].note, 36 + 5);
-    EXPECT_EQ (rig.proc.keyTranspose.load(), 5);
+    EXPECT_EQ (vorntest::internals (rig.proc).engine().voices[0].note, 36 + 5);
+    EXPECT_EQ (rig.proc.published().keyTranspose(), 5);
 }
 
 TEST (AudioCallback, WithoutAPositionTheSequencerRunsOnItsOwnClock)
 {
     Rig rig (48000.0, 512, false); // no play head at all, as the standalone app
     sequencerPatch (rig, 1);
-    rig.proc.freeTempo.store (100.0f); // a 1/16 step is 0.15 s = 7200 samples
+    rig.proc.setFreeTempo (100.0f); // a 1/16 step is 0.15 s = 7200 samples
     std::vector<unsigned long long> startsPerBlock;
     for (int b = 0; b < 20; ++b)
     {
-        const auto before = rig.proc.engine.startCounter;
+        const auto before = vorntest::internals (rig.proc).engine().startCounter;
         rig.block();
-        startsPerBlock.push_back (rig.proc.engine.startCounter - before);
+        startsPerBlock.push_back (vorntest::internals (rig.proc).engine().startCounter - before);
     }
     EXPECT_EQ (startsPerBlock[0], 1u);
     EXPECT_EQ (startsPerBlock[14], 1u) << "7200 falls in the block 7168..7679";
     for (int b : { 1, 2, 13, 15 })
         EXPECT_EQ (startsPerBlock[(size_t) b], 0u) << b;
-    EXPECT_EQ (rig.proc.hostTempo.load(), 100.0);
-    EXPECT_EQ (rig.proc.transportState.load(), -1);
+    EXPECT_EQ (rig.proc.published().hostTempo(), 100.0);
+    EXPECT_EQ (rig.proc.published().transportState(), -1);
 }
 
 TEST (AudioCallback, PreviewPlaysFromBeatZeroUntilTheHostPlays)
@@ -110,14 +111,14 @@ TEST (AudioCallback, PreviewPlaysFromBeatZeroUntilTheHostPlays)
     Rig rig;
     sequencerPatch (rig, 1);
     rig.head.ppq = 17.0; // stopped somewhere in the song
-    rig.proc.previewPlaying.store (true);
+    rig.proc.setPreviewPlaying (true);
     rig.block();
     EXPECT_EQ (firstSound (rig.left), 1);
-    EXPECT_TRUE (rig.proc.seqRunning.load());
+    EXPECT_TRUE (rig.proc.published().seqRunning());
 
     rig.head.playing = true;
     rig.block();
-    EXPECT_FALSE (rig.proc.previewPlaying.load()) << "the host's transport takes over";
+    EXPECT_FALSE (rig.proc.previewPlaying()) << "the host's transport takes over";
 }
 
 TEST (AudioCallback, SequencerNotesComeBeforeMidiAtTheSameSample)
@@ -127,12 +128,12 @@ TEST (AudioCallback, SequencerNotesComeBeforeMidiAtTheSameSample)
     rig.head.playing = true;
     rig.noteOn (72, 100, 0); // the step on beat 0 is also at sample 0
     rig.block();
-    EXPECT_EQ (rig.proc.engine.voices[0].note, 36) << "the sequencer took voice 0 first";
-    EXPECT_EQ (rig.proc.engine.voices[1].note, 72);
+    EXPECT_EQ (vorntest::internals (rig.proc).engine().voices[0].note, 36) << "the sequencer took voice 0 first";
+    EXPECT_EQ (vorntest::internals (rig.proc).engine().voices[1].note, 72);
 
     setParam (rig.proc, "seq_keys", 0);
     rig.block();
-    for (const auto& v : rig.proc.engine.voices)
+    for (const auto& v : vorntest::internals (rig.proc).engine().voices)
         EXPECT_FALSE (v.active && v.gate && v.note == 72) << "a change of key mode ends every note";
 }
 
@@ -148,9 +149,9 @@ TEST (AudioCallback, TheSequencerFollowsTheHostsLoop)
     std::vector<int> startBlocks;
     for (int b = 0; b < 40; ++b)
     {
-        const auto before = rig.proc.engine.startCounter;
+        const auto before = vorntest::internals (rig.proc).engine().startCounter;
         rig.block();
-        if (rig.proc.engine.startCounter != before)
+        if (vorntest::internals (rig.proc).engine().startCounter != before)
             startBlocks.push_back (b);
     }
     // Steps at 0 and 6000, then the loop brings step 1 back at 9000, 18000, ...
@@ -166,14 +167,14 @@ TEST (AudioCallback, TheStepBeingPlayedIsPublished)
     sequencerPatch (rig, 2);
     rig.blockSize = 500;   // 1/16 at 120 BPM: a step every 6000 samples, 12 blocks
     rig.block();
-    EXPECT_EQ (rig.proc.currentStep.load(), -1) << "stopped";
+    EXPECT_EQ (rig.proc.published().currentStep(), -1) << "stopped";
 
     rig.head.playing = true;
     std::vector<int> steps;
     for (int b = 0; b < 40; ++b)
     {
         rig.block();
-        steps.push_back (rig.proc.currentStep.load());
+        steps.push_back (rig.proc.published().currentStep());
     }
     EXPECT_EQ (steps[0], 0);
     EXPECT_EQ (steps[11], 0);
@@ -182,7 +183,7 @@ TEST (AudioCallback, TheStepBeingPlayedIsPublished)
 
     rig.head.playing = false;
     rig.block();
-    EXPECT_EQ (rig.proc.currentStep.load(), -1) << "stopped again";
+    EXPECT_EQ (rig.proc.published().currentStep(), -1) << "stopped again";
 }
 
 TEST (AudioCallback, AKickInTheSideChainDucksTheOutput)
@@ -203,7 +204,7 @@ TEST (AudioCallback, AKickInTheSideChainDucksTheOutput)
     rig.run (0.1);
     const double during = vorntest::rms (rig.left, kickStart + 960, kickStart + 4800);
     EXPECT_LT (vorntest::toDb (during / before), -20.0) << "ducked under the kick";
-    EXPECT_GT (rig.proc.duckMeters[1].load(), 0.5f);
+    EXPECT_GT (rig.proc.published().duckMeters[1].take(), 0.5f);
 
     rig.run (1.5);
     EXPECT_NEAR (vorntest::toDb (vorntest::rms (rig.left, rig.left.size() - 4800) / before), 0.0, 1.0) << "back after it";
@@ -236,19 +237,19 @@ TEST (AudioCallback, LowNotesCueThePatternsOfTheViewedBank)
 {
     Rig rig;
     sequencerPatch (rig, 1); // Transpose
-    rig.proc.viewBank.store (2);
+    rig.proc.setViewBank (2);
     rig.block();
     rig.noteOn (60, 100, 0);
     rig.noteOn (3, 100, 10);
     rig.block();
-    EXPECT_EQ (rig.proc.cuedPattern.load(), 2 * 8 + 3);
-    EXPECT_EQ (rig.proc.notes.heldKeyCount(), 1);
+    EXPECT_EQ (rig.proc.cuedPattern(), 2 * 8 + 3);
+    EXPECT_EQ (vorntest::internals (rig.proc).notes().heldKeyCount(), 1);
 
     setParam (rig.proc, "seq_keys", 2); // Play
     rig.noteOn (5, 100, 1);
     rig.block();
-    EXPECT_EQ (rig.proc.cuedPattern.load(), 2 * 8 + 5);
-    EXPECT_EQ (rig.proc.notes.heldKeyCount(), 0) << "the change of mode forgot the held key";
+    EXPECT_EQ (rig.proc.cuedPattern(), 2 * 8 + 5);
+    EXPECT_EQ (vorntest::internals (rig.proc).notes().heldKeyCount(), 0) << "the change of mode forgot the held key";
 }
 
 TEST (AudioCallback, ControllerValuesOutliveTheBlocksParameterCopy)

@@ -4,6 +4,7 @@
 // ThreadSanitizer as well (scripts/test.sh builds that variant).
 
 #include "presets/FactoryPatches.h"
+#include "support/ProcessorInternals.h"
 #include "support/ProcessorRig.h"
 
 #include <gtest/gtest.h>
@@ -54,8 +55,9 @@ TEST (Concurrency, BankWritersNeverTearTheAudioCopy)
         {
             rig.proc.processBlock (buffer, midi);
             ++blocks;
-            for (const auto& p : rig.proc.audioPatterns)
-                if (! consistent (p))
+            const auto* copy = vorntest::internals (rig.proc).audioPatterns();
+            for (int k = 0; k < VornSynthProcessor::kNumPatterns; ++k)
+                if (! consistent (copy[k]))
                     ++torn;
         }
     });
@@ -66,17 +68,17 @@ TEST (Concurrency, BankWritersNeverTearTheAudioCopy)
         {
             rig.proc.setPattern (i % 32, stamped (1000 + i));
             if (i % 7 == 0)
-                rig.proc.showInParams (i % 32, true);
+                vorntest::internals (rig.proc).showInParams (i % 32, true);
         }
     });
 
     // The "host state thread": whole-bank writes.
     std::thread host ([&] {
         for (int i = 0; i < 200; ++i)
-            rig.proc.writeBank ([&] {
+            rig.proc.writeBank ([&] (VornSynthProcessor::Bank& bank) {
                 for (int k = 0; k < 32; ++k)
-                    rig.proc.patterns[k] = stamped (5000 + i * 32 + k);
-                rig.proc.chainLength = i % 17;
+                    bank.patterns[k] = stamped (5000 + i * 32 + k);
+                bank.chainLength = i % 17;
             });
     });
 
@@ -89,34 +91,36 @@ TEST (Concurrency, BankWritersNeverTearTheAudioCopy)
 
     EXPECT_EQ (torn.load(), 0);
     EXPECT_GT (blocks.load(), 0);
-    EXPECT_EQ (rig.proc.bulkWriteDepth.load(), 0);
-    EXPECT_FALSE (rig.proc.bulkApply.load());
+    EXPECT_EQ (vorntest::internals (rig.proc).bulkWriteDepth(), 0);
+    EXPECT_FALSE (vorntest::internals (rig.proc).bulkApply());
 
     // The copy catches up with the last version once the writers are gone.
     juce::AudioBuffer<float> buffer (2, 256);
     juce::MidiBuffer midi;
     rig.proc.processBlock (buffer, midi);
-    EXPECT_EQ (rig.proc.audioBankVersion, rig.proc.bankVersion.load());
+    auto in = vorntest::internals (rig.proc);
+    EXPECT_EQ (in.audioBankVersion(), in.bankVersion().load());
 }
 
 TEST (Concurrency, AHeldLockCostsTheAudioThreadOnlyFreshness)
 {
     vorntest::Rig rig (48000.0, 256);
     rig.block();
-    const int version = rig.proc.audioBankVersion;
+    auto in = vorntest::internals (rig.proc);
+    const int version = in.audioBankVersion();
     {
-        const juce::SpinLock::ScopedLockType hold (rig.proc.patternLock);
-        rig.proc.patterns[5] = stamped (77);
-        ++rig.proc.bankVersion;
+        const juce::SpinLock::ScopedLockType hold (in.patternLock());
+        in.bankUnlocked().patterns[5] = stamped (77);
+        ++in.bankVersion();
         for (int i = 0; i < 3; ++i)
         {
             rig.block(); // must not wait
-            EXPECT_EQ (rig.proc.audioBankVersion, version);
+            EXPECT_EQ (in.audioBankVersion(), version);
         }
     }
     rig.block();
-    EXPECT_EQ (rig.proc.audioBankVersion, rig.proc.bankVersion.load());
-    EXPECT_EQ (rig.proc.audioPatterns[5], stamped (77));
+    EXPECT_EQ (in.audioBankVersion(), in.bankVersion().load());
+    EXPECT_EQ (in.audioPatterns()[5], stamped (77));
 }
 
 TEST (Concurrency, StepEditsSoundInTheNextBlockButNotDuringABulkWrite)
@@ -125,15 +129,15 @@ TEST (Concurrency, StepEditsSoundInTheNextBlockButNotDuringABulkWrite)
     rig.block();
     vorntest::setParam (rig.proc, "s3_note", 9);
     rig.block();
-    EXPECT_EQ (rig.proc.audioPatterns[0].steps[2].note, 9) << "heard before the 50 ms save-back";
+    EXPECT_EQ (vorntest::internals (rig.proc).audioPatterns()[0].steps[2].note, 9) << "heard before the 50 ms save-back";
     EXPECT_EQ (rig.proc.copyBank().patterns[0].steps[2].note, 0);
 
     {
-        VornSynthProcessor::BulkWrite bulk (rig.proc);
+        vorntest::ProcessorInternals::BulkWrite bulk (rig.proc);
         vorntest::setParam (rig.proc, "s3_note", 4);
         rig.block();
-        EXPECT_EQ (rig.proc.audioPatterns[0].steps[2].note, 9) << "half-written steps are not taken";
+        EXPECT_EQ (vorntest::internals (rig.proc).audioPatterns()[0].steps[2].note, 9) << "half-written steps are not taken";
     }
     rig.block();
-    EXPECT_EQ (rig.proc.audioPatterns[0].steps[2].note, 4);
+    EXPECT_EQ (vorntest::internals (rig.proc).audioPatterns()[0].steps[2].note, 4);
 }

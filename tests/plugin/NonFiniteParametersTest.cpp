@@ -37,7 +37,7 @@ TEST_P (NonFiniteParameters, OutputStaysFiniteAndKeepsPlaying)
     for (const char* id : { "master", "ae_s", "o3_pw", "o1_pan", "o2_pan", "sub_pan", "f_cutoff", "f_res", "o1_semi", "f_type" })
     {
         if (poison.throughTheParameter)
-            rig.proc.paramList[rig.proc.paramIndex.at (id)]->setValue (poison.value);
+            rig.proc.paramList()[rig.proc.paramIndex (id)]->setValue (poison.value);
         else
             vorntest::setParam (rig.proc, id, poison.value);
     }

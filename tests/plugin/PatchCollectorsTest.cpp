@@ -2,6 +2,7 @@
 #include "presets/FactoryPatches.h"
 #include "processor/PluginProcessor.h"
 #include "support/ProcessorAccess.h"
+#include "support/ProcessorInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +12,7 @@ using vorntest::raw;
 
 namespace {
 
-void store (VornSynthProcessor& proc, const char* id, float v) { proc.paramValues[proc.paramIndex.at (id)]->store (v); }
+void store (VornSynthProcessor& proc, const char* id, float v) { proc.paramValues()[proc.paramIndex (id)]->store (v); }
 
 } // namespace
 
@@ -24,14 +25,14 @@ TEST (PatchCollectors, PatchValuesGiveOneValuePerParameterInHostOrder)
     // Every slot is the patch's, also for parameters the processor currently has elsewhere.
     store (proc, "master", 0.1f);
     const auto again = proc.patchValues (vorn::initPatch());
-    EXPECT_EQ (again[proc.paramIndex.at ("master")], 0.789f);
-    EXPECT_EQ (again[proc.paramIndex.at ("o1_level")], 0.7f);
+    EXPECT_EQ (again[proc.paramIndex ("master")], 0.789f);
+    EXPECT_EQ (again[proc.paramIndex ("o1_level")], 0.7f);
 
     for (size_t i = 0; i < values.size(); ++i)
     {
-        if (dynamic_cast<juce::AudioParameterFloat*> (proc.paramList[i]) == nullptr)
+        if (dynamic_cast<juce::AudioParameterFloat*> (proc.paramList()[i]) == nullptr)
         {
-            EXPECT_EQ (values[i], std::round (values[i])) << proc.paramList[i]->getParameterID();
+            EXPECT_EQ (values[i], std::round (values[i])) << proc.paramList()[i]->getParameterID();
         }
     }
 }
@@ -59,8 +60,9 @@ TEST (PatchCollectors, DiffersFromPresetUsesARelativeTolerance)
     VornSynthProcessor proc;
     store (proc, "o1_semi", 5.0f);
     {
-        const std::lock_guard<std::mutex> lock (proc.stateLock);
-        proc.presetName = "twang bass";
+        auto in = vorntest::internals (proc);
+        const std::lock_guard<std::mutex> lock (in.stateLock());
+        in.presetName() = "twang bass";
     }
     EXPECT_TRUE (VornSynthProcessor::factoryReference (0, "twang bass").empty());
     EXPECT_FALSE (VornSynthProcessor::factoryReference (0, "Twang Bass").empty());

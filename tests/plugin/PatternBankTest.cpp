@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "support/ProcessorInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,7 @@ struct ChangeCounter final : juce::AudioProcessorParameter::Listener
 
 void setPlain (VornSynthProcessor& p, const juce::String& id, float v)
 {
-    auto* param = p.paramList[p.paramIndex.at (id)];
+    auto* param = p.paramList()[p.paramIndex (id)];
     param->setValueNotifyingHost (param->convertTo0to1 (v));
 }
 
@@ -48,22 +49,22 @@ TEST (PatternBank, ResetMirrorsTheStepParametersIntoA1)
     VornSynthProcessor proc;
     setPlain (proc, "s2_note", 7);
     setPlain (proc, "seq_len", 12);
-    proc.chainOn.store (true);
-    proc.editPattern.store (5);
-    const int versionBefore = proc.bankVersion.load();
-    proc.resetPatterns();
+    proc.setChainOn (true);
+    proc.setEditPattern (5);
+    const int versionBefore = vorntest::internals (proc).bankVersion().load();
+    vorntest::internals (proc).resetPatterns();
 
-    EXPECT_EQ (proc.bankVersion.load(), versionBefore + 1);
+    EXPECT_EQ (vorntest::internals (proc).bankVersion().load(), versionBefore + 1);
     const auto bank = proc.copyBank();
     EXPECT_EQ (bank.patterns[0].steps[1].note, 7);
     EXPECT_EQ (bank.patterns[0].len, 12);
     for (int i = 1; i < 32; ++i)
         EXPECT_EQ (bank.patterns[i], vorn::SeqPattern {}) << i;
     EXPECT_EQ (bank.chainLength, 0);
-    EXPECT_FALSE (proc.chainOn.load());
-    EXPECT_EQ (proc.editPattern.load(), 0);
-    EXPECT_EQ (proc.cuedPattern.load(), 0);
-    EXPECT_EQ (proc.viewBank.load(), 0);
+    EXPECT_FALSE (proc.chainOn());
+    EXPECT_EQ (proc.editPattern(), 0);
+    EXPECT_EQ (proc.cuedPattern(), 0);
+    EXPECT_EQ (proc.viewBank(), 0);
 }
 
 TEST (PatternBank, EditsReachTheBankAtTheNextTickAndGetPatternAtOnce)
@@ -83,7 +84,7 @@ TEST (PatternBank, ShowingTouchesOnlyParametersThatDiffer)
     VornSynthProcessor proc;
     ChangeCounter counter (proc);
 
-    proc.showInParams (0, true);
+    vorntest::internals (proc).showInParams (0, true);
     EXPECT_EQ (counter.changes, 0) << "showing the pattern already shown notifies nobody";
 
     auto p = proc.getPattern (0);
@@ -91,22 +92,22 @@ TEST (PatternBank, ShowingTouchesOnlyParametersThatDiffer)
     proc.setPattern (7, p);
     EXPECT_EQ (counter.changes, 0) << "setting another pattern leaves the parameters alone";
 
-    proc.showInParams (7, true);
+    vorntest::internals (proc).showInParams (7, true);
     EXPECT_EQ (counter.changes, 1);
-    EXPECT_EQ (counter.lastIndex, (int) proc.paramIndex.at ("s4_acc"));
-    EXPECT_EQ (proc.editPattern.load(), 7);
-    EXPECT_FALSE (proc.presetModified.load()) << "showing a pattern is a bulk write";
+    EXPECT_EQ (counter.lastIndex, (int) proc.paramIndex ("s4_acc"));
+    EXPECT_EQ (proc.editPattern(), 7);
+    EXPECT_FALSE (proc.presetModified()) << "showing a pattern is a bulk write";
 }
 
 TEST (PatternBank, SetPatternOnTheEditPatternUpdatesTheParameters)
 {
     VornSynthProcessor proc;
     proc.setPattern (0, patternWith (11, 9));
-    const auto& live = proc.paramValues;
-    EXPECT_EQ (live[proc.paramIndex.at ("s1_note")]->load(), 11.0f);
-    EXPECT_EQ (live[proc.paramIndex.at ("s6_gate")]->load(), 2.0f);
-    EXPECT_EQ (live[proc.paramIndex.at ("s10_mod")]->load(), -40.0f);
-    EXPECT_EQ (live[proc.paramIndex.at ("seq_len")]->load(), 9.0f);
+    const auto& live = proc.paramValues();
+    EXPECT_EQ (live[proc.paramIndex ("s1_note")]->load(), 11.0f);
+    EXPECT_EQ (live[proc.paramIndex ("s6_gate")]->load(), 2.0f);
+    EXPECT_EQ (live[proc.paramIndex ("s10_mod")]->load(), -40.0f);
+    EXPECT_EQ (live[proc.paramIndex ("seq_len")]->load(), 9.0f);
     EXPECT_EQ (proc.getPattern (0), patternWith (11, 9));
 }
 
@@ -117,11 +118,11 @@ TEST (PatternBank, IndicesAreClampedAtBothEnds)
     proc.setPattern (-5, patternWith (4));
     EXPECT_EQ (proc.getPattern (40), patternWith (3));
     EXPECT_EQ (proc.getPattern (-2), patternWith (4));
-    proc.showInParams (40, true);
-    EXPECT_EQ (proc.editPattern.load(), 31);
-    EXPECT_EQ (proc.paramValues[proc.paramIndex.at ("s1_note")]->load(), 3.0f);
-    proc.showInParams (-7, true);
-    EXPECT_EQ (proc.editPattern.load(), 0);
+    vorntest::internals (proc).showInParams (40, true);
+    EXPECT_EQ (proc.editPattern(), 31);
+    EXPECT_EQ (proc.paramValues()[proc.paramIndex ("s1_note")]->load(), 3.0f);
+    vorntest::internals (proc).showInParams (-7, true);
+    EXPECT_EQ (proc.editPattern(), 0);
 }
 
 TEST (PatternBank, StepParametersFollowThePlayingPatternAndStayWhenItStops)
@@ -129,45 +130,45 @@ TEST (PatternBank, StepParametersFollowThePlayingPatternAndStayWhenItStops)
     VornSynthProcessor proc;
     proc.setPattern (2, patternWith (2));
     proc.setPattern (3, patternWith (3));
-    proc.chainOn.store (true);
+    proc.setChainOn (true);
 
-    proc.seqRunning.store (true);
-    proc.playingPattern.store (3);
+    vorntest::internals (proc).published().seqRunning.store (true);
+    vorntest::internals (proc).published().playingPattern.store (3);
     proc.updatePatterns();
-    EXPECT_EQ (proc.editPattern.load(), 3);
-    EXPECT_EQ (proc.paramValues[proc.paramIndex.at ("s1_note")]->load(), 3.0f);
+    EXPECT_EQ (proc.editPattern(), 3);
+    EXPECT_EQ (proc.paramValues()[proc.paramIndex ("s1_note")]->load(), 3.0f);
 
-    proc.seqRunning.store (false);
-    proc.playingPattern.store (-1);
+    vorntest::internals (proc).published().seqRunning.store (false);
+    vorntest::internals (proc).published().playingPattern.store (-1);
     proc.updatePatterns();
-    EXPECT_EQ (proc.editPattern.load(), 3);
-    EXPECT_EQ (proc.cuedPattern.load(), 3) << "the pattern last followed stays cued";
+    EXPECT_EQ (proc.editPattern(), 3);
+    EXPECT_EQ (proc.cuedPattern(), 3) << "the pattern last followed stays cued";
 
-    proc.cuedPattern.store (2);
+    proc.cuePattern (2);
     proc.updatePatterns();
-    EXPECT_EQ (proc.editPattern.load(), 2) << "stopped: the parameters show the cued pattern";
+    EXPECT_EQ (proc.editPattern(), 2) << "stopped: the parameters show the cued pattern";
 }
 
 TEST (PatternBank, BulkWritesNestAndKeepTheBankFromHalfWrittenSteps)
 {
     VornSynthProcessor proc;
-    const int generation = proc.paramWriteGeneration.load();
+    const int generation = vorntest::internals (proc).paramWriteGeneration();
     {
-        VornSynthProcessor::BulkWrite outer (proc);
+        vorntest::ProcessorInternals::BulkWrite outer (proc);
         setPlain (proc, "s1_note", 9);
-        proc.saveBack();
+        vorntest::internals (proc).saveBack();
         EXPECT_EQ (proc.copyBank().patterns[0].steps[0].note, 0) << "no save-back inside a bulk write";
         {
-            VornSynthProcessor::BulkWrite inner (proc);
-            EXPECT_EQ (proc.bulkWriteDepth.load(), 2);
+            vorntest::ProcessorInternals::BulkWrite inner (proc);
+            EXPECT_EQ (vorntest::internals (proc).bulkWriteDepth(), 2);
         }
-        EXPECT_FALSE (proc.bulkApply.load()) << "the flag is one flag, not a count";
-        EXPECT_EQ (proc.bulkWriteDepth.load(), 1);
+        EXPECT_FALSE (vorntest::internals (proc).bulkApply()) << "the flag is one flag, not a count";
+        EXPECT_EQ (vorntest::internals (proc).bulkWriteDepth(), 1);
     }
-    EXPECT_EQ (proc.bulkWriteDepth.load(), 0);
-    EXPECT_EQ (proc.paramWriteGeneration.load(), generation + 4);
-    EXPECT_FALSE (proc.presetModified.load());
+    EXPECT_EQ (vorntest::internals (proc).bulkWriteDepth(), 0);
+    EXPECT_EQ (vorntest::internals (proc).paramWriteGeneration(), generation + 4);
+    EXPECT_FALSE (proc.presetModified());
 
     setPlain (proc, "f_res", 0.9f);
-    EXPECT_TRUE (proc.presetModified.load()) << "an edit outside a bulk write marks the preset modified";
+    EXPECT_TRUE (proc.presetModified()) << "an edit outside a bulk write marks the preset modified";
 }

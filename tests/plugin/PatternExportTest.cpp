@@ -1,5 +1,6 @@
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
+#include "support/ProcessorInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@ namespace {
 
 void setPlain (VornSynthProcessor& p, const juce::String& id, float v)
 {
-    auto* param = p.paramList[p.paramIndex.at (id)];
+    auto* param = p.paramList()[p.paramIndex (id)];
     param->setValueNotifyingHost (param->convertTo0to1 (v));
 }
 
@@ -23,10 +24,10 @@ vorn::SeqPattern patternOfLength (int len, int note = 0)
 
 void setChain (VornSynthProcessor& p, std::initializer_list<int> entries)
 {
-    p.writeBank ([&] {
-        p.chainLength = 0;
+    p.writeBank ([&] (VornSynthProcessor::Bank& bank) {
+        bank.chainLength = 0;
         for (int e : entries)
-            p.chain[p.chainLength++] = e;
+            bank.chain[bank.chainLength++] = e;
     });
 }
 
@@ -86,7 +87,7 @@ std::vector<Note> notesOf (const juce::MidiMessageSequence& seq)
 TEST (PatternExport, NamesFollowTheEditPatternOrTheChain)
 {
     VornSynthProcessor proc;
-    proc.editPattern.store (19);
+    proc.setEditPattern (19);
     EXPECT_EQ (proc.exportName (false), "VornSynth C4");
     EXPECT_EQ (proc.exportName (true), "VornSynth C4"); // an empty chain exports the edit pattern
 
@@ -132,8 +133,8 @@ TEST (PatternExport, FileCarriesTheSettingsTransposeAndTempo)
     setPlain (proc, "seq_root", 0);
     setPlain (proc, "seq_scale", 0);
     setPlain (proc, "acc_vel", 110);
-    proc.keyTranspose.store (2);
-    proc.hostTempo.store (100.0);
+    vorntest::internals (proc).published().keyTranspose.store (2);
+    vorntest::internals (proc).published().hostTempo.store (100.0);
 
     const auto target = scratch.dir.getChildFile ("deeper").getChildFile ("x.mid");
     ASSERT_EQ (proc.writeMidiFile (false, target), "");
@@ -179,7 +180,7 @@ TEST (PatternExport, ChainFileIsNamedAfterTheChain)
     proc.setPattern (3, patternOfLength (4));
     proc.setPattern (12, patternOfLength (2));
     setChain (proc, { 3, 12 });
-    proc.hostTempo.store (120.0);
+    vorntest::internals (proc).published().hostTempo.store (120.0);
 
     const auto target = scratch.dir.getChildFile (proc.exportName (true) + ".mid");
     ASSERT_EQ (proc.writeMidiFile (true, target), "");

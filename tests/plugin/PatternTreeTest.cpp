@@ -2,6 +2,7 @@
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
 #include "support/ProcessorAccess.h"
+#include "support/ProcessorInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +14,10 @@ TEST (PatternTree, TheBankAsATreeAndBack)
     VornSynthProcessor a;
     a.setPattern (12, vorn::seqPattern ("C D# G~ A#!", { 5, -5 }));
     a.setPattern (31, vorn::seqPattern ("E = _ E+"));
-    a.writeBank ([&] { a.chain[0] = 31; a.chain[1] = 12; a.chainLength = 2; });
-    a.chainOn.store (true);
-    a.viewBank.store (3);
-    a.showInParams (12, true);
+    a.writeBank ([] (VornSynthProcessor::Bank& bank) { bank.chain[0] = 31; bank.chain[1] = 12; bank.chainLength = 2; });
+    a.setChainOn (true);
+    a.setViewBank (3);
+    vorntest::internals (a).showInParams (12, true);
 
     const auto tree = a.patternsToTree();
     EXPECT_TRUE (tree.hasType ("PATTERNS"));
@@ -33,18 +34,18 @@ TEST (PatternTree, TheBankAsATreeAndBack)
         EXPECT_EQ (bankB.patterns[i], bankA.patterns[i]) << i;
     EXPECT_EQ (bankB.chainLength, 2);
     EXPECT_EQ (bankB.chain[0], 31);
-    EXPECT_TRUE (b.chainOn.load());
-    EXPECT_EQ (b.viewBank.load(), 3);
-    EXPECT_EQ (b.editPattern.load(), 12);
-    EXPECT_EQ (b.cuedPattern.load(), 12);
+    EXPECT_TRUE (b.chainOn());
+    EXPECT_EQ (b.viewBank(), 3);
+    EXPECT_EQ (b.editPattern(), 12);
+    EXPECT_EQ (b.cuedPattern(), 12);
     EXPECT_EQ (b.patternFromParams(), bankA.patterns[12]);
-    EXPECT_FALSE (b.presetModified.load()) << "showing the pattern is a bulk write";
+    EXPECT_FALSE (b.presetModified()) << "showing the pattern is a bulk write";
 
     // An invalid tree changes nothing.
     const auto before = b.copyBank();
     b.patternsFromTree (juce::ValueTree());
     EXPECT_EQ (b.copyBank().patterns[12], before.patterns[12]);
-    EXPECT_EQ (b.editPattern.load(), 12);
+    EXPECT_EQ (b.editPattern(), 12);
 }
 
 TEST (PatternTree, BankTextHoldsTheEightPatternsOfABankWithTheLatestEdit)
@@ -52,7 +53,7 @@ TEST (PatternTree, BankTextHoldsTheEightPatternsOfABankWithTheLatestEdit)
     VornSynthProcessor proc;
     for (int k = 0; k < 8; ++k)
         proc.setPattern (8 + k, vorn::seqPattern (k % 2 == 0 ? "C D E" : "G A"));
-    proc.showInParams (10, true);
+    vorntest::internals (proc).showInParams (10, true);
     edit (proc, "s2_note", 11.0f); // not yet saved back by the timer
 
     const auto content = readBankText (proc.bankToText (1));
@@ -89,13 +90,13 @@ TEST (PatternTree, GeneratorRunsAreRepeatableAndUndoable)
     EXPECT_EQ (randomised.steps[2].mod, 3);
     EXPECT_EQ (proc.patternFromParams(), randomised) << "the step parameters show it";
     ASSERT_EQ (proc.patternUndoDepth(), 1u);
-    EXPECT_EQ (proc.patternUndosCopy().back().label, "Randomise");
+    EXPECT_EQ (vorntest::internals (proc).patternUndos().back().label, "Randomise");
 
     for (int i = 0; i < 20; ++i)
         proc.generatePattern (true, 1000u + (juce::uint32) i);
     EXPECT_EQ (proc.patternUndoDepth(), 20u);
-    EXPECT_EQ (proc.patternUndosCopy().back().label, "Vary");
-    EXPECT_EQ (proc.patternUndosCopy().front().pattern, randomised) << "the first run's step went";
+    EXPECT_EQ (vorntest::internals (proc).patternUndos().back().label, "Vary");
+    EXPECT_EQ (vorntest::internals (proc).patternUndos().front().pattern, randomised) << "the first run's step went";
 
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE (proc.undoPatternChange());

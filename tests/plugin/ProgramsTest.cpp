@@ -2,6 +2,7 @@
 #include "sequencer/SeqText.h"
 #include "support/LogReader.h"
 #include "support/ProcessorAccess.h"
+#include "support/ProcessorInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -15,10 +16,10 @@ namespace {
 
 void markRestored (VornSynthProcessor& proc, int program, juce::uint32 atMs)
 {
-    const std::lock_guard<std::mutex> lock (proc.stateLock);
-    proc.stateRestored = true;
-    proc.restoreTimeMs = atMs;
-    proc.program = program;
+    const std::lock_guard<std::mutex> lock (vorntest::internals (proc).stateLock());
+    vorntest::internals (proc).stateRestored() = true;
+    vorntest::internals (proc).restoreTimeMs() = atMs;
+    vorntest::internals (proc).program() = program;
 }
 
 vorn::SeqPattern marker (int n)
@@ -59,7 +60,7 @@ TEST (Programs, EveryRowAppliedTwiceChangesNothingTheSecondTime)
         proc.applyProgram (row, true);
         const auto name = VornSynthProcessor::presets()[(size_t) row].name;
         EXPECT_FALSE (proc.differsFromPreset()) << name;
-        EXPECT_FALSE (proc.presetModified.load()) << name;
+        EXPECT_FALSE (proc.presetModified()) << name;
 
         proc.applyProgram (row, true);
         const auto entry = vorntest::lastLogEntry();
@@ -110,13 +111,13 @@ TEST (Programs, SoundPresetsKeepStepsSequencerAndKeyPatternPresetsBringTheirOwn)
 TEST (Programs, PatternPresetsWriteIntoTheBankShown)
 {
     VornSynthProcessor proc;
-    proc.viewBank.store (2);
+    proc.setViewBank (2);
     for (int i = 0; i < 32; ++i)
         proc.setPattern (i, marker (i + 1));
 
-    const int before = proc.patternLoadCount.load();
+    const int before = proc.published().patternLoadCount();
     proc.applyProgram (5, true); // one pattern
-    EXPECT_EQ (proc.patternLoadCount.load(), before + 1);
+    EXPECT_EQ (proc.published().patternLoadCount(), before + 1);
     auto bank = proc.copyBank();
     EXPECT_EQ (bank.patterns[16], vorn::SeqPattern (proc.patternFromParams()));
     EXPECT_NE (bank.patterns[16], marker (17));
@@ -127,8 +128,8 @@ TEST (Programs, PatternPresetsWriteIntoTheBankShown)
             EXPECT_EQ (bank.patterns[i], marker (i + 1)) << i;
         }
     }
-    EXPECT_EQ (proc.cuedPattern.load(), 16);
-    EXPECT_EQ (proc.editPattern.load(), 16);
+    EXPECT_EQ (proc.cuedPattern(), 16);
+    EXPECT_EQ (proc.editPattern(), 16);
     EXPECT_TRUE (vorntest::lastLogEntry().startsWith ("preset \"Pattern 001\" (patterns): "));
 
     proc.applyProgram (26, true); // two patterns
@@ -141,7 +142,7 @@ TEST (Programs, PatternPresetsWriteIntoTheBankShown)
     // A sound preset leaves the bank and the indices alone.
     proc.applyProgram (1, true);
     EXPECT_EQ (proc.copyBank().patterns[17], bank.patterns[17]);
-    EXPECT_EQ (proc.editPattern.load(), 16);
+    EXPECT_EQ (proc.editPattern(), 16);
 }
 
 TEST (Programs, WhileTheSequenceRunsThePatternIsCuedAndTheEditPatternStays)
@@ -153,12 +154,12 @@ TEST (Programs, WhileTheSequenceRunsThePatternIsCuedAndTheEditPatternStays)
         auto p = marker (3);
         p.len = c.len;
         proc.setPattern (3, p);
-        proc.showInParams (3, true);
-        proc.seqRunning.store (true);
+        vorntest::internals (proc).showInParams (3, true);
+        vorntest::internals (proc).published().seqRunning.store (true);
 
         proc.applyProgram (5, true);
-        EXPECT_EQ (proc.cuedPattern.load(), 0);
-        EXPECT_EQ (proc.editPattern.load(), 3);
+        EXPECT_EQ (proc.cuedPattern(), 0);
+        EXPECT_EQ (proc.editPattern(), 3);
         EXPECT_EQ (raw (proc, "seq_len"), c.seqLen) << c.len;
         EXPECT_EQ (raw (proc, "s1_note"), 3.0f) << "the step parameters still show pattern 3";
         EXPECT_EQ (raw (proc, "seq_on"), 1.0f);
@@ -178,12 +179,12 @@ TEST (Programs, OnlyValuesBeyondTheToleranceAreWritten)
     for (const auto& c : cases)
     {
         VornSynthProcessor proc;
-        proc.paramValues[proc.paramIndex.at (c.id)]->store (c.current);
+        proc.paramValues()[proc.paramIndex (c.id)]->store (c.current);
         std::vector<float> values;
-        for (auto* cell : proc.paramValues)
+        for (auto* cell : proc.paramValues())
             values.push_back (cell->load());
-        values[proc.paramIndex.at (c.id)] = c.next;
-        proc.applyPreset (values, {}, 0.0f, 0.0f, juce::Time::getMillisecondCounterHiRes());
+        values[proc.paramIndex (c.id)] = c.next;
+        vorntest::internals (proc).applyPreset (values, {}, 0.0f, 0.0f, juce::Time::getMillisecondCounterHiRes());
         EXPECT_EQ (changedCount (vorntest::lastLogEntry()), c.written) << c.id << " " << c.next;
         EXPECT_TRUE (std::isfinite (raw (proc, c.id)));
         if (c.written == 0)
@@ -217,27 +218,27 @@ TEST (Programs, GuardsAfterARestore)
     markRestored (proc, 5, t0);
     vorntest::clearLog();
 
-    proc.setCurrentProgramAt (5, t0 + 100000);
+    vorntest::internals (proc).setCurrentProgramAt (5, t0 + 100000);
     EXPECT_EQ (vorntest::lastLogEntry(), "setCurrentProgram 5: ignored (the host repeating the restored program)");
-    proc.setCurrentProgramAt (7, t0 + 2999);
+    vorntest::internals (proc).setCurrentProgramAt (7, t0 + 2999);
     EXPECT_EQ (vorntest::lastLogEntry(), "setCurrentProgram 7: ignored (sent while the project was opening)");
     EXPECT_EQ (proc.getCurrentProgram(), 5);
 
-    proc.setCurrentProgramAt (7, t0 + 3000);
+    vorntest::internals (proc).setCurrentProgramAt (7, t0 + 3000);
     EXPECT_TRUE (vorntest::logEntriesContaining ("setCurrentProgram 7: HOST PRESET")[0]
                      .endsWith ("(the host asked for it, right after a project load)"));
     EXPECT_EQ (proc.getCurrentProgram(), 7);
 
-    proc.setCurrentProgramAt (8, t0 + 3001);
+    vorntest::internals (proc).setCurrentProgramAt (8, t0 + 3001);
     EXPECT_TRUE (vorntest::logEntriesContaining ("setCurrentProgram 8: HOST PRESET")[0].endsWith ("(the host asked for it)"));
-    proc.setCurrentProgramAt (8, t0 + 3002);
+    vorntest::internals (proc).setCurrentProgramAt (8, t0 + 3002);
     EXPECT_EQ (vorntest::logEntriesContaining ("setCurrentProgram 8: HOST PRESET").size(), 2)
         << "without a restore a repeated program applies";
 
     // The millisecond counter wraps: differences are unsigned 32-bit.
     markRestored (proc, 5, 0xffffff00u);
-    proc.setCurrentProgramAt (9, 0x100u);
+    vorntest::internals (proc).setCurrentProgramAt (9, 0x100u);
     EXPECT_EQ (vorntest::lastLogEntry(), "setCurrentProgram 9: ignored (sent while the project was opening)");
-    proc.setCurrentProgramAt (9, 0xc00u);
+    vorntest::internals (proc).setCurrentProgramAt (9, 0xc00u);
     EXPECT_EQ (proc.getCurrentProgram(), 9);
 }

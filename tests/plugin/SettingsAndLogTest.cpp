@@ -41,11 +41,11 @@ TEST (Settings, ViewScaleReadAtConstruction)
     {
         writeSettings (c.xml);
         VornSynthProcessor proc;
-        EXPECT_FLOAT_EQ (proc.viewScale.load(), c.scale) << c.xml;
+        EXPECT_FLOAT_EQ (proc.viewScale(), c.scale) << c.xml;
     }
     VornSynthProcessor::settingsFile().deleteFile();
     VornSynthProcessor proc;
-    EXPECT_FLOAT_EQ (proc.viewScale.load(), 0.85f);
+    EXPECT_FLOAT_EQ (proc.viewScale(), 0.85f);
     EXPECT_TRUE (VornSynthProcessor::loadGlobalShowInfo());
 }
 

@@ -3,6 +3,7 @@
 // tested in the core tests.
 
 #include "presets/FactoryPatches.h"
+#include "support/ProcessorInternals.h"
 #include "support/ProcessorRig.h"
 
 #include <gtest/gtest.h>
@@ -32,11 +33,11 @@ TEST (SideChainGlue, TheTunerThreadRunsBetweenPrepareAndRelease)
     for (double rate : { 44100.0, 96000.0 })
     {
         proc.prepareToPlay (rate, 512);
-        EXPECT_TRUE (proc.tunerThread.isThreadRunning()) << rate;
-        EXPECT_EQ (proc.sideChain.decimation(), rate == 44100.0 ? 4 : 9);
+        EXPECT_TRUE (vorntest::internals (proc).tunerRunning()) << rate;
+        EXPECT_EQ (vorntest::internals (proc).sideChain().decimation(), rate == 44100.0 ? 4 : 9);
     }
     proc.releaseResources();
-    EXPECT_FALSE (proc.tunerThread.isThreadRunning());
+    EXPECT_FALSE (vorntest::internals (proc).tunerRunning());
 }
 
 TEST (SideChainGlue, TheTunerThreadPublishesTheMedianOfKicksOnTheBus)
@@ -54,17 +55,17 @@ TEST (SideChainGlue, TheTunerThreadPublishesTheMedianOfKicksOnTheBus)
     for (int kickIndex = 0; kickIndex < 3; ++kickIndex)
     {
         rig.run (0.5);
-        EXPECT_TRUE (rig.proc.sidechainActive.load());
-        for (int i = 0; i < 500 && rig.proc.kickStream.size() > 0; ++i)
+        EXPECT_TRUE (rig.proc.published().sidechainActive());
+        for (int i = 0; i < 500 && vorntest::internals (rig.proc).kickStream().size() > 0; ++i)
             juce::Thread::sleep (10);
     }
     rig.run (0.1);
-    EXPECT_GT (rig.proc.duckMeters[0].load(), 0.5f);
+    EXPECT_GT (rig.proc.published().duckMeters[0].take(), 0.5f);
 
     // The third measurement lands one tuner tick or so after the stream drained.
-    for (int i = 0; i < 500 && std::abs (rig.proc.kickPitch.load() - 52.0f) > 0.5f; ++i)
+    for (int i = 0; i < 500 && std::abs (rig.proc.published().kickPitch() - 52.0f) > 0.5f; ++i)
         juce::Thread::sleep (10);
-    EXPECT_NEAR (rig.proc.kickPitch.load(), 52.0f, 0.5f) << "the middle of 48, 56 and 52";
+    EXPECT_NEAR (rig.proc.published().kickPitch(), 52.0f, 0.5f) << "the middle of 48, 56 and 52";
 }
 
 TEST (SideChainGlue, ADisabledBusStreamsNothingAndTheDuckDecays)
@@ -79,8 +80,8 @@ TEST (SideChainGlue, ADisabledBusStreamsNothingAndTheDuckDecays)
 
     rig.sideChain = kick (44100.0, 50.0, 0.4);
     rig.run (0.5);
-    EXPECT_FALSE (rig.proc.sidechainActive.load());
-    EXPECT_EQ (rig.proc.kickStream.pushed(), 0u);
-    EXPECT_EQ (rig.proc.sideChain.onsetCount(), 0);
-    EXPECT_EQ (rig.proc.sideChain.duckCurve()[0], 0.0f);
+    EXPECT_FALSE (rig.proc.published().sidechainActive());
+    EXPECT_EQ (vorntest::internals (rig.proc).kickStream().pushed(), 0u);
+    EXPECT_EQ (vorntest::internals (rig.proc).sideChain().onsetCount(), 0);
+    EXPECT_EQ (vorntest::internals (rig.proc).sideChain().duckCurve()[0], 0.0f);
 }

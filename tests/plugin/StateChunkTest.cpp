@@ -3,6 +3,7 @@
 #include "sequencer/SeqText.h"
 #include "support/LogReader.h"
 #include "support/ProcessorAccess.h"
+#include "support/ProcessorInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -101,26 +102,26 @@ TEST (StateChunk, SaveAndRestoreGiveBackEverythingAndLogFiveLines)
     edit (a, "s3_note", 9.0f);       // a step edit not saved back yet
     vorn::SeqPattern p = vorn::seqPattern ("C D# G~ A#! = _ C+", { 10, -20, 30 });
     a.setPattern (20, p);
-    a.writeBank ([&] { a.chain[0] = 20; a.chain[1] = 1; a.chain[2] = 0; a.chainLength = 3; });
-    a.chainOn.store (true);
-    a.viewBank.store (2);
-    a.viewScale.store (1.25f);
-    a.freeTempo.store (133.0f);
+    a.writeBank ([] (VornSynthProcessor::Bank& bank) { bank.chain[0] = 20; bank.chain[1] = 1; bank.chain[2] = 0; bank.chainLength = 3; });
+    a.setChainOn (true);
+    a.setViewBank (2);
+    a.setViewScale (1.25f);
+    a.setFreeTempo (133.0f);
 
     VornSynthProcessor b;
-    b.pushUndo ("an older step");
+    vorntest::internals (b).pushUndo ("an older step");
     vorntest::clearLog();
     restore (b, chunkOf (a));
 
     // Choices and integers exactly; floats within 1e-6 relative (a skewed range's
     // round trip through 0..1 can move the last bits).
-    for (size_t i = 0; i < a.paramList.size(); ++i)
+    for (size_t i = 0; i < a.paramList().size(); ++i)
     {
-        const float va = a.paramValues[i]->load(), vb = b.paramValues[i]->load();
-        if (dynamic_cast<juce::AudioParameterFloat*> (a.paramList[i]) != nullptr)
-            EXPECT_NEAR (vb, va, std::max (std::abs (va), 1.0f) * 1e-6f) << a.paramList[i]->getParameterID();
+        const float va = a.paramValues()[i]->load(), vb = b.paramValues()[i]->load();
+        if (dynamic_cast<juce::AudioParameterFloat*> (a.paramList()[i]) != nullptr)
+            EXPECT_NEAR (vb, va, std::max (std::abs (va), 1.0f) * 1e-6f) << a.paramList()[i]->getParameterID();
         else
-            EXPECT_EQ (vb, va) << a.paramList[i]->getParameterID();
+            EXPECT_EQ (vb, va) << a.paramList()[i]->getParameterID();
     }
     const auto bankA = a.copyBank(), bankB = b.copyBank();
     for (int i = 0; i < 32; ++i)
@@ -129,19 +130,19 @@ TEST (StateChunk, SaveAndRestoreGiveBackEverythingAndLogFiveLines)
     EXPECT_EQ (bankB.patterns[0].steps[2].note, 9) << "the step edit went into the chunk";
     EXPECT_EQ (bankB.chainLength, 3);
     EXPECT_EQ (bankB.chain[0], 20);
-    EXPECT_TRUE (b.chainOn.load());
-    EXPECT_EQ (b.viewBank.load(), 2);
-    EXPECT_EQ (b.editPattern.load(), a.editPattern.load());
-    EXPECT_EQ (b.cuedPattern.load(), a.editPattern.load());
-    EXPECT_EQ (b.viewScale.load(), 1.25f);
-    EXPECT_EQ (b.freeTempo.load(), 133.0f);
+    EXPECT_TRUE (b.chainOn());
+    EXPECT_EQ (b.viewBank(), 2);
+    EXPECT_EQ (b.editPattern(), a.editPattern());
+    EXPECT_EQ (b.cuedPattern(), a.editPattern());
+    EXPECT_EQ (b.viewScale(), 1.25f);
+    EXPECT_EQ (b.freeTempo(), 133.0f);
     const auto identity = b.presetIdentity();
     EXPECT_EQ (identity.name, "Pattern 002");
     EXPECT_EQ (identity.category, "Acid Lines");
     EXPECT_EQ (identity.program, 26);
     EXPECT_TRUE (identity.modified);
     EXPECT_EQ (b.undoDepth(), 0u) << "an accepted chunk empties the undo stacks";
-    EXPECT_TRUE (b.stateRestored);
+    EXPECT_TRUE (vorntest::internals (b).stateRestored());
 
     const auto lines = linesOf (vorntest::lastLogEntry());
     ASSERT_EQ (lines.size(), 5);
@@ -191,7 +192,7 @@ TEST (StateChunk, RefusedChunksChangeNothingAndSaySo)
         VornSynthProcessor proc;
         proc.applyProgram (26, true);
         edit (proc, "f_cutoff", 999.0f);
-        proc.pushPatternUndo ({ 3, vorn::SeqPattern(), "Vary" });
+        vorntest::internals (proc).pushPatternUndo ({ 3, vorn::SeqPattern(), "Vary" });
         const auto before = chunkOf (proc);
         const auto undoBefore = proc.undoDepth();
         vorntest::clearLog();
@@ -204,14 +205,14 @@ TEST (StateChunk, RefusedChunksChangeNothingAndSaySo)
         EXPECT_EQ (chunkOf (proc), before) << c.name << ": parameters, bank, identity and view unchanged";
         EXPECT_EQ (proc.undoDepth(), undoBefore) << c.name;
         EXPECT_EQ (proc.patternUndoDepth(), 1u) << c.name;
-        EXPECT_FALSE (proc.stateRestored) << c.name;
+        EXPECT_FALSE (vorntest::internals (proc).stateRestored()) << c.name;
     }
 
     // A root tag that differs only in case is the parameter state's.
     VornSynthProcessor proc;
     restore (proc, frame (stateXml ("stateVersion=\"3\"", { { "master", "0.25" } }).replace ("STATE", "state")));
     EXPECT_EQ (raw (proc, "master"), 0.25f);
-    EXPECT_TRUE (proc.stateRestored);
+    EXPECT_TRUE (vorntest::internals (proc).stateRestored());
 }
 
 TEST (StateChunk, TempoSyncChoicesOfOlderStatesMove)
@@ -274,8 +275,8 @@ TEST (StateChunk, ValuesAreClampedAndBadOnesCountAsMissing)
                                       { "f_type", "2.6" }, { "o2_level", "0.25kg" } },
                                     "<PARAM id=\"o3_level\"/><PARAM value=\"1\"/>")));
     EXPECT_EQ (proc.getCurrentProgram(), 171);
-    EXPECT_EQ (proc.viewScale.load(), 1.6f);
-    EXPECT_EQ (proc.freeTempo.load(), 40.0f);
+    EXPECT_EQ (proc.viewScale(), 1.6f);
+    EXPECT_EQ (proc.freeTempo(), 40.0f);
     EXPECT_EQ (raw (proc, "f_res"), 1.0f);
     EXPECT_EQ (raw (proc, "master"), 0.702f) << "nan counts as no value: the default";
     EXPECT_EQ (raw (proc, "o1_pan"), 0.0f);
@@ -298,11 +299,11 @@ TEST (StateChunk, ValuesAreClampedAndBadOnesCountAsMissing)
     for (const auto& r : roots)
     {
         VornSynthProcessor p;
-        p.viewScale.store (0.85f);
+        p.setViewScale (0.85f);
         restore (p, frame (stateXml (r.attributes, {})));
         EXPECT_EQ (p.getCurrentProgram(), r.program) << r.attributes;
-        EXPECT_EQ (p.viewScale.load(), r.scale) << r.attributes;
-        EXPECT_EQ (p.freeTempo.load(), r.tempo) << r.attributes;
+        EXPECT_EQ (p.viewScale(), r.scale) << r.attributes;
+        EXPECT_EQ (p.freeTempo(), r.tempo) << r.attributes;
     }
 }
 
@@ -367,7 +368,7 @@ TEST (StateChunk, WithoutAModifiedFlagTheValuesAreComparedWithThePreset)
     const auto chunkWith = [] (const char* name, int program, float cutoff) {
         VornSynthProcessor source;
         source.applyProgram (program, true);
-        source.paramValues[source.paramIndex.at ("f_cutoff")]->store (cutoff);
+        source.paramValues()[source.paramIndex ("f_cutoff")]->store (cutoff);
         auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (chunkOf (source).getData()) + 8)));
         xml->removeAttribute ("presetModified");
         xml->setAttribute ("presetName", name);
@@ -384,7 +385,7 @@ TEST (StateChunk, WithoutAModifiedFlagTheValuesAreComparedWithThePreset)
     {
         VornSynthProcessor proc;
         restore (proc, chunkWith (c.name, 3, c.cutoff));
-        EXPECT_EQ (proc.presetModified.load(), c.modified) << c.cutoff;
+        EXPECT_EQ (proc.presetModified(), c.modified) << c.cutoff;
         EXPECT_EQ (vorntest::lastLogEntry().endsWith (" *"), c.modified);
     }
 
@@ -403,12 +404,12 @@ TEST (StateChunk, WithoutAModifiedFlagTheValuesAreComparedWithThePreset)
     {
         VornSynthProcessor proc;
         restore (proc, userChunk (cutoff));
-        EXPECT_EQ (proc.presetModified.load(), modified) << cutoff;
+        EXPECT_EQ (proc.presetModified(), modified) << cutoff;
     }
     file.deleteFile();
     VornSynthProcessor proc;
     restore (proc, userChunk (700.0f));
-    EXPECT_FALSE (proc.presetModified.load()) << "a missing file gives nothing to differ from";
+    EXPECT_FALSE (proc.presetModified()) << "a missing file gives nothing to differ from";
 }
 
 TEST (StateChunk, PatternsOfTheChunkOrTheStepParametersAsA1)
@@ -422,16 +423,16 @@ TEST (StateChunk, PatternsOfTheChunkOrTheStepParametersAsA1)
     a1.len = 6;
     EXPECT_EQ (bank.patterns[0], a1);
     EXPECT_EQ (bank.patterns[7], vorn::SeqPattern()) << "the rest of the bank is blank";
-    EXPECT_EQ (proc.editPattern.load(), 0);
+    EXPECT_EQ (proc.editPattern(), 0);
 
     // "edit" 12: B5 is cued, edited and shown in the step parameters.
     const juce::String patterns = "<PATTERNS edit=\"12\" viewBank=\"1\" chainOn=\"1\" chain=\"12 3\">"
                                   "<PATTERN index=\"12\" len=\"4\" note=\"1 2 3 4\"/></PATTERNS>";
     restore (proc, frame (stateXml ("stateVersion=\"3\"", {}, patterns)));
-    EXPECT_EQ (proc.editPattern.load(), 12);
-    EXPECT_EQ (proc.cuedPattern.load(), 12);
-    EXPECT_EQ (proc.viewBank.load(), 1);
-    EXPECT_TRUE (proc.chainOn.load());
+    EXPECT_EQ (proc.editPattern(), 12);
+    EXPECT_EQ (proc.cuedPattern(), 12);
+    EXPECT_EQ (proc.viewBank(), 1);
+    EXPECT_TRUE (proc.chainOn());
     EXPECT_EQ (raw (proc, "s3_note"), 3.0f);
     EXPECT_EQ (raw (proc, "seq_len"), 4.0f);
     EXPECT_EQ (linesOf (vorntest::lastLogEntry())[3], "    sequencer: 1 patterns found");
@@ -455,22 +456,22 @@ TEST (StateChunk, ProgramChangesAfterARestoreAndTheLookThreeSecondsLater)
     source.applyProgram (5, true);
     VornSynthProcessor proc;
     restore (proc, chunkOf (source));
-    const juce::uint32 t0 = proc.restoreTimeMs;
+    const juce::uint32 t0 = vorntest::internals (proc).restoreTimeMs();
 
-    proc.setCurrentProgramAt (5, t0 + 600000);
+    vorntest::internals (proc).setCurrentProgramAt (5, t0 + 600000);
     EXPECT_EQ (vorntest::lastLogEntry(), "setCurrentProgram 5: ignored (the host repeating the restored program)");
-    proc.setCurrentProgramAt (7, t0 + 2999);
+    vorntest::internals (proc).setCurrentProgramAt (7, t0 + 2999);
     EXPECT_EQ (vorntest::lastLogEntry(), "setCurrentProgram 7: ignored (sent while the project was opening)");
 
     // Three seconds after the load: a value moved by the host is named.
-    proc.paramValues[proc.paramIndex.at ("f_res")]->store (0.9f);
-    proc.checkLoadedStateAt (proc.loadSnapshotMs + 2999);
+    proc.paramValues()[proc.paramIndex ("f_res")]->store (0.9f);
+    vorntest::internals (proc).checkLoadedStateAt (vorntest::internals (proc).loadSnapshotMs() + 2999);
     EXPECT_TRUE (vorntest::lastLogEntry().startsWith ("setCurrentProgram 7")) << "not yet";
-    proc.checkLoadedStateAt (proc.loadSnapshotMs + 3000);
+    vorntest::internals (proc).checkLoadedStateAt (vorntest::internals (proc).loadSnapshotMs() + 3000);
     EXPECT_TRUE (vorntest::lastLogEntry().startsWith ("    3 s after loading: 1 values changed since the load: f_res "))
         << vorntest::lastLogEntry();
 
-    proc.setCurrentProgramAt (7, t0 + 3000);
+    vorntest::internals (proc).setCurrentProgramAt (7, t0 + 3000);
     EXPECT_EQ (proc.getCurrentProgram(), 7);
-    EXPECT_FALSE (proc.stateRestored);
+    EXPECT_FALSE (vorntest::internals (proc).stateRestored());
 }

@@ -3,6 +3,7 @@
 // the load snapshot, and the audio thread plays. Run under ThreadSanitizer as
 // well (its filter takes every "Concurrency" suite).
 
+#include "support/ProcessorInternals.h"
 #include "support/ProcessorRig.h"
 
 #include <gtest/gtest.h>
@@ -41,7 +42,7 @@ TEST (ConcurrencyState, HostStateCallsAgainstTheEditorTimerAndAudio)
         {
             const auto& chunk = chunks[(size_t) i % chunks.size()];
             proc.setStateInformation (chunk.getData(), (int) chunk.getSize());
-            proc.setCurrentProgramAt (i % 40, proc.restoreTimeMs + 5000);
+            vorntest::internals (proc).setCurrentProgramAt (i % 40, vorntest::internals (proc).restoreTimeMs() + 5000);
             juce::MemoryBlock saved;
             proc.getStateInformation (saved);
         }
@@ -56,7 +57,7 @@ TEST (ConcurrencyState, HostStateCallsAgainstTheEditorTimerAndAudio)
         reads += proc.undoLabel().length() >= 0 ? 1 : 0;
         proc.getCurrentProgram();
         proc.applyProgram (i % 7, true);
-        proc.checkLoadedStateAt (juce::Time::getMillisecondCounter() + 10000);
+        vorntest::internals (proc).checkLoadedStateAt (juce::Time::getMillisecondCounter() + 10000);
         if (i % 5 == 0)
             proc.undoLastLoad();
         proc.generatePattern (i % 2 == 0, 1234u + (juce::uint32) i);

@@ -1,6 +1,7 @@
 #include "processor/PluginProcessor.h"
 #include "support/LogReader.h"
 #include "support/ProcessorAccess.h"
+#include "support/ProcessorInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -44,15 +45,15 @@ TEST (Undo, AStepTakenAMomentAgoChangesNothingAndClearsTheRestoreFlag)
 {
     VornSynthProcessor proc;
     {
-        const std::lock_guard<std::mutex> lock (proc.stateLock);
-        proc.stateRestored = true;
+        const std::lock_guard<std::mutex> lock (vorntest::internals (proc).stateLock());
+        vorntest::internals (proc).stateRestored() = true;
     }
-    proc.pushUndo ("Label");
-    EXPECT_EQ (proc.undoStepsCopy().back().values.size(), 581u);
+    vorntest::internals (proc).pushUndo ("Label");
+    EXPECT_EQ (vorntest::internals (proc).undoSteps().back().values.size(), 581u);
     EXPECT_TRUE (proc.undoLastLoad());
     EXPECT_EQ (vorntest::maskMs (vorntest::lastLogEntry()), "undo loading \"Label\": <t> ms, 0 parameters changed");
-    EXPECT_FALSE (proc.stateRestored);
-    EXPECT_FALSE (proc.presetModified.load()) << "the restore is a bulk write";
+    EXPECT_FALSE (vorntest::internals (proc).stateRestored());
+    EXPECT_FALSE (proc.presetModified()) << "the restore is a bulk write";
 }
 
 TEST (Undo, AStepBringsBackTheBankAndItsIndices)
@@ -63,13 +64,13 @@ TEST (Undo, AStepBringsBackTheBankAndItsIndices)
     edited.len = 7;
     proc.setPattern (0, edited);
     proc.setPattern (9, edited);
-    proc.writeBank ([&] { proc.chain[0] = 9; proc.chain[1] = 0; proc.chainLength = 2; });
-    proc.chainOn.store (true);
+    proc.writeBank ([] (VornSynthProcessor::Bank& bank) { bank.chain[0] = 9; bank.chain[1] = 0; bank.chainLength = 2; });
+    proc.setChainOn (true);
 
     proc.applyProgram (26, true); // writes A1 and A2, cues and shows A1
     ASSERT_NE (proc.copyBank().patterns[0], edited);
     edit (proc, "s5_note", 11.0f);
-    proc.saveBack();
+    vorntest::internals (proc).saveBack();
 
     ASSERT_TRUE (proc.undoLastLoad());
     const auto bank = proc.copyBank();
@@ -78,7 +79,7 @@ TEST (Undo, AStepBringsBackTheBankAndItsIndices)
     EXPECT_EQ (bank.patterns[9], edited);
     EXPECT_EQ (bank.chainLength, 2);
     EXPECT_EQ (bank.chain[0], 9);
-    EXPECT_TRUE (proc.chainOn.load());
+    EXPECT_TRUE (proc.chainOn());
     EXPECT_EQ (proc.patternFromParams(), edited) << "the step parameters show the restored edit pattern";
     EXPECT_EQ (proc.presetIdentity().name, "Twang Bass");
 }
@@ -91,13 +92,13 @@ TEST (Undo, PatternStepsKeepTheLastTwentyAndRestoreOnlyTheirPattern)
         vorn::SeqPattern p;
         p.steps[0].note = i % 13;
         p.steps[0].mod = i;
-        proc.pushPatternUndo ({ i % 32, p, i % 2 == 0 ? "Randomise" : "Vary" });
+        vorntest::internals (proc).pushPatternUndo ({ i % 32, p, i % 2 == 0 ? "Randomise" : "Vary" });
     }
     EXPECT_EQ (proc.patternUndoDepth(), 20u);
-    EXPECT_EQ (proc.patternUndosCopy().front().pattern.steps[0].mod, 1) << "the oldest went";
+    EXPECT_EQ (vorntest::internals (proc).patternUndos().front().pattern.steps[0].mod, 1) << "the oldest went";
     EXPECT_TRUE (proc.hasPatternUndo());
 
-    proc.editPattern.store (4);
+    proc.setEditPattern (4);
     const auto before = proc.copyBank();
     ASSERT_TRUE (proc.undoPatternChange()); // step 20: pattern 20
     const auto after = proc.copyBank();
@@ -109,6 +110,6 @@ TEST (Undo, PatternStepsKeepTheLastTwentyAndRestoreOnlyTheirPattern)
             EXPECT_EQ (after.patterns[i], before.patterns[i]) << i;
         }
     }
-    EXPECT_EQ (proc.editPattern.load(), 4);
+    EXPECT_EQ (proc.editPattern(), 4);
     EXPECT_EQ (proc.patternUndoDepth(), 19u);
 }

@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 #include "processor/UserFiles.h"
 #include "sequencer/SeqText.h"
+#include "support/ProcessorInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,18 @@ namespace {
 
 float raw (VornSynthProcessor& p, const juce::String& id)
 {
-    return p.paramValues[p.paramIndex.at (id)]->load();
+    return p.paramValues()[p.paramIndex (id)]->load();
 }
 
 void setPlain (VornSynthProcessor& p, const juce::String& id, float v)
 {
-    auto* param = p.paramList[p.paramIndex.at (id)];
+    auto* param = p.paramList()[p.paramIndex (id)];
     param->setValueNotifyingHost (param->convertTo0to1 (v));
 }
 
 float initValue (VornSynthProcessor& p, const juce::String& id)
 {
-    return p.patchValues (vorn::initPatch())[p.paramIndex.at (id)];
+    return p.patchValues (vorn::initPatch())[p.paramIndex (id)];
 }
 
 // Within the round trip of a value through its parameter's normalised form,
@@ -92,8 +93,8 @@ TEST (UserPreset, FactoryEntryLoadsLikeTheProgram)
     EXPECT_EQ (viaEntry.getCurrentProgram(), 12);
     EXPECT_EQ (viaEntry.undoDepth(), 1u);
     EXPECT_EQ (viaProgram.undoDepth(), 1u);
-    for (size_t i = 0; i < viaEntry.paramValues.size(); ++i)
-        EXPECT_EQ (viaEntry.paramValues[i]->load(), viaProgram.paramValues[i]->load()) << i;
+    for (size_t i = 0; i < viaEntry.paramValues().size(); ++i)
+        EXPECT_EQ (viaEntry.paramValues()[i]->load(), viaProgram.paramValues()[i]->load()) << i;
 }
 
 TEST (UserPreset, LowerCaseTagsAreAccepted)
@@ -113,10 +114,10 @@ TEST (UserPreset, WhatTheFileLacksComesFromInit)
     setPlain (proc, "master", 0.1f);
     load (proc, presetText ("name=\"empty\" version=\"2\"", ""));
 
-    for (size_t i = 0; i < proc.paramList.size(); ++i)
+    for (size_t i = 0; i < proc.paramList().size(); ++i)
     {
-        const auto& id = proc.paramList[i]->getParameterID();
-        if (! proc.keepOnPreset[i] && id != "slide_time")
+        const auto& id = proc.paramList()[i]->getParameterID();
+        if (! vorntest::internals (proc).keepOnPreset()[i] && id != "slide_time")
             EXPECT_TRUE (closeTo (raw (proc, id), initValue (proc, id))) << id;
     }
     EXPECT_TRUE (closeTo (raw (proc, "slide_time"), initValue (proc, "glide")));
@@ -179,15 +180,15 @@ TEST (UserPreset, NothingNonFiniteReachesAnyParameter)
     VornSynthProcessor proc;
     juce::String body;
     const char* poison[] = { "nan", "inf", "-inf", "1e999", "-nan", "NAN(0x1)", "infinity" };
-    for (size_t i = 0; i < proc.paramList.size(); ++i)
-        body += param (proc.paramList[i]->getParameterID(), poison[i % 7]);
+    for (size_t i = 0; i < proc.paramList().size(); ++i)
+        body += param (proc.paramList()[i]->getParameterID(), poison[i % 7]);
     load (proc, presetText ("name=\"poison\"", body));
 
-    for (size_t i = 0; i < proc.paramList.size(); ++i)
+    for (size_t i = 0; i < proc.paramList().size(); ++i)
     {
-        const auto& id = proc.paramList[i]->getParameterID();
+        const auto& id = proc.paramList()[i]->getParameterID();
         EXPECT_TRUE (std::isfinite (raw (proc, id))) << id;
-        if (! proc.keepOnPreset[i] && id != "slide_time" && id != "chorus_on" && id != "ph_stereo")
+        if (! vorntest::internals (proc).keepOnPreset()[i] && id != "slide_time" && id != "chorus_on" && id != "ph_stereo")
             EXPECT_TRUE (closeTo (raw (proc, id), initValue (proc, id))) << id;
     }
 }
@@ -237,13 +238,13 @@ TEST (UserPreset, SoundPresetKeepsSequencerAndKeySettings)
     EXPECT_EQ (raw (proc, "s3_note"), before[2]);
     EXPECT_EQ (raw (proc, "sub_root"), before[3]);
     EXPECT_EQ (raw (proc, "f_type"), 4.0f);
-    EXPECT_EQ (proc.patternLoadCount.load(), 0);
+    EXPECT_EQ (proc.published().patternLoadCount(), 0);
 }
 
 TEST (UserPreset, PatternsFillTheEightSlotsOfTheBankShown)
 {
     VornSynthProcessor proc;
-    proc.viewBank.store (1);
+    proc.setViewBank (1);
     auto marked = [] (int note) {
         vorn::SeqPattern p;
         p.steps[0].note = note;
@@ -281,8 +282,8 @@ TEST (UserPreset, PatternsFillTheEightSlotsOfTheBankShown)
     for (int i : { 0, 7, 16, 31 })
         EXPECT_EQ (b.patterns[i], marked (1)) << i;
 
-    EXPECT_EQ (proc.cuedPattern.load(), 8);
-    EXPECT_EQ (proc.patternLoadCount.load(), 1);
+    EXPECT_EQ (proc.cuedPattern(), 8);
+    EXPECT_EQ (proc.published().patternLoadCount(), 1);
     EXPECT_EQ (raw (proc, "seq_on"), 1.0f);
     EXPECT_EQ (raw (proc, "seq_rate"), 3.0f);
     EXPECT_FLOAT_EQ (raw (proc, "seq_gate"), 0.5f);
@@ -297,7 +298,7 @@ TEST (UserPreset, PatternsFlagWithoutBankLoadsNoPatterns)
     const auto after = proc.copyBank();
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ (after.patterns[i], before.patterns[i]);
-    EXPECT_EQ (proc.patternLoadCount.load(), 0);
+    EXPECT_EQ (proc.published().patternLoadCount(), 0);
     EXPECT_EQ (raw (proc, "f_type"), 3.0f);
 }
 
@@ -315,7 +316,7 @@ TEST (UserPreset, IdentityAndUndoAfterALoad)
     EXPECT_EQ (id.category, "Other");
     EXPECT_EQ (id.program, 12); // a user preset leaves the program as it was
     EXPECT_FALSE (id.modified);
-    EXPECT_FALSE (proc.presetModified.load());
+    EXPECT_FALSE (proc.presetModified());
     EXPECT_EQ (proc.undoDepth(), depth + 1);
     EXPECT_EQ (proc.undoLabel(), "From File");
 
@@ -377,11 +378,11 @@ TEST (UserPreset, SavedPresetRoundTripsThroughScanAndLoad)
     root.setAttribute ("author", "Tester");
     root.setAttribute ("patterns", "1");
     auto* state = root.createNewChildElement ("STATE");
-    for (size_t i = 0; i < source.paramList.size(); ++i)
+    for (size_t i = 0; i < source.paramList().size(); ++i)
     {
         auto* p = state->createNewChildElement ("PARAM");
-        p->setAttribute ("id", source.paramList[i]->getParameterID());
-        p->setAttribute ("value", (double) source.paramValues[i]->load());
+        p->setAttribute ("id", source.paramList()[i]->getParameterID());
+        p->setAttribute ("value", (double) source.paramValues()[i]->load());
     }
     auto* bank = root.createNewChildElement ("VornSynthBank");
     const auto b = source.copyBank();
@@ -411,13 +412,13 @@ TEST (UserPreset, SavedPresetRoundTripsThroughScanAndLoad)
     target.loadPreset (entry);
     file.getParentDirectory().deleteRecursively();
 
-    for (size_t i = 0; i < target.paramList.size(); ++i)
+    for (size_t i = 0; i < target.paramList().size(); ++i)
     {
-        const auto& id = target.paramList[i]->getParameterID();
-        const float want = source.paramValues[i]->load();
+        const auto& id = target.paramList()[i]->getParameterID();
+        const float want = source.paramValues()[i]->load();
         if (id == "seq_density" || id.startsWith ("key_") || id == "sub_root")
             continue; // kept by every preset load
-        EXPECT_NEAR (target.paramValues[i]->load(), want, std::max (std::abs (want), 1.0f) * 1e-6f) << id;
+        EXPECT_NEAR (target.paramValues()[i]->load(), want, std::max (std::abs (want), 1.0f) * 1e-6f) << id;
     }
     const auto tb = target.copyBank();
     for (int k = 0; k < 8; ++k)

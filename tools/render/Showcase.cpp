@@ -209,7 +209,7 @@ void Backdrop::paint (juce::Graphics& g)
 EditorHolder::EditorHolder (VornSynthProcessor& p) : processor (p)
 {
     // The window at the canvas size: the render's scale stands for the view scale.
-    processor.viewScale.store (1.0f);
+    processor.setViewScale (1.0f);
     editor.reset (processor.createEditorIfNeeded());
     setSize (editor->getWidth(), editor->getHeight());
     addAndMakeVisible (*editor);
