@@ -84,12 +84,13 @@ vorn_asan_tests() {
 }
 
 # The core's thread hand-offs (the side-chain ring between the audio and the
-# tuner thread) under ThreadSanitizer.
+# tuner thread, the values the audio thread publishes for the editor) under
+# ThreadSanitizer.
 vorn_tsan_tests() {
     VORN_BUILD=$VORN_TSAN_BUILD vorn_build -DVORN_TSAN=ON -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=OFF \
         --target vorn_core_tests
     (cd "$VORN_TSAN_BUILD" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-        ./tests/vorn_core_tests --gtest_brief=1 --gtest_filter='SpscFifo*:SideChain*')
+        ./tests/vorn_core_tests --gtest_brief=1 --gtest_filter='SpscFifo*:SideChain*:PublishedValues*')
 }
 
 # The processor's hand-offs (pattern bank, bulk writes, state restores and
