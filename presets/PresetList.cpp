@@ -8,10 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
-
-#include <climits>
 #include <cstdlib>
+#include <set>
 
 namespace {
 
@@ -353,7 +351,8 @@ std::vector<int> VornSynthProcessor::browse (const std::vector<PresetInfo>& list
     for (size_t i = 0; i < list.size(); ++i)
     {
         const auto& e = list[i];
-        if (e.isPattern != patterns || e.program == 3 || e.program == 10)
+        // "Init" and the removed row stay programs but are never listed.
+        if (e.isPattern != patterns || e.program == vorn::kInitProgram || e.program == vorn::kRemovedProgram)
             continue;
 
         const bool passes = all || (favouritesOnly ? favourites.contains (e.id)

@@ -59,7 +59,38 @@ void checkElement (const juce::XmlElement& e)
     }
 }
 
+// Seeds the corpus folder named by VORN_FUZZ_SEEDS: a bank with its chain,
+// a bank text and a pattern text.
+void writeSeeds()
+{
+    const char* folderName = std::getenv ("VORN_FUZZ_SEEDS");
+    if (folderName == nullptr || *folderName == 0)
+        return;
+    const juce::File folder (folderName);
+    folder.createDirectory();
+
+    vorn::SeqBankRecord bank;
+    bank.patterns[0] = vorn::seqPattern ("A- = A-~ C A- _ E~ A- G- A- A-! = C~ D C'+ E!", { 0, 0, 0, 40, 0, 0, -80 });
+    bank.patterns[0].len = 11;
+    bank.patterns[9] = vorn::seqPattern ("C!~ C+!~ C+!~ C+!~ C!~ C");
+    bank.chain[0] = 9;
+    bank.chain[1] = 0;
+    bank.chainLength = 2;
+    bank.edit = 9;
+    bank.viewBank = 1;
+    bank.chainOn = true;
+    folder.getChildFile ("bank").replaceWithText (patternsXml (bank)->toString());
+    folder.getChildFile ("banktext").replaceWithText (bankText (bank.patterns));
+    folder.getChildFile ("patterntext").replaceWithText (patternText (bank.patterns[0]));
+}
+
 } // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    writeSeeds();
+    return 0;
+}
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {

@@ -4,6 +4,7 @@
 
 #include "FuzzHome.h"
 #include "presets/PresetList.h"
+#include "processor/PatternXml.h"
 #include "processor/PluginProcessor.h"
 #include "processor/UntrustedXml.h"
 #include "sequencer/SeqText.h"
@@ -26,12 +27,61 @@ VornSynthProcessor& processor()
     return *proc;
 }
 
+// A file as the save panel writes it: every parameter, version 2, and with
+// `withPatterns` the eight patterns of the bank shown.
+juce::String savedPreset (VornSynthProcessor& source, bool withPatterns)
+{
+    juce::XmlElement root ("VornSynthPreset");
+    root.setAttribute ("name", "Seed");
+    root.setAttribute ("category", "Acid Lines");
+    root.setAttribute ("version", 2);
+    root.setAttribute ("author", "Fuzz");
+    if (withPatterns)
+        root.setAttribute ("patterns", "1");
+    auto* state = root.createNewChildElement ("STATE");
+    for (size_t i = 0; i < source.paramList.size(); ++i)
+    {
+        auto* p = state->createNewChildElement ("PARAM");
+        p->setAttribute ("id", source.paramList[i]->getParameterID());
+        p->setAttribute ("value", (double) source.paramValues[i]->load());
+    }
+    if (withPatterns)
+    {
+        const auto bank = source.copyBank();
+        root.addChildElement (bankXml (bank.patterns).release());
+    }
+    return root.toString();
+}
+
+// Seeds the corpus folder named by VORN_FUZZ_SEEDS: files of this version
+// (a sound, a pattern preset) and an older file that needs every migration.
+void writeSeeds()
+{
+    const char* folderName = std::getenv ("VORN_FUZZ_SEEDS");
+    if (folderName == nullptr || *folderName == 0)
+        return;
+    const juce::File folder (folderName);
+    folder.createDirectory();
+
+    VornSynthProcessor source;
+    folder.getChildFile ("sound").replaceWithText (savedPreset (source, false));
+    source.applyProgram (26, true);
+    folder.getChildFile ("pattern").replaceWithText (savedPreset (source, true));
+    folder.getChildFile ("older").replaceWithText (
+        "<vornsynthpreset name=\"Old\" patterns=\"yes\"><state><PARAM id=\"l1_sync\" value=\"1\"/>"
+        "<PARAM id=\"m2_sync\" value=\"3\"/><PARAM id=\"chorus_2\" value=\"1\"/><PARAM id=\"ph_on\" value=\"1\"/>"
+        "<PARAM id=\"glide\" value=\"0.2\"/><PARAM id=\"x1_src\" value=\"15\"/><PARAM id=\"x1_dst\" value=\"19\"/>"
+        "<PARAM id=\"x1_amt\" value=\"0.5\"/><PARAM id=\"master\" value=\"nan\"/></state>"
+        "<VornSynthBank><PATTERN index=\"3\" len=\"7\" note=\"4 4\" gate=\"0 2 1\"/></VornSynthBank></vornsynthpreset>");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize (int*, char***)
 {
     vornfuzz::useTemporaryHome();
     vornfuzz::startJuce();
+    writeSeeds();
     processor();
     return 0;
 }
