@@ -420,6 +420,38 @@ INSTANTIATE_TEST_SUITE_P (
         BrowseCase { "NothingFound", false, "All", "zzz", {}, {} }),
     [] (const ::testing::TestParamInfo<BrowseCase>& c) { return std::string (c.param.label); });
 
+TEST (PresetList, BrowseCountsOverTheFactoryTableAndUserFiles)
+{
+    VornSynthProcessor proc;
+    PresetFolder folder;
+    folder.write ("Bass/Mine.vornpreset", preset (""));
+    folder.write ("Other/Odd.vornpreset", preset (""));
+    folder.write ("Lines/Loop.vornpreset", preset ("patterns=\"1\" category=\"Techno\"", "<STATE/><VornSynthBank/>"));
+    const auto list = proc.scanPresets();
+    ASSERT_EQ (list.size(), 175u);
+
+    auto count = [&list] (bool patterns, const char* filter) {
+        return VornSynthProcessor::browse (list, patterns, filter, "", {}).size();
+    };
+    // 172 rows: 34 pattern presets, and "Init" and the removed row never shown.
+    EXPECT_EQ (count (false, "All"), 136u + 2u);
+    EXPECT_EQ (count (true, "All"), 34u + 1u);
+    EXPECT_EQ (count (false, "My presets"), 2u);
+    EXPECT_EQ (count (true, "My patterns"), 1u);
+    EXPECT_EQ (count (false, "Other"), 1u);
+    EXPECT_EQ (count (true, "Acid Lines"), 34u);
+    EXPECT_EQ (count (true, "Techno"), 1u);
+
+    // Every shown sound is in exactly one category.
+    juce::StringArray categories;
+    for (int i : VornSynthProcessor::browse (list, false, "All", "", {}))
+        categories.addIfNotAlreadyThere (list[(size_t) i].category);
+    size_t sum = 0;
+    for (const auto& c : categories)
+        sum += count (false, c.toRawUTF8());
+    EXPECT_EQ (sum, count (false, "All"));
+}
+
 // --- favourites ------------------------------------------------------------
 
 TEST (Favourites, ReadTrimsDropsBlanksAndRenamesOldFactoryNames)
