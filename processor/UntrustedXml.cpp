@@ -42,15 +42,18 @@ size_t sequenceLength (const unsigned char* p, size_t left) noexcept
     return length;
 }
 
-// Whether the document nests elements at most `limit` deep and declares no
-// DTD. JUCE parses nested elements recursively (a deep enough document
-// overflows the stack) and expands entities a DOCTYPE declares into further
-// elements, recursively too; none of our formats has either. The scan follows
-// quotes inside tags, so text in attribute values cannot hide a level.
+// Whether the document nests elements at most `limit` deep, declares no DTD
+// and has no processing instruction after its first element. JUCE parses
+// nested elements recursively (a deep enough document overflows the stack),
+// expands entities a DOCTYPE declares into further elements, recursively too,
+// and loops forever on a processing instruction inside an element that text
+// follows ("<a><?x?>b</a>"); none of our formats has any of these. The scan
+// follows quotes inside tags, so text in attribute values cannot hide a level.
 bool plainAndShallow (const std::string& text, int limit) noexcept
 {
     const auto startsWith = [&text] (size_t at, const char* what) { return text.compare (at, std::strlen (what), what) == 0; };
     int depth = 0;
+    bool inElements = false;
     size_t i = 0;
     while ((i = text.find ('<', i)) != std::string::npos)
     {
@@ -74,6 +77,8 @@ bool plainAndShallow (const std::string& text, int limit) noexcept
         }
         else if (startsWith (i, "<?"))
         {
+            if (inElements)
+                return false;
             const auto end = text.find ("?>", i + 2);
             if (end == std::string::npos)
                 return true;
@@ -89,6 +94,7 @@ bool plainAndShallow (const std::string& text, int limit) noexcept
         }
         else
         {
+            inElements = true;
             if (++depth > limit)
                 return false;
             char quote = 0;

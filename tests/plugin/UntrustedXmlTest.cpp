@@ -61,6 +61,21 @@ TEST (UntrustedXml, DocumentsWithADtdOrDeepNestingAreRefused)
     EXPECT_EQ (xml->getStringAttribute ("name"), juce::String (juce::CharPointer_UTF8 ("x\xef\xbf\xbd")));
 }
 
+TEST (UntrustedXml, ProcessingInstructionsOnlyBeforeTheRoot)
+{
+    const auto parse = [] (const std::string& text) { return parseUntrusted (text.data(), text.size()); };
+
+    // JUCE's parser never returns from these.
+    EXPECT_EQ (parse ("<a><?x?>b</a>"), nullptr);
+    EXPECT_EQ (parse ("<VornSynthPreset><STATE>t<?pi data?>u</STATE></VornSynthPreset>"), nullptr);
+    EXPECT_EQ (parse ("<a><?x?></a>"), nullptr);
+
+    // Before the root, and inside comments, CDATA and attribute values, they are harmless.
+    EXPECT_NE (parse ("<?xml version=\"1.0\"?><?style x?><a>b</a>"), nullptr);
+    EXPECT_NE (parse ("<a><!-- <?x?> -->b<![CDATA[<?y?>]]></a>"), nullptr);
+    EXPECT_NE (parse ("<a name=\"&lt;?x?&gt;\" v='<?'>b</a>"), nullptr);
+}
+
 TEST (UntrustedXml, FilesNeverReachOtherFiles)
 {
     // A DOCTYPE naming another file would make JUCE's own file parser read it
