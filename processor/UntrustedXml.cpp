@@ -43,12 +43,14 @@ size_t sequenceLength (const unsigned char* p, size_t left) noexcept
 }
 
 // Whether the document nests elements at most `limit` deep, declares no DTD
-// and has no processing instruction after its first element. JUCE parses
-// nested elements recursively (a deep enough document overflows the stack),
-// expands entities a DOCTYPE declares into further elements, recursively too,
-// and loops forever on a processing instruction inside an element that text
-// follows ("<a><?x?>b</a>"); none of our formats has any of these. The scan
-// follows quotes inside tags, so text in attribute values cannot hide a level.
+// and holds no "<?" after its first element. JUCE parses nested elements
+// recursively (a deep enough document overflows the stack), expands entities
+// a DOCTYPE declares into further elements, recursively too, and loops forever
+// on a processing instruction inside an element that text follows
+// ("<a><?x?>b</a>"); none of our formats has any of these. The scan follows
+// quotes inside tags, so text in attribute values cannot hide a level. A "<?"
+// is refused wherever it stands after the first element, even where quotes or
+// comments seem to hide it: a broken tag makes JUCE read on differently.
 bool plainAndShallow (const std::string& text, int limit) noexcept
 {
     const auto startsWith = [&text] (size_t at, const char* what) { return text.compare (at, std::strlen (what), what) == 0; };
@@ -77,8 +79,6 @@ bool plainAndShallow (const std::string& text, int limit) noexcept
         }
         else if (startsWith (i, "<?"))
         {
-            if (inElements)
-                return false;
             const auto end = text.find ("?>", i + 2);
             if (end == std::string::npos)
                 return true;
@@ -94,7 +94,12 @@ bool plainAndShallow (const std::string& text, int limit) noexcept
         }
         else
         {
-            inElements = true;
+            if (! inElements)
+            {
+                inElements = true;
+                if (text.find ("<?", i) != std::string::npos)
+                    return false;
+            }
             if (++depth > limit)
                 return false;
             char quote = 0;

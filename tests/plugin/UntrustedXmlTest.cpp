@@ -69,11 +69,12 @@ TEST (UntrustedXml, ProcessingInstructionsOnlyBeforeTheRoot)
     EXPECT_EQ (parse ("<a><?x?>b</a>"), nullptr);
     EXPECT_EQ (parse ("<VornSynthPreset><STATE>t<?pi data?>u</STATE></VornSynthPreset>"), nullptr);
     EXPECT_EQ (parse ("<a><?x?></a>"), nullptr);
+    // A broken tag lets what looks like an attribute value reach the parser as text.
+    EXPECT_EQ (parse ("<a><b x=\"1\"\n ) y=\"2 <?x?>\n\x12<c/></a>"), nullptr);
 
-    // Before the root, and inside comments, CDATA and attribute values, they are harmless.
-    EXPECT_NE (parse ("<?xml version=\"1.0\"?><?style x?><a>b</a>"), nullptr);
-    EXPECT_NE (parse ("<a><!-- <?x?> -->b<![CDATA[<?y?>]]></a>"), nullptr);
-    EXPECT_NE (parse ("<a name=\"&lt;?x?&gt;\" v='<?'>b</a>"), nullptr);
+    // Before the root they are harmless, and escaped they are plain text.
+    EXPECT_NE (parse ("<?xml version=\"1.0\"?><?style x?><!-- note --><a>b</a>"), nullptr);
+    EXPECT_NE (parse ("<a name=\"&lt;?x?&gt;\">&lt;?y?&gt;</a>"), nullptr);
 }
 
 TEST (UntrustedXml, FilesNeverReachOtherFiles)
