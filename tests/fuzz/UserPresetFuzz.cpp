@@ -39,11 +39,11 @@ juce::String savedPreset (VornSynthProcessor& source, bool withPatterns)
     if (withPatterns)
         root.setAttribute ("patterns", "1");
     auto* state = root.createNewChildElement ("STATE");
-    for (size_t i = 0; i < source.paramList.size(); ++i)
+    for (size_t i = 0; i < source.paramList().size(); ++i)
     {
         auto* p = state->createNewChildElement ("PARAM");
-        p->setAttribute ("id", source.paramList[i]->getParameterID());
-        p->setAttribute ("value", (double) source.paramValues[i]->load());
+        p->setAttribute ("id", source.paramList()[i]->getParameterID());
+        p->setAttribute ("value", (double) source.paramValues()[i]->load());
     }
     if (withPatterns)
     {

@@ -1,0 +1,85 @@
+// Card preset files: whatever a file in a card folder holds, the folder's list
+// and the reader take it or skip it, and loading it into a card leaves every
+// parameter finite and inside its range.
+
+#include "FuzzHome.h"
+#include "editor/look/CardMenu.h"
+#include "processor/PluginProcessor.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+void check (bool ok)
+{
+    if (! ok)
+        std::abort();
+}
+
+VornSynthProcessor& processor()
+{
+    static auto* proc = new VornSynthProcessor();
+    return *proc;
+}
+
+CardMenu& oscillatorCard()
+{
+    static auto* card = new CardMenu (processor().apvts, "osc", "o3_", siblingsOf ("o", "Osc", 8));
+    return *card;
+}
+
+// Seeds the corpus folder named by VORN_FUZZ_SEEDS: a card as the save dialog
+// writes it, and one whose values are out of range, not numbers or for
+// another kind.
+void writeSeeds()
+{
+    const char* folderName = std::getenv ("VORN_FUZZ_SEEDS");
+    if (folderName == nullptr || *folderName == 0)
+        return;
+    const juce::File folder (folderName);
+    folder.createDirectory();
+
+    auto saved = oscillatorCard().cardXml();
+    saved->setAttribute ("name", "Seed");
+    folder.getChildFile ("saved").replaceWithText (saved->toString());
+    folder.getChildFile ("hostile").replaceWithText (
+        "<vornsynthcard kind=\"osc\" wave=\"nan\" level=\"1e9\" semi=\"-inf\" pan=\"0.5\" name=\"../../x\"/>");
+    folder.getChildFile ("other").replaceWithText ("<VornSynthCard kind=\"env\" a=\"0.1\"/>");
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize (int*, char***)
+{
+    vornfuzz::useTemporaryHome();
+    vornfuzz::startJuce();
+    writeSeeds();
+    oscillatorCard();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    // As a card preset file in the oscillator folder, listed and then loaded.
+    const auto folder = VornSynthProcessor::cardPresetFolder ("osc");
+    check (folder.createDirectory().wasOk());
+    const auto file = folder.getChildFile ("input.vorncard");
+    check (file.replaceWithData (data, size));
+
+    const auto listed = VornSynthProcessor::cardPresets ("osc");
+    const auto xml = VornSynthProcessor::readCardPreset (file, "osc");
+    check (listed.empty() == (xml == nullptr));
+    if (xml != nullptr)
+        oscillatorCard().setFrom (*xml);
+
+    auto& proc = processor();
+    for (size_t i = 0; i < proc.paramList().size(); ++i)
+    {
+        const float v = proc.paramValues()[i]->load();
+        const auto& range = proc.paramList()[i]->getNormalisableRange();
+        check (std::isfinite (v) && v >= range.start && v <= range.end);
+    }
+    return 0;
+}
