@@ -4,6 +4,8 @@
 #include "editor/look/Fonts.h"
 #include "editor/look/HelpTexts.h"
 #include "editor/look/Palette.h"
+#include "editor/pages/FilterPage.h"
+#include "editor/pages/OscPage.h"
 
 #include <cmath>
 
@@ -235,6 +237,20 @@ const std::vector<Target>& targets()
           {
               setShowcaseValues (p);
               return std::make_unique<ControlsPage> (p);
+          } },
+        { "osc", "the Oscillators page with the loaded patch (1000 x 624)",
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component>
+          {
+              auto page = std::make_unique<OscPage> (p.apvts);
+              page->setSize (1000, 624);
+              return page;
+          } },
+        { "filter", "the Filter + Env page with the loaded patch (1000 x 624)",
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component>
+          {
+              auto page = std::make_unique<FilterPage> (p.apvts);
+              page->setSize (1000, 624);
+              return page;
           } },
         { "editor", "the editor window as the host opens it (1000 x 790)",
           [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> { return std::make_unique<EditorHolder> (p); } },
