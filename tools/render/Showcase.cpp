@@ -6,6 +6,7 @@
 #include "editor/look/Palette.h"
 #include "editor/pages/FilterPage.h"
 #include "editor/pages/OscPage.h"
+#include "editor/sequencer/SeqPage.h"
 
 #include <cmath>
 
@@ -229,6 +230,35 @@ juce::Image render (juce::Component& component, float scale)
 
 // --- Targets -----------------------------------------------------------------
 
+void setSequencerDemo (VornSynthProcessor& p)
+{
+    // An acid line in A minor: accents, slides, a tie, a rest, an octave up and down.
+    struct S { int note, oct, gate, acc, slide, mod; };
+    const S line[] = {
+        { 9, 1, 0, 1, 0, 60 }, { 9, 1, 2, 0, 0, 30 }, { 0, 2, 0, 0, 1, 0 }, { 7, 1, 0, 1, 0, -40 },
+        { 9, 0, 0, 0, 0, -80 }, { 0, 1, 1, 0, 0, 0 }, { 3, 2, 0, 1, 1, 100 }, { 2, 2, 0, 0, 0, 50 },
+        { 9, 1, 0, 0, 0, 0 }, { 4, 1, 0, 1, 1, 20 }, { 7, 1, 0, 0, 0, -20 }, { 7, 1, 2, 0, 0, -60 },
+        { 0, 1, 1, 0, 0, 0 }, { 9, 2, 0, 1, 0, 90 }, { 5, 1, 0, 0, 1, 10 }, { 4, 1, 0, 0, 0, 0 },
+    };
+    vorn::SeqPattern pattern;
+    for (int i = 0; i < 16; ++i)
+        pattern.steps[i] = { line[i].note, line[i].oct, line[i].gate, line[i].acc, line[i].slide, line[i].mod };
+    pattern.len = 14;
+    p.setPattern (0, pattern);
+    auto second = pattern;
+    second.steps[3].gate = 1;
+    p.setPattern (1, second);
+    p.setPattern (9, second);
+    p.writeBank ([] (VornSynthProcessor::Bank& b) {
+        const int chain[] = { 0, 0, 1, 9 };
+        b.chainLength = 4;
+        for (int i = 0; i < 4; ++i)
+            b.chain[i] = chain[i];
+    });
+    setPlain (p, "seq_root", 9.0f);
+    setPlain (p, "seq_scale", 2.0f);
+}
+
 const std::vector<Target>& targets()
 {
     static const std::vector<Target> list {
@@ -250,6 +280,15 @@ const std::vector<Target>& targets()
           {
               auto page = std::make_unique<FilterPage> (p.apvts);
               page->setSize (1000, 624);
+              return page;
+          } },
+        { "sequencer", "the Sequencer tab with an acid line, a chain and a scale (1000 x 624)",
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component>
+          {
+              setSequencerDemo (p);
+              auto page = std::make_unique<SeqPage> (p.apvts);
+              page->select (6);
+              page->timerCallback();
               return page;
           } },
         { "editor", "the editor window as the host opens it (1000 x 790)",

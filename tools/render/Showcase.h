@@ -90,6 +90,9 @@ public:
 // Sets the parameters the showcase shows to values that show each look.
 void setShowcaseValues (VornSynthProcessor& processor);
 
+// Puts an acid line into the first patterns and the chain, in A minor.
+void setSequencerDemo (VornSynthProcessor& processor);
+
 // Fills the editor's background colour behind a target.
 class Backdrop : public juce::Component
 {
