@@ -55,7 +55,7 @@ void PatternButton::paintButton (juce::Graphics& g, bool highlighted, bool down)
 
     g.setColour (current ? col::body : (blank ? col::caption : col::text));
     g.setFont (sans (12.5f, true));
-    g.drawFittedText (getButtonText(), getLocalBounds(), juce::Justification::centred, 1, 1.0f);
+    g.drawText (getButtonText(), getLocalBounds(), juce::Justification::centred, true);
 }
 
 // --- PreviewButton -----------------------------------------------------------
