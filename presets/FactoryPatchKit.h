@@ -4,6 +4,7 @@
 // pattern preset reads like its sheet, and the two ways its steps are given.
 
 #include "FactoryPatches.h"
+#include "../engine/FilterType.h"
 #include "../sequencer/SeqText.h"
 
 #include <initializer_list>
@@ -74,5 +75,18 @@ namespace reverb { enum : int { plate, hall, room, massive }; }
 namespace delayDiv { enum : int { sixteenthTriplet, sixteenth, sixteenthDotted, eighthTriplet, eighth, eighthDotted,
                                   quarterTriplet, quarter, quarterDotted, halfTriplet, half, halfDotted }; }
 namespace pumpRate { enum : int { quarter, eighth, half, bar }; }
+
+// The filter types as `f_type` values, for patches that set many of them.
+namespace filter {
+inline constexpr int lp12 = choiceOf (FilterType::lp12);
+inline constexpr int hp12 = choiceOf (FilterType::hp12);
+inline constexpr int bandPass = choiceOf (FilterType::bandPass);
+inline constexpr int ladder24 = choiceOf (FilterType::ladder24);
+inline constexpr int diode18 = choiceOf (FilterType::diode18);
+inline constexpr int ota24 = choiceOf (FilterType::ota24);
+inline constexpr int cem24 = choiceOf (FilterType::cem24);
+inline constexpr int svf12 = choiceOf (FilterType::svf12Multimode);
+inline constexpr int scream12 = choiceOf (FilterType::scream12);
+} // namespace filter
 
 } // namespace vorn::factory

@@ -14,8 +14,7 @@ namespace vorn {
 
 namespace {
 
-constexpr int lp12 = choiceOf (FilterType::lp12);
-constexpr int ladder24 = choiceOf (FilterType::ladder24);
+using namespace factory::filter;
 
 // One organ rank: a sine at a footage.
 void rank (Params& p, int osc, int semi, float level, float cents = 0.0f)

@@ -14,18 +14,8 @@ namespace vorn {
 
 namespace {
 
-constexpr int lp12 = choiceOf (FilterType::lp12);
-constexpr int hp12 = choiceOf (FilterType::hp12);
-constexpr int bandPass = choiceOf (FilterType::bandPass);
-constexpr int ladder24 = choiceOf (FilterType::ladder24);
-constexpr int diode18 = choiceOf (FilterType::diode18);
-constexpr int ota24 = choiceOf (FilterType::ota24);
-constexpr int cem24 = choiceOf (FilterType::cem24);
-constexpr int svf12 = choiceOf (FilterType::svf12Multimode);
-constexpr int scream12 = choiceOf (FilterType::scream12);
+using namespace factory::filter;
 
-constexpr int kMono = 1;
-constexpr int kLegato = 2;
 
 constexpr int fxDst (FxRow row) { return kFirstFxDst + row; }
 
@@ -60,7 +50,7 @@ Params acidLeadPatch() // 60 Acid Lead
     p.matrix[0] = { kSrcLfo1, kDstPitch, 0.12f };      // vibrato, brought in by the wheel
     p.matrix[1] = { kSrcModWheel, kDstLfoDepth1, 1.0f };
     p.matrix[2] = { kSrcVelocity, kDstCutoff, 0.3f };
-    p.voice_mode = kMono;
+    p.voice_mode = factory::voice::mono;
     p.glide = 0.07f;
     p.slide_time = 0.09f;
     p.glide_slide = 0;
@@ -103,7 +93,7 @@ Params dorezWahPatch() // 74 Dorez Wah (also row 10)
     wah.curve[1] = -0.4f;
     p.matrix[0] = { kSrcMseg1, kDstCutoff, 0.62f };
     p.matrix[1] = { kSrcModWheel, kDstMsegSpeed1, -0.7f }; // a slower wah
-    p.voice_mode = kMono;
+    p.voice_mode = factory::voice::mono;
     p.master = 1.25f;
     return p;
 }
@@ -139,7 +129,7 @@ Params wahDrivePatch() // 75 Wah Drive
     wah.curve[1] = -0.3f;
     p.matrix[0] = { kSrcMseg1, kDstCutoff, 0.8f };
     p.matrix[1] = { kSrcModWheel, kDstDrive, 0.8f };
-    p.voice_mode = kMono;
+    p.voice_mode = factory::voice::mono;
     p.dist_on = 1;
     p.dist_drive = 0.4f;
     p.dist_tone = 0.55f;
@@ -655,7 +645,7 @@ Params acidRazorPatch() // 123 Acid Razor
     p.env[1].d = 0.3f;
     p.env[1].s = 0.1f;
     p.matrix[0] = { kSrcModWheel, kDstResonance, 0.5f };
-    p.voice_mode = kMono;
+    p.voice_mode = factory::voice::mono;
     p.dist_on = 1;
     p.dist_drive = 0.55f;
     p.dist_tone = 0.75f;
@@ -689,7 +679,7 @@ Params squelchClimberPatch() // 124 Squelch Climber
     p.matrix[0] = { kSrcMseg1, kDstCutoff, 0.85f };
     p.matrix[1] = { kSrcMseg1, kDstAmp, 0.6f }; // the diode thins out as it opens
     p.matrix[2] = { kSrcModWheel, kDstMsegSpeed1, 0.6f };
-    p.voice_mode = kMono;
+    p.voice_mode = factory::voice::mono;
     p.dly_on = 1;
     p.dly_div = 4;
     p.dly_fb = 0.25f;
@@ -806,7 +796,7 @@ Params soaringSawPatch() // 128 Soaring Saw
     p.lfo[0].fade = 0.6f;
     p.matrix[0] = { kSrcLfo1, kDstPitch, 0.12f };
     p.matrix[1] = { kSrcModWheel, kDstLfoDepth1, 1.0f };
-    p.voice_mode = kLegato;
+    p.voice_mode = factory::voice::legato;
     p.glide = 0.12f;
     p.slide_time = 0.12f;
     p.glide_slide = 0;
@@ -841,7 +831,7 @@ Params skyWhistlePatch() // 129 Sky Whistle
     p.lfo[0].fade = 0.35f;
     p.matrix[0] = { kSrcLfo1, kDstPitch, 0.15f };
     p.matrix[1] = { kSrcModWheel, kDstLfoDepth1, 0.8f };
-    p.voice_mode = kLegato;
+    p.voice_mode = factory::voice::legato;
     p.glide = 0.05f;
     p.glide_slide = 0;
     p.rev_on = 1;
@@ -872,7 +862,7 @@ Params silkPortamentoPatch() // 130 Silk Portamento
     p.lfo[1].fade = 0.8f;
     p.matrix[0] = { kSrcLfo1 + 1, kDstPitch, 0.12f };
     p.matrix[1] = { kSrcModWheel, kDstLfoDepth1 + 1, 1.0f };
-    p.voice_mode = kLegato;
+    p.voice_mode = factory::voice::legato;
     p.glide = 0.35f;
     p.slide_time = 0.35f;
     p.glide_slide = 0;

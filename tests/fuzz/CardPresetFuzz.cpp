@@ -2,7 +2,7 @@
 // and the reader take it or skip it, and loading it into a card leaves every
 // parameter finite and inside its range.
 
-#include "FuzzHome.h"
+#include "FuzzSupport.h"
 #include "editor/look/CardMenu.h"
 #include "processor/PluginProcessor.h"
 
@@ -12,21 +12,9 @@
 
 namespace {
 
-void check (bool ok)
-{
-    if (! ok)
-        std::abort();
-}
-
-VornSynthProcessor& processor()
-{
-    static auto* proc = new VornSynthProcessor();
-    return *proc;
-}
-
 CardMenu& oscillatorCard()
 {
-    static auto* card = new CardMenu (processor().apvts, "osc", "o3_", siblingsOf ("o", "Osc", 8));
+    static auto* card = new CardMenu (vornfuzz::processor().apvts, "osc", "o3_", siblingsOf ("o", "Osc", 8));
     return *card;
 }
 
@@ -35,11 +23,10 @@ CardMenu& oscillatorCard()
 // another kind.
 void writeSeeds()
 {
-    const char* folderName = std::getenv ("VORN_FUZZ_SEEDS");
-    if (folderName == nullptr || *folderName == 0)
+    const auto seeds = vornfuzz::seedFolder();
+    if (! seeds)
         return;
-    const juce::File folder (folderName);
-    folder.createDirectory();
+    const auto& folder = *seeds;
 
     auto saved = oscillatorCard().cardXml();
     saved->setAttribute ("name", "Seed");
@@ -64,22 +51,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 {
     // As a card preset file in the oscillator folder, listed and then loaded.
     const auto folder = VornSynthProcessor::cardPresetFolder ("osc");
-    check (folder.createDirectory().wasOk());
+    vornfuzz::check (folder.createDirectory().wasOk());
     const auto file = folder.getChildFile ("input.vorncard");
-    check (file.replaceWithData (data, size));
+    vornfuzz::check (file.replaceWithData (data, size));
 
     const auto listed = VornSynthProcessor::cardPresets ("osc");
     const auto xml = VornSynthProcessor::readCardPreset (file, "osc");
-    check (listed.empty() == (xml == nullptr));
+    vornfuzz::check (listed.empty() == (xml == nullptr));
     if (xml != nullptr)
         oscillatorCard().setFrom (*xml);
 
-    auto& proc = processor();
-    for (size_t i = 0; i < proc.paramList().size(); ++i)
-    {
-        const float v = proc.paramValues()[i]->load();
-        const auto& range = proc.paramList()[i]->getNormalisableRange();
-        check (std::isfinite (v) && v >= range.start && v <= range.end);
-    }
+    auto& proc = vornfuzz::processor();
+    vornfuzz::checkParametersInRange (proc);
     return 0;
 }

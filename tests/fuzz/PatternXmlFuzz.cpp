@@ -2,6 +2,7 @@
 // readers give patterns inside their limits, and what they give survives
 // being written and read again unchanged.
 
+#include "FuzzSupport.h"
 #include "processor/PatternXml.h"
 #include "processor/UntrustedXml.h"
 #include "sequencer/SeqText.h"
@@ -11,41 +12,29 @@
 
 namespace {
 
-void check (bool ok)
-{
-    if (! ok)
-        std::abort();
-}
-
 void checkPattern (const vorn::SeqPattern& p)
 {
-    check (p.len >= 1 && p.len <= vorn::kSeqSteps);
-    for (const auto& step : p.steps)
-        for (auto field : vorn::kSeqFields)
-        {
-            const int v = vorn::stepFieldValue (step, field);
-            check (v >= vorn::seqFieldMin (field) && v <= vorn::seqFieldMax (field));
-        }
-    check (readPattern (*patternXml (p, 0)) == p);
+    vornfuzz::checkPatternInLimits (p);
+    vornfuzz::check (readPattern (*patternXml (p, 0)) == p);
 }
 
 void checkBank (const vorn::SeqBankRecord& bank)
 {
-    check (bank.chainLength >= 0 && bank.chainLength <= vorn::kSeqChainSlots);
-    check (bank.edit >= 0 && bank.edit < vorn::kSeqBankPatterns);
-    check (bank.viewBank >= 0 && bank.viewBank <= 3);
+    vornfuzz::check (bank.chainLength >= 0 && bank.chainLength <= vorn::kSeqChainSlots);
+    vornfuzz::check (bank.edit >= 0 && bank.edit < vorn::kSeqBankPatterns);
+    vornfuzz::check (bank.viewBank >= 0 && bank.viewBank <= 3);
     for (int i = 0; i < bank.chainLength; ++i)
-        check (bank.chain[i] >= 0 && bank.chain[i] < vorn::kSeqBankPatterns);
+        vornfuzz::check (bank.chain[i] >= 0 && bank.chain[i] < vorn::kSeqBankPatterns);
     for (const auto& p : bank.patterns)
         checkPattern (p);
 
     const auto again = readPatternsXml (*patternsXml (bank));
-    check (again.chainLength == bank.chainLength && again.edit == bank.edit
+    vornfuzz::check (again.chainLength == bank.chainLength && again.edit == bank.edit
            && again.viewBank == bank.viewBank && again.chainOn == bank.chainOn);
     for (int i = 0; i < bank.chainLength; ++i)
-        check (again.chain[i] == bank.chain[i]);
+        vornfuzz::check (again.chain[i] == bank.chain[i]);
     for (int i = 0; i < vorn::kSeqBankPatterns; ++i)
-        check (again.patterns[i] == bank.patterns[i]);
+        vornfuzz::check (again.patterns[i] == bank.patterns[i]);
 }
 
 void checkElement (const juce::XmlElement& e)
@@ -54,7 +43,7 @@ void checkElement (const juce::XmlElement& e)
     checkBank (readPatternsXml (e));
     for (const auto& [slot, p] : readBankXml (e).slots)
     {
-        check (slot >= 0 && slot < 8);
+        vornfuzz::check (slot >= 0 && slot < 8);
         checkPattern (p);
     }
 }
@@ -63,11 +52,10 @@ void checkElement (const juce::XmlElement& e)
 // a bank text and a pattern text.
 void writeSeeds()
 {
-    const char* folderName = std::getenv ("VORN_FUZZ_SEEDS");
-    if (folderName == nullptr || *folderName == 0)
+    const auto seeds = vornfuzz::seedFolder();
+    if (! seeds)
         return;
-    const juce::File folder (folderName);
-    folder.createDirectory();
+    const auto& folder = *seeds;
 
     vorn::SeqBankRecord bank;
     bank.patterns[0] = vorn::seqPattern ("A- = A-~ C A- _ E~ A- G- A- A-! = C~ D C'+ E!", { 0, 0, 0, 40, 0, 0, -80 });
@@ -101,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         checkPattern (*p);
     for (const auto& [slot, p] : readBankText (text).slots)
     {
-        check (slot >= 0 && slot < 8);
+        vornfuzz::check (slot >= 0 && slot < 8);
         checkPattern (p);
     }
 

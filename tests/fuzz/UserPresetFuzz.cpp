@@ -2,7 +2,7 @@
 // skips it, and loading it leaves every parameter finite and inside its range
 // and every bank pattern inside its limits.
 
-#include "FuzzHome.h"
+#include "FuzzSupport.h"
 #include "presets/PresetList.h"
 #include "processor/PatternXml.h"
 #include "processor/PluginProcessor.h"
@@ -14,18 +14,6 @@
 #include <cstdlib>
 
 namespace {
-
-void check (bool ok)
-{
-    if (! ok)
-        std::abort();
-}
-
-VornSynthProcessor& processor()
-{
-    static auto* proc = new VornSynthProcessor();
-    return *proc;
-}
 
 // A file as the save panel writes it: every parameter, version 2, and with
 // `withPatterns` the eight patterns of the bank shown.
@@ -57,11 +45,10 @@ juce::String savedPreset (VornSynthProcessor& source, bool withPatterns)
 // (a sound, a pattern preset) and an older file that needs every migration.
 void writeSeeds()
 {
-    const char* folderName = std::getenv ("VORN_FUZZ_SEEDS");
-    if (folderName == nullptr || *folderName == 0)
+    const auto seeds = vornfuzz::seedFolder();
+    if (! seeds)
         return;
-    const juce::File folder (folderName);
-    folder.createDirectory();
+    const auto& folder = *seeds;
 
     VornSynthProcessor source;
     folder.getChildFile ("sound").replaceWithText (savedPreset (source, false));
@@ -82,7 +69,7 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     vornfuzz::useTemporaryHome();
     vornfuzz::startJuce();
     writeSeeds();
-    processor();
+    vornfuzz::processor();
     return 0;
 }
 
@@ -93,11 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     if (xml == nullptr)
         return 0;
 
-    auto& proc = processor();
+    auto& proc = vornfuzz::processor();
     const auto folder = VornSynthProcessor::userPresetFolder();
     const auto file = folder.getChildFile ("Fuzz").getChildFile ("input.vornpreset");
     if (const auto entry = vornpresets::readUserEntry (*xml, file, folder))
-        check (entry->category.isNotEmpty() && entry->id == "user/Fuzz/input.vornpreset");
+        vornfuzz::check (entry->category.isNotEmpty() && entry->id == "user/Fuzz/input.vornpreset");
 
     VornSynthProcessor::PresetInfo info;
     info.name = "input";
@@ -105,23 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     info.file = file;
     proc.loadPresetXml (*xml, info);
 
-    for (size_t i = 0; i < proc.paramList().size(); ++i)
-    {
-        const float v = proc.paramValues()[i]->load();
-        const auto& range = proc.paramList()[i]->getNormalisableRange();
-        check (std::isfinite (v) && v >= range.start && v <= range.end);
-    }
+    vornfuzz::checkParametersInRange (proc);
 
     const auto bank = proc.copyBank();
     for (const auto& p : bank.patterns)
-    {
-        check (p.len >= 1 && p.len <= vorn::kSeqSteps);
-        for (const auto& step : p.steps)
-            for (auto field : vorn::kSeqFields)
-            {
-                const int v = vorn::stepFieldValue (step, field);
-                check (v >= vorn::seqFieldMin (field) && v <= vorn::seqFieldMax (field));
-            }
-    }
+        vornfuzz::checkPatternInLimits (p);
     return 0;
 }
