@@ -101,7 +101,7 @@ void Pump::apply (float* left, float* right, int n, double ppq, double beatsPerS
             position = 0.0;
 
         float target = 1.0f;
-        if (source == 2)
+        if (source == kPumpSidechain)
         {
             if (on)
             {
@@ -118,7 +118,7 @@ void Pump::apply (float* left, float* right, int n, double ppq, double beatsPerS
         else if (on)
         {
             double ph = -1.0;
-            if (source == 1)
+            if (source == kPumpKickHit)
             {
                 if (position < cycle)
                     ph = position / cycle;
@@ -146,7 +146,7 @@ void Pump::apply (float* left, float* right, int n, double ppq, double beatsPerS
 
         position += beatsPerSample;
 
-        if (source == 2)
+        if (source == kPumpSidechain)
         {
             slewed += std::clamp (target - slewed, -slewLimit, slewLimit);
             gain += (slewed - gain) * (1.0f - scSmooth);
@@ -194,7 +194,7 @@ void Pump::apply (float* left, float* right, int n, double ppq, double beatsPerS
         }
     }
 
-    if (source == 1)
+    if (source == kPumpKickHit)
         phase = float (std::min (1.0, position / cycle));
     else
         phase = float (fracOf ((ppq + double (n) * beatsPerSample) / cycle));

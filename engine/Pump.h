@@ -21,6 +21,9 @@
 
 namespace vorn {
 
+// pump_src's values, in the order of its choice list.
+enum PumpSource : int { kPumpInternal, kPumpKickHit, kPumpSidechain };
+
 // Cycle length in beats per pump_rate choice: "1/4", "1/8", "1/2", "1 bar".
 constexpr double kPumpBeats[4] = { 1.0, 0.5, 2.0, 4.0 };
 

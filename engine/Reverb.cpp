@@ -150,13 +150,13 @@ void Reverb::makeBlock (Block& b, const float* fx, int requestedType, int on) no
     b.type = requestedType;
     b.size = std::clamp (fx[kFxReverbSize], 0.0f, 1.0f);
     b.mixT = std::clamp (fx[kFxReverbMix], 0.0f, 1.0f);
-    b.warpT = requestedType == 3 ? std::clamp (fx[kFxReverbWarp], 0.0f, 1.0f) : 0.0f;
+    b.warpT = requestedType == kMassive ? std::clamp (fx[kFxReverbWarp], 0.0f, 1.0f) : 0.0f;
     b.preT = std::clamp (fx[kFxReverbPreDelay], 0.0f, 0.25f) * sr;
 
     const float T = std::clamp (fx[kFxReverbDecay], 0.1f, 60.0f) * sr;
     const float r = 1.0f - 0.95f * std::clamp (fx[kFxReverbDamping], 0.0f, 1.0f) * kDark[st];
     b.lowCut.set (std::clamp (fx[kFxReverbLowCut], 1.0f, 0.45f * sr), 1.41421f, sr);
-    b.depth = (kDrift[st] + (st == 3 ? 40.0f * warp : 0.0f)) * sr / 48000.0f;
+    b.depth = (kDrift[st] + (st == kMassive ? 40.0f * warp : 0.0f)) * sr / 48000.0f;
     b.diffusion = kDiffusion[st];
 
     float sumLen = 0.0f;
@@ -166,7 +166,7 @@ void Reverb::makeBlock (Block& b, const float* fx, int requestedType, int on) no
         const float len = kLineMs[st][j] * 0.001f * sr * (b.size + 0.5f);
         b.targetLen[j] = len;
         sumLen += len;
-        const float loop = len + (st == 3 ? float (l.allPassDelay) : 0.0f);
+        const float loop = len + (st == kMassive ? float (l.allPassDelay) : 0.0f);
         l.gain = std::exp (-6.9078f * loop / T);
         const float h = std::exp (-6.9078f * loop / T * (1.0f / r - 1.0f));
         l.dampCoef = (1.0f - h) / (1.0f + h);
@@ -217,7 +217,7 @@ void Reverb::process (float* left, float* right, int n, int on, int type, const 
             lines[j].length = kLineMs[t][j] * 0.001f * sampleRate * scale;
         mix = std::clamp (fx[kFxReverbMix], 0.0f, 1.0f);
         preSmoothed = std::clamp (fx[kFxReverbPreDelay], 0.0f, 0.25f) * sampleRate;
-        warp = t == 3 ? std::clamp (fx[kFxReverbWarp], 0.0f, 1.0f) : 0.0f;
+        warp = t == kMassive ? std::clamp (fx[kFxReverbWarp], 0.0f, 1.0f) : 0.0f;
         typeFade = 1.0f;
         initialised = true;
     }
@@ -250,7 +250,7 @@ int Reverb::run (float* left, float* right, int n, const Block& b) noexcept
     const int st = storedType;
     const float typeTarget = b.type == st ? 1.0f : 0.0f;
     const float g = b.diffusion;
-    const bool massive = st == 3;
+    const bool massive = st == kMassive;
     constexpr float kNorm = 0.35355339f; // 1 / sqrt (8)
     const std::uint32_t lineCap = std::uint32_t (lineMask) + 1u;
     const std::uint32_t apCap = std::uint32_t (allPassMask) + 1u;

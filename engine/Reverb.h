@@ -21,7 +21,8 @@ namespace vorn {
 struct Reverb
 {
     static constexpr int kNumLines = 8;
-    static constexpr int kNumTypes = 4;
+    // rev_type's values, in the order of its choice list.
+    enum Type : int { kPlate, kHall, kRoom, kMassive, kNumTypes };
     static const float kLineMs[kNumTypes][kNumLines];
     static const float kDrift[kNumTypes];      // modulation depth, samples at 48 kHz
     static const float kDark[kNumTypes];       // damping scale

@@ -470,7 +470,7 @@ void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float s
     int i = 0;
     for (; i < count; ++i)
     {
-        // 1. Glide toward the note; the Slide source is on while it moves.
+        // Glide toward the note; the Slide source is on while it moves.
         if (glidePitch != target)
         {
             float x = glidePitch + (target - glidePitch) * glideCoef;
@@ -481,14 +481,14 @@ void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float s
         }
         src[kSrcSlide] = glidePitch != target ? 1.0f : 0.0f;
 
-        // 2. Per-sample sources from the engine.
+        // Per-sample sources from the engine.
         src[kSrcAccent] = accented && in.accentEnv != nullptr ? in.accentEnv[i] : 0.0f;
         src[kSrcKick] = in.kick != nullptr ? in.kick[i] : 0.0f;
 
-        // 3. First pass, LFOs and multi-stage envelopes.
+        // First pass, LFOs and multi-stage envelopes.
         mod.stepModulators (lfo, mseg, src, gate != 0, rng);
 
-        // 4. Analog drift: two slow random walks toward targets redrawn every 0.3 s.
+        // Analog drift: two slow random walks toward targets redrawn every 0.3 s.
         if (++driftCounter >= driftPeriod)
         {
             driftCounter = 0;
@@ -498,27 +498,27 @@ void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float s
         driftPitch += (driftPitchTarget - driftPitch) * driftStep;
         driftCutoff += (driftCutoffTarget - driftCutoff) * driftStep;
 
-        // 5. Envelopes; the voice ends with its amplitude envelope.
+        // Envelopes; the voice ends with its amplitude envelope.
         if (! mod.stepEnvelopes (env, src))
         {
             active = 0;
             break;
         }
 
-        // 6. Velocity, crossfaded after a retrigger.
+        // Velocity, crossfaded after a retrigger.
         const bool fading = fadePos < 1.0f;
         const float fadeW = fading ? 0.5f - 0.5f * std::cos (kPi * fadePos) : 1.0f;
         src[kSrcVelocity] = fading ? fadeFromVelocity + (velocity - fadeFromVelocity) * fadeW : velocity;
 
-        // 7. Second pass: the sums that drive this sample.
+        // Second pass: the sums that drive this sample.
         mod.secondPass (src);
 
-        // 8. Pitch, amplitude and pulse-width modulation.
+        // Pitch, amplitude and pulse-width modulation.
         const float pitchSemis = 24.0f * m[kDstPitch] + bendSemis + driftPitch * p.drift * kDriftSemitones;
         const float ampFactor = std::clamp (1.0f + m[kDstAmp], 0.0f, 2.0f);
         const float pwOffset = 0.45f * m[kDstPulseWidth];
 
-        // 9. Cutoff offsets; filter and drive settings every 8 samples,
+        // Cutoff offsets; filter and drive settings every 8 samples,
         // recorded for the filter pass, which applies them before this
         // sample.
         envCutoffOct = FilterSection::envCutoffOctaves (env[kEnvFilter].level, p);
@@ -540,7 +540,7 @@ void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float s
                 filter.update (p, fm, sr);
         }
 
-        // 10. Oscillator pans every 16 samples: odd oscillators spread left,
+        // Oscillator pans every 16 samples: odd oscillators spread left,
         // even ones right.
         if (gridPhase == 0)
         {
@@ -555,7 +555,7 @@ void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float s
         }
         gridPhase = std::uint8_t ((gridPhase + 1) & 15);
 
-        // 11. Oscillators.
+        // Oscillators.
         const float pitchRatio = pitchSemis != 0.0f ? std::exp2 (pitchSemis / 12.0f) : 1.0f;
         const float baseInc = frequency * pitchRatio * invRate;
         float sumL = 0.0f, sumR = 0.0f;
@@ -591,7 +591,7 @@ void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float s
             }
         }
 
-        // 12. Sub oscillator, on the voice's pitch without per-oscillator modulation.
+        // Sub oscillator, on the voice's pitch without per-oscillator modulation.
         const float subHz = frequency * t.subFactor * pitchRatio;
         subFrequency = subHz;
         float sub = 0.0f;
@@ -599,13 +599,13 @@ void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float s
         if (subLevel > kSilent)
             sub = subLevel * singleWave (t.subWave, subPhase, subHz * invRate, 0.5f, rng) * kSubScale;
 
-        // 13. A share of the sub bypasses the filter; the rest joins the oscillators.
+        // A share of the sub bypasses the filter; the rest joins the oscillators.
         const float direct = sub * subDirect;
         const float rest = sub * subRest;
         sumL += rest * t.subPan.left;
         sumR += rest * t.subPan.right;
 
-        // 14. Filter section. While both channels have carried the same
+        // Filter section. While both channels have carried the same
         // signal it runs one; the first sample that differs parts them.
         if (batched)
         {
@@ -638,7 +638,7 @@ void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float s
             fc.right[i] = outR;
         }
 
-        // 15. Amplitude stage: the 3 ms crossfade after a start or retrigger
+        // Amplitude stage: the 3 ms crossfade after a start or retrigger
         // (held back by the path's latency), then the envelope; the accent
         // gain glides over 2 ms.
         const float envLevel = env[kEnvAmp].level;

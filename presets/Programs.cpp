@@ -132,15 +132,15 @@ void VornSynthProcessor::applyPreset (std::vector<float> values, const std::vect
 
     if (! presetPatterns.empty())
     {
-        const int vb = juce::jlimit (0, 3, shownBank.load());
+        const int first = juce::jlimit (0, vorn::kSeqBanks - 1, shownBank.load()) * vorn::kSeqSlotsPerBank;
         writeBank ([&] (Bank& b) {
-            for (size_t k = 0; k < std::min<size_t> (8, presetPatterns.size()); ++k)
-                b.patterns[vb * 8 + (int) k] = presetPatterns[k];
+            for (size_t k = 0; k < std::min<size_t> (vorn::kSeqSlotsPerBank, presetPatterns.size()); ++k)
+                b.patterns[first + (int) k] = presetPatterns[k];
         });
 
-        cuedIndex.store (vb * 8);
+        cuedIndex.store (first);
         if (! publishedValues.seqRunning())
-            editIndex.store (vb * 8);
+            editIndex.store (first);
 
         // The step parameters show the edit pattern, which is the new one
         // unless the sequence is running elsewhere in the bank.

@@ -59,7 +59,7 @@ vorn::SeqPattern VornSynthProcessor::patternFromParams() const
     vorn::SeqPattern p;
     p.len = juce::jlimit (1, vorn::kSeqSteps, roundHalfAway (seqLenValue->load()));
     for (int i = 0; i < vorn::kSeqSteps; ++i)
-        for (int f = 0; f < 6; ++f)
+        for (int f = 0; f < vorn::kSeqFieldCount; ++f)
             vorn::stepFieldRef (p.steps[i], fieldAt (f)) = roundHalfAway (stepValues[i][f]->load());
     return p;
 }
@@ -96,7 +96,7 @@ void VornSynthProcessor::showInParams (int index, bool saveBackFirst)
         setParameterPlain (*seqLenParam, (float) len);
 
     for (int i = 0; i < vorn::kSeqSteps; ++i)
-        for (int f = 0; f < 6; ++f)
+        for (int f = 0; f < vorn::kSeqFieldCount; ++f)
         {
             const int v = vorn::stepFieldValue (p.steps[i], fieldAt (f));
             if (v != roundHalfAway (stepValues[i][f]->load()))

@@ -46,9 +46,9 @@ void VornSynthProcessor::patternsFromTree (const juce::ValueTree& tree, bool)
 
 juce::String VornSynthProcessor::bankToText (int bank)
 {
-    vorn::SeqPattern eight[8];
-    for (int k = 0; k < 8; ++k)
-        eight[k] = getPattern (bank * 8 + k);
+    vorn::SeqPattern eight[vorn::kSeqSlotsPerBank];
+    for (int k = 0; k < vorn::kSeqSlotsPerBank; ++k)
+        eight[k] = getPattern (bank * vorn::kSeqSlotsPerBank + k);
     return ::bankText (eight);
 }
 

@@ -86,7 +86,7 @@ juce::String oneLineXml (const juce::XmlElement& element)
 std::unique_ptr<juce::XmlElement> bankXml (const vorn::SeqPattern* eightPatterns)
 {
     auto e = std::make_unique<juce::XmlElement> (kBankTag);
-    for (int k = 0; k < 8; ++k)
+    for (int k = 0; k < vorn::kSeqSlotsPerBank; ++k)
         e->addChildElement (patternXml (eightPatterns[k], k).release());
     return e;
 }
@@ -107,7 +107,7 @@ BankTextContent readBankXml (const juce::XmlElement& element)
         if (! child->getTagName().equalsIgnoreCase (kPatternTag) || ! child->hasAttribute ("index"))
             continue;
         const int index = intAttribute (*child, "index", -1);
-        if (index >= 0 && index < 8)
+        if (index >= 0 && index < vorn::kSeqSlotsPerBank)
             content.slots.emplace_back (index, readPattern (*child));
     }
     return content;

@@ -72,7 +72,7 @@ VornSynthProcessor::VornSynthProcessor()
     }
 
     for (int i = 0; i < vorn::kSeqSteps; ++i)
-        for (int f = 0; f < 6; ++f)
+        for (int f = 0; f < vorn::kSeqFieldCount; ++f)
         {
             const juce::String id (vorn::stepId (i, vorn::kSeqFields[f]));
             stepParams[i][f] = hostParams.list[hostParams.index.at (id)];

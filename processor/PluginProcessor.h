@@ -11,6 +11,7 @@
 #include "processor/core/SideChain.h"
 #include "processor/core/Transport.h"
 #include "sequencer/SeqRecords.h"
+#include "sequencer/SeqText.h"
 #include "sequencer/Sequencer.h"
 
 #include <atomic>
@@ -475,9 +476,9 @@ private:
     juce::uint32 lastBlockChangeMs = juce::Time::getMillisecondCounter();
     bool stallLogged = false;
 
-    // The step parameters, cached at construction: [step][note, oct, gate, acc, slide, mod].
-    juce::RangedAudioParameter* stepParams[vorn::kSeqSteps][6] = {};
-    std::atomic<float>* stepValues[vorn::kSeqSteps][6] = {};
+    // The step parameters, cached at construction: [step][field in vorn::kSeqFields order].
+    juce::RangedAudioParameter* stepParams[vorn::kSeqSteps][vorn::kSeqFieldCount] = {};
+    std::atomic<float>* stepValues[vorn::kSeqSteps][vorn::kSeqFieldCount] = {};
     juce::RangedAudioParameter* seqLenParam = nullptr;
     std::atomic<float>* seqLenValue = nullptr;
     double sampleRate = 44100.0;

@@ -158,15 +158,15 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
     if (! tree.isValid())
         return;
 
-    // 1. The patterns aside.
+    // The patterns aside.
     auto savedPatterns = tree.getChildWithName (kPatternsType);
     if (savedPatterns.isValid())
         tree.removeChild (savedPatterns, nullptr);
 
-    // 2. The version that wrote the state.
+    // The version that wrote the state.
     const int stateVersion = tree.hasProperty ("stateVersion") ? leadingInt (tree["stateVersion"]) : 1;
 
-    // 3. The saved parameters, last to first; each list ends up in document order.
+    // The saved parameters, last to first; each list ends up in document order.
     juce::StringArray unknown, noValue, syncMoved;
     int found = 0;
     for (int i = tree.getNumChildren(); --i >= 0;)
@@ -215,7 +215,7 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
         child.setProperty ("value", value, nullptr);
     }
 
-    // 4. Switches of effects that older states had no on/off parameter for.
+    // Switches of effects that older states had no on/off parameter for.
     const auto savedOn = [&tree] (const char* id) {
         const auto child = tree.getChildWithProperty ("id", id);
         return child.isValid() && (float) child["value"] >= 0.5f;
@@ -223,7 +223,7 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
     const bool chorusWasOn = savedOn ("chorus_1") || savedOn ("chorus_2");
     const bool phaserWasOn = savedOn ("ph_on");
 
-    // 5. Parameters the state does not hold take their defaults.
+    // Parameters the state does not hold take their defaults.
     std::set<juce::String> saved;
     for (const auto& child : tree)
         if (child.hasProperty ("id"))
@@ -244,7 +244,7 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
         tree.appendChild (child, nullptr);
     }
 
-    // 6. Values older states derive from what they do hold.
+    // Values older states derive from what they do hold.
     const auto setValue = [&tree] (const char* id, const juce::var& v) {
         tree.getChildWithProperty ("id", id).setProperty ("value", v, nullptr);
     };
@@ -256,7 +256,7 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
     if (missing.contains ("ph_stereo") && phaserWasOn)
         setValue ("ph_stereo", 0.5);
 
-    // 7. The report, from the root's attributes as they were saved.
+    // The report, from the root's attributes as they were saved.
     const auto attribute = [&tree] (const char* name, const char* absent) {
         return tree.hasProperty (name) ? oneLine (tree[name].toString()) : juce::String (absent);
     };
@@ -272,7 +272,7 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
            << (savedPatterns.isValid() ? juce::String (savedPatterns.getNumChildren()) + " patterns found"
                                        : juce::String ("no PATTERNS block (older project) - its step parameters become A1"));
 
-    // 8. The preset identity, with the names older versions gave factory presets.
+    // The preset identity, with the names older versions gave factory presets.
     const int lastProgram = (int) presets().size() - 1;
     const int newProgram = juce::jlimit (0, lastProgram, tree.hasProperty ("program") ? leadingInt (tree["program"]) : 0);
     const auto& row = presets()[(size_t) newProgram];
@@ -299,7 +299,7 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
         presetCategory = newCategory;
     }
 
-    // 9. View settings; "nan" counts as absent.
+    // View settings; "nan" counts as absent.
     if (tree.hasProperty ("viewScale"))
         if (const auto v = vornparams::finiteFloatOrZero (tree["viewScale"].toString().toStdString()))
             editorScale.store (juce::jlimit (0.6f, 1.6f, *v));
@@ -314,7 +314,7 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
     for (const auto& child : tree)
         savedValues.emplace_back (child["id"].toString(), (float) child["value"]);
 
-    // 10. One bulk write: the tree becomes the parameter state, then the bank.
+    // One bulk write: the tree becomes the parameter state, then the bank.
     {
         BulkWrite bulk (*this);
         apvts.replaceState (tree);
@@ -325,11 +325,11 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
             resetPatterns();
     }
 
-    // 11. Whether the sound differs from the preset it names.
+    // Whether the sound differs from the preset it names.
     const bool modified = tree.hasProperty ("presetModified") ? readBool (tree["presetModified"]) : differsFromPreset();
     modifiedSinceLoad.store (modified);
 
-    // 12. and 13. Program changes are held off for a while, and the values are looked at again later.
+    // Program changes are held off for a while, and the values are looked at again later.
     std::map<juce::String, float> snapshot;
     int differing = 0;
     for (const auto& [id, value] : savedValues)
@@ -350,7 +350,7 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
         loadSnapshotMs = juce::Time::getMillisecondCounter();
     }
 
-    // 14. The last line.
+    // The log entry's last line.
     report << "\n    applied: "
            << (differing == 0 ? juce::String ("all values match the saved ones")
                               : juce::String (differing) + " values differ from the saved ones")

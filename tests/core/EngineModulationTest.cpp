@@ -31,6 +31,9 @@ int rowOf (const char* id) { return dstOf (id) - vorn::kFirstFxDst; }
 constexpr int kReadoutFx = vorn::readoutIndex (vorn::kReadFx);
 constexpr int kReadoutCutoff = vorn::readoutIndex (vorn::kReadCutoff);
 
+// The readout of a group's member (oscillator, LFO or envelope number from 0).
+constexpr int readout (vorn::ReadoutGroup group, int member = 0) { return vorn::readoutIndex (group, member); }
+
 // A sounding voice whose matrix carries the mod wheel (a constant source) at
 // the given value into the given destinations, each slot at amount 1.
 EngineRig wheelRig (vorn::Params p, float wheel, std::initializer_list<int> dsts, int notes = 1)
@@ -230,7 +233,7 @@ TEST (Readouts, KeepTheirValuesWithAllKindsZeroWhenNoVoiceSounds)
     p.env[0].r = 0.01f;
     EngineRig rig = wheelRig (p, 0.5f, { vorn::kDstCutoff, dstOf ("rev_mix") });
     const float cutoff = rig.e().modViewValue[kReadoutCutoff];
-    EXPECT_EQ (rig.e().modViewKind[33], 1);
+    EXPECT_EQ (rig.e().modViewKind[kReadoutCutoff], 1);
     rig.e().allNotesOff();
     rig.renderSeconds (0.1);
     for (int k = 0; k < vorn::Engine::kNumReadouts; ++k)
@@ -247,10 +250,10 @@ TEST (Readouts, SequencerTypeSourcesWinOverVoiceSources)
     EngineRig rig (p, kRate);
     rig.noteOn (0, 60);
     rig.render (64);
-    for (int j = 0; j < 8; ++j)
-        EXPECT_EQ (rig.e().modViewKind[j], 2) << j;   // pitch readouts
-    EXPECT_EQ (rig.e().modViewKind[8], 0);           // oscillator 1 level: untouched
-    EXPECT_EQ (rig.e().modViewKind[9], 1);           // oscillator 2 level: an LFO
+    for (int j = 0; j < vorn::kNumOscs; ++j)
+        EXPECT_EQ (rig.e().modViewKind[readout (vorn::kReadOscPitch, j)], 2) << j;
+    EXPECT_EQ (rig.e().modViewKind[readout (vorn::kReadOscLevel, 0)], 0); // untouched
+    EXPECT_EQ (rig.e().modViewKind[readout (vorn::kReadOscLevel, 1)], 1); // an LFO
 }
 
 TEST (Readouts, ShowTheModulatedValuesInTheParametersUnits)
@@ -268,22 +271,22 @@ TEST (Readouts, ShowTheModulatedValuesInTheParametersUnits)
                                 vorn::kDstLfoRate1 + 1, vorn::kDstMsegSpeed1, vorn::kDstPulseWidth, vorn::kDstOscPan1 + 3 },
                               3);
     const float* v = rig.e().modViewValue;
-    EXPECT_FLOAT_EQ (v[2], 7.0f + 24.0f * wheel);              // oscillator 3 pitch, semitones
-    EXPECT_FLOAT_EQ (v[0], 24.0f * wheel);
-    EXPECT_FLOAT_EQ (v[9], 0.75f);                             // oscillator 2 level
-    EXPECT_FLOAT_EQ (v[16], 0.5f + 0.45f * wheel);             // pulse widths
-    EXPECT_FLOAT_EQ (v[27], wheel);                            // oscillator 4 pan
-    EXPECT_FLOAT_EQ (v[32], 0.45f);                            // sub level
-    EXPECT_FLOAT_EQ (v[34], 1.0f);                             // resonance, clamped
-    EXPECT_FLOAT_EQ (v[38], 2.0f * 2.0f);                      // LFO 2 rate: four octaves per unit
-    EXPECT_FLOAT_EQ (v[45], 4.0f / std::exp2 (0.75f));         // envelope 1 length
-    EXPECT_EQ (rig.e().modViewKind[38], 1);
+    EXPECT_FLOAT_EQ (v[readout (vorn::kReadOscPitch, 2)], 7.0f + 24.0f * wheel); // semitones
+    EXPECT_FLOAT_EQ (v[readout (vorn::kReadOscPitch, 0)], 24.0f * wheel);
+    EXPECT_FLOAT_EQ (v[readout (vorn::kReadOscLevel, 1)], 0.75f);
+    EXPECT_FLOAT_EQ (v[readout (vorn::kReadOscWidth, 0)], 0.5f + 0.45f * wheel); // pulse widths
+    EXPECT_FLOAT_EQ (v[readout (vorn::kReadOscPan, 3)], wheel);
+    EXPECT_FLOAT_EQ (v[readout (vorn::kReadSubLevel)], 0.45f);
+    EXPECT_FLOAT_EQ (v[readout (vorn::kReadResonance)], 1.0f);                  // clamped
+    EXPECT_FLOAT_EQ (v[readout (vorn::kReadLfoRate, 1)], 2.0f * 2.0f);          // four octaves per unit
+    EXPECT_FLOAT_EQ (v[readout (vorn::kReadMsegLength, 0)], 4.0f / std::exp2 (0.75f));
+    EXPECT_EQ (rig.e().modViewKind[readout (vorn::kReadLfoRate, 1)], 1);
 
     rig.p.lfo[1].sync = 7;
     rig.p.mseg[0].sync = 7;
     rig.render (16);
-    EXPECT_EQ (rig.e().modViewKind[38], 0);                    // synced rates show no arc
-    EXPECT_EQ (rig.e().modViewKind[45], 0);
+    EXPECT_EQ (rig.e().modViewKind[readout (vorn::kReadLfoRate, 1)], 0); // synced rates show no arc
+    EXPECT_EQ (rig.e().modViewKind[readout (vorn::kReadMsegLength, 0)], 0);
 }
 
 TEST (Readouts, CutoffShowsTheFilterEnvelopeAndTheAccentSweep)
@@ -295,21 +298,21 @@ TEST (Readouts, CutoffShowsTheFilterEnvelopeAndTheAccentSweep)
     EngineRig still (p, kRate);
     still.noteOn (0, 60);
     still.renderSeconds (0.1);
-    EXPECT_EQ (still.e().modViewKind[33], 0);
+    EXPECT_EQ (still.e().modViewKind[kReadoutCutoff], 0);
     EXPECT_FLOAT_EQ (still.e().modViewValue[kReadoutCutoff], 500.0f);
 
     p.f_env = 0.5f; // sustain 0.5 x 0.5 x 6 = 1.5 octaves
     EngineRig env (p, kRate);
     env.noteOn (0, 60);
     env.renderSeconds (0.1);
-    EXPECT_EQ (env.e().modViewKind[33], 1);
+    EXPECT_EQ (env.e().modViewKind[kReadoutCutoff], 1);
     EXPECT_NEAR (env.e().modViewValue[kReadoutCutoff], 500.0f * std::exp2 (1.5f), 0.5f);
 
     p.acc_amount = 1.0f;
     EngineRig accent (p, kRate);
     accent.e().seqNoteOn (60, true, false, accent.p);
     accent.renderSeconds (0.1);
-    EXPECT_EQ (accent.e().modViewKind[33], 2);
+    EXPECT_EQ (accent.e().modViewKind[kReadoutCutoff], 2);
     EXPECT_GT (accent.e().modViewValue[kReadoutCutoff], 500.0f * std::exp2 (1.5f) * 1.2f);
     EXPECT_LE (accent.e().modViewValue[kReadoutCutoff], 20000.0f);
 }
