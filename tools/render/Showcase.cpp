@@ -7,6 +7,9 @@
 #include "editor/pages/FilterPage.h"
 #include "editor/pages/OscPage.h"
 #include "editor/sequencer/SeqPage.h"
+#include "editor/pages/LfoPage.h"
+#include "editor/pages/MatrixPage.h"
+#include "editor/pages/MsegPage.h"
 
 #include <cmath>
 
@@ -259,6 +262,22 @@ void setSequencerDemo (VornSynthProcessor& p)
     setPlain (p, "seq_scale", 2.0f);
 }
 
+namespace {
+
+// A tab page at its size in the main panel.
+std::function<std::unique_ptr<juce::Component> (VornSynthProcessor&)>
+    sizedPage (std::unique_ptr<juce::Component> (*make) (VornSynthProcessor&))
+{
+    return [make] (VornSynthProcessor& p)
+    {
+        auto page = make (p);
+        page->setSize (ControlsPage::kWidth, ControlsPage::kHeight);
+        return page;
+    };
+}
+
+} // namespace
+
 const std::vector<Target>& targets()
 {
     static const std::vector<Target> list {
@@ -293,6 +312,9 @@ const std::vector<Target>& targets()
           } },
         { "editor", "the editor window as the host opens it (1000 x 790)",
           [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> { return std::make_unique<EditorHolder> (p); } },
+        { "lfos", "the LFOs page (1000 x 624)", sizedPage (makeLfoPage) },
+        { "mseg", "the Multi-stage page (1000 x 624)", sizedPage (makeMsegPage) },
+        { "matrix", "the Matrix page (1000 x 624)", sizedPage (makeMatrixPage) },
     };
     return list;
 }
