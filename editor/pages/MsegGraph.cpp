@@ -22,6 +22,21 @@ float laidOutTime (float rawTime) { return std::max (0.001f, rawTime); }
 
 MsegGraph::MsegGraph (juce::AudioProcessorValueTreeState& s, int n) : state (s), mseg (n)
 {
+    const auto prefix = "m" + juce::String (n) + "_";
+    auto value = [&] (const juce::String& name) { return state.getRawParameterValue (prefix + name); };
+    values.stages = value ("stages");
+    values.start = value ("start");
+    values.sus = value ("sus");
+    values.loop = value ("loop");
+    values.sync = value ("sync");
+    values.grid = value ("grid");
+    values.free = value ("free");
+    for (int i = 1; i <= 16; ++i)
+    {
+        values.level[(size_t) i - 1] = value ("l" + juce::String (i));
+        values.time[(size_t) i - 1] = value ("t" + juce::String (i));
+        values.curve[(size_t) i - 1] = value ("c" + juce::String (i));
+    }
     startTimer (kTimerMs);
 }
 
@@ -51,12 +66,12 @@ juce::RangedAudioParameter* MsegGraph::param (const juce::String& id) const
 
 int MsegGraph::stageCount() const
 {
-    return juce::jlimit (1, 16, (int) raw ("stages"));
+    return juce::jlimit (1, 16, (int) load (values.stages));
 }
 
 int MsegGraph::freeMask() const
 {
-    return (int) raw ("free");
+    return (int) load (values.free);
 }
 
 juce::Rectangle<float> MsegGraph::plotArea() const
@@ -66,7 +81,7 @@ juce::Rectangle<float> MsegGraph::plotArea() const
 
 juce::Point<float> MsegGraph::startNode (juce::Rectangle<float> area) const
 {
-    return { area.getX(), area.getBottom() - raw ("start") * area.getHeight() };
+    return { area.getX(), area.getBottom() - load (values.start) * area.getHeight() };
 }
 
 std::vector<juce::Point<float>> MsegGraph::nodes (juce::Rectangle<float> area) const
@@ -74,16 +89,16 @@ std::vector<juce::Point<float>> MsegGraph::nodes (juce::Rectangle<float> area) c
     const int n = stageCount();
     float total = 0.0f;
     for (int i = 1; i <= n; ++i)
-        total += laidOutTime (raw (pid ("t", i)));
+        total += laidOutTime (time (i));
 
     std::vector<juce::Point<float>> points;
     points.reserve ((size_t) n);
     float sum = 0.0f;
     for (int i = 1; i <= n; ++i)
     {
-        sum += laidOutTime (raw (pid ("t", i)));
+        sum += laidOutTime (time (i));
         points.push_back ({ area.getX() + area.getWidth() * sum / total,
-                            area.getBottom() - raw (pid ("l", i)) * area.getHeight() });
+                            area.getBottom() - level (i) * area.getHeight() });
     }
     return points;
 }
@@ -100,17 +115,17 @@ juce::Point<float> MsegGraph::diamond (int k, const std::vector<juce::Point<floa
 {
     const auto p = k == 1 ? start : points[(size_t) k - 2];
     const auto q = points[(size_t) k - 1];
-    return { (p.x + q.x) * 0.5f, p.y + (q.y - p.y) * curveAt (0.5f, raw (pid ("c", k))) };
+    return { (p.x + q.x) * 0.5f, p.y + (q.y - p.y) * curveAt (0.5f, curve (k)) };
 }
 
 std::vector<MsegGraph::GridLine> MsegGraph::gridLines() const
 {
     std::vector<GridLine> lines;
-    const int g = std::min ((int) raw ("grid"), vorn::kNumGridChoices - 1);
+    const int g = std::min ((int) load (values.grid), vorn::kNumGridChoices - 1);
     if (g < 1)
         return lines;
 
-    const int s = (int) raw ("sync");
+    const int s = (int) load (values.sync);
     const double length = s < 1 ? 4.0 : (double) vorn::kSyncBeats[std::min (s, vorn::kNumSyncChoices - 1)];
     const double step = (double) vorn::kGridBeats[g];
     for (int k = 1;; ++k)
@@ -240,7 +255,7 @@ void MsegGraph::mouseDown (const juce::MouseEvent& e)
             dragMode = 3;
             dragIndex = k - 1;
             downY = pos.y;
-            curveAtDown = raw (pid ("c", k));
+            curveAtDown = curve (k);
             curveSign = q.y >= p.y ? 1.0f : -1.0f;
             beginGesture (pid ("c", k));
             return;
@@ -295,7 +310,7 @@ void MsegGraph::dragStage (int k, juce::Point<float> pointer, bool snap)
     std::vector<float> t ((size_t) n + 1, 0.0f);   // 1-based
     float total = 0.0f;
     for (int i = 1; i <= n; ++i)
-        total += (t[(size_t) i] = laidOutTime (raw (pid ("t", i))));
+        total += (t[(size_t) i] = laidOutTime (time (i)));
     std::vector<float> s ((size_t) n + 1, 0.0f);
     for (int i = 1; i <= n; ++i)
         s[(size_t) i] = s[(size_t) i - 1] + t[(size_t) i] / total;
@@ -423,7 +438,7 @@ void MsegGraph::paint (juce::Graphics& g)
     {
         const auto p = k == 1 ? start : points[(size_t) k - 2];
         const auto q = points[(size_t) k - 1];
-        const float cv = raw (pid ("c", k));
+        const float cv = curve (k);
         for (int j = 1; j <= kCurveSegments; ++j)
         {
             const float t = (float) j / (float) kCurveSegments;
@@ -441,8 +456,8 @@ void MsegGraph::paint (juce::Graphics& g)
 
     g.setFont (sans (10.0f, true));
     g.setColour (col::coral);
-    const bool loop = raw ("loop") > 0.5f;
-    const int sus = (int) raw ("sus");
+    const bool loop = load (values.loop) > 0.5f;
+    const int sus = (int) load (values.sus);
     if (loop)
     {
         g.drawText ("LOOP", juce::Rectangle<int> ((int) (kLeft + aw) - 60, (int) kTop, 58, 12),

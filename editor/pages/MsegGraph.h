@@ -3,6 +3,8 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <array>
+#include <atomic>
 #include <vector>
 
 namespace vorn {
@@ -79,8 +81,27 @@ private:
     void dragStage (int k, juce::Point<float> pointer, bool snap);
     void drawNode (juce::Graphics& g, juce::Point<float> centre, bool free) const;
 
+    // The envelope's raw values, looked up once: the graph reads them on every
+    // paint, 20 times a second while it shows.
+    struct Values
+    {
+        std::atomic<float>* stages = nullptr;
+        std::atomic<float>* start = nullptr;
+        std::atomic<float>* sus = nullptr;
+        std::atomic<float>* loop = nullptr;
+        std::atomic<float>* sync = nullptr;
+        std::atomic<float>* grid = nullptr;
+        std::atomic<float>* free = nullptr;
+        std::array<std::atomic<float>*, 16> level {}, time {}, curve {};
+    };
+    static float load (const std::atomic<float>* v) { return v != nullptr ? v->load() : 0.0f; }
+    float level (int i) const { return load (values.level[(size_t) i - 1]); }
+    float time (int i) const { return load (values.time[(size_t) i - 1]); }
+    float curve (int i) const { return load (values.curve[(size_t) i - 1]); }
+
     juce::AudioProcessorValueTreeState& state;
     int mseg;
+    Values values;
     int dragMode = 0;     // 0 none, 1 start node, 2 stage node, 3 curve diamond
     int dragIndex = 0;
     float downY = 0.0f;
