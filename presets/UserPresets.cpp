@@ -154,3 +154,13 @@ bool VornSynthProcessor::loadPresetXml (const juce::XmlElement& root, const Pres
     modifiedSinceLoad.store (false);
     return true;
 }
+
+void VornSynthProcessor::presetSaved (const juce::String& name, const juce::String& category)
+{
+    {
+        const std::lock_guard<std::mutex> identity (stateLock);
+        presetName = name;
+        presetCategory = category;
+    }
+    modifiedSinceLoad.exchange (false);
+}

@@ -285,6 +285,9 @@ public:
     // The same for a user preset already parsed (a file's root element).
     // False, with nothing changed, when it is no user preset.
     bool loadPresetXml (const juce::XmlElement& root, const PresetInfo& entry);
+    // The sound was just saved as the user preset `name` in `category`: that
+    // is now the loaded preset, unmodified.
+    void presetSaved (const juce::String& name, const juce::String& category);
 
     // --- pattern export (message thread) ----------------------------------
     // The patterns an export or render plays, after a save-back: the chain in

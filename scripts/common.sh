@@ -57,7 +57,8 @@ vorn_fetch_font() {
 # Sanitized builds, each in a folder of its own, each building only what it
 # runs:
 #   build-asan  the one AddressSanitizer + UBSan build (clang, libFuzzer's
-#               coverage everywhere): the fuzz targets and the core's tests
+#               coverage everywhere): the fuzz targets, the core's tests and the
+#               editor opened and closed many times
 #   build-tsan  ThreadSanitizer for the hand-offs between threads: the
 #               JUCE-free core's, so JUCE is never rebuilt under it
 VORN_ASAN_BUILD=${VORN_ASAN_BUILD:-$VORN_ROOT/build-asan}
@@ -108,6 +109,15 @@ vorn_tsan_plugin_tests() {
 # one made with another starts afresh.
 vorn_generator() {
     if command -v ninja >/dev/null 2>&1; then echo "Ninja"; else echo "Unix Makefiles"; fi
+}
+
+# The editor window under AddressSanitizer and UBSan: opened, drawn and closed
+# many times over one processor (the leak check runs at exit), without a
+# display.
+vorn_asan_editor_tests() {
+    vorn_asan_build --target vorn_gui_tests
+    (cd "$VORN_ASAN_BUILD" && DISPLAY= vorn_asan_run ./tests/gui/vorn_gui_tests --gtest_brief=1 \
+        --gtest_filter='EditorWindow*:*EditorWindowAtScale*')
 }
 
 # Builds every fuzz target and runs each for $1 inputs (default 500) from its

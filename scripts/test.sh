@@ -16,6 +16,9 @@ vorn_build -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=ON -DVORN_WERROR=ON
 vorn_tsan_tests
 vorn_asan_tests
 
+# The editor opened and closed many times, under AddressSanitizer.
+vorn_asan_editor_tests
+
 # Untrusted input (state chunks, preset files, pattern XML) through the fuzz
 # targets under AddressSanitizer and UBSan, briefly.
 vorn_fuzz "${VORN_FUZZ_RUNS:-500}"

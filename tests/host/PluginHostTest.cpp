@@ -1,6 +1,7 @@
 // Loads the built VST3 and LV2 bundles through JUCE's own hosting classes, as
 // a host does, and checks what a host sees.
 
+#include "HostLoading.h"
 #include "params/Registry.h"
 #include "presets/FactoryPatches.h"
 #include "support/RecordingVisitor.h"
@@ -16,37 +17,8 @@
 
 namespace {
 
-struct Loaded
-{
-    std::unique_ptr<juce::AudioPluginInstance> instance;
-    juce::String error;
-};
-
-Loaded load (juce::AudioPluginFormat& format, const juce::String& fileOrId)
-{
-    juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, fileOrId);
-    Loaded result;
-    if (found.isEmpty())
-    {
-        result.error = "no plug-in found in " + fileOrId;
-        return result;
-    }
-    result.instance = format.createInstanceFromDescription (*found[0], 48000.0, 512, result.error);
-    return result;
-}
-
-juce::File lv2BundleInHome()
-{
-    // JUCE's LV2 host looks only in ~/.lv2 and the system folders; HOME is a
-    // temporary folder here, so link the built bundle into it.
-    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
-    const auto link = home.getChildFile (".lv2").getChildFile ("VornSynth.lv2");
-    link.getParentDirectory().createDirectory();
-    if (! link.exists())
-        juce::File (VORN_LV2_BUNDLE).createSymbolicLink (link, true);
-    return link;
-}
+using vornhost::load;
+using vornhost::lv2BundleInHome;
 
 // The registry's parameters as the host sees them, by our string id: VST3
 // hosts see a 31-bit hash of it, LV2 hosts "des:<plug-in URI>:<id>".

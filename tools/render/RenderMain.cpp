@@ -5,7 +5,8 @@
 //   vorn_render [--target NAME|all]... [--scale PERCENT]... [--out FOLDER]
 //
 // Defaults: every target, at 100 %, into ./shots. Files are named
-// NAME-PERCENT.png. The processor it builds runs with HOME in a temporary
+// NAME-PERCENT.png. For the editor window the percentage is its view scale
+// (60 to 160, as the window allows). The processor it builds runs with HOME in a temporary
 // folder, so the user's settings, presets and log are neither read nor written.
 
 #include "Showcase.h"
@@ -84,9 +85,12 @@ int run (const juce::StringArray& args)
         }
         for (const int percent : percents)
         {
+            const float scale = (float) percent / 100.0f;
+            if (target->atViewScale)
+                processor.setViewScale (scale);
             showcase::Backdrop backdrop (target->make (processor));
             backdrop.setLookAndFeel (&look);
-            const auto image = showcase::render (backdrop, (float) percent / 100.0f);
+            const auto image = showcase::render (backdrop, target->atViewScale ? 1.0f : scale);
             backdrop.setLookAndFeel (nullptr);
 
             const auto file = out.getChildFile (name + "-" + juce::String (percent) + ".png");

@@ -4,6 +4,7 @@
 #include "editor/look/Fonts.h"
 #include "editor/look/HelpTexts.h"
 #include "editor/look/Palette.h"
+#include "editor/Content.h"
 #include "editor/pages/FilterPage.h"
 #include "editor/pages/OscPage.h"
 #include "editor/sequencer/SeqPage.h"
@@ -212,13 +213,14 @@ void Backdrop::paint (juce::Graphics& g)
     g.fillAll (col::body);
 }
 
-EditorHolder::EditorHolder (VornSynthProcessor& p) : processor (p)
+EditorHolder::EditorHolder (VornSynthProcessor& p, std::function<void (VornSynthEditor&)> setUp) : processor (p)
 {
-    // The window at the canvas size: the render's scale stands for the view scale.
-    processor.setViewScale (1.0f);
-    editor.reset (processor.createEditorIfNeeded());
+    editor.reset (dynamic_cast<VornSynthEditor*> (processor.createEditorIfNeeded()));
+    jassert (editor != nullptr);
     setSize (editor->getWidth(), editor->getHeight());
     addAndMakeVisible (*editor);
+    if (setUp)
+        setUp (*editor);
 }
 
 EditorHolder::~EditorHolder()
@@ -310,11 +312,29 @@ const std::vector<Target>& targets()
               page->timerCallback();
               return page;
           } },
-        { "editor", "the editor window as the host opens it (1000 x 790)",
-          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> { return std::make_unique<EditorHolder> (p); } },
         { "lfos", "the LFOs page (1000 x 624)", sizedPage (makeLfoPage) },
         { "mseg", "the Multi-stage page (1000 x 624)", sizedPage (makeMsegPage) },
         { "matrix", "the Matrix page (1000 x 624)", sizedPage (makeMatrixPage) },
+        { "editor", "the editor window as a host opens it, at the view scale",
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> { return std::make_unique<EditorHolder> (p); },
+          true },
+        { "browser", "the editor with the preset browser open on the loaded preset",
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component>
+          {
+              return std::make_unique<EditorHolder> (p, [] (VornSynthEditor& e) { e.panel().openBrowser(); });
+          },
+          true },
+        { "save", "the editor with the save panel open and a name typed",
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component>
+          {
+              return std::make_unique<EditorHolder> (p, [] (VornSynthEditor& e)
+              {
+                  auto& panel = e.panel();
+                  panel.openSavePanel();
+                  panel.savePanel.nameEditor.setText ("Night Drive", true);
+              });
+          },
+          true },
     };
     return list;
 }

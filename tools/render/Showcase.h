@@ -5,11 +5,12 @@
 // processor; the tool (and the GUI tests) give it the editor's look, a
 // backdrop of the editor's background colour and their chosen scale.
 //
-// Adding the editor window or a page later is one more entry in targets().
+// Adding a page later is one more entry in targets().
 
 #include "editor/look/ControlBank.h"
 #include "editor/look/GraphView.h"
 #include "editor/look/Page.h"
+#include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
 #include <functional>
@@ -23,6 +24,9 @@ struct Target
     juce::String name;          // file name stem and --target argument
     juce::String description;
     std::function<std::unique_ptr<juce::Component> (VornSynthProcessor&)> make;   // sized by make()
+    // The scale is the processor's view scale: the target is made at that
+    // scale, as a host would open the window, and drawn at 100 %.
+    bool atViewScale = false;
 };
 
 const std::vector<Target>& targets();
@@ -106,16 +110,20 @@ private:
 };
 
 // Holds the processor's editor window the way a host does: the editor is
-// created by the processor and told to the processor before it goes.
+// created by the processor at its view scale and told to the processor before
+// it goes. `setUp`, when given, is run on the window once it is built.
 class EditorHolder : public juce::Component
 {
 public:
-    explicit EditorHolder (VornSynthProcessor& processor);
+    explicit EditorHolder (VornSynthProcessor& processor,
+                           std::function<void (VornSynthEditor&)> setUp = {});
     ~EditorHolder() override;
+
+    VornSynthEditor& window() { return *editor; }
 
 private:
     VornSynthProcessor& processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    std::unique_ptr<VornSynthEditor> editor;
 };
 
 // Renders `component` (with its children) at `scale` into an image.

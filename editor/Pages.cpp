@@ -1,0 +1,24 @@
+#include "Pages.h"
+
+#include "editor/look/Page.h"
+
+std::unique_ptr<juce::Component> emptyPage (VornSynthProcessor&)
+{
+    return std::make_unique<Page>();
+}
+
+const std::vector<TabPage>& editorPages()
+{
+    // Built once: the texts hold no per-editor state.
+    static const std::vector<TabPage> pages {
+        { "Oscillators", "Oscillators\nThe 8 oscillators, the sub, and the stereo and output controls.", emptyPage },
+        { "Filter + Env", "Filter + Env\nThe filter, the four envelopes, Accent & Slide and the distortion.", emptyPage },
+        { "LFOs", "LFOs\nFour LFOs: repeating wobbles you route on the Matrix page.", emptyPage },
+        { "Multi-stage", "Multi-stage\nFour envelopes you draw yourself. Loop one to make a custom LFO.", emptyPage },
+        { "Matrix", "Matrix\nConnects sources (LFOs, envelopes, mod wheel...) to what they move.", emptyPage },
+        { "Voice", "Voice\nPoly, mono or legato, glide, unison and the Pump.", emptyPage },
+        { "Effects", "Effects\nChorus, Phaser, Delay, Reverb, EQ and Compressor, in that order, plus the FX low cut.", emptyPage },
+        { "Sequencer", "Sequencer\nThe 16-step acid sequencer, pattern banks, chain and MIDI export.", emptyPage },
+    };
+    return pages;
+}

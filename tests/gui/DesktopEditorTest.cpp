@@ -1,0 +1,135 @@
+// The editor with a display: the Init dialog, and the window on screen
+// following the view-size box as a standalone window or a host's does.
+
+#include "EditorFixture.h"
+
+#include "editor/look/Palette.h"
+
+using namespace vorngui;
+
+namespace {
+
+juce::AlertWindow* modalAlert()
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    for (int i = modal.getNumModalComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
+            return alert;
+    return nullptr;
+}
+
+juce::TextButton* buttonOf (juce::Component& window, const juce::String& text)
+{
+    for (auto* child : window.getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == text)
+            return b;
+    return nullptr;
+}
+
+// The editor in a top-level window, as the standalone app holds it.
+class DesktopEditor : public EditorTest
+{
+protected:
+    void SetUp() override
+    {
+        VORN_NEEDS_DISPLAY();
+        open (0.85f);
+        window = std::make_unique<juce::DocumentWindow> ("VornSynth", juce::Colours::black, 0, true);
+        window->setUsingNativeTitleBar (true);
+        window->setContentNonOwned (editor.get(), true);
+        window->setTopLeftPosition (20, 20);
+        window->setVisible (true);
+        if (auto* peer = window->getPeer())
+            peer->grabFocus();   // in front, as a plug-in window in use is
+        pump (100);
+    }
+
+    ~DesktopEditor() override
+    {
+        while (auto* alert = modalAlert())
+        {
+            alert->exitModalState (0);
+            pump (50);
+        }
+        if (window != nullptr)
+            window->clearContentComponent();
+        window.reset();
+    }
+
+    juce::AlertWindow* openInit()
+    {
+        panel().initButton.triggerClick();
+        pumpUntil ([] { return modalAlert() != nullptr; });
+        return modalAlert();
+    }
+
+    std::unique_ptr<juce::DocumentWindow> window;
+};
+
+} // namespace
+
+TEST_F (DesktopEditor, InitAsksFirstAndCancelChangesNothing)
+{
+    set ("f_cutoff", 700.0f);
+    const auto depth = processor.undoDepth();
+
+    auto* dialog = openInit();
+    ASSERT_NE (dialog, nullptr);
+    EXPECT_EQ (dialog->getName(), "Reset the sound?");
+    EXPECT_EQ (&dialog->getLookAndFeel(), &editor->getLookAndFeel()) << "the editor's look";
+    auto* reset = buttonOf (*dialog, "Reset");
+    ASSERT_NE (reset, nullptr);
+    EXPECT_TRUE ((bool) reset->getProperties()["warn"]);
+    ASSERT_NE (buttonOf (*dialog, "Cancel"), nullptr);
+
+    // Escape is Cancel.
+    EXPECT_TRUE (static_cast<juce::Component*> (dialog)->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    ASSERT_TRUE (pumpUntil ([] { return modalAlert() == nullptr; }));
+    EXPECT_NEAR (value ("f_cutoff"), 700.0f, 0.5f);
+    EXPECT_EQ (processor.undoDepth(), depth);
+    EXPECT_EQ (processor.presetIdentity().name, "Twang Bass");
+}
+
+TEST_F (DesktopEditor, InitResetsTheSoundAndUndoBringsItBack)
+{
+    set ("f_cutoff", 700.0f);
+    auto* dialog = openInit();
+    ASSERT_NE (dialog, nullptr);
+    buttonOf (*dialog, "Reset")->triggerClick();
+    ASSERT_TRUE (pumpUntil ([&] { return processor.presetIdentity().name == "Init"; }));
+    EXPECT_EQ (panel().presetBox.getText(), "Init");
+    EXPECT_EQ (processor.undoLabel(), "Init");
+
+    panel().undo();
+    EXPECT_EQ (processor.presetIdentity().name, "Twang Bass");
+    EXPECT_NEAR (value ("f_cutoff"), 700.0f, 0.5f);
+}
+
+TEST_F (DesktopEditor, ClosingTheEditorClosesItsDialogUnanswered)
+{
+    ASSERT_NE (openInit(), nullptr);
+    window->clearContentComponent();
+    close();
+    ASSERT_TRUE (pumpUntil ([] { return modalAlert() == nullptr; }));
+    EXPECT_EQ (processor.presetIdentity().name, "Twang Bass");
+    EXPECT_EQ (processor.undoDepth(), 0u);
+}
+
+TEST_F (DesktopEditor, TheWindowFollowsTheViewSizeBox)
+{
+    ASSERT_TRUE (editor->isShowing());
+    EXPECT_EQ (window->getContentComponent()->getWidth(), 850);
+
+    panel().viewSize.setSelectedId (3, juce::sendNotificationSync);
+    pump (100);
+    EXPECT_EQ (editor->getWidth(), 1000);
+    EXPECT_EQ (window->getContentComponent()->getBounds().getWidth(), 1000);
+    EXPECT_GE (window->getWidth(), 1000) << "the window grew around it";
+    EXPECT_GE (window->getHeight(), 790);
+
+    // What is drawn on screen is the scaled canvas.
+    const auto shot = window->createComponentSnapshot (window->getLocalBounds());
+    const auto origin = window->getLocalPoint (editor.get(), juce::Point<int> (0, 0));
+    EXPECT_TRUE (near (shot.getPixelAt (origin.x + 250, origin.y + 8), col::header));
+    EXPECT_TRUE (near (shot.getPixelAt (origin.x + 500, origin.y + 450), col::body));
+}
