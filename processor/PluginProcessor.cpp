@@ -91,6 +91,9 @@ VornSynthProcessor::VornSynthProcessor()
 
 VornSynthProcessor::~VornSynthProcessor()
 {
+    // A render still running is given time to finish, then stopped; the
+    // plug-in's code may be unloaded as soon as this returns.
+    jobs.finishAll (vorn::BackgroundJobs::kShutdownGrace);
     tunerThread.stopThread (2000);
     stopTimer();
     for (auto* p : getParameters())

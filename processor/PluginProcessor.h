@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "params/Params.h"
 #include "presets/FactoryPresets.h"
+#include "processor/core/BackgroundJobs.h"
 #include "processor/core/BlockRenderer.h"
 #include "processor/core/NoteHandler.h"
 #include "processor/core/PublishedValues.h"
@@ -301,6 +302,10 @@ public:
     // <Music>/Plumora/VornSynth/Patterns (not created here).
     static juce::File patternFolder();
 
+    // Threads the editor starts (the WAV render): they run on when the editor
+    // closes and end before the processor does (see BackgroundJobs).
+    vorn::BackgroundJobs& backgroundJobs() noexcept { return jobs; }
+
 private:
     // Tests reach the internal state in one place (tests/support/ProcessorInternals.h).
     friend struct vorntest::ProcessorInternals;
@@ -488,6 +493,8 @@ private:
 
     // The live patch: refilled from the host parameters at the start of every block.
     vorn::Params params;
+
+    vorn::BackgroundJobs jobs;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornSynthProcessor)
 };

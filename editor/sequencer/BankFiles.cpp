@@ -1,0 +1,96 @@
+#include "BankFiles.h"
+
+#include "ExchangeAccess.h"
+#include "processor/UntrustedXml.h"
+#include "processor/UserFiles.h"
+
+namespace exchange {
+
+namespace {
+
+const char* const kExtension = ".vornpattern";
+const char* const kFilter = "*.vornpattern";
+
+void launch (std::unique_ptr<juce::FileChooser>& chooser, std::unique_ptr<juce::FileChooser> fresh, int flags,
+             std::function<void (const juce::File&)> onChosen)
+{
+    chooser = std::move (fresh);
+    chooser->launchAsync (flags, [onChosen = std::move (onChosen)] (const juce::FileChooser& fc) {
+        const auto file = fc.getResult();
+        if (file != juce::File())
+            onChosen (file);
+    });
+}
+
+} // namespace
+
+juce::File SaveBank::target (const juce::File& chosen)
+{
+    return chosen.withFileExtension (kExtension);
+}
+
+juce::String SaveBank::toFile (VornSynthProcessor& proc, const juce::File& chosen)
+{
+    const auto file = target (chosen);
+
+    // The steps being edited may not have reached the bank yet: a save-back
+    // (skipped during a bulk write) before the bank is read.
+    proc.getPattern (editIndex (proc));
+
+    juce::XmlElement root ("VornSynthPatterns");
+    root.setAttribute ("version", "1");
+    root.addChildElement (proc.patternsToTree().createXml().release());
+
+    const auto folder = file.getParentDirectory().createDirectory();
+    if (folder.failed())
+        return folder.getErrorMessage();
+    if (! vornfiles::replaceFileWithText (file, root.toString()))
+        return "Couldn't write " + file.getFullPathName();
+    return "Saved " + file.getFileName();
+}
+
+void SaveBank::choose (VornSynthProcessor& proc, std::unique_ptr<juce::FileChooser>& chooser, ShowStatus done)
+{
+    const auto folder = VornSynthProcessor::patternFolder();
+    folder.createDirectory();
+    launch (chooser, std::make_unique<juce::FileChooser> ("Save Bank", folder.getChildFile ("My Patterns.vornpattern"), kFilter),
+            juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
+                | juce::FileBrowserComponent::warnAboutOverwriting,
+            [&proc, done] (const juce::File& file) {
+                const auto status = toFile (proc, file);
+                if (done)
+                    done (status);
+            });
+}
+
+juce::String LoadBank::fromFile (VornSynthProcessor& proc, const juce::File& file)
+{
+    const auto xml = vornxml::parseUntrustedFile (file);
+    if (xml != nullptr && xml->getTagName().equalsIgnoreCase ("VornSynthPatterns"))
+    {
+        for (auto* child : xml->getChildIterator())
+        {
+            if (child->getTagName().equalsIgnoreCase ("PATTERNS"))
+            {
+                proc.patternsFromTree (juce::ValueTree::fromXml (*child));
+                return "Loaded " + file.getFileName();
+            }
+        }
+    }
+    return file.getFileName() + " isn't an VornSynth pattern file.";
+}
+
+void LoadBank::choose (VornSynthProcessor& proc, std::unique_ptr<juce::FileChooser>& chooser, ShowStatus done)
+{
+    const auto folder = VornSynthProcessor::patternFolder();
+    folder.createDirectory();
+    launch (chooser, std::make_unique<juce::FileChooser> ("Load Bank", folder, kFilter),
+            juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+            [&proc, done] (const juce::File& file) {
+                const auto status = fromFile (proc, file);
+                if (done)
+                    done (status);
+            });
+}
+
+} // namespace exchange

@@ -1,0 +1,49 @@
+#pragma once
+
+// "Save Bank" and "Load Bank": all four banks, the chain and the view state in
+// one ".vornpattern" file. Each action is split in two: choose() opens the
+// native file chooser and, once a file is picked, runs the second half, which
+// tests call directly with a file of their own.
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+class VornSynthProcessor;
+
+namespace exchange {
+
+// Receives the status text an action reports (the page shows it for 90 ticks).
+using ShowStatus = std::function<void (const juce::String& status)>;
+
+struct SaveBank
+{
+    // Opens "Save Bank" in the pattern folder (created first). The chooser is
+    // kept in `chooser`, replacing (and so closing) one still open. Cancelling
+    // does nothing; a chosen file goes to toFile and its status to `done`.
+    static void choose (VornSynthProcessor& proc, std::unique_ptr<juce::FileChooser>& chooser, ShowStatus done);
+
+    // Writes the bank to `chosen` with its extension made ".vornpattern",
+    // through a temporary file that then replaces it. Edits of the steps not
+    // yet written back into the bank are written back first. Returns the status.
+    static juce::String toFile (VornSynthProcessor& proc, const juce::File& chosen);
+
+    // The file toFile writes for a chosen one.
+    static juce::File target (const juce::File& chosen);
+};
+
+struct LoadBank
+{
+    // Opens "Load Bank" in the pattern folder. Cancelling does nothing; a
+    // chosen file goes to fromFile and its status to `done`, after which the
+    // page refreshes everything (the bank may have changed).
+    static void choose (VornSynthProcessor& proc, std::unique_ptr<juce::FileChooser>& chooser, ShowStatus done);
+
+    // Replaces all 32 patterns, the chain, chain mode, the bank shown and the
+    // edit pattern from a pattern bank file. A file that is not one (not XML,
+    // another root, no "PATTERNS") changes nothing. Returns the status.
+    static juce::String fromFile (VornSynthProcessor& proc, const juce::File& file);
+};
+
+} // namespace exchange

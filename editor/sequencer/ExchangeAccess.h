@@ -1,0 +1,15 @@
+#pragma once
+
+// The few processor values the pattern exchange reads, in one place.
+
+#include "processor/PluginProcessor.h"
+
+namespace exchange {
+
+inline int editIndex (const VornSynthProcessor& p) { return juce::jlimit (0, 31, p.editPattern()); }
+inline int shownBank (const VornSynthProcessor& p) { return juce::jlimit (0, 3, p.viewBank()); }
+inline int chainLength (const VornSynthProcessor& p) { return p.copyBank().chainLength; }
+inline double lastTempo (const VornSynthProcessor& p) { return p.published().hostTempo(); }
+inline int keyTranspose (const VornSynthProcessor& p) { return p.published().keyTranspose(); }
+
+} // namespace exchange

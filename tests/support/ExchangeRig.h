@@ -1,0 +1,57 @@
+#pragma once
+
+// What the pattern exchange tests share: the processor's bank state set and
+// read in one place, a scratch folder, and a standalone-type processor.
+
+#include "processor/PluginProcessor.h"
+#include "support/ProcessorInternals.h"
+
+#include <juce_core/juce_core.h>
+
+#include <initializer_list>
+#include <memory>
+
+namespace vorntest {
+
+// Makes `index` the edit pattern as the page does while the sequence is
+// stopped: cue it, and the pattern step shows it in the step parameters.
+inline void setEdit (VornSynthProcessor& p, int index)
+{
+    p.cuePattern (index);
+    p.updatePatterns();
+}
+inline void setShownBank (VornSynthProcessor& p, int bank) { p.setViewBank (bank); }
+inline void setChainMode (VornSynthProcessor& p, bool on) { p.setChainOn (on); }
+inline int editOf (const VornSynthProcessor& p) { return p.editPattern(); }
+inline int shownBankOf (const VornSynthProcessor& p) { return p.viewBank(); }
+inline bool chainModeOf (const VornSynthProcessor& p) { return p.chainOn(); }
+// The tempo the last audio block used, as the audio thread publishes it.
+inline void setTempo (VornSynthProcessor& p, double bpm) { internals (p).published().hostTempo.store (bpm); }
+
+inline void setChain (VornSynthProcessor& p, std::initializer_list<int> entries)
+{
+    p.writeBank ([&] (VornSynthProcessor::Bank& b) {
+        b.chainLength = 0;
+        for (int e : entries)
+            b.chain[b.chainLength++] = e;
+    });
+}
+
+// A fresh folder, removed again at the end.
+struct Scratch
+{
+    juce::File dir = juce::File::createTempFile ("exchange");
+    Scratch() { dir.createDirectory(); }
+    ~Scratch() { dir.deleteRecursively(); }
+};
+
+// A processor as the standalone app makes it.
+inline std::unique_ptr<VornSynthProcessor> standaloneProcessor()
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    auto p = std::make_unique<VornSynthProcessor>();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return p;
+}
+
+} // namespace vorntest
