@@ -2,6 +2,8 @@
 #include "presets/FactoryPatches.h"
 #include "sequencer/SeqText.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -72,7 +74,7 @@ INSTANTIATE_TEST_SUITE_P (Lengths, OfflineRenderSteps,
                                              StepsCase { "ChainOf16And8", { 16, 8 }, 24 },
                                              StepsCase { "LengthZeroPlaysOneStep", { 0 }, 1 },
                                              StepsCase { "LengthAbove16PlaysSixteen", { 40 }, 16 }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& c) { return vorntest::caseName (c.param.name); });
 
 TEST (OfflineRender, PlanAtTheUsualRate)
 {

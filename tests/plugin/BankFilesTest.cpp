@@ -4,6 +4,8 @@
 #include "support/ExchangeRig.h"
 #include "support/ProcessorAccess.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 using namespace vorntest;
@@ -211,7 +213,7 @@ INSTANTIATE_TEST_SUITE_P (
                                              + juce::String::repeatedString ("</a>", 100000) + "<PATTERNS/></VornSynthPatterns>");
                       } },
         HostileCase { "AFolder", [] (const juce::File& f, const juce::String&) { f.createDirectory(); } }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& c) { return vorntest::caseName (c.param.name); });
 
 TEST (BankFiles, SaveFailuresSayWhy)
 {

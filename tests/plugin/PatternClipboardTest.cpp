@@ -5,6 +5,8 @@
 #include "support/ExchangeRig.h"
 #include "support/ProcessorAccess.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 using namespace vorntest;
@@ -153,4 +155,4 @@ INSTANTIATE_TEST_SUITE_P (
                        WrongText { "PatternRootWithoutPattern", "<VornSynthPattern><STEP/></VornSynthPattern>", true, false },
                        WrongText { "CardText", "<VornSynthCard kind=\"osc\"/>", true, true },
                        WrongText { "Doctype", "<!DOCTYPE x [<!ENTITY a \"b\">]><VornSynthBank/>", true, true }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& c) { return vorntest::caseName (c.param.name); });
