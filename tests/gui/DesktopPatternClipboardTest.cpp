@@ -22,7 +22,7 @@ TEST_F (DesktopPatternClipboard, CopyAndPasteThroughTheSystemClipboard)
     EXPECT_EQ (exchange::PatternClipboard::copy (processor), "Copied A1");
     EXPECT_TRUE (juce::SystemClipboard::getTextFromClipboard().startsWith ("<VornSynthPattern><PATTERN index=\"0\""));
 
-    processor.cuedPattern.store (5);
+    processor.cuePattern (5);
     processor.updatePatterns();
     EXPECT_EQ (exchange::PatternClipboard::paste (processor), "Pasted into A6");
     EXPECT_EQ (processor.copyBank().patterns[5], processor.copyBank().patterns[0]);
