@@ -410,3 +410,44 @@ INSTANTIATE_TEST_SUITE_P (Pages, ModulationPageRender, ::testing::Values (
     {
         return std::string (c.param.target) + "At" + std::to_string ((int) std::lround (c.param.scale * 100));
     });
+
+// --- On a display: a slot row's background opens the slot's menu ------------------
+
+namespace {
+
+class DesktopModPage : public GuiTest
+{
+protected:
+    void SetUp() override { VORN_NEEDS_DISPLAY(); }
+    void TearDown() override
+    {
+        juce::PopupMenu::dismissAllActiveMenus();
+        pump (50);
+    }
+};
+
+} // namespace
+
+TEST_F (DesktopModPage, RightClickOnASlotRowOpensItsCardMenu)
+{
+    MatrixPage page (processor.apvts);
+    page.setSize (1000, 624);
+    page.setLookAndFeel (&look);
+    {
+        OnDesktop shown (page);
+        // Between row 3's amount and its slot number: no control there.
+        const juce::Point<float> background (320.0f, 96.0f + 104.0f + 30.0f);
+        page.mouseDown (mouseEvent (page, background, leftButton));
+        pump (100);
+        EXPECT_TRUE (shownMenuItems().isEmpty()) << "a left click opens nothing";
+
+        page.mouseDown (mouseEvent (page, background, rightButton));
+        ASSERT_TRUE (pumpUntil ([] { return shownMenuItems().size() > 0; }));
+        const auto items = shownMenuItems();
+        EXPECT_TRUE (items.contains ("Copy") && items.contains ("Reset to default")) << items.joinIntoString ("|");
+        EXPECT_FALSE (items.contains ("Copy to all")) << "a slot has no siblings";
+        juce::PopupMenu::dismissAllActiveMenus();
+        pump (50);
+    }
+    page.setLookAndFeel (nullptr);
+}
