@@ -1,6 +1,7 @@
 #include "Pages.h"
 
 #include "editor/look/Page.h"
+#include "editor/sequencer/SeqPage.h"
 
 std::unique_ptr<juce::Component> emptyPage (VornSynthProcessor&)
 {
@@ -18,7 +19,7 @@ const std::vector<TabPage>& editorPages()
         { "Matrix", "Matrix\nConnects sources (LFOs, envelopes, mod wheel...) to what they move.", emptyPage },
         { "Voice", "Voice\nPoly, mono or legato, glide, unison and the Pump.", emptyPage },
         { "Effects", "Effects\nChorus, Phaser, Delay, Reverb, EQ and Compressor, in that order, plus the FX low cut.", emptyPage },
-        { "Sequencer", "Sequencer\nThe 16-step acid sequencer, pattern banks, chain and MIDI export.", emptyPage },
+        { "Sequencer", "Sequencer\nThe 16-step acid sequencer, pattern banks, chain and MIDI export.", makeSeqPage },
     };
     return pages;
 }
