@@ -1,5 +1,10 @@
 #include "SeqPage.h"
 
+#include "BankFiles.h"
+#include "MidiExportActions.h"
+#include "PatternClipboard.h"
+#include "WavRender.h"
+
 #include "editor/look/Fonts.h"
 #include "editor/look/Palette.h"
 #include "params/ChoiceLists.h"
@@ -114,9 +119,18 @@ SeqPage::SeqPage (juce::AudioProcessorValueTreeState& state)
 
     saveBankButton.setBounds (300, 76, 84, 26);
     saveBankButton.setTooltip ("Save all 4 banks and the chain as a .vornpattern file");
+    saveBankButton.onClick = [this] {
+        exchange::SaveBank::choose (*processor, fileChooser, [this] (const juce::String& s) { showStatus (s); });
+    };
     addAndMakeVisible (saveBankButton);
     loadBankButton.setBounds (392, 76, 84, 26);
     loadBankButton.setTooltip ("Load a .vornpattern file (replaces all 4 banks and the chain)");
+    loadBankButton.onClick = [this] {
+        exchange::LoadBank::choose (*processor, fileChooser, [this] (const juce::String& s) {
+            showStatus (s);
+            refresh (true);
+        });
+    };
     addAndMakeVisible (loadBankButton);
 
     for (int k = 0; k < 8; ++k)
@@ -142,6 +156,16 @@ SeqPage::SeqPage (juce::AudioProcessorValueTreeState& state)
         s.button->setTooltip (s.tip);
         addAndMakeVisible (*s.button);
     }
+    copyButton.onClick = [this] { showStatus (exchange::PatternClipboard::copy (*processor)); };
+    pasteButton.onClick = [this] {
+        showStatus (exchange::PatternClipboard::paste (*processor));
+        refresh (true);
+    };
+    copyBankButton.onClick = [this] { showStatus (exchange::PatternClipboard::copyBank (*processor)); };
+    pasteBankButton.onClick = [this] {
+        showStatus (exchange::PatternClipboard::pasteBank (*processor));
+        refresh (true);
+    };
     clearButton.onClick = [this] {
         const int edit = processor->editPattern();
         processor->setPattern (edit, blankPattern());
@@ -276,6 +300,15 @@ SeqPage::SeqPage (juce::AudioProcessorValueTreeState& state)
     }
 
     controls.addLabel ("EXPORT", 352, 226, 104, 13, sans (10.5f, true), col::caption, juce::Justification::centredLeft);
+    dragHandle.setBounds (352, 242, 104, 28);
+    dragHandle.setTooltip ("Drag into Logic or Ableton to drop the pattern (or chain) as MIDI");
+    dragHandle.makeFile = [this] {
+        juce::String status;
+        auto file = exchange::ExportMidi::forDrag (*processor, exportsChain(), status);
+        showStatus (status);
+        return file;
+    };
+    addAndMakeVisible (dragHandle);
     exportPatternButton.setBounds (462, 244, 58, 24);
     exportPatternButton.setTooltip ("Export the pattern being edited");
     exportChainButton.setBounds (524, 244, 58, 24);
@@ -290,11 +323,26 @@ SeqPage::SeqPage (juce::AudioProcessorValueTreeState& state)
 
     exportMidiButton.setBounds (588, 242, 86, 28);
     exportMidiButton.setTooltip ("Save a .mid file in Music/Plumora/VornSynth/Patterns");
+    exportMidiButton.onClick = [this] {
+        showStatus (exchange::ExportMidi::toPatternFolder (*processor, exportsChain()));
+    };
     addAndMakeVisible (exportMidiButton);
     if (standalone)
     {
         renderButton.setBounds (588, 202, 86, 28);
         renderButton.setTooltip ("Render at the current tempo to a WAV in Music/Plumora/VornSynth/Patterns");
+        renderButton.onClick = [this] {
+            if (rendering)
+                return;
+            rendering = true;
+            renderButton.setEnabled (false);
+            // The completion runs on the message thread, and only while this page exists.
+            showStatus (exchange::RenderWav::start (*processor, exportsChain(), *this, [this] (const juce::String& s) {
+                rendering = false;
+                renderButton.setEnabled (true);
+                showStatus (s);
+            }));
+        };
         addAndMakeVisible (renderButton);
     }
 
@@ -409,9 +457,7 @@ void SeqPage::showStatus (const juce::String& text)
 
 juce::String SeqPage::chainNote() const
 {
-    if (exportsChain() && processor->copyBank().chainLength == 0)
-        return " (the chain is empty, so this is the pattern)";
-    return {};
+    return exchange::chainNote (*processor, exportsChain());
 }
 
 void SeqPage::select (int step)

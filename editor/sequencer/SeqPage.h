@@ -8,6 +8,7 @@
 // A 66 ms tick mirrors that state into the controls, touching them only when
 // a hash of what they show has changed.
 
+#include "DragHandle.h"
 #include "SeqLanes.h"
 #include "SeqWidgets.h"
 
@@ -81,7 +82,7 @@ public:
         pasteBankButton { "Paste Bank" };
     juce::ToggleButton chainModeButton { "Chain mode" };
     juce::TextButton addButton { "+ Add" }, removeButton { "Remove" }, clearChainButton { "Clear" };
-    std::unique_ptr<juce::Component> dragHandle;   // the MIDI drag-out source, when built
+    DragHandle dragHandle;
     juce::TextButton exportPatternButton { "Pattern" }, exportChainButton { "Chain" };
     juce::TextButton exportMidiButton { "Export MIDI" }, renderButton { "Render WAV" };
     juce::Slider tempo;

@@ -766,3 +766,38 @@ TEST_F (DesktopSeqPage, PopupClickOnAChainSlotOffersItsRemoval)
     }
     EXPECT_EQ (chain().size(), 4u);   // dismissing removes nothing
 }
+
+// --- the exchange buttons ----------------------------------------------------------
+
+TEST_F (SeqPageTest, ExchangeButtonsActAndReportInTheStatusLine)
+{
+    // Copy on B3, paste on D1.
+    click (page->bankButtons[1]);
+    click (page->patternButtons[2]);
+    processor.generatePattern (false, 777u);
+    const auto b3 = processor.getPattern (10);
+    click (page->copyButton);
+    EXPECT_EQ (page->statusLabel.getText(), "Copied B3");
+    click (page->bankButtons[3]);
+    click (page->patternButtons[0]);
+    click (page->pasteButton);
+    EXPECT_EQ (page->statusLabel.getText(), "Pasted into D1");
+    EXPECT_EQ (processor.getPattern (24), b3);
+    EXPECT_EQ (processor.patternFromParams(), b3);
+
+    // The chain chosen but empty: the pattern goes out, and the status says so.
+    click (page->exportChainButton);
+    EXPECT_TRUE (page->exportsChain());
+    EXPECT_FALSE (page->exportPatternButton.getToggleState());
+    click (page->exportMidiButton);
+    const auto status = page->statusLabel.getText();
+    EXPECT_TRUE (status.startsWith ("Saved VornSynth D1")) << status;
+    EXPECT_TRUE (status.endsWith (" (the chain is empty, so this is the pattern)")) << status;
+    EXPECT_EQ (VornSynthProcessor::patternFolder().findChildFiles (juce::File::findFiles, false, "*.mid").size(), 1);
+
+    // The drag-out writes its file once per drag and says where to drop it.
+    ASSERT_TRUE (page->dragHandle.makeFile != nullptr);
+    const auto dragged = page->dragHandle.makeFile();
+    EXPECT_TRUE (dragged.existsAsFile());
+    EXPECT_TRUE (page->statusLabel.getText().startsWith ("Drop it on a track: ")) << page->statusLabel.getText();
+}
