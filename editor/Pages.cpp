@@ -1,6 +1,12 @@
 #include "Pages.h"
 
 #include "editor/look/Page.h"
+#include "editor/pages/FilterPage.h"
+#include "editor/pages/LfoPage.h"
+#include "editor/pages/MatrixPage.h"
+#include "editor/pages/MsegPage.h"
+#include "editor/pages/OscPage.h"
+#include "processor/PluginProcessor.h"
 #include "editor/sequencer/SeqPage.h"
 
 std::unique_ptr<juce::Component> emptyPage (VornSynthProcessor&)
@@ -12,11 +18,13 @@ const std::vector<TabPage>& editorPages()
 {
     // Built once: the texts hold no per-editor state.
     static const std::vector<TabPage> pages {
-        { "Oscillators", "Oscillators\nThe 8 oscillators, the sub, and the stereo and output controls.", emptyPage },
-        { "Filter + Env", "Filter + Env\nThe filter, the four envelopes, Accent & Slide and the distortion.", emptyPage },
-        { "LFOs", "LFOs\nFour LFOs: repeating wobbles you route on the Matrix page.", emptyPage },
-        { "Multi-stage", "Multi-stage\nFour envelopes you draw yourself. Loop one to make a custom LFO.", emptyPage },
-        { "Matrix", "Matrix\nConnects sources (LFOs, envelopes, mod wheel...) to what they move.", emptyPage },
+        { "Oscillators", "Oscillators\nThe 8 oscillators, the sub, and the stereo and output controls.",
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> { return std::make_unique<OscPage> (p.apvts); } },
+        { "Filter + Env", "Filter + Env\nThe filter, the four envelopes, Accent & Slide and the distortion.",
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> { return std::make_unique<FilterPage> (p.apvts); } },
+        { "LFOs", "LFOs\nFour LFOs: repeating wobbles you route on the Matrix page.", makeLfoPage },
+        { "Multi-stage", "Multi-stage\nFour envelopes you draw yourself. Loop one to make a custom LFO.", makeMsegPage },
+        { "Matrix", "Matrix\nConnects sources (LFOs, envelopes, mod wheel...) to what they move.", makeMatrixPage },
         { "Voice", "Voice\nPoly, mono or legato, glide, unison and the Pump.", emptyPage },
         { "Effects", "Effects\nChorus, Phaser, Delay, Reverb, EQ and Compressor, in that order, plus the FX low cut.", emptyPage },
         { "Sequencer", "Sequencer\nThe 16-step acid sequencer, pattern banks, chain and MIDI export.", makeSeqPage },

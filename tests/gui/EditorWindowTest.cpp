@@ -65,8 +65,9 @@ TEST_P (EditorWindowAtScale, DrawsTheWholeCanvasAtItsExactSize)
     auto at = [&] (float x, float y) { return pixelAt (image, x, y, scale); };
     EXPECT_TRUE (near (at (250, 8), col::header)) << "header band";
     EXPECT_TRUE (near (at (500, 90), col::body)) << "tab strip";
-    EXPECT_TRUE (near (at (500, 450), col::body)) << "an empty page shows the body";
-    EXPECT_TRUE (near (at (400, 740), col::body)) << "above the footer";
+    // The first tab's page: the body shows between its cards.
+    EXPECT_TRUE (near (at (498, 450), col::body)) << "between the page's cards";
+    EXPECT_TRUE (near (at (498, 740), col::body)) << "between the cards above the footer";
     EXPECT_TRUE (near (at (17, 13), juce::Colours::black)) << "the logo's black square";
     EXPECT_GT (countNear (image, { 18, 14, 58, 58 }, col::coral, scale, 40), 20) << "the logo is drawn";
     EXPECT_TRUE (near (at (845, 44), col::meter)) << "the meter's track";
