@@ -323,14 +323,7 @@ void FxChain::compressor (float* left, float* right, int n, int on, float master
         const float level = std::max (std::abs (left[i]), std::abs (right[i])) * levelGain;
         compLevelMax = std::max (compLevelMax, level);
         const float over = std::log2 (std::max (0.000001f, level)) * 6.0206f - compThresh;
-        const float slope = 1.0f - 1.0f / compRatio;
-        float gr;
-        if (over <= -3.0f)
-            gr = 0.0f;
-        else if (over >= 3.0f)
-            gr = slope * over;
-        else
-            gr = slope * (over + 3.0f) * (over + 3.0f) / 12.0f;
+        const float gr = compressorReduction (over, compRatio);
         compEnv += (gr > compEnv ? attackCoef : releaseCoef) * (gr - compEnv);
         compGrMax = std::max (compGrMax, compFade * compEnv);
         const float gain = 1.0f + (std::exp2 ((compMakeup - compEnv) * (3.321928095f / 20.0f)) - 1.0f) * compMix * compFade;

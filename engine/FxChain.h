@@ -53,6 +53,19 @@ inline float phaserRateHz (const Params& params, float fxValue2, float fxMod2) n
     return fxValue2;
 }
 
+// The compressor's gain reduction in dB for a level `overDb` above its
+// threshold: none up to 3 dB below it, a 6 dB soft knee, then (1 - 1/ratio)
+// dB per dB over. The editor's compressor graph draws this same curve.
+inline float compressorReduction (float overDb, float ratio) noexcept
+{
+    const float slope = 1.0f - 1.0f / std::max (1.0f, ratio);
+    if (overDb <= -3.0f)
+        return 0.0f;
+    if (overDb >= 3.0f)
+        return slope * overDb;
+    return slope * (overDb + 3.0f) * (overDb + 3.0f) / 12.0f;
+}
+
 struct FxChain
 {
     static constexpr int kChunk = 256;

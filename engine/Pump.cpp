@@ -80,7 +80,6 @@ void Pump::apply (float* left, float* right, int n, double ppq, double beatsPerS
     const float attackCoef = 1.0f - std::exp (-1.0f / (std::clamp (params.pump_attack, 0.001f, 0.05f) * sr));
     const float scSmooth = std::exp (-1.0f / (0.0003f * sr));
     const float slewLimit = 1.0f / (0.0003f * sr);
-    const float scExponent = curve > 0.0f ? 1.0f / (1.0f + 3.0f * curve) : 1.0f - 3.0f * curve;
     const float bassCoef = 1.0f - std::exp (-1.0f / (0.02f * sr));
     const float release = std::clamp (params.pump_release, 0.05f, 1.0f);
     const bool on = params.pump_on != 0;
@@ -111,8 +110,7 @@ void Pump::apply (float* left, float* right, int n, double ppq, double beatsPerS
                     x = sidechainCurve[i];
                     held = x;
                 }
-                const float y = (x > 0.0f && x < 1.0f && curve != 0.0f) ? std::pow (x, scExponent) : x;
-                target = 1.0f - depth * y;
+                target = 1.0f - depth * pumpSidechainShape (x, curve);
             }
         }
         else if (on)
@@ -128,20 +126,7 @@ void Pump::apply (float* left, float* right, int n, double ppq, double beatsPerS
                 ph = fracOf ((ppq + double (i) * beatsPerSample) / cycle);
             }
             if (ph >= 0.0)
-            {
-                const float t = float (ph) / release;
-                float env = 0.0f;
-                if (t < 1.0f)
-                {
-                    float u = t;
-                    if (curve > 0.0f)
-                        u = std::pow (t, 1.0f + 3.0f * curve);
-                    else if (curve < 0.0f)
-                        u = 1.0f - std::pow (1.0f - t, 1.0f - 3.0f * curve);
-                    env = 1.0f - u * u * (3.0f - 2.0f * u);
-                }
-                target = 1.0f - depth * env;
-            }
+                target = 1.0f - depth * pumpCycleDuck (float (ph), release, curve);
         }
 
         position += beatsPerSample;

@@ -27,6 +27,35 @@ enum PumpSource : int { kPumpInternal, kPumpKickHit, kPumpSidechain };
 // Cycle length in beats per pump_rate choice: "1/4", "1/8", "1/2", "1 bar".
 constexpr double kPumpBeats[4] = { 1.0, 0.5, 2.0, 4.0 };
 
+// How far the beat and kick-hit modes duck at a place in the cycle: 1 at its
+// start (fully ducked by the depth), swelling back to 0 over the first
+// `release` share of the cycle (0.05..1) along a smoothstep that `curve`
+// (-1..1) bends late (positive) or early (negative). The editor's pump graph
+// draws this same shape.
+inline float pumpCycleDuck (float cyclePos, float release, float curve) noexcept
+{
+    const float t = cyclePos / std::clamp (release, 0.05f, 1.0f);
+    if (t >= 1.0f)
+        return 0.0f;
+    const float k = std::clamp (curve, -1.0f, 1.0f);
+    float u = t;
+    if (k > 0.0f)
+        u = std::pow (t, 1.0f + 3.0f * k);
+    else if (k < 0.0f)
+        u = 1.0f - std::pow (1.0f - t, 1.0f - 3.0f * k);
+    return 1.0f - u * u * (3.0f - 2.0f * u);
+}
+
+// How far the side-chain mode ducks for a duck amount 0..1 (where the kick's
+// level sits between the threshold and 12 dB above it): the amount bent by
+// `curve`, which leaves 0, 1 and a curve of 0 straight.
+inline float pumpSidechainShape (float amount, float curve) noexcept
+{
+    if (! (amount > 0.0f && amount < 1.0f) || curve == 0.0f)
+        return amount;
+    return std::pow (amount, curve > 0.0f ? 1.0f / (1.0f + 3.0f * curve) : 1.0f - 3.0f * curve);
+}
+
 struct Pump
 {
     static constexpr double kNoKickYet = 1000000000.0; // beats: far past any cycle

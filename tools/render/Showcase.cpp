@@ -5,12 +5,14 @@
 #include "editor/look/HelpTexts.h"
 #include "editor/look/Palette.h"
 #include "editor/Content.h"
+#include "editor/pages/EffectsPage.h"
 #include "editor/pages/FilterPage.h"
 #include "editor/pages/OscPage.h"
 #include "editor/sequencer/SeqPage.h"
 #include "editor/pages/LfoPage.h"
 #include "editor/pages/MatrixPage.h"
 #include "editor/pages/MsegPage.h"
+#include "editor/pages/VoicePage.h"
 
 #include <cmath>
 
@@ -33,6 +35,30 @@ void setShowcaseValues (VornSynthProcessor& p)
         { "f_type", 6.0f }, { "f_cutoff", 900.0f }, { "f_res", 0.72f }, { "f_env", -0.45f },
         { "glide", 0.25f }, { "uni_detune", 22.0f }, { "bass_mono", 1.0f }, { "glide_slide", 0.0f },
         { "voice_mode", 1.0f }, { "x1_dst", 46.0f }, { "x1_amt", -0.4f }, { "dist_mix", 0.65f }, { "l1_rate", 2.0f },
+    };
+    for (const auto& [id, value] : values)
+        setPlain (p, id, value);
+}
+
+void setVoiceShowcaseValues (VornSynthProcessor& p)
+{
+    const std::pair<const char*, float> values[] = {
+        { "voice_mode", 2.0f }, { "glide_slide", 1.0f }, { "uni_voices", 3.0f }, { "uni_detune", 18.0f },
+        { "pump_on", 1.0f },    { "pump_src", 0.0f },    { "pump_depth", 0.8f }, { "pump_release", 0.6f },
+        { "pump_curve", 0.3f }, { "pump_bass", 1.0f },   { "key_root", 9.0f },   { "key_scale", 2.0f },
+    };
+    for (const auto& [id, value] : values)
+        setPlain (p, id, value);
+}
+
+void setEffectsShowcaseValues (VornSynthProcessor& p)
+{
+    const std::pair<const char*, float> values[] = {
+        { "chorus_on", 1.0f },     { "chorus_1", 1.0f },     { "chorus_mix", 0.4f },    { "dly_on", 1.0f },
+        { "dly_sync", 1.0f },      { "dly_mix", 0.25f },     { "rev_on", 1.0f },        { "rev_mix", 0.2f },
+        { "eq_on", 1.0f },         { "eq_lo_gain", 4.0f },   { "eq_mid_freq", 900.0f }, { "eq_mid_gain", -5.0f },
+        { "eq_mid_q", 1.4f },      { "eq_hi_gain", 3.0f },   { "eq_mix", 1.0f },        { "comp_on", 1.0f },
+        { "comp_thresh", -20.0f }, { "comp_ratio", 4.0f },   { "comp_makeup", 4.0f },   { "comp_mix", 1.0f },
     };
     for (const auto& [id, value] : values)
         setPlain (p, id, value);
@@ -335,6 +361,18 @@ const std::vector<Target>& targets()
               });
           },
           true },
+        { "voice", "the Voice page with the pump on (1000 x 624)",
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component>
+          {
+              setVoiceShowcaseValues (p);
+              return std::make_unique<VoicePage> (p);
+          } },
+        { "effects", "the Effects page with the EQ and the compressor at work (1000 x 624)",
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component>
+          {
+              setEffectsShowcaseValues (p);
+              return std::make_unique<EffectsPage> (p);
+          } },
     };
     return list;
 }

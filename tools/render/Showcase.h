@@ -97,6 +97,10 @@ void setShowcaseValues (VornSynthProcessor& processor);
 // Puts an acid line into the first patterns and the chain, in A minor.
 void setSequencerDemo (VornSynthProcessor& processor);
 
+// Values that show the Voice and Effects pages at work.
+void setVoiceShowcaseValues (VornSynthProcessor& processor);
+void setEffectsShowcaseValues (VornSynthProcessor& processor);
+
 // Fills the editor's background colour behind a target.
 class Backdrop : public juce::Component
 {
