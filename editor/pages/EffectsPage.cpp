@@ -1,6 +1,7 @@
 #include "EffectsPage.h"
 
 #include "editor/look/Palette.h"
+#include "engine/Reverb.h"
 #include "processor/PluginProcessor.h"
 
 EffectsPage::EffectsPage (VornSynthProcessor& p)
@@ -125,7 +126,7 @@ void EffectsPage::timerCallback()
                reverb = reverbOn->load() > 0.5f, eq = eqOn->load() > 0.5f, comp = compOn->load() > 0.5f;
     const bool phaserSynced = phaserSync->load() > 0.5f;   // any division but free-running
     const bool delaySynced = delaySyncValue->load() > 0.5f;
-    const bool massive = (int) reverbTypeValue->load() == 3;   // the only type that uses Warp
+    const bool massive = (int) reverbTypeValue->load() == vorn::Reverb::kMassive;   // the only type that uses Warp
 
     const int state = (int) chorus + 2 * (int) phaser + 4 * (int) delay + 8 * (int) reverb + 16 * (int) eq
                       + 32 * (int) comp + 64 * (int) phaserSynced + 128 * (int) delaySynced + 256 * (int) massive;

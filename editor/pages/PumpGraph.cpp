@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int kSidechain = 2, kInternal = 0;
-
 float toDb (float linear)
 {
     return linear <= 0.0001f ? -100.0f : 20.0f * std::log10 (linear);
@@ -142,7 +140,7 @@ std::vector<juce::Point<float>> PumpGraph::curvePoints() const
     {
         const float t = (float) i / (float) (kCurvePoints - 1);
         float x, gain;
-        if (source() == kSidechain)
+        if (source() == vorn::kPumpSidechain)
         {
             const float level = -60.0f + 60.0f * t;
             x = 6.0f + (level + 60.0f) / 60.0f * geo.square;
@@ -162,7 +160,7 @@ juce::Point<float> PumpGraph::dotPoint() const
 {
     const auto geo = geometry();
     const float depth = pumpDepth->load(), curve = pumpCurve->load();
-    if (source() == kSidechain)
+    if (source() == vorn::kPumpSidechain)
     {
         const float level = sideLevel <= 0.00001f ? -100.0f : 20.0f * std::log10 (sideLevel);
         const float x = 6.0f + (juce::jlimit (-60.0f, 0.0f, level) + 60.0f) / 60.0f * geo.square;
@@ -177,13 +175,13 @@ PumpGraph::Status PumpGraph::statusAt (juce::uint32 now) const
 {
     if (! on())
         return { "OFF", col::caption };
-    if (source() == kInternal)
+    if (source() == vorn::kPumpInternal)
         return { "DUCKING ON THE BEAT", col::caption };
     if (! published.sidechainActive())
         return { "NO SIDE CHAIN HERE", col::coral };
     if (! recent (lastHitMs, now))
         return { "ROUTE YOUR KICK TO THE SIDE CHAIN", col::coral };
-    if (source() == kSidechain && ! recent (lastOverMs, now))
+    if (source() == vorn::kPumpSidechain && ! recent (lastOverMs, now))
         return { "KICK UNDER THRESHOLD", col::coral };
     return { "DUCKING ON YOUR KICK", col::green };
 }
@@ -217,7 +215,7 @@ void PumpGraph::paint (juce::Graphics& g)
     g.drawText ("-12", juce::Rectangle<int> ((int) (x0 + 2.0f), (int) (geo.gainY (-12.0f) - 10.0f), 24, 9),
                 juce::Justification::centredLeft, true);
 
-    if (source() == kSidechain)
+    if (source() == vorn::kPumpSidechain)
     {
         const float thresh = juce::jlimit (-60.0f, 0.0f, pumpThresh->load());
         const float xt = 6.0f + (thresh + 60.0f) / 60.0f * S;

@@ -1,6 +1,7 @@
 #include "VoicePage.h"
 
 #include "editor/look/Palette.h"
+#include "engine/Pump.h"
 #include "processor/PluginProcessor.h"
 
 VoicePage::VoicePage (VornSynthProcessor& p)
@@ -94,7 +95,7 @@ void VoicePage::timerCallback()
 
     const bool on = pumpOn->load() > 0.5f;
     const bool bass = pumpBass->load() > 0.5f;
-    const bool sidechain = (int) pumpSrc->load() == 2;   // "Internal" 0, "Kick hit" 1, "Sidechain" 2
+    const bool sidechain = (int) pumpSrc->load() == vorn::kPumpSidechain;
     const int pump = (int) on + 2 * (int) bass + 4 * (int) sidechain;
     if (pump == pumpState)
         return;
