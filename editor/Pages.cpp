@@ -1,11 +1,13 @@
 #include "Pages.h"
 
 #include "editor/look/Page.h"
+#include "editor/pages/EffectsPage.h"
 #include "editor/pages/FilterPage.h"
 #include "editor/pages/LfoPage.h"
 #include "editor/pages/MatrixPage.h"
 #include "editor/pages/MsegPage.h"
 #include "editor/pages/OscPage.h"
+#include "editor/pages/VoicePage.h"
 #include "processor/PluginProcessor.h"
 #include "editor/sequencer/SeqPage.h"
 
@@ -25,8 +27,10 @@ const std::vector<TabPage>& editorPages()
         { "LFOs", "LFOs\nFour LFOs: repeating wobbles you route on the Matrix page.", makeLfoPage },
         { "Multi-stage", "Multi-stage\nFour envelopes you draw yourself. Loop one to make a custom LFO.", makeMsegPage },
         { "Matrix", "Matrix\nConnects sources (LFOs, envelopes, mod wheel...) to what they move.", makeMatrixPage },
-        { "Voice", "Voice\nPoly, mono or legato, glide, unison and the Pump.", emptyPage },
-        { "Effects", "Effects\nChorus, Phaser, Delay, Reverb, EQ and Compressor, in that order, plus the FX low cut.", emptyPage },
+        { "Voice", "Voice\nPoly, mono or legato, glide, unison and the Pump.",
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> { return std::make_unique<VoicePage> (p); } },
+        { "Effects", "Effects\nChorus, Phaser, Delay, Reverb, EQ and Compressor, in that order, plus the FX low cut.",
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> { return std::make_unique<EffectsPage> (p); } },
         { "Sequencer", "Sequencer\nThe 16-step acid sequencer, pattern banks, chain and MIDI export.", makeSeqPage },
     };
     return pages;

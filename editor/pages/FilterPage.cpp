@@ -137,7 +137,7 @@ FilterPage::FilterPage (juce::AudioProcessorValueTreeState& state)
     for (int x : { 650, 750, 850 })
         dividers.push_back ({ x, 434, 522 });
     bank.toggle ("dist_on", "On", 520, 450, 70);
-    driveKnob = bank.knob ("dist_drive", "Drive", 660, 422, 66, "RAT-style gain");
+    driveKnob = bank.knob ("dist_drive", "Drive", 660, 422, 66, "Pedal-style gain");
     toneKnob = bank.knob ("dist_tone", "Tone", 760, 422, 66, "Dark to bright");
     mixKnob = bank.knob ("dist_mix", "Mix", 860, 422, 66, "Dry to wet");
 
