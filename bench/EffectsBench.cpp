@@ -1,9 +1,9 @@
 // Speed of the effects chain, the pump and the kick tuner. The counter
 // "x_realtime" is seconds of audio processed per second of CPU time.
 
-#include "engine/FxChain.h"
-#include "engine/KickTuner.h"
-#include "engine/Pump.h"
+#include "engine/effects/FxChain.h"
+#include "engine/effects/KickTuner.h"
+#include "engine/effects/Pump.h"
 #include "params/FxDsts.h"
 #include "support/Signal.h"
 

@@ -2,10 +2,10 @@
 // and oversampling factor, and of the distortion on the voice sum. Settings
 // are updated every 8 samples as a voice does.
 
-#include "engine/FilterBatch.h"
-#include "engine/FilterSection.h"
-#include "engine/FilterTables.h"
-#include "engine/RatDistortion.h"
+#include "engine/filters/FilterBatch.h"
+#include "engine/filters/FilterSection.h"
+#include "engine/dsp/FilterTables.h"
+#include "engine/effects/RatDistortion.h"
 #include "support/Signal.h"
 
 #include <benchmark/benchmark.h>

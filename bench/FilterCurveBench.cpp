@@ -2,7 +2,7 @@
 // complex responses, per filter type (the analog models read the engine's
 // coefficients once per curve).
 
-#include "engine/FilterResponse.h"
+#include "engine/filters/FilterResponse.h"
 
 #include <benchmark/benchmark.h>
 

@@ -2,7 +2,7 @@
 // it: per-call set-up every 256 samples, then per sample the first pass, the
 // LFOs and multi-stage envelopes, the envelopes and the second pass.
 
-#include "engine/VoiceModulation.h"
+#include "engine/modulation/VoiceModulation.h"
 
 #include <benchmark/benchmark.h>
 

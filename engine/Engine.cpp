@@ -1,6 +1,6 @@
-#include "Engine.h"
+#include "engine/Engine.h"
 
-#include "FilterTables.h"
+#include "engine/dsp/FilterTables.h"
 
 #include <algorithm>
 #include <cmath>

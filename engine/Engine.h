@@ -19,12 +19,12 @@
 // Nothing in render, seqNoteOn, allNotesOff or applyPump allocates, locks or
 // touches files.
 
-#include "FilterBatch.h"
-#include "FxChain.h"
-#include "Pump.h"
-#include "RatDistortion.h"
-#include "Readouts.h"
-#include "Voice.h"
+#include "engine/filters/FilterBatch.h"
+#include "engine/effects/FxChain.h"
+#include "engine/effects/Pump.h"
+#include "engine/effects/RatDistortion.h"
+#include "engine/Readouts.h"
+#include "engine/voice/Voice.h"
 #include "params/FxDsts.h"
 #include "params/Params.h"
 

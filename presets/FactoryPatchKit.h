@@ -4,7 +4,7 @@
 // pattern preset reads like its sheet, and the two ways its steps are given.
 
 #include "FactoryPatches.h"
-#include "../engine/FilterType.h"
+#include "engine/filters/FilterType.h"
 #include "../sequencer/SeqText.h"
 
 #include <initializer_list>

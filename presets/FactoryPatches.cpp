@@ -1,6 +1,6 @@
 #include "FactoryPatches.h"
 
-#include "engine/FilterType.h"
+#include "engine/filters/FilterType.h"
 
 namespace vorn {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../params/Params.h"
+#include "params/Params.h"
 #include "../sequencer/SeqRecords.h"
 
 // Factory patch functions, one per row of the factory table (two rows share

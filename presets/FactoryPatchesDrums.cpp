@@ -1,8 +1,8 @@
 #include "FactoryPatchKit.h"
 
-#include "engine/FilterType.h"
-#include "engine/ModSources.h"
-#include "engine/Oscillators.h"
+#include "engine/filters/FilterType.h"
+#include "engine/modulation/ModSources.h"
+#include "engine/voice/Oscillators.h"
 
 // The drum kit, synthesised: kicks are a sine whose pitch an envelope drops
 // within a few tens of milliseconds, snares and claps are noise through a

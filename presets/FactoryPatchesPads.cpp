@@ -1,9 +1,9 @@
 #include "FactoryPatchKit.h"
 
-#include "engine/FilterType.h"
-#include "engine/Lfo.h"
-#include "engine/ModSources.h"
-#include "engine/Oscillators.h"
+#include "engine/filters/FilterType.h"
+#include "engine/modulation/Lfo.h"
+#include "engine/modulation/ModSources.h"
+#include "engine/voice/Oscillators.h"
 
 // The pads: chords that swell in over most of a second or more and keep moving
 // while they are held, through unison, slow LFOs and multi-stage envelopes,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../params/Params.h"
+#include "params/Params.h"
 #include "../sequencer/SeqRecords.h"
 
 #include <vector>

@@ -2,7 +2,7 @@
 
 #include "editor/look/Fonts.h"
 #include "editor/look/Palette.h"
-#include "engine/FxChain.h"
+#include "engine/effects/FxChain.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>

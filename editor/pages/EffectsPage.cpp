@@ -1,7 +1,7 @@
 #include "EffectsPage.h"
 
 #include "editor/look/Palette.h"
-#include "engine/Reverb.h"
+#include "engine/effects/Reverb.h"
 #include "processor/PluginProcessor.h"
 
 EffectsPage::EffectsPage (VornSynthProcessor& p)

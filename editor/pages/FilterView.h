@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/look/GraphView.h"
-#include "engine/FilterResponse.h"
+#include "engine/filters/FilterResponse.h"
 
 #include <atomic>
 #include <vector>

@@ -3,7 +3,7 @@
 #include "editor/look/Fonts.h"
 #include "editor/look/Mouse.h"
 #include "editor/look/Palette.h"
-#include "engine/DspCommon.h"
+#include "engine/dsp/DspCommon.h"
 
 #include <algorithm>
 #include <cmath>

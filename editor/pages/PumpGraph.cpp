@@ -2,7 +2,7 @@
 
 #include "editor/look/Fonts.h"
 #include "editor/look/Palette.h"
-#include "engine/Pump.h"
+#include "engine/effects/Pump.h"
 #include "params/ChoiceLists.h"
 #include "processor/PluginProcessor.h"
 

@@ -1,7 +1,7 @@
 #include "VoicePage.h"
 
 #include "editor/look/Palette.h"
-#include "engine/Pump.h"
+#include "engine/effects/Pump.h"
 #include "processor/PluginProcessor.h"
 
 VoicePage::VoicePage (VornSynthProcessor& p)

@@ -1,7 +1,7 @@
 #include "NoteHandler.h"
 
 #include "AudioThread.h"
-#include "engine/ModSources.h"
+#include "engine/modulation/ModSources.h"
 #include "sequencer/Scales.h"
 #include "sequencer/SeqRecords.h"
 

@@ -1,6 +1,6 @@
 #include "SideChain.h"
 
-#include "engine/KickTuner.h"
+#include "engine/effects/KickTuner.h"
 
 #include <algorithm>
 #include <cmath>

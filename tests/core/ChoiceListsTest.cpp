@@ -1,5 +1,5 @@
-#include "engine/FilterType.h"
-#include "engine/ModSources.h"
+#include "engine/filters/FilterType.h"
+#include "engine/modulation/ModSources.h"
 #include "params/ChoiceLists.h"
 #include "processor/core/NoteHandler.h"
 

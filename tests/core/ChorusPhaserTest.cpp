@@ -1,8 +1,8 @@
 // Chorus modes (sweep rate and delay range read back from the output's
 // phase) and the phaser's notches.
 
-#include "engine/Chorus.h"
-#include "engine/Phaser.h"
+#include "engine/effects/Chorus.h"
+#include "engine/effects/Phaser.h"
 #include "support/FxKit.h"
 #include "support/Signal.h"
 

@@ -1,7 +1,7 @@
 // The tempo-synced echo: times, feedback, ping-pong, limits, ducking, and the
 // way it forgets its echoes when switched off.
 
-#include "engine/Delay.h"
+#include "engine/effects/Delay.h"
 #include "support/FxKit.h"
 #include "support/Signal.h"
 

@@ -1,5 +1,5 @@
-#include "engine/FilterTables.h"
-#include "engine/RatDistortion.h"
+#include "engine/dsp/FilterTables.h"
+#include "engine/effects/RatDistortion.h"
 #include "support/FilterProbe.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/Envelope.h"
+#include "engine/modulation/Envelope.h"
 #include "support/Signal.h"
 
 #include <gtest/gtest.h>

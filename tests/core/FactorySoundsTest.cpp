@@ -9,8 +9,8 @@
 // environment variable VORN_SOUND_WAVS naming a folder, each render is also
 // written there as a WAV file.
 
-#include "engine/FilterType.h"
-#include "engine/ModSources.h"
+#include "engine/filters/FilterType.h"
+#include "engine/modulation/ModSources.h"
 #include "params/ChoiceLists.h"
 #include "params/FxDsts.h"
 #include "params/Registry.h"

@@ -6,7 +6,7 @@
 // notes hold, channels parting, voices ending, options that need the
 // ladder's full path).
 
-#include "engine/FilterTables.h"
+#include "engine/dsp/FilterTables.h"
 #include "presets/FactoryPatches.h"
 #include "support/TestPatches.h"
 #include "support/EngineRig.h"

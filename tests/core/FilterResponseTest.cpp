@@ -2,9 +2,9 @@
 // sine through the engine's filter section, its level measured, and the
 // curve's level at that frequency beside it.
 
-#include "engine/FilterResponse.h"
-#include "engine/FilterSection.h"
-#include "engine/FilterTables.h"
+#include "engine/filters/FilterResponse.h"
+#include "engine/filters/FilterSection.h"
+#include "engine/dsp/FilterTables.h"
 #include "support/FilterProbe.h"
 #include "support/FilterTypes.h"
 

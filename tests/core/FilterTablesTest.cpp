@@ -1,10 +1,10 @@
-#include "engine/AnalogFilter.h"
-#include "engine/DriveStage.h"
-#include "engine/FilterSection.h"
-#include "engine/FilterTables.h"
-#include "engine/LadderFilter.h"
-#include "engine/Oversampling.h"
-#include "engine/RatDistortion.h"
+#include "engine/filters/AnalogFilter.h"
+#include "engine/filters/DriveStage.h"
+#include "engine/filters/FilterSection.h"
+#include "engine/dsp/FilterTables.h"
+#include "engine/filters/LadderFilter.h"
+#include "engine/dsp/Oversampling.h"
+#include "engine/effects/RatDistortion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The kick pitch detector on synthetic kicks, captured as the tuner thread
 // does: from 40 ms after the hit, at about 11 kHz, at most 3000 samples.
 
-#include "engine/KickTuner.h"
+#include "engine/effects/KickTuner.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "engine/FilterSection.h"
-#include "engine/FilterTables.h"
+#include "engine/filters/FilterSection.h"
+#include "engine/dsp/FilterTables.h"
 #include "support/FilterProbe.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "engine/Lfo.h"
+#include "engine/modulation/Lfo.h"
 #include "support/Signal.h"
 
 #include <gtest/gtest.h>

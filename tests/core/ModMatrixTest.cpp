@@ -1,4 +1,4 @@
-#include "engine/ModMatrix.h"
+#include "engine/modulation/ModMatrix.h"
 #include "params/ChoiceLists.h"
 
 #include <gtest/gtest.h>

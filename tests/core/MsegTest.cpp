@@ -1,4 +1,4 @@
-#include "engine/Mseg.h"
+#include "engine/modulation/Mseg.h"
 #include "support/Signal.h"
 
 #include <gtest/gtest.h>

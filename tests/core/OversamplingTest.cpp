@@ -1,5 +1,5 @@
-#include "engine/FilterTables.h"
-#include "engine/Oversampling.h"
+#include "engine/dsp/FilterTables.h"
+#include "engine/dsp/Oversampling.h"
 #include "support/FilterProbe.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 // Duck & Pump: the gain curve on the beat, on its own clock, on kick hits and
 // on the side-chain level, and the bass-only duck.
 
-#include "engine/Pump.h"
+#include "engine/effects/Pump.h"
 #include "support/FxKit.h"
 #include "support/Signal.h"
 

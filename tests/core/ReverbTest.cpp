@@ -1,7 +1,7 @@
 // The reverb: decay time per type, stability at the extremes, type changes
 // and the way it forgets its tail when switched off.
 
-#include "engine/Reverb.h"
+#include "engine/effects/Reverb.h"
 #include "support/FxKit.h"
 #include "support/Signal.h"
 

@@ -1,4 +1,4 @@
-#include "engine/VoiceModulation.h"
+#include "engine/modulation/VoiceModulation.h"
 #include "support/Signal.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // every wave, tuning offsets, unison, sub oscillator, glide, pan, drift,
 // in-voice matrix destinations, velocity and the amplitude envelope.
 
-#include "engine/Oscillators.h"
+#include "engine/voice/Oscillators.h"
 #include "support/CaseName.h"
 #include "support/EngineRig.h"
 #include "support/FilterTypes.h"

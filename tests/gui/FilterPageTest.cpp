@@ -7,7 +7,7 @@
 
 #include "editor/look/Palette.h"
 #include "editor/pages/FilterPage.h"
-#include "engine/FilterResponse.h"
+#include "engine/filters/FilterResponse.h"
 #include "params/ChoiceLists.h"
 
 #include <cmath>

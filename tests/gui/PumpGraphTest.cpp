@@ -7,7 +7,7 @@
 
 #include "editor/look/Palette.h"
 #include "editor/pages/PumpGraph.h"
-#include "engine/Pump.h"
+#include "engine/effects/Pump.h"
 #include "support/CaseName.h"
 #include "support/ProcessorInternals.h"
 

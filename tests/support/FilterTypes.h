@@ -3,7 +3,7 @@
 // Every filter type, for tests that go through all of them, and their names
 // in test messages.
 
-#include "engine/FilterType.h"
+#include "engine/filters/FilterType.h"
 #include "params/ChoiceLists.h"
 
 #include <ostream>

@@ -3,7 +3,7 @@
 // Helpers for effect tests: the unmodulated effect values of a patch and
 // block-wise runs of the effects chain over stereo test signals.
 
-#include "engine/FxChain.h"
+#include "engine/effects/FxChain.h"
 #include "params/FxDsts.h"
 
 #include <array>

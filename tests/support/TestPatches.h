@@ -2,8 +2,8 @@
 
 // Patches that tests and benchmarks share.
 
-#include "engine/FilterType.h"
-#include "engine/Oscillators.h"
+#include "engine/filters/FilterType.h"
+#include "engine/voice/Oscillators.h"
 #include "params/Params.h"
 #include "presets/FactoryPatches.h"
 

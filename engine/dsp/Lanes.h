@@ -1,0 +1,160 @@
+#pragma once
+
+// Lanes: independent signal chains computed side by side in SIMD registers.
+//
+// F4 is four floats in one register (the compiler's generic vectors: SSE on
+// x86, NEON on ARM); F8 is two of them, eight chains whose instructions
+// interleave, so that the long serial dependency of one chain (a filter's
+// saturations, each waiting for the one before) overlaps with the others'.
+//
+// Every operation here is the lane-wise IEEE operation of its scalar
+// counterpart, with no reassociation and no fused multiply-add, so a lane
+// computes exactly what the scalar code computes for that chain. Where the
+// scalar code branches, the lane code computes what it needs and selects per
+// lane; the selected value is the one the branch would have produced.
+
+#include "engine/dsp/DspCommon.h"
+
+#include <cstdint>
+#include <cstring>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
+// Lane code is small functions on vectors that must melt into their callers:
+// a call would pass the vectors through memory.
+#if defined(__GNUC__)
+#define VORN_LANE_INLINE inline __attribute__ ((always_inline))
+#else
+#define VORN_LANE_INLINE inline
+#endif
+
+namespace vorn {
+
+typedef float F4 __attribute__ ((vector_size (16)));
+typedef std::int32_t I4 __attribute__ ((vector_size (16)));
+
+VORN_LANE_INLINE F4 splat (float x) noexcept { return F4 { x, x, x, x }; }
+VORN_LANE_INLINE I4 splat32 (std::int32_t x) noexcept { return I4 { x, x, x, x }; }
+
+VORN_LANE_INLINE F4 select (I4 mask, F4 a, F4 b) noexcept
+{
+    return (F4) ((mask & (I4) a) | (~mask & (I4) b));
+}
+
+VORN_LANE_INLINE I4 select (I4 mask, I4 a, I4 b) noexcept
+{
+    return (mask & a) | (~mask & b);
+}
+
+VORN_LANE_INLINE F4 load4 (const float* p) noexcept
+{
+    F4 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+
+VORN_LANE_INLINE void store4 (float* p, F4 v) noexcept
+{
+    std::memcpy (p, &v, sizeof (v));
+}
+
+VORN_LANE_INLINE F4 absLanes (F4 x) noexcept
+{
+    return (F4) ((I4) x & splat32 (0x7fffffff));
+}
+
+VORN_LANE_INLINE bool anyLane (I4 m) noexcept
+{
+    return (m[0] | m[1] | m[2] | m[3]) != 0;
+}
+
+// r < lo ? lo : r and hi < r ? hi : r, lane by lane, NaN passing through
+// as in std::clamp.
+VORN_LANE_INLINE F4 atLeast (F4 r, float lo) noexcept
+{
+#if defined(__SSE__)
+    return (F4) _mm_max_ps ((__m128) splat (lo), (__m128) r); // lo > r ? lo : r
+#else
+    return select (r < lo, splat (lo), r);
+#endif
+}
+
+VORN_LANE_INLINE F4 atMost (F4 r, float hi) noexcept
+{
+#if defined(__SSE__)
+    return (F4) _mm_min_ps ((__m128) splat (hi), (__m128) r); // hi < r ? hi : r
+#else
+    return select (hi < r, splat (hi), r);
+#endif
+}
+
+// The saturation curve of DspCommon.h lane by lane: the same rational
+// function, the same clamp, and exactly +-1 beyond +-4.97. The test of the
+// input's size runs beside the division, off the critical path.
+VORN_LANE_INLINE F4 saturate (F4 x) noexcept
+{
+    const I4 beyond = absLanes (x) > 4.97f;
+    const F4 end = (F4) (((I4) x & splat32 (std::int32_t (0x80000000u))) | (I4) splat (1.0f)); // +-1 with x's sign
+    const F4 x2 = x * x;
+    const F4 num = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)));
+    const F4 den = 135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2));
+    const F4 r = atMost (atLeast (num / den, -1.0f), 1.0f);
+    return select (beyond, end, r);
+}
+
+// Eight lanes: two registers of four.
+struct F8
+{
+    F4 lo, hi;
+};
+
+struct I8
+{
+    I4 lo, hi;
+};
+
+VORN_LANE_INLINE F8 splat8 (float x) noexcept { return { splat (x), splat (x) }; }
+
+VORN_LANE_INLINE F8 operator+ (F8 a, F8 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
+VORN_LANE_INLINE F8 operator- (F8 a, F8 b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
+VORN_LANE_INLINE F8 operator* (F8 a, F8 b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
+VORN_LANE_INLINE F8 operator/ (F8 a, F8 b) noexcept { return { a.lo / b.lo, a.hi / b.hi }; }
+VORN_LANE_INLINE F8 operator+ (float a, F8 b) noexcept { return { a + b.lo, a + b.hi }; }
+VORN_LANE_INLINE F8 operator- (float a, F8 b) noexcept { return { a - b.lo, a - b.hi }; }
+VORN_LANE_INLINE F8 operator* (float a, F8 b) noexcept { return { a * b.lo, a * b.hi }; }
+VORN_LANE_INLINE F8 operator/ (float a, F8 b) noexcept { return { a / b.lo, a / b.hi }; }
+VORN_LANE_INLINE F8 operator+ (F8 a, float b) noexcept { return { a.lo + b, a.hi + b }; }
+VORN_LANE_INLINE F8 operator- (F8 a, float b) noexcept { return { a.lo - b, a.hi - b }; }
+VORN_LANE_INLINE F8 operator* (F8 a, float b) noexcept { return { a.lo * b, a.hi * b }; }
+VORN_LANE_INLINE F8 operator/ (F8 a, float b) noexcept { return { a.lo / b, a.hi / b }; }
+VORN_LANE_INLINE F8& operator+= (F8& a, F8 b) noexcept { return a = a + b; }
+VORN_LANE_INLINE F8& operator-= (F8& a, F8 b) noexcept { return a = a - b; }
+
+VORN_LANE_INLINE I8 operator< (F8 a, F8 b) noexcept { return { a.lo < b.lo, a.hi < b.hi }; }
+VORN_LANE_INLINE I8 operator> (F8 a, F8 b) noexcept { return { a.lo > b.lo, a.hi > b.hi }; }
+VORN_LANE_INLINE I8 operator>= (F8 a, F8 b) noexcept { return { a.lo >= b.lo, a.hi >= b.hi }; }
+VORN_LANE_INLINE I8 operator== (F8 a, F8 b) noexcept { return { a.lo == b.lo, a.hi == b.hi }; }
+VORN_LANE_INLINE I8 operator< (F8 a, float b) noexcept { return { a.lo < b, a.hi < b }; }
+VORN_LANE_INLINE I8 operator> (F8 a, float b) noexcept { return { a.lo > b, a.hi > b }; }
+VORN_LANE_INLINE I8 operator>= (F8 a, float b) noexcept { return { a.lo >= b, a.hi >= b }; }
+VORN_LANE_INLINE I8 operator== (F8 a, float b) noexcept { return { a.lo == b, a.hi == b }; }
+VORN_LANE_INLINE I8 operator!= (F8 a, float b) noexcept { return { a.lo != b, a.hi != b }; }
+VORN_LANE_INLINE I8 operator& (I8 a, I8 b) noexcept { return { a.lo & b.lo, a.hi & b.hi }; }
+VORN_LANE_INLINE I8 operator| (I8 a, I8 b) noexcept { return { a.lo | b.lo, a.hi | b.hi }; }
+VORN_LANE_INLINE I8 operator~ (I8 a) noexcept { return { ~a.lo, ~a.hi }; }
+
+VORN_LANE_INLINE F8 select (I8 m, F8 a, F8 b) noexcept { return { select (m.lo, a.lo, b.lo), select (m.hi, a.hi, b.hi) }; }
+VORN_LANE_INLINE F8 absLanes (F8 x) noexcept { return { absLanes (x.lo), absLanes (x.hi) }; }
+VORN_LANE_INLINE bool anyLane (I8 m) noexcept { return anyLane (m.lo | m.hi); }
+VORN_LANE_INLINE F8 saturate (F8 x) noexcept { return { saturate (x.lo), saturate (x.hi) }; }
+
+VORN_LANE_INLINE F8 load8 (const float* p) noexcept { return { load4 (p), load4 (p + 4) }; }
+VORN_LANE_INLINE void store8 (float* p, F8 v) noexcept
+{
+    store4 (p, v.lo);
+    store4 (p + 4, v.hi);
+}
+
+} // namespace vorn

@@ -1,0 +1,121 @@
+#include "engine/effects/Chorus.h"
+
+#include "engine/dsp/DspCommon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vorn {
+
+void Chorus::reset() noexcept
+{
+    std::memset (buffer, 0, sizeof (buffer));
+    write = 0;
+    phase = 0.0f;
+    centre = depth = 0.0f;
+    fade = 0.0f;
+    mix = 0.0f;
+    width = 1.0f;
+    lpA1 = lpA2 = lpB1 = lpB2 = 0.0f;
+    initialised = false;
+}
+
+void Chorus::process (float* left, float* right, int n, const Params& params, float sampleRate,
+                      float mixValue, float widthValue) noexcept
+{
+    if (n <= 0)
+        return;
+
+    const float sr = sampleRate;
+
+    // Mode I unless both switches are on (I+II) or only the second is (II).
+    float rate = 0.513f, minMs = 1.66f, maxMs = 5.35f;
+    if (params.chorus_2 != 0)
+    {
+        if (params.chorus_1 != 0)
+        {
+            rate = 9.75f;
+            minMs = 3.3f;
+            maxMs = 3.7f;
+        }
+        else
+        {
+            rate = 0.863f;
+        }
+    }
+
+    const float centreTarget = (minMs + maxMs) * 0.5f * 0.001f * sr;
+    const float depthTarget = (maxMs - minMs) * 0.5f * 0.001f * sr;
+    const float mixTarget = std::clamp (mixValue, 0.0f, 1.0f);
+    const float widthTarget = std::clamp (widthValue, 0.0f, 1.0f);
+    if (! initialised)
+    {
+        centre = centreTarget;
+        depth = depthTarget;
+        mix = mixTarget;
+        width = widthTarget;
+        initialised = true;
+    }
+
+    const float fadeCoef = smoothingCoef (0.02f, sr);
+    const float setCoef = smoothingCoef (0.05f, sr);
+    const float lpCoef = 1.0f - std::exp (-2.0f * kPi * 7000.0f / sr);
+    const float step = rate / sr;
+    const float fadeTarget = params.chorus_on != 0 ? 1.0f : 0.0f;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const float inL = left[i];
+        const float inR = right[i];
+        buffer[write] = (inL + inR) * 0.5f;
+        const int newest = write; // s(0)
+        write = (write + 1) & kMask;
+
+        if (fade == fadeTarget && fade == 0.0f)
+            continue;
+
+        fade += (fadeTarget - fade) * fadeCoef;
+        if (std::abs (fadeTarget - fade) < 0.00001f)
+            fade = fadeTarget;
+        centre += (centreTarget - centre) * setCoef;
+        depth += (depthTarget - depth) * setCoef;
+        mix += (mixTarget - mix) * setCoef;
+        width += (widthTarget - width) * setCoef;
+
+        phase += step;
+        if (phase >= 1.0f)
+            phase -= 1.0f;
+        const float tri = std::abs (phase - 0.5f) * 4.0f - 1.0f;
+
+        auto tap = [this, newest] (float d) noexcept
+        {
+            d = std::clamp (d, 1.0f, kMaxTap);
+            const int id = int (d);
+            const float f = d - float (id);
+            auto s = [this, newest] (int k) noexcept { return buffer[(newest - k) & kMask]; };
+            const float ym = s (id - 1), y0 = s (id), y1 = s (id + 1), y2 = s (id + 2);
+            const float c1 = 0.5f * (y1 - ym);
+            const float c2 = ym - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+            const float c3 = 0.5f * (y2 - ym) + 1.5f * (y0 - y1);
+            return ((c3 * f + c2) * f + c1) * f + y0;
+        };
+
+        const float tA = tap (centre + depth * tri);
+        const float tB = tap (centre - depth * tri);
+        lpA1 += (tA - lpA1) * lpCoef;
+        lpA2 += (lpA1 - lpA2) * lpCoef;
+        lpB1 += (tB - lpB1) * lpCoef;
+        lpB2 += (lpB1 - lpB2) * lpCoef;
+
+        const float mid = (lpA2 + lpB2) * 0.5f;
+        const float side = (lpA2 - lpB2) * 0.5f * width;
+        const float m = mix * fade;
+        const float dryGain = std::sqrt (1.0f - m);
+        const float wetGain = std::sqrt (m);
+        left[i] = inL * dryGain + (mid + side) * wetGain;
+        right[i] = inR * dryGain + (mid - side) * wetGain;
+    }
+}
+
+} // namespace vorn

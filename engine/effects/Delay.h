@@ -1,0 +1,61 @@
+#pragma once
+
+// Stereo or ping-pong echo. Low and high cut sit in the feedback path, every
+// write is soft-limited (so the loop cannot run away) and the echoes can duck
+// under the dry signal.
+//
+// The buffers hold 4.2 s and are allocated by prepare only. After the delay has
+// been switched off and faded out it forgets its echoes: rather than wiping
+// megabytes in one audio block, it counts how many samples were written since
+// that reset and reads anything older as silence.
+
+#include "engine/dsp/DspCommon.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace vorn {
+
+struct Delay
+{
+    std::vector<float> bufLeft, bufRight; // equal power-of-two sizes, empty until prepared
+    int mask = 0;                         // size - 1
+    int write = 0;                        // next write position, masked
+    double delay = 0.0;                   // smoothed delay, samples (double: no steps at long times)
+    float feedback = 0.0f, mix = 0.0f, ducking = 0.0f; // smoothed
+    float duckGain = 1.0f;
+    float duckEnv = 0.0f;
+    SvfState lowCutLeft;
+    float hiCutLeft1 = 0.0f, hiCutLeft2 = 0.0f;
+    SvfState lowCutRight;
+    float hiCutRight1 = 0.0f, hiCutRight2 = 0.0f;
+    bool initialised = false;
+    float fade = 0.0f;
+    std::uint32_t fresh = 0;              // samples written since the last reset, up to the size
+
+    // Allocates zeroed buffers for the rate (smallest power of two >= 4.2 s + 8
+    // samples) and resets everything. Not for the audio thread.
+    void prepare (float sampleRate);
+
+    int size() const noexcept { return int (bufLeft.size()); }
+
+    // Processes n samples in place. on = dly_on, mode = dly_mode (1 ping-pong,
+    // else stereo), fx = the 36 modulated effect values (rows 7..11 are read),
+    // dryLeft/dryRight = the chunk before any effect (drives the ducking),
+    // timeSeconds = the block's delay time, detectorGain = 2 x master.
+    // Unprepared, it passes the sound through.
+    void process (float* left, float* right, int n, int on, int mode, const float* fx,
+                  const float* dryLeft, const float* dryRight, float timeSeconds,
+                  float sampleRate, float detectorGain) noexcept;
+
+private:
+    void resetState() noexcept;
+
+    struct Block; // the call's targets and coefficients
+
+    template <bool Guarded>
+    void run (float* left, float* right, int n, const float* dryLeft, const float* dryRight,
+              const Block& b) noexcept;
+};
+
+} // namespace vorn

@@ -1,0 +1,367 @@
+#include "engine/effects/FxChain.h"
+
+#include "params/FxDsts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace vorn {
+
+namespace {
+
+constexpr float kShelfK = 1.4142099618911743f;
+constexpr float kSqrt2 = 1.4142135f;
+
+// Section coefficients from a prewarped g rather than a frequency.
+inline void setFromG (SvfCoefs& c, float g, float k) noexcept
+{
+    c.k = k;
+    c.a1 = 1.0f / (1.0f + g * (g + k));
+    c.a2 = g * c.a1;
+    c.a3 = g * c.a2;
+}
+
+inline float prewarp (float f, float sr) noexcept
+{
+    return std::tan (kPi * std::clamp (f, 1.0f, 0.45f * sr) / sr);
+}
+
+inline float fadeStep (float fade, float target, float coef) noexcept
+{
+    fade += (target - fade) * coef;
+    return std::abs (target - fade) < 0.00001f ? target : fade;
+}
+
+struct EqTargets
+{
+    float loF, loG, midF, midG, q, hiF, hiG, mix;
+};
+
+} // namespace
+
+void FxChain::prepare (float rate)
+{
+    sampleRate = rate;
+    chorus.reset();
+    phaser.reset();
+    delay.prepare (rate);
+    reverb.prepare (rate);
+
+    for (EqBand& b : eqBands)
+        b.setPassThrough();
+    eqInitialised = false;
+    eqCounter = 0;
+    eqFade = 0.0f;
+
+    compEnv = 0.0f;
+    compThresh = compMakeup = compMix = 0.0f;
+    compRatio = 1.0f;
+    compGrMax = compLevelMax = 0.0f;
+    compInitialised = false;
+    compFade = 0.0f;
+
+    for (int s = 0; s < 2; ++s)
+    {
+        splitLowLeft[s].reset();
+        splitLowRight[s].reset();
+        splitHighLeft[s].reset();
+        splitHighRight[s].reset();
+    }
+    splitFreq = 5.0f;
+    splitFade = 0.0f;
+
+    resetBassMono();
+}
+
+void FxChain::process (float* left, float* right, int n, const Params& params, const float* fxValue,
+                       float phaserRate, float delaySeconds) noexcept
+{
+    if (n <= 0)
+        return;
+
+    const bool fxActive = params.chorus_on != 0 || params.ph_on != 0 || params.dly_on != 0 || params.rev_on != 0
+                          || chorus.fade != 0.0f || phaser.fade != 0.0f || delay.fade != 0.0f || reverb.fade != 0.0f;
+
+    for (int pos = 0; pos < n; pos += kChunk)
+    {
+        const int len = std::min (kChunk, n - pos);
+        processChunk (left + pos, right + pos, len, fxActive, params, fxValue, phaserRate, delaySeconds);
+        if (pos == 0)
+        {
+            compMeter[0] = compGrMax;
+            compMeter[1] = compLevelMax;
+        }
+        else
+        {
+            compMeter[0] = std::max (compMeter[0], compGrMax);
+            compMeter[1] = std::max (compMeter[1], compLevelMax);
+        }
+    }
+
+    bassMono (left, right, n, params);
+
+    const float drive = 2.0f * params.master;
+    for (int i = 0; i < n; ++i)
+    {
+        left[i] = std::tanh (drive * left[i]);
+        right[i] = std::tanh (drive * right[i]);
+    }
+}
+
+void FxChain::processChunk (float* left, float* right, int n, bool fxActive, const Params& params,
+                            const float* fx, float phaserRate, float delaySeconds) noexcept
+{
+    const float sr = sampleRate;
+    std::memcpy (dryLeft, left, sizeof (float) * size_t (n));
+    std::memcpy (dryRight, right, sizeof (float) * size_t (n));
+
+    const bool splitting = fxActive || splitFade != 0.0f;
+    if (splitting)
+        split (left, right, n, fxActive, fx);
+
+    chorus.process (left, right, n, params, sr, fx[kFxChorusMix], fx[kFxChorusWidth]);
+    phaser.process (left, right, n, params.ph_on, params.ph_stages, fx, phaserRate, sr);
+    delay.process (left, right, n, params.dly_on, params.dly_mode, fx, dryLeft, dryRight, delaySeconds, sr,
+                   2.0f * params.master);
+    reverb.process (left, right, n, params.rev_on, params.rev_type, fx);
+
+    if (splitting)
+        for (int i = 0; i < n; ++i)
+        {
+            const float f = fadeBuf[i];
+            left[i] = dryLeft[i] + (lowsLeft[i] + left[i] - dryLeft[i]) * f;
+            right[i] = dryRight[i] + (lowsRight[i] + right[i] - dryRight[i]) * f;
+        }
+
+    eq (left, right, n, params.eq_on, fx);
+    compressor (left, right, n, params.comp_on, params.master, fx);
+}
+
+void FxChain::split (float* left, float* right, int n, bool fxActive, const float* fx) noexcept
+{
+    const float sr = sampleRate;
+    const float target = (fxActive && fx[kFxLowCut] > 20.5f) ? fx[kFxLowCut] : 5.0f;
+    const float a20 = std::exp (-1.0f / (0.02f * sr));
+    const float b = std::exp (-16.0f / (0.02f * sr));
+
+    for (int start = 0; start < n; start += 16)
+    {
+        const int end = std::min (n, start + 16);
+        if (! fxActive || splitFade == 1.0f)
+            splitFreq *= std::pow (target / splitFreq, 1.0f - b);
+        const bool keep = splitFreq >= 5.1f || fxActive;
+        SvfCoefs c;
+        setFromG (c, std::tan (kPi * std::min (0.45f * sr, splitFreq) / sr), kSqrt2);
+
+        for (int i = start; i < end; ++i)
+        {
+            if (fxActive)
+            {
+                splitFade += (1.0f - splitFade) * (1.0f - a20);
+                if (splitFade > 0.9999f)
+                    splitFade = 1.0f;
+            }
+            else if (! keep)
+            {
+                splitFade *= a20;
+                if (splitFade < 0.0001f)
+                    splitFade = 0.0f;
+            }
+            fadeBuf[i] = splitFade;
+
+            const float xl = left[i];
+            lowsLeft[i] = splitLowLeft[1].lowPass (c, splitLowLeft[0].lowPass (c, xl));
+            left[i] = splitHighLeft[1].highPass (c, splitHighLeft[0].highPass (c, xl));
+            const float xr = right[i];
+            lowsRight[i] = splitLowRight[1].lowPass (c, splitLowRight[0].lowPass (c, xr));
+            right[i] = splitHighRight[1].highPass (c, splitHighRight[0].highPass (c, xr));
+        }
+    }
+}
+
+void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noexcept
+{
+    if (eqFade == 0.0f && on == 0)
+    {
+        if (eqInitialised)
+        {
+            for (EqBand& b : eqBands)
+                b.setPassThrough();
+            eqInitialised = false;
+        }
+        return;
+    }
+
+    const float sr = sampleRate;
+    const EqTargets t { fx[kFxEqLowFreq], fx[kFxEqLowGain], fx[kFxEqMidFreq], fx[kFxEqMidGain], std::max (0.1f, fx[kFxEqMidQ]), fx[kFxEqHighFreq], fx[kFxEqHighGain],
+                        std::clamp (fx[kFxEqMix], 0.0f, 1.0f) };
+
+    auto makeCoefs = [this, sr]
+    {
+        const float fmax = 0.45f * sr;
+        auto g = [sr, fmax] (float f) { return std::tan (kPi * std::min (fmax, std::max (1.0f, f)) / sr); };
+
+        EqBand& lo = eqBands[0];
+        const float aLo = std::pow (10.0f, eqLoGain / 40.0f);
+        setFromG (lo.c, g (eqLoFreq) / std::sqrt (aLo), kShelfK);
+        lo.m0 = 1.0f;
+        lo.m1 = kShelfK * (aLo - 1.0f);
+        lo.m2 = aLo * aLo - 1.0f;
+
+        EqBand& mid = eqBands[1];
+        const float aMid = std::pow (10.0f, eqMidGain / 40.0f);
+        const float kMid = 1.0f / (eqMidQ * aMid);
+        setFromG (mid.c, g (eqMidFreq), kMid);
+        mid.m0 = 1.0f;
+        mid.m1 = kMid * (aMid * aMid - 1.0f);
+        mid.m2 = 0.0f;
+
+        EqBand& hi = eqBands[2];
+        const float aHi = std::pow (10.0f, eqHiGain / 40.0f);
+        setFromG (hi.c, g (eqHiFreq) * std::sqrt (aHi), kShelfK);
+        hi.m0 = aHi * aHi;
+        hi.m1 = kShelfK * (1.0f - aHi) * aHi;
+        hi.m2 = 1.0f - aHi * aHi;
+    };
+
+    if (! eqInitialised)
+    {
+        eqLoFreq = t.loF;
+        eqLoGain = t.loG;
+        eqMidFreq = t.midF;
+        eqMidGain = t.midG;
+        eqMidQ = t.q;
+        eqHiFreq = t.hiF;
+        eqHiGain = t.hiG;
+        eqMix = t.mix;
+        eqCounter = 0;
+        makeCoefs();
+        eqInitialised = true;
+    }
+
+    const float e = 1.0f - std::exp (-16.0f / (0.02f * sr));
+    const float fadeCoef = 1.0f - std::exp (-1.0f / (0.02f * sr));
+    const float fadeTarget = on != 0 ? 1.0f : 0.0f;
+    auto geo = [e] (float s, float target)
+    {
+        // Geometric glide; a non-positive value or target (out of range) jumps.
+        return (s > 0.0f && target > 0.0f) ? s * std::pow (target / s, e) : target;
+    };
+
+    for (int i = 0; i < n; ++i)
+    {
+        eqFade = fadeStep (eqFade, fadeTarget, fadeCoef);
+        if (((eqCounter + SampleCounter (i)) & 15u) == 0u)
+        {
+            eqLoFreq = geo (eqLoFreq, t.loF);
+            eqMidFreq = geo (eqMidFreq, t.midF);
+            eqMidQ = geo (eqMidQ, t.q);
+            eqHiFreq = geo (eqHiFreq, t.hiF);
+            eqLoGain += (t.loG - eqLoGain) * e;
+            eqMidGain += (t.midG - eqMidGain) * e;
+            eqHiGain += (t.hiG - eqHiGain) * e;
+            eqMix += (t.mix - eqMix) * e;
+            makeCoefs();
+        }
+        const float amount = eqFade * eqMix;
+        const float xl = left[i];
+        const float yl = eqBands[2].run (eqBands[2].left, eqBands[1].run (eqBands[1].left, eqBands[0].run (eqBands[0].left, xl)));
+        left[i] = xl + (yl - xl) * amount;
+        const float xr = right[i];
+        const float yr = eqBands[2].run (eqBands[2].right, eqBands[1].run (eqBands[1].right, eqBands[0].run (eqBands[0].right, xr)));
+        right[i] = xr + (yr - xr) * amount;
+    }
+    eqCounter += SampleCounter (n);
+}
+
+void FxChain::compressor (float* left, float* right, int n, int on, float master, const float* fx) noexcept
+{
+    compGrMax = 0.0f;
+    compLevelMax = 0.0f;
+    if (compFade == 0.0f && on == 0)
+    {
+        if (compInitialised)
+        {
+            compEnv = 0.0f;
+            compInitialised = false;
+        }
+        return;
+    }
+
+    const float sr = sampleRate;
+    const float threshT = fx[kFxCompThreshold];
+    const float ratioT = std::max (1.0f, fx[kFxCompRatio]);
+    const float makeupT = fx[kFxCompMakeup];
+    const float mixT = std::clamp (fx[kFxCompMix], 0.0f, 1.0f);
+    if (! compInitialised)
+    {
+        compThresh = threshT;
+        compRatio = ratioT;
+        compMakeup = makeupT;
+        compMix = mixT;
+        compInitialised = true;
+    }
+    const float attack = std::max (0.0001f, fx[kFxCompAttack]);
+    const float release = std::max (0.001f, fx[kFxCompRelease]);
+    // The envelope's coefficient depends only on the direction it moves.
+    const float attackCoef = 1.0f - std::exp (-1.0f / (attack * sr));
+    const float releaseCoef = 1.0f - std::exp (-1.0f / (release * sr));
+    const float fadeCoef = 1.0f - std::exp (-1.0f / (0.02f * sr));
+    const float setCoef = 1.0f - std::exp (-1.0f / (0.03f * sr));
+    const float fadeTarget = on != 0 ? 1.0f : 0.0f;
+    const float levelGain = 2.0f * master;
+
+    for (int i = 0; i < n; ++i)
+    {
+        compFade = fadeStep (compFade, fadeTarget, fadeCoef);
+        compThresh += (threshT - compThresh) * setCoef;
+        compRatio += (ratioT - compRatio) * setCoef;
+        compMakeup += (makeupT - compMakeup) * setCoef;
+        compMix += (mixT - compMix) * setCoef;
+
+        const float level = std::max (std::abs (left[i]), std::abs (right[i])) * levelGain;
+        compLevelMax = std::max (compLevelMax, level);
+        const float over = std::log2 (std::max (0.000001f, level)) * 6.0206f - compThresh;
+        const float gr = compressorReduction (over, compRatio);
+        compEnv += (gr > compEnv ? attackCoef : releaseCoef) * (gr - compEnv);
+        compGrMax = std::max (compGrMax, compFade * compEnv);
+        const float gain = 1.0f + (std::exp2 ((compMakeup - compEnv) * (3.321928095f / 20.0f)) - 1.0f) * compMix * compFade;
+        left[i] *= gain;
+        right[i] *= gain;
+    }
+}
+
+void FxChain::resetBassMono() noexcept
+{
+    for (auto* section : { &monoMidA, &monoMidB, &monoSide1A, &monoSide1B, &monoSide2A, &monoSide2B })
+        section->reset();
+}
+
+void FxChain::bassMono (float* left, float* right, int n, const Params& params) noexcept
+{
+    if (params.bass_mono == 0)
+    {
+        resetBassMono();
+        return;
+    }
+
+    const float sr = sampleRate;
+    const float f = std::clamp (params.bass_mono_freq, 20.0f, 1000.0f);
+    const float g = std::tan (kPi * std::min (0.45f * sr, f) / sr);
+    setFromG (monoA, g, 1.847759f);
+    setFromG (monoB, g, 0.76536697f);
+
+    for (int i = 0; i < n; ++i)
+    {
+        float mid = (left[i] + right[i]) * 0.5f;
+        float side = (left[i] - right[i]) * 0.5f;
+        mid = monoMidB.allPass (monoB, monoMidA.allPass (monoA, mid));
+        side = monoSide1B.highPass (monoB, monoSide1A.highPass (monoA, side));
+        side = monoSide2B.highPass (monoB, monoSide2A.highPass (monoA, side));
+        left[i] = mid + side;
+        right[i] = mid - side;
+    }
+}
+
+} // namespace vorn

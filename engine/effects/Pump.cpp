@@ -1,0 +1,188 @@
+#include "engine/effects/Pump.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+
+namespace {
+
+inline double fracOf (double x) noexcept
+{
+    return x - std::floor (x);
+}
+
+} // namespace
+
+void Pump::clearCrossover() noexcept
+{
+    for (int s = 0; s < 2; ++s)
+    {
+        lowLeft[s].reset();
+        lowRight[s].reset();
+        highLeft[s].reset();
+        highRight[s].reset();
+    }
+}
+
+void Pump::reset() noexcept
+{
+    gain = 1.0f;
+    position = kNoKickYet;
+    held = 0.0f;
+    slewed = 1.0f;
+    bassFade = 0.0f;
+    clearCrossover();
+}
+
+void Pump::apply (float* left, float* right, int n, double ppq, double beatsPerSample, const Params& params,
+                  float depthIn, float sampleRate, const int* onsets, int onsetCount, float* curveOut,
+                  const float* sidechainCurve, int curveCount) noexcept
+{
+    if (n <= 0)
+        return;
+    if (onsets == nullptr)
+        onsetCount = 0;
+    if (sidechainCurve == nullptr)
+        curveCount = 0;
+
+    const float curve = std::clamp (params.pump_curve, -1.0f, 1.0f);
+    const float depth = std::clamp (depthIn, 0.0f, 1.0f);
+    const float sr = sampleRate;
+    int nextOnset = 0;
+
+    // Passes the onsets up to sample i; true when one falls exactly on it.
+    auto onsetAt = [&nextOnset, onsets, onsetCount] (int i) noexcept
+    {
+        bool hit = false;
+        while (nextOnset < onsetCount && onsets[nextOnset] <= i)
+            hit = onsets[nextOnset++] == i || hit;
+        return hit;
+    };
+
+    if (params.pump_on == 0 && gain >= 0.9999f && bassFade == 0.0f)
+    {
+        slewed = 1.0f;
+        gain = 1.0f;
+        for (int i = 0; i < n; ++i)
+        {
+            if (onsetAt (i))
+                position = 0.0;
+            position += beatsPerSample;
+            if (curveOut != nullptr)
+                curveOut[i] = 1.0f;
+        }
+        return;
+    }
+
+    const int source = params.pump_src;
+    const double cycle = kPumpBeats[std::clamp (params.pump_rate, 0, 3)];
+    const float attackCoef = 1.0f - std::exp (-1.0f / (std::clamp (params.pump_attack, 0.001f, 0.05f) * sr));
+    const float scSmooth = std::exp (-1.0f / (0.0003f * sr));
+    const float slewLimit = 1.0f / (0.0003f * sr);
+    const float bassCoef = 1.0f - std::exp (-1.0f / (0.02f * sr));
+    const float release = std::clamp (params.pump_release, 0.05f, 1.0f);
+    const bool on = params.pump_on != 0;
+    const bool bassMode = params.pump_bass != 0 && on;
+    if (bassMode || bassFade > 0.0f)
+    {
+        const float f = std::clamp (params.pump_xover, 40.0f, 400.0f);
+        if (f != xoverFreq)
+        {
+            xoverFreq = f;
+            xover.set (std::min (0.45f * sr, f), 1.4142135f, sr);
+        }
+    }
+
+    for (int i = 0; i < n; ++i)
+    {
+        if (onsetAt (i))
+            position = 0.0;
+
+        float target = 1.0f;
+        if (source == kPumpSidechain)
+        {
+            if (on)
+            {
+                float x = held;
+                if (i < curveCount)
+                {
+                    x = sidechainCurve[i];
+                    held = x;
+                }
+                target = 1.0f - depth * pumpSidechainShape (x, curve);
+            }
+        }
+        else if (on)
+        {
+            double ph = -1.0;
+            if (source == kPumpKickHit)
+            {
+                if (position < cycle)
+                    ph = position / cycle;
+            }
+            else
+            {
+                ph = fracOf ((ppq + double (i) * beatsPerSample) / cycle);
+            }
+            if (ph >= 0.0)
+                target = 1.0f - depth * pumpCycleDuck (float (ph), release, curve);
+        }
+
+        position += beatsPerSample;
+
+        if (source == kPumpSidechain)
+        {
+            slewed += std::clamp (target - slewed, -slewLimit, slewLimit);
+            gain += (slewed - gain) * (1.0f - scSmooth);
+        }
+        else
+        {
+            gain += (target - gain) * attackCoef;
+            slewed = gain;
+        }
+
+        if (curveOut != nullptr)
+            curveOut[i] = gain;
+
+        if (bassMode)
+        {
+            bassFade += (1.0f - bassFade) * bassCoef;
+            if (bassFade > 0.9999f)
+                bassFade = 1.0f;
+        }
+        else if (bassFade > 0.0f)
+        {
+            bassFade -= bassFade * bassCoef;
+            if (bassFade < 0.0001f)
+            {
+                bassFade = 0.0f;
+                clearCrossover();
+            }
+        }
+
+        if (bassFade == 0.0f)
+        {
+            left[i] *= gain;
+            right[i] *= gain;
+        }
+        else
+        {
+            auto duck = [this] (SvfState* lo, SvfState* hi, float x) noexcept
+            {
+                const float low = lo[1].lowPass (xover, lo[0].lowPass (xover, x));
+                const float high = hi[1].highPass (xover, hi[0].highPass (xover, x));
+                return (low * gain + high) * bassFade + gain * x * (1.0f - bassFade);
+            };
+            left[i] = duck (lowLeft, highLeft, left[i]);
+            right[i] = duck (lowRight, highRight, right[i]);
+        }
+    }
+
+    if (source == kPumpKickHit)
+        phase = float (std::min (1.0, position / cycle));
+    else
+        phase = float (fracOf ((ppq + double (n) * beatsPerSample) / cycle));
+}
+
+} // namespace vorn

@@ -1,0 +1,163 @@
+#include "engine/filters/DriveStage.h"
+
+#include "engine/dsp/FilterTables.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace vorn {
+
+void DriveStage::clear() noexcept
+{
+    for (auto& c : channels)
+        c = Channel {};
+}
+
+void DriveStage::set (float drive, float sampleRate, bool useMakeUpTable) noexcept
+{
+    const float d = drive > 0.0f ? std::min (drive, 1.0f) : 0.0f; // NaN counts as 0
+    if (d == lastDrive)
+        return;
+    lastDrive = d;
+
+    dcCoef = 1.0f - 50.2654839f / sampleRate; // DC blocker at 8 Hz
+
+    const float f = std::min (0.45f * sampleRate, 8000.0f);
+    const float g = std::tan (kPi * f / sampleRate);
+    const float k = 1.41421354f;
+    a1 = 1.0f / (1.0f + g * (g + k));
+    a2 = a1 * g;
+    a3 = a2 * g;
+
+    mix = std::min (1.0f, 10.0f * d); // fades in over the first tenth of the range
+
+    if (hard)
+    {
+        gain = 25.0f * d * d + 1.0f;
+        negScale = 1.0f - 0.45f * d;
+        makeUp = useMakeUpTable ? postMakeUp (d) : 1.0f;
+        return;
+    }
+
+    gain = 0.5f * d * d + 1.0f;
+    bias = 0.05f * d;
+    // Keep the RMS of a 0.7-amplitude ramp: measure the curve's spread over
+    // 32 evenly spaced points of it (population variance).
+    float values[32];
+    float mean = 0.0f;
+    biasOffset = saturate (bias);
+    const float offset = biasOffset;
+    for (int i = 0; i < 32; ++i)
+    {
+        const float ramp = ((float (i) + 0.5f) / 16.0f - 1.0f) * 0.7f;
+        values[i] = saturate (ramp * gain + bias) - offset;
+        mean += values[i];
+    }
+    mean /= 32.0f;
+    float variance = 0.0f;
+    for (float v : values)
+        variance += (v - mean) * (v - mean);
+    variance /= 32.0f;
+    scale = 0.40414518f / std::sqrt (std::max (1.0e-12f, variance));
+}
+
+float DriveStage::tail (float y, int channel) noexcept
+{
+    auto& c = channels[channel];
+    c.tone1 += (y - c.tone1) * toneCoef;
+    c.tone2 += (c.tone1 - c.tone2) * toneCoef;
+    const float d = c.tone2 - c.ic2;
+    const float b = a1 * c.ic1 + a2 * d;
+    const float l = c.ic2 + a2 * c.ic1 + a3 * d;
+    c.ic1 = 2.0f * b - c.ic1;
+    c.ic2 = 2.0f * l - c.ic2;
+    const float o = (l - c.dcX) + dcCoef * c.dcY;
+    c.dcX = l;
+    c.dcY = o;
+    return o;
+}
+
+float DriveStage::finish (float y, int channel) noexcept
+{
+    const float dry = channels[channel].os.delayedInput();
+    if (! hard)
+        return dry + (y - dry) * mix;
+
+    const float o = tail (y, channel);
+    return (dry + (o - dry) * mix) * makeUp;
+}
+
+float DriveStage::process (float x, int channel) noexcept
+{
+    if (mix <= 0.0f)
+        return x;
+    return finish (channels[channel].os.process (x, [this] (float u) { return sat (u); }), channel);
+}
+
+void DriveStage::processStereo (float& left, float& right) noexcept
+{
+    if (mix <= 0.0f)
+        return;
+    auto& l = channels[0].os;
+    auto& r = channels[1].os;
+    float la, lb, ra, rb;
+    l.upsample (left, la, lb);
+    r.upsample (right, ra, rb);
+    la = sat (la);
+    ra = sat (ra);
+    lb = sat (lb);
+    rb = sat (rb);
+    left = finish (l.decimate (la, lb), 0);
+    right = finish (r.decimate (ra, rb), 1);
+}
+
+namespace {
+
+// Make-up of the hard stage, measured at 33 drives: a band-limited 110 Hz saw
+// at 48 kHz through the stage without make-up, compared by energy after the
+// start-up, with 7 % extra to taste.
+std::array<float, 33> buildPostMakeUp()
+{
+    std::array<float, 33> grid {};
+    for (int i = 0; i <= 32; ++i)
+    {
+        DriveStage stage = DriveStage::make (true);
+        stage.set (float (i) / 32.0f, 48000.0f, false);
+        stage.toneCoef = 0.692136f; // a 9 kHz one-pole at 48 kHz
+
+        float phase = 0.0f;
+        float low = 0.0f;
+        double energyIn = 0.0, energyOut = 0.0;
+        for (int n = 0; n < 6000; ++n)
+        {
+            const float saw = 0.7f * (2.0f * phase - 1.0f);
+            phase += 0.0022916666f;
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+            low += (saw - low) * 0.17827505f;
+            const float out = stage.process (low, 0);
+            if (n >= 2000)
+            {
+                energyIn += double (low) * low;
+                energyOut += double (out) * out;
+            }
+        }
+        const double g = 1.07 * std::sqrt (energyIn / std::max (1.0e-12, energyOut));
+        grid[i] = float (std::clamp (g, 1.0 / 32.0, 2.0));
+    }
+    detail::countTableBuild();
+    return grid;
+}
+
+} // namespace
+
+float DriveStage::postMakeUp (float drive) noexcept
+{
+    static const std::array<float, 33> grid = buildPostMakeUp();
+    const float t = 32.0f * (drive > 0.0f ? std::min (drive, 1.0f) : 0.0f);
+    const int j = std::min (int (t), 31);
+    return grid[j] + (grid[j + 1] - grid[j]) * (t - float (j));
+}
+
+} // namespace vorn

@@ -1,0 +1,188 @@
+#include "engine/filters/FilterSection.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace vorn {
+
+void FilterSvf::clear() noexcept
+{
+    for (int i = 0; i < 4; ++i)
+        ic1[i] = ic2[i] = 0.0f;
+}
+
+void FilterSvf::set (float cutoffHz, float resonance, float sampleRate) noexcept
+{
+    const float f = cutoffHz >= 20.0f ? std::min (cutoffHz, std::min (0.45f * sampleRate, 20000.0f)) : 20.0f;
+    const float r = resonance > 0.0f ? std::min (resonance, 1.0f) : 0.0f;
+    g = std::tan (kPi * f / sampleRate);
+    const float q = 14.0f * r * r + 0.707f;
+    k = 1.0f / q;
+    a1 = 1.0f / (1.0f + g * (g + k));
+    a2 = a1 * g;
+    a3 = a2 * g;
+}
+
+float FilterSvf::process (FilterType filterType, float x, int channel) noexcept
+{
+    auto step = [this] (int i, float in, float& b, float& l)
+    {
+        const float d = in - ic2[i];
+        b = a1 * ic1[i] + a2 * d;
+        l = ic2[i] + a2 * ic1[i] + a3 * d;
+        ic1[i] = 2.0f * b - ic1[i];
+        ic2[i] = 2.0f * l - ic2[i];
+    };
+
+    const int i = 2 * channel;
+    float b, l;
+    step (i, x, b, l);
+    switch (filterType)
+    {
+        case FilterType::lp12: return l;
+        case FilterType::lp24:
+        {
+            float b2, l2;
+            step (i + 1, l, b2, l2);
+            return l2;
+        }
+        case FilterType::hp12: return x - k * b - l;
+        case FilterType::bandPass: return k * b;
+        default: return x - k * b; // the notch
+    }
+}
+
+float FilterSection::cutoffHz (const Params& p, const FilterModulation& m) noexcept
+{
+    const float keyTrack = float (m.note - 60) * p.f_key / 12.0f;
+    const float octaves = m.envCutoffOct + m.accentCutoffOct + 6.0f * m.cutoffMod
+                        + p.drift * m.driftCutoff * 0.25f + keyTrack;
+    return p.f_cutoff * std::exp2 (octaves);
+}
+
+int FilterSection::start (const Params& p) noexcept
+{
+    svf.clear();
+    ladder.start();
+    preDrive.clear();
+    postDrive.clear();
+    ladderHq.clear();
+    analog.clear();
+    type = filterTypeOf (p.f_type);
+
+    if (p.f_type == choiceOf (FilterType::ladder24) && p.f_hq >= 0)
+        ladderHqFactor = std::min (p.f_hq, 2);
+    else
+        ladderHqFactor = 0;
+
+    if (ladderHqFactor == 1)
+        return kHalfBandLatency;
+    if (ladderHqFactor == 2)
+        return 34;
+    const int oversampledFilter = p.f_type >= choiceOf (FilterType::ladder24) ? 1 : 0;
+    const int drives = p.f_drive > 0.0f ? 1 : 0;
+    return kHalfBandLatency * (oversampledFilter + 2 * drives);
+}
+
+void FilterSection::update (const Params& p, const FilterModulation& m, float sampleRate) noexcept
+{
+    type = filterTypeOf (p.f_type);
+
+    float fc = cutoffHz (p, m);
+    if (type == FilterType::diode18)
+        fc = std::max (80.0f, fc);
+    cutoff = fc;
+
+    const float r = p.f_res + m.resonanceMod;
+    const float d = std::clamp (p.f_drive + m.driveMod, 0.0f, 1.0f);
+
+    preDrive.set (d, sampleRate, true);
+    postDrive.set (d, sampleRate, true);
+    // The hard stage's brightness stays within about two and a half octaves
+    // above the cutoff.
+    postDrive.toneCoef = 1.0f - std::exp (-2.0f * kPi * std::min (0.45f * sampleRate, 6.0f * fc) / sampleRate);
+
+    if (type == FilterType::ladder24)
+        ladder.set (fc, r, m.driftCutoff, p, ladderHqFactor, sampleRate);
+    else if (isAnalogModel (type))
+        analog.setCoefs (type, fc, r, p.f_mode, sampleRate, p.f_bp);
+    else
+        svf.set (fc, r, sampleRate);
+}
+
+float FilterSection::process (float x, int channel) noexcept
+{
+    if (type == FilterType::ladder24 && ladderHqFactor > 0)
+        return ladderHq.process (x, channel, ladderHqFactor == 2 ? 4 : 2, ladder, preDrive, postDrive);
+
+    float y = preDrive.process (x, channel);
+    if (type == FilterType::ladder24)
+        y = ladder.process (y, channel);
+    else if (isAnalogModel (type))
+        y = analog.process (y, channel);
+    else
+        y = svf.process (type, y, channel);
+    return postDrive.process (y, channel);
+}
+
+void FilterSection::processStereo (float& left, float& right) noexcept
+{
+    if (type == FilterType::ladder24 && ladderHqFactor > 0)
+    {
+        ladderHq.processStereo (left, right, ladderHqFactor == 2 ? 4 : 2, ladder, preDrive, postDrive);
+        return;
+    }
+
+    preDrive.processStereo (left, right);
+    if (type == FilterType::ladder24)
+    {
+        ladder.processStereo (left, right);
+    }
+    else if (isAnalogModel (type))
+    {
+        analog.processStereo (left, right);
+    }
+    else
+    {
+        left = svf.process (type, left, 0);
+        right = svf.process (type, right, 1);
+    }
+    postDrive.processStereo (left, right);
+}
+
+void FilterSection::copyLeftToRight() noexcept
+{
+    svf.ic1[2] = svf.ic1[0];
+    svf.ic1[3] = svf.ic1[1];
+    svf.ic2[2] = svf.ic2[0];
+    svf.ic2[3] = svf.ic2[1];
+    preDrive.channels[1] = preDrive.channels[0];
+    postDrive.channels[1] = postDrive.channels[0];
+    ladder.channels[1] = ladder.channels[0];
+    ladderHq.channels[1] = ladderHq.channels[0];
+    analog.channels[1] = analog.channels[0];
+}
+
+void FilterSection::runChunk (FilterChunk& c, const Params& p, float sampleRate) noexcept
+{
+    if (c.filtered)
+        return;
+    int u = 0;
+    for (int i = 0; i < c.count; ++i)
+    {
+        while (u < c.numUpdates && c.updateAt[u] == i)
+            update (p, c.updates[u++], sampleRate);
+        if (i < c.stereoFrom)
+        {
+            c.left[i] = c.right[i] = process (c.left[i], 0);
+        }
+        else
+        {
+            if (i == c.stereoFrom && c.parts)
+                copyLeftToRight();
+            processStereo (c.left[i], c.right[i]);
+        }
+    }
+}
+
+} // namespace vorn

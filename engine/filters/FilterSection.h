@@ -1,0 +1,148 @@
+#pragma once
+
+// A voice's stereo filter section: soft drive -> one of eleven filter types
+// -> hard drive.
+//
+//   "LP 12", "LP 24", "HP 12", "Band Pass", "Notch" (FilterType::lp12 to notch)
+//       state-variable filter at the sample rate (FilterSvf)
+//   "Ladder 24" (FilterType::ladder24)
+//       LadderFilter at twice the rate, or with the high-quality option
+//       (latched at note start) LadderHq with the drives inside the loop
+//   "Diode 18 (Acid)", "OTA 24 (Poly)", "CEM-Style 24", "SVF 12 Multimode",
+//   "Scream 12" (FilterType::diode18 to scream12)
+//       AnalogFilter at twice the rate
+//
+// How a voice drives it:
+//   start (p)                    at note start: clears every state, latches the
+//                                ladder's high-quality factor and returns the
+//                                path's latency for the amplitude fade-in
+//   envCutoffOctaves (...)       every sample: the cutoff offsets the voice
+//   accentCutoffOctaves (...)    keeps for the engine's readouts
+//   update (p, mod, sampleRate)  every 8 samples: cutoff, resonance and drive
+//                                under modulation, and all coefficients
+//   processStereo (left, right)  every sample, both channels in place
+//                                (or process (x, channel) one at a time)
+//
+// or, a chunk at a time, runChunk (chunk, p, sampleRate) with the settings
+// updates the voice recorded for the chunk (FilterChunk); FilterBatch runs
+// the chunks of all voices together and gives the same result.
+//
+// Everything is plain data with fixed-size arrays; nothing allocates. The
+// static tables it reads must have been built by prepareFilterTables().
+
+#include "engine/filters/AnalogFilter.h"
+#include "engine/filters/DriveStage.h"
+#include "engine/filters/FilterType.h"
+#include "engine/filters/LadderFilter.h"
+#include "params/Params.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+// The state-variable filter of the types up to the notch. State index 2 x channel +
+// section (section 1 only for "LP 24").
+struct FilterSvf
+{
+    float g = 0.0f;
+    float k = 1.0f;
+    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
+    float ic1[4] {};
+    float ic2[4] {};
+
+    void clear() noexcept;
+    void set (float cutoffHz, float resonance, float sampleRate) noexcept;
+    float process (FilterType type, float x, int channel) noexcept;
+};
+
+// The modulation a voice hands the section for one settings update.
+struct FilterModulation
+{
+    float envCutoffOct = 0.0f;     // filter envelope offset, octaves
+    float accentCutoffOct = 0.0f;  // accent sweep offset, octaves
+    float cutoffMod = 0.0f;        // matrix sum of the cutoff destination (x 6 octaves)
+    float resonanceMod = 0.0f;     // matrix sum of the resonance destination
+    float driveMod = 0.0f;         // matrix sum of the drive destination
+    float driftCutoff = 0.0f;      // the voice's smoothed cutoff drift walk, -1..1
+    int note = 60;                 // MIDI note, for key tracking
+};
+
+// One voice's filter work for a chunk, as its oscillator pass leaves it: the
+// input of both channels (replaced by the output), and the settings updates
+// on the voice's 8-sample grid with the sample each comes before.
+//
+// Samples before stereoFrom carry the same signal on both channels: the
+// section runs the left channel alone and the right is a copy. From
+// stereoFrom on both channels run; when parts is set, the left channel's
+// states are first copied to the right (the channels part at that sample).
+// A chunk marked filtered already holds the section's output (the voice ran
+// its section itself, sample by sample): running it changes nothing.
+struct FilterChunk
+{
+    static constexpr int kMaxSamples = 256;
+    static constexpr int kMaxUpdates = kMaxSamples / 8;
+
+    float left[kMaxSamples];
+    float right[kMaxSamples];
+    int count = 0;
+    int stereoFrom = 0;
+    bool parts = false;
+    bool filtered = false;
+    int numUpdates = 0;
+    std::uint8_t updateAt[kMaxUpdates];
+    FilterModulation updates[kMaxUpdates];
+};
+
+struct FilterSection
+{
+    FilterSvf svf;
+    DriveStage preDrive = DriveStage::make (false);
+    DriveStage postDrive = DriveStage::make (true);
+    LadderFilter ladder;
+    LadderHq ladderHq;
+    int ladderHqFactor = 0;   // 0 off, 1 twice, 2 four times; latched at start()
+    AnalogFilter analog;
+
+    FilterType type = FilterType::lp24; // filter type of the last update
+    float cutoff = 0.0f;      // cutoff of the last update, Hz (before each family's limits)
+
+    // Filter-envelope cutoff offset in octaves for an envelope level.
+    static float envCutoffOctaves (float envLevel, const Params& p) noexcept
+    {
+        return envLevel * p.f_env * 6.0f;
+    }
+
+    // Accent-sweep cutoff offset in octaves: the sweep value times the note's
+    // accent depth (0 for an unaccented note).
+    static float accentCutoffOctaves (float accentSweep, float accentDepth) noexcept
+    {
+        return accentSweep * accentDepth;
+    }
+
+    // Modulated cutoff in Hz.
+    static float cutoffHz (const Params& p, const FilterModulation& m) noexcept;
+
+    // Note start. Returns the signal path's latency in samples, which the
+    // voice waits before fading in: 23 per stage that runs oversampled, or
+    // with the ladder's high-quality option 23 (twice) or 34 (four times).
+    int start (const Params& p) noexcept;
+
+    // Settings, every 8 samples.
+    void update (const Params& p, const FilterModulation& m, float sampleRate) noexcept;
+
+    // One sample of one channel.
+    float process (float x, int channel) noexcept;
+
+    // One stereo frame, in place: the same result as process() on channel 0
+    // and then channel 1, with the channels computed side by side (faster).
+    void processStereo (float& left, float& right) noexcept;
+
+    // Copies every state of the left channel to the right, for the sample at
+    // which a voice's channels part.
+    void copyLeftToRight() noexcept;
+
+    // A chunk of samples one at a time, in place, with its settings updates.
+    void runChunk (FilterChunk& chunk, const Params& p, float sampleRate) noexcept;
+};
+
+} // namespace vorn

@@ -1,0 +1,165 @@
+#pragma once
+
+// The voice's four LFOs (matrix sources 1..4).
+//
+// Use:
+//   - once per render call: LfoSettings::set() from the patch and the tempo
+//     (rate or tempo-synced rate, depth, fade length, shape, unipolar);
+//   - note events: LfoState::start() at a new note, retrigger() on a legato or
+//     mono restart (only "Key" LFOs restart; "Free" ones run on). Both draw
+//     from the voice's random generator in a fixed order;
+//   - per sample, only while a matrix slot uses the LFO: step() with the
+//     first-pass sums of its rate (destination 25..28) and depth (29..32)
+//     destinations; returns the source value depth x shape x fade.
+//
+// The phase is kept in double precision: at the slowest synced rates (16 bars
+// at 20 BPM, a 192 s cycle) a single-precision phase step falls below the
+// resolution of the phase near 1, which would run the LFO fast at 96 kHz and
+// stop it altogether at 192 kHz.
+
+#include "engine/modulation/ModSources.h"
+#include "engine/dsp/DspCommon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace vorn {
+
+// LFO shapes, indices into vornparams::shapeNames; larger choices act as the last.
+constexpr int kLfoSine = 0;
+constexpr int kLfoTriangle = 1;
+constexpr int kLfoSawUp = 2;
+constexpr int kLfoSawDown = 3;
+constexpr int kLfoSquare = 4;
+constexpr int kLfoSampleHold = 5;
+constexpr int kLfoSmoothRandom = 6;
+
+// Start modes, indices into vornparams::startNames.
+constexpr int kLfoKey = 0;  // restarts at the start phase on every note
+constexpr int kLfoFree = 1; // random phase at a new note, runs on through retriggers
+
+inline int lfoShape (int choice) noexcept { return std::clamp (choice, kLfoSine, kLfoSmoothRandom); }
+
+// Rate in Hz: the tempo-synced rate when a sync choice is set (choices above
+// the last act as the last), else the rate parameter.
+inline double lfoRate (const LfoParams& p, float secondsPerBeat) noexcept
+{
+    if (p.sync > 0)
+        return 1.0 / (double (syncBeats (p.sync)) * double (secondsPerBeat));
+    return double (p.rate);
+}
+
+// What the LFO needs from the patch, computed once per render call.
+struct LfoSettings
+{
+    int shape = kLfoSine;
+    double increment = 0.0;   // phase step per sample before rate modulation
+    float depth = 1.0f;
+    float fadeSamples = 0.0f; // fade-in length in samples; 0 gives full depth at once
+    bool unipolar = false;
+
+    void set (const LfoParams& p, float secondsPerBeat, float sampleRate) noexcept
+    {
+        shape = lfoShape (p.shape);
+        increment = lfoRate (p, secondsPerBeat) / double (sampleRate);
+        depth = p.depth;
+        fadeSamples = p.fade > 0.0f ? p.fade * sampleRate : 0.0f;
+        unipolar = p.uni != 0;
+    }
+};
+
+struct LfoState
+{
+    double phase = 0.0;    // 0..1
+    float randFrom = 0.0f; // the pair Smooth Random glides between
+    float randTo = 0.0f;
+    float held = 0.0f;     // the Sample & Hold value
+    float fadeCount = 0.0f; // samples since the fade-in began (stops counting at 2^24, long after any fade ends)
+
+    // The raw shape at the current phase, -1..1.
+    float shapeValue (int shape) const noexcept
+    {
+        const float p = float (phase);
+        switch (shape)
+        {
+            case kLfoSine: return std::sin (2.0f * kPi * p);
+            case kLfoTriangle: return p < 0.25f ? 4.0f * p : (p < 0.75f ? 2.0f - 4.0f * p : 4.0f * p - 4.0f);
+            case kLfoSawUp: return 2.0f * p - 1.0f;
+            case kLfoSawDown: return 1.0f - 2.0f * p;
+            case kLfoSquare: return p < 0.5f ? 1.0f : -1.0f;
+            case kLfoSampleHold: return held;
+            default: return randFrom + (randTo - randFrom) * (3.0f - 2.0f * p) * p * p;
+        }
+    }
+
+    // New note: phase from the start mode (one draw for "Free"), then a fresh
+    // random pair (two draws), the held value and the fade restart.
+    void start (const LfoParams& p, std::uint32_t& rng) noexcept
+    {
+        phase = p.start != kLfoKey ? double (0.5f * voiceRandom (rng) + 0.5f) : double (p.phase);
+        randFrom = voiceRandom (rng);
+        randTo = voiceRandom (rng);
+        held = randTo;
+        fadeCount = 0.0f;
+    }
+
+    // Legato or mono restart: a "Key" LFO restarts (two draws); Smooth Random
+    // glides on from the value it was giving so its output does not jump.
+    void retrigger (const LfoParams& p, std::uint32_t& rng) noexcept
+    {
+        if (p.start != kLfoKey)
+            return;
+        const float heard = shapeValue (kLfoSmoothRandom);
+        phase = double (p.phase);
+        randFrom = voiceRandom (rng);
+        randTo = voiceRandom (rng);
+        held = randTo;
+        fadeCount = 0.0f;
+        if (lfoShape (p.shape) == kLfoSmoothRandom)
+            randFrom = heard;
+    }
+
+    // One sample. rateMod and depthMod are the first-pass sums of the LFO's
+    // rate and depth destinations.
+    float step (const LfoSettings& s, float rateMod, float depthMod, std::uint32_t& rng) noexcept
+    {
+        double inc = s.increment;
+        if (rateMod != 0.0f)
+            inc *= double (std::exp2 (4.0f * rateMod));
+        phase += inc;
+        if (phase >= 1.0 || phase < 0.0)
+        {
+            phase -= std::floor (phase);
+            randFrom = randTo;
+            randTo = voiceRandom (rng);
+            held = randTo;
+        }
+
+        float x = shapeValue (s.shape);
+        const float d = std::clamp (s.depth + depthMod, 0.0f, 1.0f);
+        float f = 1.0f;
+        if (s.fadeSamples > 0.0f)
+        {
+            fadeCount += 1.0f;
+            f = std::min (1.0f, fadeCount / s.fadeSamples);
+        }
+        if (s.unipolar)
+            x = 0.5f * x + 0.5f;
+        return d * x * f;
+    }
+};
+
+inline void startLfos (LfoState (&lfo)[kNumLfos], const Params& p, std::uint32_t& rng) noexcept
+{
+    for (int j = 0; j < kNumLfos; ++j)
+        lfo[j].start (p.lfo[j], rng);
+}
+
+inline void retriggerLfos (LfoState (&lfo)[kNumLfos], const Params& p, std::uint32_t& rng) noexcept
+{
+    for (int j = 0; j < kNumLfos; ++j)
+        lfo[j].retrigger (p.lfo[j], rng);
+}
+
+} // namespace vorn

@@ -1,0 +1,108 @@
+#pragma once
+
+// The 16-slot modulation matrix, set up once per render call.
+//
+// Use:
+//   - once per render call: set() walks the patch's slots in order and keeps
+//     the active ones (source 1..24, destination 1..80, amount not 0), each
+//     with amount x |amount| (the sign kept, so the knob acts on a square law),
+//     marks the sources they use and clears the destination sums;
+//   - per sample: firstPass() before the LFOs and multi-stage envelopes step
+//     (only destinations from 25 on, from the sources' previous values), then
+//     secondPass() after the envelopes and the velocity source (all active
+//     slots). Each pass starts from cleared sums; sum[d] is destination d.
+//
+// A NaN amount still makes its slot active and its source used (it is "not 0"),
+// but contributes nothing: one NaN would otherwise spread through the voice's
+// pitch, filter and level into every later sample, and through the effect
+// destinations into the whole output. Amounts beyond -1..1 count as the ends.
+
+#include "engine/modulation/ModSources.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+
+namespace vorn {
+
+struct ModMatrix
+{
+    struct Slot
+    {
+        int src = 0;
+        int dst = 0;
+        float amount = 0.0f; // the slot's amount, squared with its sign kept
+    };
+
+    Slot slots[kNumSlots];      // the active slots in slot order
+    int numSlots = 0;
+    int firstPassSlots[kNumSlots] = {}; // indices into slots of those the first pass sums
+    int numFirstPass = 0;
+    bool used[kNumModSources] = {};
+    float sum[kNumModDsts] = {};
+
+    static bool isActive (const ModSlot& s) noexcept
+    {
+        return s.src >= 1 && s.src < kNumModSources && s.dst >= 1 && s.dst <= kLastModDst && s.amt != 0.0f;
+    }
+
+    // The slot's weight: amount x |amount|, non-finite or out-of-range amounts made safe.
+    static float weight (float amount) noexcept
+    {
+        if (std::isnan (amount))
+            return 0.0f;
+        const float a = std::clamp (amount, -1.0f, 1.0f);
+        return a * std::abs (a);
+    }
+
+    void set (const ModSlot (&matrix)[kNumSlots]) noexcept
+    {
+        numSlots = 0;
+        numFirstPass = 0;
+        std::fill (std::begin (used), std::end (used), false);
+        std::fill (std::begin (sum), std::end (sum), 0.0f);
+        for (const ModSlot& s : matrix)
+        {
+            if (! isActive (s))
+                continue;
+            if (s.dst >= kFirstPassDst)
+                firstPassSlots[numFirstPass++] = numSlots;
+            slots[numSlots++] = { s.src, s.dst, weight (s.amt) };
+            used[s.src] = true;
+        }
+    }
+
+    void set (const Params& p) noexcept { set (p.matrix); }
+
+    bool isUsed (int source) const noexcept { return source >= 0 && source < kNumModSources && used[source]; }
+
+    // Only destinations of active slots are ever written, so clearing those
+    // clears the sums.
+    void clearSums() noexcept
+    {
+        for (int k = 0; k < numSlots; ++k)
+            sum[slots[k].dst] = 0.0f;
+    }
+
+    void firstPass (const float (&src)[kNumModSources]) noexcept
+    {
+        clearSums();
+        for (int k = 0; k < numFirstPass; ++k)
+        {
+            const Slot& s = slots[firstPassSlots[k]];
+            sum[s.dst] += s.amount * src[s.src];
+        }
+    }
+
+    void secondPass (const float (&src)[kNumModSources]) noexcept
+    {
+        clearSums();
+        for (int k = 0; k < numSlots; ++k)
+        {
+            const Slot& s = slots[k];
+            sum[s.dst] += s.amount * src[s.src];
+        }
+    }
+};
+
+} // namespace vorn

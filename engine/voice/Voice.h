@@ -1,0 +1,161 @@
+#pragma once
+
+// One of the engine's eight voices: note and glide state, eight oscillators
+// with up to eight unison copies each, the sub oscillator, analog drift, the
+// modulators with their matrix, the filter section and the amplitude stage.
+//
+// Who drives it:
+//   - the processor (MIDI notes) and the engine (sequencer notes) call start()
+//     for a new note, retrigger() for a mono or legato restart, release() for
+//     a note-off, and write note, glidePitch, glideCoef, frequency,
+//     forcedAccent, accented, startStamp and src[kSrcKey] directly for
+//     legato and slide moves;
+//   - the engine renders each chunk of at most 256 samples in three passes:
+//     renderSource() for every active voice (everything before the filter
+//     section, with the section's settings recorded every 8 samples), the
+//     filter sections of all those voices side by side (FilterBatch), then
+//     mixInto() for each voice in turn (amplitude stage, added into the
+//     chunk's stereo buffers). render() does the three for one voice alone,
+//     its filter section running on its own, with the same result.
+//
+// Per sample a voice runs, in this order: glide, the accent and kick
+// sources, the first modulation pass with the LFOs and multi-stage envelopes,
+// drift, the envelopes (the voice ends when the amplitude envelope is idle),
+// the velocity source, the second modulation pass, pitch and amplitude
+// modulation, the filter settings (every 8 samples), the oscillator pans
+// (every 16), oscillators, sub, filter section and amplitude stage.
+//
+// The 8- and 16-sample grids of the filter settings and the pans are counted
+// from the note's start rather than from each render call, so splitting a
+// block at events (MIDI notes, sequencer steps) never moves them: the output
+// does not depend on where the host or the processor cuts its blocks.
+//
+// Plain data with fixed-size arrays; nothing here allocates or locks.
+
+#include "engine/dsp/DspCommon.h"
+#include "engine/modulation/Envelope.h"
+#include "engine/filters/FilterSection.h"
+#include "engine/modulation/Lfo.h"
+#include "engine/modulation/ModSources.h"
+#include "engine/modulation/Mseg.h"
+#include "engine/voice/Oscillators.h"
+#include "params/Params.h"
+
+#include <cstdint>
+
+namespace vorn {
+
+constexpr int kMaxUnison = 8;       // copies of each oscillator, the main one included
+constexpr int kMaxVoiceChunk = 256; // most samples one render call takes
+
+// What the engine hands every voice for one chunk.
+struct VoiceInputs
+{
+    const float* accentSweep = nullptr; // smoothed accent envelope per sample (cutoff sweep of accented notes)
+    const float* accentEnv = nullptr;   // accent envelope per sample (Accent source of accented notes)
+    float seqMod = 0.0f;                // Seq Mod source for the chunk
+    float seqStep = 0.0f;               // Seq Step source for the chunk
+    float* ampEnvMax = nullptr;         // per-sample maximum of the voices' amplitude levels; raised by each voice
+    const float* kick = nullptr;        // kick curve per sample (Kick source); null means no kick
+};
+
+// What renderSource() leaves for the filter and amplitude passes of a chunk.
+struct VoiceChunk
+{
+    FilterChunk filter;               // oscillators and sub into the filter section, settings updates
+    float direct[kMaxVoiceChunk];     // the sub's share that bypasses the filter
+    float gain[kMaxVoiceChunk];       // amplitude stage gain per sample
+    PanGains subPan;
+};
+static_assert (kMaxVoiceChunk <= FilterChunk::kMaxSamples, "a chunk's samples must fit the filter chunk");
+
+struct Voice
+{
+    std::uint8_t active = 0;       // sounding; cleared by render when the amplitude envelope has ended
+    std::uint8_t gate = 0;         // key (or sequencer note) held
+    int note = -1;                 // MIDI note being played
+    std::uint64_t startStamp = 0;  // the engine's start counter at the start: orders voices by age
+    float frequency = 440.0f;      // base frequency, Hz: 440 x 2^((glidePitch - 69) / 12)
+    float velocity = 1.0f;         // target velocity 0..1
+    float noteRandom = 0.0f;       // per-note random value in [-1, 1) (Random source)
+    std::uint8_t accented = 0;
+    int forcedAccent = -1;         // -1 decide from the velocity, 0 never, 1 always
+    float glidePitch = 60.0f;      // current pitch in note units, gliding toward note
+    float accentGain = 1.0f;       // accent gain applied to the output
+    float glideCoef = 1.0f;        // share of the remaining pitch distance covered per sample; 1 = jump
+
+    // Phases 0..1 of each oscillator's copies: [o][0] is the main copy, [o][1..7]
+    // the further unison copies.
+    float oscPhase[kNumOscs][kMaxUnison] = {};
+    float subPhase = 0.0f;
+
+    EnvState env[kNumEnvs];        // amplitude, filter, Env 1, Env 2
+
+    float ampLevel = 0.0f;         // amplitude level after the start/retrigger crossfade
+    float fadeFromLevel = 0.0f;
+    float fadePos = 0.0f;          // 0..1 while the 3 ms crossfade runs
+    float fadeFromAccentGain = 0.0f;
+    float fadeFromVelocity = 0.0f;
+    int fadeDelay = 0;             // samples to wait before the fade-in moves: the filter path's latency
+    float subFrequency = 0.0f;     // sub frequency of the last rendered sample, Hz (for the display)
+
+    LfoState lfo[kNumLfos];
+    MsegState mseg[kNumMsegs];
+    float src[kNumModSources] = {};  // source values, indexed like vornparams::srcNames
+    float modDst[kNumModDsts] = {};  // destination sums of the last rendered sample
+    float envCutoffOct = 0.0f;       // filter-envelope cutoff offset of the last sample, octaves
+    float accentCutoffOct = 0.0f;    // accent-sweep cutoff offset of the last sample, octaves
+
+    FilterSection filter;            // drives, filters and the latched high-quality factor
+
+    std::uint32_t rng = 22222;       // the voice's random generator (every random draw comes from it)
+    float driftPitch = 0.0f, driftPitchTarget = 0.0f;   // the two smoothed random walks of the
+    float driftCutoff = 0.0f, driftCutoffTarget = 0.0f; // analog drift, -1..1
+    int driftCounter = 0;            // samples since the drift targets were last drawn
+    float oscDrift[kNumOscs] = {};   // per-oscillator detune factor -1..1, drawn at start
+
+    std::uint8_t gridPhase = 0;      // 0..15: place in the settings (8) and pan (16) grids since the start
+    float oscPanLeft[kNumOscs] = {}; // oscillator pan gains of the current 16-sample stretch
+    float oscPanRight[kNumOscs] = {};
+
+    // While both channels have received exactly the same signal since the note
+    // started (no pan, spread or unison width), their filter states are equal
+    // too and the right channel is a copy of the left: the filter section runs
+    // once. The first sample that differs copies the left states across and
+    // both run from there, so the result is the same as running both always.
+    std::uint8_t monoPath = 1;
+
+    void start (int note, float velocity, std::uint64_t stamp, const Params& p, float sampleRate) noexcept;
+    void retrigger (float velocity, const Params& p, float sampleRate) noexcept;
+
+    // Note-off: gate off and every envelope that is not idle to its release.
+    void release() noexcept;
+
+    // Adds count samples into left and right (in pieces of kMaxVoiceChunk).
+    void render (float* left, float* right, int count, const Params& p, float sampleRate,
+                 const VoiceInputs& in) noexcept;
+
+    // The first pass of a chunk of count samples (at most kMaxVoiceChunk;
+    // more are not rendered):
+    // glide, modulation, oscillators and sub into chunk. With the ladder
+    // type the filter settings of the 8-sample grid are recorded rather than
+    // applied, and the filter section must then run the chunk
+    // (FilterSection::runChunk or a FilterBatch) before mixInto(); the other
+    // types run through the section here, sample by sample, and the chunk
+    // comes out marked filtered. chunk.filter.count is the number of samples
+    // the voice sounds (fewer than count when it ends in the chunk).
+    void renderSource (VoiceChunk& chunk, int count, const Params& p, float sampleRate,
+                       const VoiceInputs& in) noexcept;
+
+    // The last pass: adds the filtered chunk through the amplitude stage
+    // into left and right.
+    static void mixInto (const VoiceChunk& chunk, float* left, float* right) noexcept;
+
+    // The accent gain of an accented note: up to +11.25 dB with the accent amount.
+    static float accentGainFor (const Params& p) noexcept;
+
+private:
+    void decideAccent (const Params& p) noexcept;
+};
+
+} // namespace vorn
