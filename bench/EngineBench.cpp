@@ -53,7 +53,8 @@ void engineHeld (benchmark::State& state)
     FlushDenormals flush;
     const int which = int (state.range (0));
     // The patches as they are: their amplitude sustain keeps held notes sounding.
-    const vorn::Params p = which == 0 ? vorn::initPatch() : which == 1 ? vorn::twangBassPatch() : vorntest::worstCasePatch();
+    const vorn::Params p = which == 0 ? vorn::initPatch() : which == 1 ? vorn::twangBassPatch()
+                                                                       : vorntest::worstCasePatch();
     auto e = std::make_unique<vorn::Engine>();
     e->prepare (kRate);
     std::vector<float> l (kBlock), r (kBlock);
@@ -111,7 +112,7 @@ void voicePass (benchmark::State& state)
         e->render (l.data(), r.data(), kBlock, p);
 
     constexpr int n = vorn::kMaxVoiceChunk;
-    auto chunks = std::make_unique<vorn::VoiceChunk[]>(8);
+    auto chunks = std::make_unique<vorn::VoiceChunk[]> (8);
     vorn::VoiceInputs in;
     vorn::FilterSection* sections[8];
     vorn::FilterChunk* filterChunks[8];
@@ -122,7 +123,7 @@ void voicePass (benchmark::State& state)
         filterChunks[k] = &chunks[size_t (k)].filter;
     }
     // The filter passes work in place: each run starts from the same input.
-    auto saved = std::make_unique<vorn::VoiceChunk[]>(8);
+    auto saved = std::make_unique<vorn::VoiceChunk[]> (8);
     std::memcpy (saved.get(), chunks.get(), 8 * sizeof (vorn::VoiceChunk));
 
     for (auto _ : state)

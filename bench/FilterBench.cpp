@@ -2,10 +2,10 @@
 // and oversampling factor, and of the distortion on the voice sum. Settings
 // are updated every 8 samples as a voice does.
 
-#include "engine/filters/FilterBatch.h"
-#include "engine/filters/FilterSection.h"
 #include "engine/dsp/FilterTables.h"
 #include "engine/effects/RatDistortion.h"
+#include "engine/filters/FilterBatch.h"
+#include "engine/filters/FilterSection.h"
 #include "support/Signal.h"
 
 #include <benchmark/benchmark.h>
@@ -193,9 +193,9 @@ void ladderVoices (benchmark::State& state)
     p.f_res = 0.5f;
     p.f_env = 0.5f;
 
-    auto sections = std::make_unique<vorn::FilterSection[]>(kVoices);
-    auto chunks = std::make_unique<vorn::FilterChunk[]>(kVoices);
-    auto input = std::make_unique<vorn::FilterChunk[]>(kVoices);
+    auto sections = std::make_unique<vorn::FilterSection[]> (kVoices);
+    auto chunks = std::make_unique<vorn::FilterChunk[]> (kVoices);
+    auto input = std::make_unique<vorn::FilterChunk[]> (kVoices);
     vorn::FilterSection* sectionList[kVoices];
     vorn::FilterChunk* chunkList[kVoices];
     const auto saw = testSignal();

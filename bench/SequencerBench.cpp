@@ -1,8 +1,8 @@
 // Cost of one sequencer block. A 512-sample block at 48 kHz lasts 10.67 ms;
 // the sequencer should take a negligible share of it next to the engine.
 
-#include "sequencer/Sequencer.h"
 #include "sequencer/SeqText.h"
+#include "sequencer/Sequencer.h"
 
 #include <benchmark/benchmark.h>
 
@@ -67,8 +67,7 @@ void processBlock (benchmark::State& state)
     state.counters["realtime%"] = benchmark::Counter (
         double (state.iterations()) * double (n) / (48000.0 * 100.0), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK (processBlock)->ArgNames ({ "samples", "rate" })
-    ->Args ({ 512, 1 })->Args ({ 512, 5 })->Args ({ 64, 5 })->Args ({ 4096, 5 });
+BENCHMARK (processBlock)->ArgNames ({ "samples", "rate" })->Args ({ 512, 1 })->Args ({ 512, 5 })->Args ({ 64, 5 })->Args ({ 4096, 5 });
 
 void processBlockInLoop (benchmark::State& state)
 {

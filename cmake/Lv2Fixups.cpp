@@ -56,11 +56,11 @@ const char* lv2Unit (vornparams::Unit unit)
 {
     switch (unit)
     {
-        case vornparams::Unit::hz:      return "units:hz";
+        case vornparams::Unit::hz: return "units:hz";
         case vornparams::Unit::seconds: return "units:s";
-        case vornparams::Unit::db:      return "units:db";
-        case vornparams::Unit::cents:   return "units:cent";
-        default:                        return nullptr;
+        case vornparams::Unit::db: return "units:db";
+        case vornparams::Unit::cents: return "units:cent";
+        default: return nullptr;
     }
 }
 

@@ -84,8 +84,7 @@ Content::Content (VornSynthProcessor& p, std::function<void (int)> callback, con
         tab->setBounds (16 + 121 * (int) i, 96, 115, 30);
         tab->setTooltip (pageList[i].tooltip);
         // A radio click also "clicks" the tab it turns off: only the one turned on acts.
-        tab->onClick = [this, i]
-        {
+        tab->onClick = [this, i] {
             if (tabs[i]->getToggleState())
                 showPage ((int) i);
         };
@@ -94,8 +93,7 @@ Content::Content (VornSynthProcessor& p, std::function<void (int)> callback, con
     }
     showPage (0);
 
-    browser.onPick = [this] (const VornSynthProcessor::PresetInfo& info)
-    {
+    browser.onPick = [this] (const VornSynthProcessor::PresetInfo& info) {
         processor.loadPreset (info);
         showCurrentPreset (false);
     };
@@ -146,8 +144,7 @@ Content::Content (VornSynthProcessor& p, std::function<void (int)> callback, con
         addAndMakeVisible (c);
 
     savePanel.onSave = [this] (const juce::String& name, const juce::String& category, bool withPatterns,
-                               const juce::String& description, const juce::String& author)
-    {
+                               const juce::String& description, const juce::String& author) {
         return writeUserPreset (name, category, withPatterns, description, author);
     };
     savePanel.setBounds (0, 0, kWidth, kHeight);
@@ -211,7 +208,7 @@ void Content::tickAt (juce::uint32 nowMs)
     if (loads != lastPatternLoads)
     {
         lastPatternLoads = loads;
-        patternNoticeMs = nowMs != 0 ? nowMs : 1;   // 0 means "never"
+        patternNoticeMs = nowMs != 0 ? nowMs : 1; // 0 means "never"
         showPage ((int) pages.size() - 1);
     }
 
@@ -294,7 +291,7 @@ std::pair<juce::String, juce::String> Content::footerWithSeqHint (juce::uint32 n
 
     const int keys = juce::roundToInt (rawValue ("seq_keys"));
     const juce::String hint = keys == 2 ? "keys play notes over the pattern"
-                            : keys == 1 ? "keys transpose the pattern (C3 = as written)"
+        : keys == 1                     ? "keys transpose the pattern (C3 = as written)"
                                         : "keys trigger the pattern (C3 = as written)";
     return { "SEQ ON", label == "MOD WHEEL" ? hint : hint + "  |  " + text };
 }
@@ -308,8 +305,7 @@ std::pair<juce::String, juce::String> Content::readout() const
         if (scale < 1)
             return {};
         const int root = juce::roundToInt (rawValue ("key_root"));
-        return { "KEY", juce::String (vornparams::nameAt (vornparams::keyNames(), root)) + " "
-                            + juce::String (vornparams::nameAt (vornparams::seqScaleNames(), scale)) };
+        return { "KEY", juce::String (vornparams::nameAt (vornparams::keyNames(), root)) + " " + juce::String (vornparams::nameAt (vornparams::seqScaleNames(), scale)) };
     }
 
     auto text = noteLabel (note);
@@ -526,20 +522,20 @@ void Content::confirmInit()
 
     initDialog = dialog;
     juce::Component::SafePointer<Content> self (this);
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([self] (int result)
-    {
-        if (result != 1 || self == nullptr)
-            return;
-        self->processor.applyProgram (vorn::kInitProgram, true);
-        self->showCurrentPreset (false);
-    }), true);
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([self] (int result) {
+                                 if (result != 1 || self == nullptr)
+                                     return;
+                                 self->processor.applyProgram (vorn::kInitProgram, true);
+                                 self->showCurrentPreset (false);
+                             }),
+                             true);
 }
 
 void Content::openSavePanel()
 {
     const auto identity = processor.presetIdentity();
     const bool userPreset = currentIndex >= 0 && currentIndex < (int) presets.size()
-                            && presets[(size_t) currentIndex].program < 0;
+        && presets[(size_t) currentIndex].program < 0;
 
     savePanel.bankLetter = juce::String::charToString ((juce::juce_wchar) ('A' + processor.viewBank()));
     savePanel.includePatterns.setToggleState (false, juce::dontSendNotification);
@@ -585,7 +581,14 @@ void Content::paintHeader (juce::Graphics& g)
         g.drawImageWithin (logo, 18, 14, 58, 58, juce::RectanglePlacement::centred);
     }
 
-    const struct { const char* text; juce::Colour colour; float size; bool bold; juce::Rectangle<float> area; } texts[] = {
+    const struct
+    {
+        const char* text;
+        juce::Colour colour;
+        float size;
+        bool bold;
+        juce::Rectangle<float> area;
+    } texts[] = {
         { "PLUMORA", col::coral, 10.5f, true, { 92, 16, 200, 13 } },
         { "VORNSYNTH", col::text, 27.0f, true, { 90, 29, 320, 32 } },
         { "8-OSC SYNTH", col::lavender, 10.5f, true, { 92, 62, 300, 13 } },

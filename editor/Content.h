@@ -22,22 +22,23 @@
 // timer keeps the meter, the footer, the preset name and the knobs'
 // modulation rings current. Every child's bounds are set once, on the canvas;
 // the editor window scales the whole panel.
-class Content : public juce::Component, public juce::Timer
+class Content : public juce::Component,
+                public juce::Timer
 {
 public:
     // A knob that shows how its parameter is being modulated.
     struct ModKnob
     {
-        juce::Slider* slider = nullptr;             // owned by its page
+        juce::Slider* slider = nullptr; // owned by its page
         juce::RangedAudioParameter* param = nullptr;
-        int modView = 0;                            // index into the processor's modulation readout
-        int hold = 0;                               // ticks the ring stays after meeting the knob's value
+        int modView = 0; // index into the processor's modulation readout
+        int hold = 0;    // ticks the ring stays after meeting the knob's value
     };
 
     static constexpr int kTickMs = 33;
     static constexpr int kWidth = 1000, kHeight = 790;
     static const juce::Rectangle<int> kPageArea;
-    static const juce::Rectangle<int> kMeterArea, kFooterArea, kReadoutArea;   // what a tick repaints
+    static const juce::Rectangle<int> kMeterArea, kFooterArea, kReadoutArea; // what a tick repaints
 
     // `viewSizeCallback` sets the window's size for a percentage. `pageList`
     // is the editor's pages unless a test brings its own.

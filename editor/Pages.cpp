@@ -8,8 +8,8 @@
 #include "editor/pages/MsegPage.h"
 #include "editor/pages/OscPage.h"
 #include "editor/pages/VoicePage.h"
-#include "processor/PluginProcessor.h"
 #include "editor/sequencer/SeqPage.h"
+#include "processor/PluginProcessor.h"
 
 std::unique_ptr<juce::Component> emptyPage (VornSynthProcessor&)
 {

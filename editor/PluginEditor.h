@@ -14,7 +14,8 @@ class Content;
 // The view scale lives in the processor and the settings file: the window
 // stores it after every resize, writes the file once a resize has settled,
 // and follows a scale that changed elsewhere (a restored project).
-class VornSynthEditor : public juce::AudioProcessorEditor, public juce::Timer
+class VornSynthEditor : public juce::AudioProcessorEditor,
+                        public juce::Timer
 {
 public:
     static constexpr int kCanvasWidth = 1000, kCanvasHeight = 790;

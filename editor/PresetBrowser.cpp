@@ -8,8 +8,8 @@
 
 namespace {
 
-const juce::String kStar = juce::String::fromUTF8 ("\xe2\x98\x85");        // filled star
-const juce::String kHollowStar = juce::String::fromUTF8 ("\xe2\x98\x86");  // hollow star
+const juce::String kStar = juce::String::fromUTF8 ("\xe2\x98\x85");       // filled star
+const juce::String kHollowStar = juce::String::fromUTF8 ("\xe2\x98\x86"); // hollow star
 
 // The categories each tab lists after All, Favourites and the user's own.
 const char* const kPatternCategories[] = { "Acid Lines", "Techno", "Basslines" };
@@ -63,8 +63,7 @@ PresetBrowser::PresetBrowser()
     search.addListener (this);
     search.addKeyListener (this);
 
-    undoButton.onClick = [this]
-    {
+    undoButton.onClick = [this] {
         if (onUndo)
             onUndo();
         rebuild (false);
@@ -97,8 +96,7 @@ void PresetBrowser::rebuild (bool resetScroll)
     categories.add ("All");
     categories.add ("Favourites");
     categories.add (patternsTab ? "My patterns" : "My presets");
-    auto addCandidate = [this] (const juce::String& category)
-    {
+    auto addCandidate = [this] (const juce::String& category) {
         if (listedOnlyWhenUsed (category))
         {
             const bool used = std::any_of (presets.begin(), presets.end(), [&] (const PresetInfo& e) {
@@ -417,8 +415,7 @@ void PresetBrowser::paintDetail (juce::Graphics& g)
     const float x = box.getX() + 14.0f, width = juce::jmax (0.0f, box.getWidth() - 28.0f);
     float y = box.getY() + 10.0f;
     float left = juce::jmax (0.0f, box.getHeight() - 20.0f);
-    auto line = [&] (const juce::String& text, const juce::Font& font, juce::Colour colour, float height)
-    {
+    auto line = [&] (const juce::String& text, const juce::Font& font, juce::Colour colour, float height) {
         const float h = juce::jmin (height, left);
         drawText (g, text, { x, y, width, h }, font, colour, juce::Justification::centredLeft);
         y += h;

@@ -6,8 +6,7 @@
 
 SavePanel::SavePanel()
 {
-    auto setUpField = [this] (juce::TextEditor& field, float fontSize, const juce::String& placeholder)
-    {
+    auto setUpField = [this] (juce::TextEditor& field, float fontSize, const juce::String& placeholder) {
         field.setFont (sans (fontSize));
         field.setIndents (8, 7);
         field.setTextToShowWhenEmpty (placeholder, col::caption);
@@ -26,8 +25,7 @@ SavePanel::SavePanel()
     categoryBox.onChange = [this] { clearMessageAndRelabel(); };
     addAndMakeVisible (categoryBox);
 
-    includePatterns.onClick = [this]
-    {
+    includePatterns.onClick = [this] {
         showCategories();
         repaint();
     };
@@ -138,7 +136,11 @@ void SavePanel::paint (juce::Graphics& g)
 
     g.setColour (col::caption);
     g.setFont (sans (10.5f, true));
-    const struct { const char* text; float x, y; } labels[] = {
+    const struct
+    {
+        const char* text;
+        float x, y;
+    } labels[] = {
         { "NAME", x, y + 60.0f },
         { "CATEGORY", x, y + 122.0f },
         { "AUTHOR", (float) authorEditor.getX(), y + 122.0f },
@@ -151,8 +153,8 @@ void SavePanel::paint (juce::Graphics& g)
     g.setColour (col::desc);
     g.setFont (sans (11.5f));
     const auto scope = includePatterns.getToggleState()
-                           ? "A pattern (in PATTERNS): bank " + bankLetter + " and Seq Rate / Swing go with it."
-                           : juce::String ("A sound (in SOUNDS): loading it never changes the patterns.");
+        ? "A pattern (in PATTERNS): bank " + bankLetter + " and Seq Rate / Swing go with it."
+        : juce::String ("A sound (in SOUNDS): loading it never changes the patterns.");
     g.drawText (scope, juce::Rectangle<float> (x, y + 272.0f, width, 14.0f), juce::Justification::centredLeft, true);
 
     g.setColour (message.isNotEmpty() ? col::coral : col::desc);

@@ -15,7 +15,8 @@ public:
     SavePanel();
 
     std::function<juce::Result (const juce::String& name, const juce::String& category, bool includePatterns,
-                                const juce::String& description, const juce::String& author)> onSave;
+                                const juce::String& description, const juce::String& author)>
+        onSave;
     std::function<void()> onClose;
 
     void save();

@@ -385,15 +385,13 @@ void Engine::updateReadouts (const Params& params) noexcept
     envOct *= scale;
     sweepOct *= scale;
 
-    auto kindOf = [&used, &seq] (int a, int b = -1) -> std::uint8_t
-    {
+    auto kindOf = [&used, &seq] (int a, int b = -1) -> std::uint8_t {
         const bool u = used[a] || (b >= 0 && used[b]);
         if (! u)
             return 0;
         return seq[a] || (b >= 0 && seq[b]) ? 2 : 1;
     };
-    auto set = [this] (int k, float value, std::uint8_t kind)
-    {
+    auto set = [this] (int k, float value, std::uint8_t kind) {
         modViewValue[k] = value;
         modViewKind[k] = kind;
     };

@@ -19,11 +19,11 @@
 // Nothing in render, seqNoteOn, allNotesOff or applyPump allocates, locks or
 // touches files.
 
-#include "engine/filters/FilterBatch.h"
+#include "engine/Readouts.h"
 #include "engine/effects/FxChain.h"
 #include "engine/effects/Pump.h"
 #include "engine/effects/RatDistortion.h"
-#include "engine/Readouts.h"
+#include "engine/filters/FilterBatch.h"
 #include "engine/voice/Voice.h"
 #include "params/FxDsts.h"
 #include "params/Params.h"
@@ -36,23 +36,23 @@ namespace vorn {
 struct Engine
 {
     static constexpr int kNumVoices = 8;
-    static constexpr int kChunk = kMaxVoiceChunk;   // samples per voice render call, at most
+    static constexpr int kChunk = kMaxVoiceChunk; // samples per voice render call, at most
     static constexpr int kNumReadouts = vorn::kNumReadouts;
-    static constexpr int kDistRing = 64;           // distortion delay rings
-    static constexpr int kDistDelay = 23;          // = the distortion's oversampling latency
+    static constexpr int kDistRing = 64;  // distortion delay rings
+    static constexpr int kDistDelay = 23; // = the distortion's oversampling latency
 
     float sampleRate = 44100.0f;
-    std::uint64_t startCounter = 0;       // audio callback: +1 before every voice start, retrigger or slide
-    Voice voices[kNumVoices];             // voice 0 plays the mono modes and the sequencer
+    std::uint64_t startCounter = 0; // audio callback: +1 before every voice start, retrigger or slide
+    Voice voices[kNumVoices];       // voice 0 plays the mono modes and the sequencer
 
     RatDistortion distortion;
-    FxChain fx;                           // effects, EQ, compressor, split, bass mono, master
+    FxChain fx; // effects, EQ, compressor, split, bass mono, master
 
-    float fxMod[kNumFxDsts] = {};         // averaged modulation of each effect row, modulation units
-    float fxValue[kNumFxDsts] = {};       // modulated value of each effect row, the parameter's units
-    float fxPhaserRateHz = 0.0f;          // the block's phaser rate (tempo-synced or fxValue's)
-    float fxDelaySeconds = 0.0f;          // the block's delay time (tempo-synced or fxValue's)
-    float compMeter[2] = { 0.0f, 0.0f };  // the block's gain reduction maximum (dB) and input level maximum
+    float fxMod[kNumFxDsts] = {};        // averaged modulation of each effect row, modulation units
+    float fxValue[kNumFxDsts] = {};      // modulated value of each effect row, the parameter's units
+    float fxPhaserRateHz = 0.0f;         // the block's phaser rate (tempo-synced or fxValue's)
+    float fxDelaySeconds = 0.0f;         // the block's delay time (tempo-synced or fxValue's)
+    float compMeter[2] = { 0.0f, 0.0f }; // the block's gain reduction maximum (dB) and input level maximum
 
     // Distortion companions: smoothed make-up (-1 = not yet set), delay rings
     // that line the dry sum and the level follower up with the distortion's
@@ -72,21 +72,21 @@ struct Engine
     float chunkKick[kChunk] = {};
     float chunkLoudest[kChunk] = {};
 
-    float modViewValue[kNumReadouts] = {};         // modulated value of each displayable parameter
-    std::uint8_t modViewKind[kNumReadouts] = {};   // 0 none, 1 voice source, 2 sequencer-type source
+    float modViewValue[kNumReadouts] = {};       // modulated value of each displayable parameter
+    std::uint8_t modViewKind[kNumReadouts] = {}; // 0 none, 1 voice source, 2 sequencer-type source
 
-    float seqMod = 0.0f;                  // audio callback: the sequencer's two modulation values, -1..1
+    float seqMod = 0.0f; // audio callback: the sequencer's two modulation values, -1..1
     float seqStep = 0.0f;
 
-    const float* kickCurve = nullptr;     // audio callback: the block's kick curve, one value per sample
-    int kickRemaining = 0;                // values left in kickCurve
-    float kickHeld = 0.0f;                // the last value taken
+    const float* kickCurve = nullptr; // audio callback: the block's kick curve, one value per sample
+    int kickRemaining = 0;            // values left in kickCurve
+    float kickHeld = 0.0f;            // the last value taken
 
-    float accentEnv = 0.0f;               // accent envelope (falls 40 dB in 0.545 s) and its smoothed copy
+    float accentEnv = 0.0f; // accent envelope (falls 40 dB in 0.545 s) and its smoothed copy
     float accentSweep = 0.0f;
-    bool accentTrigger = false;           // audio callback: restart the accent envelope at the next chunk
+    bool accentTrigger = false; // audio callback: restart the accent envelope at the next chunk
 
-    Pump pump;                            // ducks the finished block out of the kick's way
+    Pump pump; // ducks the finished block out of the kick's way
 
     // The voices' chunks between their three passes, and the filter sections
     // run side by side (allocated by prepare).

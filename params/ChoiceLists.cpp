@@ -4,7 +4,11 @@
 
 namespace vornparams {
 
-const ChoiceList& waveNames() { static const ChoiceList l { "Sine", "Saw", "Square", "Triangle", "Noise" }; return l; }
+const ChoiceList& waveNames()
+{
+    static const ChoiceList l { "Sine", "Saw", "Square", "Triangle", "Noise" };
+    return l;
+}
 
 const ChoiceList& filterNames()
 {
@@ -36,8 +40,16 @@ const ChoiceList& syncNames()
     return l;
 }
 
-const ChoiceList& startNames() { static const ChoiceList l { "Key", "Free" }; return l; }
-const ChoiceList& offOn() { static const ChoiceList l { "Off", "On" }; return l; }
+const ChoiceList& startNames()
+{
+    static const ChoiceList l { "Key", "Free" };
+    return l;
+}
+const ChoiceList& offOn()
+{
+    static const ChoiceList l { "Off", "On" };
+    return l;
+}
 
 const ChoiceList& gridNames()
 {
@@ -46,9 +58,21 @@ const ChoiceList& gridNames()
     return l;
 }
 
-const ChoiceList& voiceModeNames() { static const ChoiceList l { "Poly", "Mono", "Legato" }; return l; }
-const ChoiceList& pumpRateNames() { static const ChoiceList l { "1/4", "1/8", "1/2", "1 bar" }; return l; }
-const ChoiceList& seqRateNames() { static const ChoiceList l { "1/8", "1/16", "1/32", "1/8T", "1/16T", "1/32T" }; return l; }
+const ChoiceList& voiceModeNames()
+{
+    static const ChoiceList l { "Poly", "Mono", "Legato" };
+    return l;
+}
+const ChoiceList& pumpRateNames()
+{
+    static const ChoiceList l { "1/4", "1/8", "1/2", "1 bar" };
+    return l;
+}
+const ChoiceList& seqRateNames()
+{
+    static const ChoiceList l { "1/8", "1/16", "1/32", "1/8T", "1/16T", "1/32T" };
+    return l;
+}
 
 const ChoiceList& keyNames()
 {
@@ -69,11 +93,31 @@ const ChoiceList& seqNoteNames()
     return l;
 }
 
-const ChoiceList& seqOctaveNames() { static const ChoiceList l { "-1", "0", "+1" }; return l; }
-const ChoiceList& seqGateNames() { static const ChoiceList l { "Note", "Rest", "Tie" }; return l; }
-const ChoiceList& seqKeyModeNames() { static const ChoiceList l { "Trigger", "Transpose", "Play" }; return l; }
-const ChoiceList& phaserStageNames() { static const ChoiceList l { "4 stages", "8 stages" }; return l; }
-const ChoiceList& delayModeNames() { static const ChoiceList l { "Stereo", "Ping-pong" }; return l; }
+const ChoiceList& seqOctaveNames()
+{
+    static const ChoiceList l { "-1", "0", "+1" };
+    return l;
+}
+const ChoiceList& seqGateNames()
+{
+    static const ChoiceList l { "Note", "Rest", "Tie" };
+    return l;
+}
+const ChoiceList& seqKeyModeNames()
+{
+    static const ChoiceList l { "Trigger", "Transpose", "Play" };
+    return l;
+}
+const ChoiceList& phaserStageNames()
+{
+    static const ChoiceList l { "4 stages", "8 stages" };
+    return l;
+}
+const ChoiceList& delayModeNames()
+{
+    static const ChoiceList l { "Stereo", "Ping-pong" };
+    return l;
+}
 
 const ChoiceList& delayDivNames()
 {
@@ -81,18 +125,35 @@ const ChoiceList& delayDivNames()
     return l;
 }
 
-const ChoiceList& reverbTypeNames() { static const ChoiceList l { "Plate", "Hall", "Room", "Massive" }; return l; }
-const ChoiceList& pumpSourceNames() { static const ChoiceList l { "Internal", "Kick hit", "Sidechain" }; return l; }
-const ChoiceList& ladderSlopeNames() { static const ChoiceList l { "12 dB", "18 dB", "24 dB" }; return l; }
-const ChoiceList& ladderHqNames() { static const ChoiceList l { "Normal", "HQ 2x", "HQ 4x" }; return l; }
+const ChoiceList& reverbTypeNames()
+{
+    static const ChoiceList l { "Plate", "Hall", "Room", "Massive" };
+    return l;
+}
+const ChoiceList& pumpSourceNames()
+{
+    static const ChoiceList l { "Internal", "Kick hit", "Sidechain" };
+    return l;
+}
+const ChoiceList& ladderSlopeNames()
+{
+    static const ChoiceList l { "12 dB", "18 dB", "24 dB" };
+    return l;
+}
+const ChoiceList& ladderHqNames()
+{
+    static const ChoiceList l { "Normal", "HQ 2x", "HQ 4x" };
+    return l;
+}
 
 const ChoiceList& srcNames()
 {
-    static const ChoiceList l = []
-    {
+    static const ChoiceList l = [] {
         ChoiceList s { "Off" };
-        for (int n = 1; n <= 4; ++n) s.push_back ("LFO " + std::to_string (n));
-        for (int n = 1; n <= 4; ++n) s.push_back ("MSEG " + std::to_string (n));
+        for (int n = 1; n <= 4; ++n)
+            s.push_back ("LFO " + std::to_string (n));
+        for (int n = 1; n <= 4; ++n)
+            s.push_back ("MSEG " + std::to_string (n));
         for (const char* t : { "Amp Env", "Filter Env", "Env 1", "Env 2", "Velocity", "Key", "Mod Wheel", "Pitch Bend",
                                "Random", "Aftertouch", "CC 74", "Accent", "Slide", "Seq Mod", "Seq Step", "Kick" })
             s.push_back (t);
@@ -103,17 +164,22 @@ const ChoiceList& srcNames()
 
 const ChoiceList& dstNames()
 {
-    static const ChoiceList l = []
-    {
+    static const ChoiceList l = [] {
         ChoiceList d { "Off", "Pitch (all)" };
-        for (int n = 1; n <= 8; ++n) d.push_back ("Osc " + std::to_string (n) + " Pitch");
-        for (int n = 1; n <= 8; ++n) d.push_back ("Osc " + std::to_string (n) + " Level");
+        for (int n = 1; n <= 8; ++n)
+            d.push_back ("Osc " + std::to_string (n) + " Pitch");
+        for (int n = 1; n <= 8; ++n)
+            d.push_back ("Osc " + std::to_string (n) + " Level");
         for (const char* t : { "Sub Level", "Cutoff", "Resonance", "Drive", "Amp", "Pulse Width", "Spread" })
             d.push_back (t);
-        for (int n = 1; n <= 4; ++n) d.push_back ("LFO " + std::to_string (n) + " Rate");
-        for (int n = 1; n <= 4; ++n) d.push_back ("LFO " + std::to_string (n) + " Depth");
-        for (int n = 1; n <= 4; ++n) d.push_back ("MSEG " + std::to_string (n) + " Speed");
-        for (int n = 1; n <= 8; ++n) d.push_back ("Osc " + std::to_string (n) + " Pan");
+        for (int n = 1; n <= 4; ++n)
+            d.push_back ("LFO " + std::to_string (n) + " Rate");
+        for (int n = 1; n <= 4; ++n)
+            d.push_back ("LFO " + std::to_string (n) + " Depth");
+        for (int n = 1; n <= 4; ++n)
+            d.push_back ("MSEG " + std::to_string (n) + " Speed");
+        for (int n = 1; n <= 8; ++n)
+            d.push_back ("Osc " + std::to_string (n) + " Pan");
         for (const auto& row : vorn::fxDsts())
             d.push_back (row.name != nullptr ? row.name : "");
         return d;

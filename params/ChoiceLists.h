@@ -35,8 +35,8 @@ const ChoiceList& reverbTypeNames();
 const ChoiceList& pumpSourceNames();
 const ChoiceList& ladderSlopeNames();
 const ChoiceList& ladderHqNames();
-const ChoiceList& srcNames();  // the 25 matrix sources, 0 is off
-const ChoiceList& dstNames();  // the 81 matrix destinations, 0 is off
+const ChoiceList& srcNames(); // the 25 matrix sources, 0 is off
+const ChoiceList& dstNames(); // the 81 matrix destinations, 0 is off
 
 // The entry at `index`, or an empty string when the index is outside the list
 // (a stored choice from a newer or damaged file must never read out of bounds).

@@ -15,13 +15,13 @@ struct NumberText
 {
     enum class Kind
     {
-        number,     // a finite number
-        notFinite,  // "nan", "inf", or a number beyond the float range: treat as absent
-        none        // no number at the start of the text
+        number,    // a finite number
+        notFinite, // "nan", "inf", or a number beyond the float range: treat as absent
+        none       // no number at the start of the text
     };
 
     Kind kind = Kind::none;
-    double value = 0.0;  // 0 unless kind is number
+    double value = 0.0; // 0 unless kind is number
 };
 
 // Reads the number at the start of `text`: leading blanks, an optional sign,

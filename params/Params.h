@@ -11,7 +11,7 @@ namespace vorn {
 
 struct OscParams
 {
-    int wave = 1;      // index into waveNames (Saw)
+    int wave = 1; // index into waveNames (Saw)
     float level = 0.0f;
     int semi = 0;
     float cents = 0.0f;
@@ -50,8 +50,8 @@ struct MsegParams
     int sync = 0;
     int bi = 0;
     float start = 0.0f;
-    int grid = 4;   // editor snapping only
-    int free = 0;   // editor snapping only: bits 0..15 stage ends, bit 16 the start point
+    int grid = 4; // editor snapping only
+    int free = 0; // editor snapping only: bits 0..15 stage ends, bit 16 the start point
     float level[kMsegStages] = { 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f,
                                  0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f, 0.5f };
     float time[kMsegStages] = { 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f,
@@ -67,7 +67,7 @@ struct ModSlot
 };
 
 constexpr int kNumOscs = 8;
-constexpr int kNumEnvs = 4;   // amplitude, filter, envelope 1, envelope 2
+constexpr int kNumEnvs = 4; // amplitude, filter, envelope 1, envelope 2
 constexpr int kNumLfos = 4;
 constexpr int kNumMsegs = 4;
 constexpr int kNumSlots = 16;

@@ -75,8 +75,10 @@ std::string trimmed (const std::string& s)
 {
     const auto isSpace = [] (char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
     size_t a = 0, b = s.size();
-    while (a < b && isSpace (s[a])) ++a;
-    while (b > a && isSpace (s[b - 1])) --b;
+    while (a < b && isSpace (s[a]))
+        ++a;
+    while (b > a && isSpace (s[b - 1]))
+        --b;
     return s.substr (a, b - a);
 }
 
@@ -99,14 +101,19 @@ std::string valueToText (float v, Unit unit)
     switch (unit)
     {
         case Unit::hz:
-            if (v >= 999.5f) return formatFixed (double (v / 1000.0f), 2) + " kHz";
-            if (v < 99.95f) return formatFixed (double (v), 1) + " Hz";
+            if (v >= 999.5f)
+                return formatFixed (double (v / 1000.0f), 2) + " kHz";
+            if (v < 99.95f)
+                return formatFixed (double (v), 1) + " Hz";
             return formatInteger (double (v)) + " Hz";
 
         case Unit::seconds:
-            if (v < 0.0095f) return formatFixed (double (v * 1000.0f), 1) + " ms";
-            if (v < 1.0f) return formatInteger (double (v * 1000.0f)) + " ms";
-            if (v < 10.0f) return formatFixed (double (v), 2) + " s";
+            if (v < 0.0095f)
+                return formatFixed (double (v * 1000.0f), 1) + " ms";
+            if (v < 1.0f)
+                return formatInteger (double (v * 1000.0f)) + " ms";
+            if (v < 10.0f)
+                return formatFixed (double (v), 2) + " s";
             return formatFixed (double (v), 1) + " s";
 
         case Unit::percent:
@@ -121,21 +128,25 @@ std::string valueToText (float v, Unit unit)
         case Unit::pan:
         {
             const double n = std::nearbyint (double (v * 100.0f));
-            if (n == 0.0) return "C";
-            if (n < 0.0) return formatInteger (-n) + "% L";
+            if (n == 0.0)
+                return "C";
+            if (n < 0.0)
+                return formatInteger (-n) + "% L";
             return formatInteger (n) + "% R";
         }
 
         case Unit::db:
         {
-            if (std::abs (v) < 0.05f) return "0.0 dB";
+            if (std::abs (v) < 0.05f)
+                return "0.0 dB";
             const std::string sign = v > 0.0f ? "+" : "";
             const std::string number = std::abs (v) < 9.95f ? formatFixed (double (v), 1) : formatGeneral (double (v));
             return sign + number + " dB";
         }
 
         case Unit::ratio:
-            if (v < 10.0f) return formatFixed (double (v), 1) + ":1";
+            if (v < 10.0f)
+                return formatFixed (double (v), 1) + ":1";
             return formatGeneral (double (v)) + ":1";
 
         case Unit::plain:
@@ -163,9 +174,12 @@ float textToValue (const std::string& t, Unit unit)
         case Unit::pan:
         {
             const auto s = trimmed (t);
-            if (s == "C" || s == "c") return 0.0f;
-            if (containsIgnoringCase (t, "L")) return -std::abs (x) / 100.0f;
-            if (containsIgnoringCase (t, "R")) return std::abs (x) / 100.0f;
+            if (s == "C" || s == "c")
+                return 0.0f;
+            if (containsIgnoringCase (t, "L"))
+                return -std::abs (x) / 100.0f;
+            if (containsIgnoringCase (t, "R"))
+                return std::abs (x) / 100.0f;
             return x / 100.0f;
         }
         default: return x;

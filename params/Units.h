@@ -31,7 +31,7 @@ float cutoffToNormalised (float hz);
 
 // Number forms shared by the value texts and anything else that prints numbers.
 std::string formatFixed (double value, int decimals);
-std::string formatGeneral (double value);  // six significant digits, no trailing zeros
-std::string formatInteger (double value);  // nearest integer, ties to even
+std::string formatGeneral (double value); // six significant digits, no trailing zeros
+std::string formatInteger (double value); // nearest integer, ties to even
 
 } // namespace vornparams

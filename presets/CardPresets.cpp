@@ -15,7 +15,8 @@ constexpr const char* kCardExtension = ".vorncard";
 // leave two presets saved within one second in name order.)
 juce::int64 modifiedMs (const juce::File& file)
 {
-    struct stat info {};
+    struct stat info
+    {};
     if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0)
         return 0;
     return (juce::int64) info.st_mtim.tv_sec * 1000 + (juce::int64) info.st_mtim.tv_nsec / 1000000;
@@ -25,11 +26,16 @@ juce::int64 modifiedMs (const juce::File& file)
 
 juce::String VornSynthProcessor::cardPresetFolderName (const juce::String& kind)
 {
-    if (kind == "osc")    return "Oscillator";
-    if (kind == "lfo")    return "LFO";
-    if (kind == "adsr")   return "Envelope";
-    if (kind == "mseg")   return "MSEG";
-    if (kind == "filter") return "Filter";
+    if (kind == "osc")
+        return "Oscillator";
+    if (kind == "lfo")
+        return "LFO";
+    if (kind == "adsr")
+        return "Envelope";
+    if (kind == "mseg")
+        return "MSEG";
+    if (kind == "filter")
+        return "Filter";
     return {};
 }
 
@@ -71,8 +77,7 @@ std::vector<juce::File> VornSynthProcessor::cardPresets (const juce::String& kin
         if (readCardPreset (file, kind) != nullptr)
             entries.push_back ({ file, modifiedMs (file) });
 
-    std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b)
-    {
+    std::sort (entries.begin(), entries.end(), [] (const Entry& a, const Entry& b) {
         if (a.modified != b.modified)
             return a.modified > b.modified;
         return a.file.getFileName().compareIgnoreCase (b.file.getFileName()) < 0;

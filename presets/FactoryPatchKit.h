@@ -3,19 +3,58 @@
 // What the factory patch files share: names for the sequencer's choices, so a
 // pattern preset reads like its sheet, and the two ways its steps are given.
 
+#include "../sequencer/SeqText.h"
 #include "FactoryPatches.h"
 #include "engine/filters/FilterType.h"
-#include "../sequencer/SeqText.h"
 
 #include <initializer_list>
 
 namespace vorn::factory {
 
 // Indices of the seq_root, seq_scale and seq_rate choices.
-namespace key { enum : int { C, Cs, D, Ds, E, F, Fs, G, Gs, A, As, B }; }
-namespace scale { enum : int { Chromatic, Major, Minor, Dorian, Phrygian, Mixolydian, HarmonicMinor,
-                               MajorPentatonic, MinorPentatonic, Blues }; }
-namespace rate { enum : int { eighth, sixteenth, thirtySecond, eighthTriplet, sixteenthTriplet, thirtySecondTriplet }; }
+namespace key {
+enum : int
+{
+    C,
+    Cs,
+    D,
+    Ds,
+    E,
+    F,
+    Fs,
+    G,
+    Gs,
+    A,
+    As,
+    B
+};
+}
+namespace scale {
+enum : int
+{
+    Chromatic,
+    Major,
+    Minor,
+    Dorian,
+    Phrygian,
+    Mixolydian,
+    HarmonicMinor,
+    MajorPentatonic,
+    MinorPentatonic,
+    Blues
+};
+}
+namespace rate {
+enum : int
+{
+    eighth,
+    sixteenth,
+    thirtySecond,
+    eighthTriplet,
+    sixteenthTriplet,
+    thirtySecondTriplet
+};
+}
 
 // Switches the sequencer on with the preset's playing settings; density, chromatic
 // transpose and key mode keep their defaults.
@@ -67,14 +106,72 @@ inline void setSteps (Params& p, std::initializer_list<PlainStep> steps) noexcep
 
 // Indices of further choices the sound patches set: LFO and envelope tempo
 // divisions, voice modes, reverb types, delay divisions and pump rates.
-namespace sync { enum : int { off, bars16, bars8, bars4, bars2, bar1, half, quarter, eighth, sixteenth, thirtySecond,
-                              halfTriplet, quarterTriplet, eighthTriplet, sixteenthTriplet, quarterDotted,
-                              eighthDotted, sixteenthDotted }; }
-namespace voice { enum : int { poly, mono, legato }; }
-namespace reverb { enum : int { plate, hall, room, massive }; }
-namespace delayDiv { enum : int { sixteenthTriplet, sixteenth, sixteenthDotted, eighthTriplet, eighth, eighthDotted,
-                                  quarterTriplet, quarter, quarterDotted, halfTriplet, half, halfDotted }; }
-namespace pumpRate { enum : int { quarter, eighth, half, bar }; }
+namespace sync {
+enum : int
+{
+    off,
+    bars16,
+    bars8,
+    bars4,
+    bars2,
+    bar1,
+    half,
+    quarter,
+    eighth,
+    sixteenth,
+    thirtySecond,
+    halfTriplet,
+    quarterTriplet,
+    eighthTriplet,
+    sixteenthTriplet,
+    quarterDotted,
+    eighthDotted,
+    sixteenthDotted
+};
+}
+namespace voice {
+enum : int
+{
+    poly,
+    mono,
+    legato
+};
+}
+namespace reverb {
+enum : int
+{
+    plate,
+    hall,
+    room,
+    massive
+};
+}
+namespace delayDiv {
+enum : int
+{
+    sixteenthTriplet,
+    sixteenth,
+    sixteenthDotted,
+    eighthTriplet,
+    eighth,
+    eighthDotted,
+    quarterTriplet,
+    quarter,
+    quarterDotted,
+    halfTriplet,
+    half,
+    halfDotted
+};
+}
+namespace pumpRate {
+enum : int
+{
+    quarter,
+    eighth,
+    half,
+    bar
+};
+}
 
 // The filter types as `f_type` values, for patches that set many of them.
 namespace filter {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "params/Params.h"
 #include "../sequencer/SeqRecords.h"
+#include "params/Params.h"
 
 // Factory patch functions, one per row of the factory table (two rows share
 // dorezWahPatch). Each starts from the record's defaults, or from the neutral

@@ -46,23 +46,23 @@ Params nightShiftAcidPatch()
     p.master = 1.573f;
     setSequence (p, rate::sixteenth, 0.0f, 0.8f, key::C, scale::Chromatic);
     setSteps (p, {
-        { key::E, -1, kGateNote, 0, 1 },
-        { key::E,  0, kGateNote, 0, 0 },
-        { key::E, -1, kGateNote, 1, 0 },
-        { key::G, -1, kGateNote, 0, 0 },
-        { key::D,  0, kGateNote, 0, 0 },
-        { key::E,  0, kGateNote, 1, 0 },
-        { key::E, -1, kGateNote, 0, 0 },
-        { key::E, -1, kGateNote, 0, 1 },
-        { key::B,  0, kGateNote, 0, 0 },
-        { key::E, -1, kGateNote, 0, 0 },
-        { key::G,  0, kGateNote, 0, 0 },
-        { key::B,  0, kGateNote, 0, 1 },
-        { key::E,  0, kGateNote, 0, 0 },
-        { key::G, -1, kGateNote, 0, 0 },
-        { key::F, -1, kGateNote, 1, 0 },
-        { key::D, -1, kGateNote, 0, 0 },
-    });
+                     { key::E, -1, kGateNote, 0, 1 },
+                     { key::E, 0, kGateNote, 0, 0 },
+                     { key::E, -1, kGateNote, 1, 0 },
+                     { key::G, -1, kGateNote, 0, 0 },
+                     { key::D, 0, kGateNote, 0, 0 },
+                     { key::E, 0, kGateNote, 1, 0 },
+                     { key::E, -1, kGateNote, 0, 0 },
+                     { key::E, -1, kGateNote, 0, 1 },
+                     { key::B, 0, kGateNote, 0, 0 },
+                     { key::E, -1, kGateNote, 0, 0 },
+                     { key::G, 0, kGateNote, 0, 0 },
+                     { key::B, 0, kGateNote, 0, 1 },
+                     { key::E, 0, kGateNote, 0, 0 },
+                     { key::G, -1, kGateNote, 0, 0 },
+                     { key::F, -1, kGateNote, 1, 0 },
+                     { key::D, -1, kGateNote, 0, 0 },
+                 });
     return p;
 }
 
@@ -550,23 +550,23 @@ Params pattern022Patch()
     p.master = 0.318f;
     setSequence (p, rate::sixteenth, 0.0f, 0.8f, key::C, scale::Chromatic);
     setSteps (p, {
-        { key::E,  0, kGateNote, 0, 0 },
-        { key::E, +1, kGateNote, 0, 1 },
-        { key::E,  0, kGateNote, 0, 0 },
-        { key::E, +1, kGateNote, 0, 1 },
-        { key::D,  0, kGateNote, 0, 0 },
-        { key::E,  0, kGateNote, 1, 0 },
-        { key::E, -1, kGateNote, 0, 1 },
-        { key::E, -1, kGateNote, 0, 1 },
-        { key::B,  0, kGateNote, 0, 0 },
-        { key::E, -1, kGateNote, 0, 0 },
-        { key::G,  0, kGateNote, 0, 0 },
-        { key::B,  0, kGateNote, 1, 1 },
-        { key::E,  0, kGateNote, 0, 0 },
-        { key::G, -1, kGateNote, 0, 0 },
-        { key::F, -1, kGateNote, 1, 0 },
-        { key::E, -1, kGateNote, 0, 0 },
-    });
+                     { key::E, 0, kGateNote, 0, 0 },
+                     { key::E, +1, kGateNote, 0, 1 },
+                     { key::E, 0, kGateNote, 0, 0 },
+                     { key::E, +1, kGateNote, 0, 1 },
+                     { key::D, 0, kGateNote, 0, 0 },
+                     { key::E, 0, kGateNote, 1, 0 },
+                     { key::E, -1, kGateNote, 0, 1 },
+                     { key::E, -1, kGateNote, 0, 1 },
+                     { key::B, 0, kGateNote, 0, 0 },
+                     { key::E, -1, kGateNote, 0, 0 },
+                     { key::G, 0, kGateNote, 0, 0 },
+                     { key::B, 0, kGateNote, 1, 1 },
+                     { key::E, 0, kGateNote, 0, 0 },
+                     { key::G, -1, kGateNote, 0, 0 },
+                     { key::F, -1, kGateNote, 1, 0 },
+                     { key::E, -1, kGateNote, 0, 0 },
+                 });
     return p;
 }
 
@@ -585,23 +585,23 @@ Params pattern023Patch()
     p.master = 0.547f;
     setSequence (p, rate::sixteenth, 0.08320312f, 0.8f, key::C, scale::Chromatic);
     setSteps (p, {
-        { key::A,  0, kGateTie, 0, 0 },
-        { key::A,  0, kGateNote, 0, 0 },
-        { key::A,  0, kGateNote, 0, 0 },
-        { key::A, +1, kGateTie, 1, 1 },
-        { key::A,  0, kGateNote, 0, 0 },
-        { key::A,  0, kGateNote, 0, 0 },
-        { key::A,  0, kGateNote, 0, 0 },
-        { key::A,  0, kGateNote, 0, 1 },
-        { key::A, +1, kGateNote, 1, 0 },
-        { key::A,  0, kGateTie, 0, 0 },
-        { key::A, +1, kGateNote, 0, 1 },
-        { key::A,  0, kGateNote, 0, 0 },
-        { key::A,  0, kGateNote, 0, 0 },
-        { key::A,  0, kGateNote, 0, 0 },
-        { key::A,  0, kGateNote, 0, 0 },
-        { key::A,  0, kGateNote, 0, 0 },
-    });
+                     { key::A, 0, kGateTie, 0, 0 },
+                     { key::A, 0, kGateNote, 0, 0 },
+                     { key::A, 0, kGateNote, 0, 0 },
+                     { key::A, +1, kGateTie, 1, 1 },
+                     { key::A, 0, kGateNote, 0, 0 },
+                     { key::A, 0, kGateNote, 0, 0 },
+                     { key::A, 0, kGateNote, 0, 0 },
+                     { key::A, 0, kGateNote, 0, 1 },
+                     { key::A, +1, kGateNote, 1, 0 },
+                     { key::A, 0, kGateTie, 0, 0 },
+                     { key::A, +1, kGateNote, 0, 1 },
+                     { key::A, 0, kGateNote, 0, 0 },
+                     { key::A, 0, kGateNote, 0, 0 },
+                     { key::A, 0, kGateNote, 0, 0 },
+                     { key::A, 0, kGateNote, 0, 0 },
+                     { key::A, 0, kGateNote, 0, 0 },
+                 });
     return p;
 }
 
@@ -622,23 +622,23 @@ Params pattern024Patch()
     p.master = 1.511f;
     setSequence (p, rate::sixteenth, 0.0f, 0.8f, key::C, scale::Chromatic);
     setSteps (p, {
-        { key::E, -1, kGateNote, 0, 1 },
-        { key::E,  0, kGateNote, 0, 0 },
-        { key::E, -1, kGateNote, 1, 0 },
-        { key::E, -1, kGateNote, 0, 0 },
-        { key::C,  0, kGateNote, 0, 0 },
-        { key::E,  0, kGateNote, 1, 0 },
-        { key::E, -1, kGateNote, 0, 0 },
-        { key::A, +1, kGateNote, 0, 0 },
-        { key::B,  0, kGateNote, 0, 0 },
-        { key::E, -1, kGateNote, 0, 0 },
-        { key::G,  0, kGateNote, 0, 0 },
-        { key::B,  0, kGateNote, 0, 1 },
-        { key::E,  0, kGateNote, 0, 0 },
-        { key::G, -1, kGateNote, 0, 0 },
-        { key::D, -1, kGateNote, 1, 0 },
-        { key::E, -1, kGateNote, 0, 0 },
-    });
+                     { key::E, -1, kGateNote, 0, 1 },
+                     { key::E, 0, kGateNote, 0, 0 },
+                     { key::E, -1, kGateNote, 1, 0 },
+                     { key::E, -1, kGateNote, 0, 0 },
+                     { key::C, 0, kGateNote, 0, 0 },
+                     { key::E, 0, kGateNote, 1, 0 },
+                     { key::E, -1, kGateNote, 0, 0 },
+                     { key::A, +1, kGateNote, 0, 0 },
+                     { key::B, 0, kGateNote, 0, 0 },
+                     { key::E, -1, kGateNote, 0, 0 },
+                     { key::G, 0, kGateNote, 0, 0 },
+                     { key::B, 0, kGateNote, 0, 1 },
+                     { key::E, 0, kGateNote, 0, 0 },
+                     { key::G, -1, kGateNote, 0, 0 },
+                     { key::D, -1, kGateNote, 1, 0 },
+                     { key::E, -1, kGateNote, 0, 0 },
+                 });
     return p;
 }
 

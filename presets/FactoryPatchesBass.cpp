@@ -455,7 +455,7 @@ Params polyModFunkPatch()
     }
     p.mseg[0].len = 0.12f;
     p.mseg[1].len = 0.2f;
-    p.matrix[0] = { kSrcMseg1, kDstOscPitch1, 0.35f };      // osc 1 starts about 3 semitones up
+    p.matrix[0] = { kSrcMseg1, kDstOscPitch1, 0.35f };          // osc 1 starts about 3 semitones up
     p.matrix[1] = { kSrcMseg1 + 1, kDstOscPitch1 + 1, -0.45f }; // osc 2 about 5 down
     p.matrix[2] = { kSrcModWheel, kDstMsegSpeed1, -0.6f };
     p.matrix[3] = { kSrcModWheel, kDstMsegSpeed1 + 1, -0.6f };

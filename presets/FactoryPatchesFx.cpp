@@ -48,8 +48,8 @@ Params steamWhistlePatch()
     p.env[2].s = 1.0f;
     p.lfo[0].shape = kLfoSmoothRandom;
     p.lfo[0].rate = 6.0f;
-    p.matrix[0] = { kSrcEnv1, kDstPitch, 0.5f };       // +6 semitones
-    p.matrix[1] = { kSrcEnv1, kDstCutoff, 0.289f };    // +half an octave: the band follows the pitch
+    p.matrix[0] = { kSrcEnv1, kDstPitch, 0.5f };    // +6 semitones
+    p.matrix[1] = { kSrcEnv1, kDstCutoff, 0.289f }; // +half an octave: the band follows the pitch
     p.matrix[2] = { kSrcLfo1, kDstOscPitch1, 0.05f };
     p.rev_on = 1;
     p.rev_mix = 0.2f;

@@ -47,7 +47,7 @@ Params acidLeadPatch() // 60 Acid Lead
     p.env[1].r = 0.2f;
     p.lfo[0].rate = 5.5f;
     p.lfo[0].depth = 0.0f;
-    p.matrix[0] = { kSrcLfo1, kDstPitch, 0.12f };      // vibrato, brought in by the wheel
+    p.matrix[0] = { kSrcLfo1, kDstPitch, 0.12f }; // vibrato, brought in by the wheel
     p.matrix[1] = { kSrcModWheel, kDstLfoDepth1, 1.0f };
     p.matrix[2] = { kSrcVelocity, kDstCutoff, 0.3f };
     p.voice_mode = factory::voice::mono;

@@ -71,7 +71,7 @@ Params dropSubPatch()
     p.f_res = 0.1f;
     p.env[0] = { 0.001f, 0.6f, 0.9f, 0.15f };
     fallingStage (p.mseg[0], 0.15f, -0.3f);
-    p.matrix[0] = { kSrcMseg1, kDstPitch, 0.7071f }; // +12 semitones at the start
+    p.matrix[0] = { kSrcMseg1, kDstPitch, 0.7071f };      // +12 semitones at the start
     p.matrix[1] = { kSrcMseg1, kDstOscLevel1 + 2, 0.6f }; // a saw an octave up falls with it
     p.matrix[2] = { kSrcModWheel, kDstMsegSpeed1, -0.6f };
     p.voice_mode = voice::mono;

@@ -74,8 +74,8 @@ juce::String modWheelFromMatrix (const std::vector<std::pair<int, float>>& pairs
         if (amount == 0.0f || destination < 1 || destination > 80)
             continue;
         const juce::String name = (size_t) destination < destinations.size()
-                                      ? juce::String (destinations[(size_t) destination])
-                                      : juce::String();
+            ? juce::String (destinations[(size_t) destination])
+            : juce::String();
         if (! names.contains (name))
             names.add (name);
     }
@@ -355,8 +355,8 @@ std::vector<int> VornSynthProcessor::browse (const std::vector<PresetInfo>& list
         if (e.isPattern != patterns || e.program == vorn::kInitProgram || e.program == vorn::kRemovedProgram)
             continue;
 
-        const bool passes = all || (favouritesOnly ? favourites.contains (e.id)
-                                                   : userOnly ? e.program < 0 : e.category == filter);
+        const bool passes = all || (favouritesOnly ? favourites.contains (e.id) : userOnly ? e.program < 0
+                                                                                           : e.category == filter);
         if (! passes)
             continue;
 

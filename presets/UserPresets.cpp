@@ -97,7 +97,7 @@ bool VornSynthProcessor::loadPresetXml (const juce::XmlElement& root, const Pres
     auto indexOf = [this] (const juce::String& id) { return hostParams.index.at (id); };
 
     const bool old = ! root.hasAttribute ("version")
-                  || vorn::readLeadingInt (root.getStringAttribute ("version").toStdString()) < 2;
+        || vorn::readLeadingInt (root.getStringAttribute ("version").toStdString()) < 2;
 
     for (auto* param : state->getChildIterator())
     {
@@ -141,7 +141,8 @@ bool VornSynthProcessor::loadPresetXml (const juce::XmlElement& root, const Pres
         const std::lock_guard<std::mutex> identity (stateLock);
         presetName = root.hasAttribute ("name") ? root.getStringAttribute ("name") : entry.name;
         const auto category = (root.hasAttribute ("category") ? root.getStringAttribute ("category")
-                                                              : entry.category).trim();
+                                                              : entry.category)
+                                  .trim();
         presetCategory = category.isEmpty() ? juce::String ("Other") : category;
     }
 

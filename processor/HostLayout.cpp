@@ -36,8 +36,8 @@ public:
               vornparams::Unit unit, float* field) override
     {
         auto attributes = juce::AudioParameterFloatAttributes()
-            .withStringFromValueFunction ([unit] (float v, int) { return juce::String (vornparams::valueToText (v, unit)); })
-            .withValueFromStringFunction ([unit] (const juce::String& t) { return vornparams::textToValue (t.toStdString(), unit); });
+                              .withStringFromValueFunction ([unit] (float v, int) { return juce::String (vornparams::valueToText (v, unit)); })
+                              .withValueFromStringFunction ([unit] (const juce::String& t) { return vornparams::textToValue (t.toStdString(), unit); });
         params.push_back (std::make_unique<juce::AudioParameterFloat> (juce::ParameterID { id, 1 }, juce::String (name),
                                                                        rangeFor (min, max, skew), *field, attributes));
     }
@@ -75,28 +75,50 @@ std::pair<juce::String, juce::String> VornSynthProcessor::parameterFolder (const
     };
     const auto number = [&id] { return id.substring (1).upToFirstOccurrenceOf ("_", false, false); };
 
-    if (indexed ('o')) return { "Oscillators", "Osc " + number() };
-    if (id.startsWith ("sub_")) return { "Sub", {} };
-    if (id.startsWith ("f_")) return { "Filter", {} };
-    if (id.startsWith ("acc_") || id.startsWith ("dist_")) return { "Acid", {} };
-    if (id == "voice_mode" || id.startsWith ("glide") || id == "slide_time" || id.startsWith ("uni_")) return { "Voice", {} };
-    if (id.startsWith ("seq_")) return { "Sequencer", {} };
-    if (id.startsWith ("pump_")) return { "Pump", {} };
-    if (id.startsWith ("chorus_")) return { "Chorus", {} };
-    if (id.startsWith ("ph_")) return { "Effects", "Phaser" };
-    if (id.startsWith ("dly_")) return { "Effects", "Delay" };
-    if (id.startsWith ("rev_")) return { "Effects", "Reverb" };
-    if (id.startsWith ("eq_")) return { "Effects", "EQ" };
-    if (id.startsWith ("comp_")) return { "Effects", "Compressor" };
-    if (id.startsWith ("fx_")) return { "Effects", {} };
-    if (indexed ('s')) return { "Sequencer", "Step " + number() };
-    if (id.startsWith ("ae_")) return { "Envelopes", "Amp" };
-    if (id.startsWith ("fe_")) return { "Envelopes", "Filter" };
-    if (id.startsWith ("e1_")) return { "Envelopes", "Env 1" };
-    if (id.startsWith ("e2_")) return { "Envelopes", "Env 2" };
-    if (indexed ('l')) return { "LFOs", "LFO " + number() };
-    if (indexed ('m')) return { "Multi-stage", "MSEG " + number() };
-    if (indexed ('x')) return { "Matrix", "Slot " + number() };
+    if (indexed ('o'))
+        return { "Oscillators", "Osc " + number() };
+    if (id.startsWith ("sub_"))
+        return { "Sub", {} };
+    if (id.startsWith ("f_"))
+        return { "Filter", {} };
+    if (id.startsWith ("acc_") || id.startsWith ("dist_"))
+        return { "Acid", {} };
+    if (id == "voice_mode" || id.startsWith ("glide") || id == "slide_time" || id.startsWith ("uni_"))
+        return { "Voice", {} };
+    if (id.startsWith ("seq_"))
+        return { "Sequencer", {} };
+    if (id.startsWith ("pump_"))
+        return { "Pump", {} };
+    if (id.startsWith ("chorus_"))
+        return { "Chorus", {} };
+    if (id.startsWith ("ph_"))
+        return { "Effects", "Phaser" };
+    if (id.startsWith ("dly_"))
+        return { "Effects", "Delay" };
+    if (id.startsWith ("rev_"))
+        return { "Effects", "Reverb" };
+    if (id.startsWith ("eq_"))
+        return { "Effects", "EQ" };
+    if (id.startsWith ("comp_"))
+        return { "Effects", "Compressor" };
+    if (id.startsWith ("fx_"))
+        return { "Effects", {} };
+    if (indexed ('s'))
+        return { "Sequencer", "Step " + number() };
+    if (id.startsWith ("ae_"))
+        return { "Envelopes", "Amp" };
+    if (id.startsWith ("fe_"))
+        return { "Envelopes", "Filter" };
+    if (id.startsWith ("e1_"))
+        return { "Envelopes", "Env 1" };
+    if (id.startsWith ("e2_"))
+        return { "Envelopes", "Env 2" };
+    if (indexed ('l'))
+        return { "LFOs", "LFO " + number() };
+    if (indexed ('m'))
+        return { "Multi-stage", "MSEG " + number() };
+    if (indexed ('x'))
+        return { "Matrix", "Slot " + number() };
     return { "Global", {} };
 }
 

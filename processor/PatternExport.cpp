@@ -48,7 +48,7 @@ juce::String VornSynthProcessor::exportName (bool chainWanted) const
     const int length = juce::jlimit (0, kChainSize, bank.chainLength);
     if (chainWanted && length > 0)
         return "VornSynth Chain " + juce::String (vorn::seqPatternName (bank.chain[0])) + "-"
-             + juce::String (vorn::seqPatternName (bank.chain[length - 1]));
+            + juce::String (vorn::seqPatternName (bank.chain[length - 1]));
     return "VornSynth " + juce::String (vorn::seqPatternName (editIndex.load()));
 }
 

@@ -20,7 +20,9 @@
 #include <mutex>
 #include <vector>
 
-namespace vorntest { struct ProcessorInternals; }
+namespace vorntest {
+struct ProcessorInternals;
+}
 
 // The plug-in as the host sees it: buses, the 581 host parameters bound to the
 // patch record, programs and state.
@@ -135,7 +137,7 @@ public:
     struct UndoStep
     {
         juce::String label;
-        std::vector<float> values;  // raw value of every host parameter, host order
+        std::vector<float> values; // raw value of every host parameter, host order
         vorn::SeqPattern patterns[vorn::kSeqBankPatterns];
         int chain[vorn::kSeqChainSlots] = {};
         int chainLength = 0;
@@ -202,9 +204,9 @@ public:
 
     // Undo: a whole-state step is taken before each preset load, a pattern
     // step before each generator run; the editor pops them.
-    bool undoLastLoad();                  // restores the newest whole-state step
-    bool undoPatternChange();             // restores the newest pattern step
-    juce::String undoLabel() const;       // the newest whole-state step's label, or empty
+    bool undoLastLoad();            // restores the newest whole-state step
+    bool undoPatternChange();       // restores the newest pattern step
+    juce::String undoLabel() const; // the newest whole-state step's label, or empty
     bool hasPatternUndo() const;
     size_t undoDepth() const;
     size_t patternUndoDepth() const;
@@ -259,12 +261,12 @@ public:
     struct PresetInfo
     {
         juce::String name, category;
-        juce::File file;              // user presets only
-        int program = -1;             // the factory row, -1 for a user preset
-        bool isPattern = false;       // brings patterns (the PATTERNS tab)
+        juce::File file;        // user presets only
+        int program = -1;       // the factory row, -1 for a user preset
+        bool isPattern = false; // brings patterns (the PATTERNS tab)
         juce::String description, modWheel;
         juce::String author { "Plumora" };
-        juce::String id;              // "factory/<name>" or "user/<path below the preset folder>"
+        juce::String id; // "factory/<name>" or "user/<path below the preset folder>"
     };
 
     // The factory rows in table order, then the user's preset files sorted by
@@ -275,8 +277,8 @@ public:
                                     const juce::String& search, const juce::StringArray& favourites);
     // The categories the save panel offers.
     static juce::StringArray presetCategories (bool patterns);
-    static juce::File userPresetFolder();    // <Music>/Plumora/VornSynth/Presets
-    static juce::File favouritesFile();      // <Music>/Plumora/VornSynth/favourites/favourites.txt
+    static juce::File userPresetFolder(); // <Music>/Plumora/VornSynth/Presets
+    static juce::File favouritesFile();   // <Music>/Plumora/VornSynth/favourites/favourites.txt
     // Where the user preset of this name and category lives; always a file
     // inside userPresetFolder(), or the empty file when the name has nothing
     // usable left after trimming and legalising (the save panel refuses it).
@@ -428,8 +430,8 @@ private:
     std::atomic<float> editorScale { 0.85f };
     std::atomic<bool> modifiedSinceLoad { false };
     std::atomic<bool> bulkApply { false };
-    std::atomic<float> freeTempoBpm { 120.0f };    // tempo while the host gives none
-    std::atomic<bool> previewOn { false };         // the sequencer page's preview
+    std::atomic<float> freeTempoBpm { 120.0f }; // tempo while the host gives none
+    std::atomic<bool> previewOn { false };      // the sequencer page's preview
 
     // Guarded by stateLock: the preset identity, the undo stacks, the restore
     // time and the load snapshot. The host may restore state or change programs
@@ -460,9 +462,9 @@ private:
     bool seqWasRunning = false; // message thread: seqRunning at the previous tick
 
     // The side chain's analysis and the kick tuner.
-    vorn::SideChainAnalyser sideChain;          // audio thread
-    vorn::KickStream kickStream;                // audio thread to tuner thread
-    vorn::KickPitchTracker kickTracker;         // tuner thread
+    vorn::SideChainAnalyser sideChain;  // audio thread
+    vorn::KickStream kickStream;        // audio thread to tuner thread
+    vorn::KickPitchTracker kickTracker; // tuner thread
     TunerThread tunerThread { *this };
 
     // --- the audio thread's own state ------------------------------------

@@ -192,8 +192,8 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
 
         // "nan" and "inf" count as no value; other text that is no number reads as 0.
         const auto number = child.hasProperty ("value")
-                                ? vornparams::finiteFloatOrZero (child["value"].toString().toStdString())
-                                : std::nullopt;
+            ? vornparams::finiteFloatOrZero (child["value"].toString().toStdString())
+            : std::nullopt;
         if (! number.has_value())
         {
             noValue.insert (0, id);
@@ -279,7 +279,7 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
     const juce::String rowName = juce::String::fromUTF8 (row.name);
     juce::String newName = tree.hasProperty ("presetName") ? tree["presetName"].toString() : rowName;
     juce::String newCategory = tree.hasProperty ("presetCategory") ? tree["presetCategory"].toString()
-                                                                     : juce::String::fromUTF8 (row.category);
+                                                                   : juce::String::fromUTF8 (row.category);
     if (newName == "Acid Line 303" && newProgram == 4)
         newName = rowName;
     if (newName == "808 Sub Bass" && newProgram == 9)

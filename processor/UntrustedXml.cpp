@@ -22,14 +22,18 @@ size_t sequenceLength (const unsigned char* p, size_t left) noexcept
     else if (c >= 0xe0 && c <= 0xef)
     {
         length = 3;
-        if (c == 0xe0) low = 0xa0;          // no overlong forms
-        if (c == 0xed) high = 0x9f;         // no surrogates
+        if (c == 0xe0)
+            low = 0xa0; // no overlong forms
+        if (c == 0xed)
+            high = 0x9f; // no surrogates
     }
     else if (c >= 0xf0 && c <= 0xf4)
     {
         length = 4;
-        if (c == 0xf0) low = 0x90;
-        if (c == 0xf4) high = 0x8f;         // nothing above U+10FFFF
+        if (c == 0xf0)
+            low = 0x90;
+        if (c == 0xf4)
+            high = 0x8f; // nothing above U+10FFFF
     }
     else
         return 0;

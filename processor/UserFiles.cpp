@@ -15,7 +15,9 @@ juce::File userDataFolder()
 juce::File settingsFile()
 {
     return juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory)
-        .getChildFile ("Plumora").getChildFile ("VornSynth").getChildFile ("settings.xml");
+        .getChildFile ("Plumora")
+        .getChildFile ("VornSynth")
+        .getChildFile ("settings.xml");
 }
 
 juce::File logFile()

@@ -9,10 +9,10 @@
 
 namespace vornfiles {
 
-juce::File musicFolder();       // the user's (XDG) Music folder
-juce::File userDataFolder();    // <Music>/Plumora/VornSynth
-juce::File settingsFile();      // <app data>/Plumora/VornSynth/settings.xml
-juce::File logFile();           // <system log folder>/Plumora/VornSynth.log
+juce::File musicFolder();    // the user's (XDG) Music folder
+juce::File userDataFolder(); // <Music>/Plumora/VornSynth
+juce::File settingsFile();   // <app data>/Plumora/VornSynth/settings.xml
+juce::File logFile();        // <system log folder>/Plumora/VornSynth.log
 
 // The file `typedName` names in `folder`, for names the user types (presets,
 // card presets): trimmed and made one legal file name, with `extension`

@@ -203,8 +203,8 @@ std::vector<std::uint8_t> midiFileBytes (const std::vector<ExportNote>& notes, d
 
     std::vector<std::uint8_t> file { 'M', 'T', 'h', 'd' };
     putBigEndian (file, 6, 4);
-    putBigEndian (file, 1, 2);                     // format 1
-    putBigEndian (file, 1, 2);                     // one track
+    putBigEndian (file, 1, 2); // format 1
+    putBigEndian (file, 1, 2); // one track
     putBigEndian (file, kMidiTicksPerQuarter, 2);
     file.insert (file.end(), { 'M', 'T', 'r', 'k' });
     putBigEndian (file, std::uint32_t (track.size()), 4);

@@ -20,9 +20,9 @@ constexpr double kSlideOverlapBeats = 0.0625; // a sliding note overlaps the nex
 // Every value is clamped where it is used.
 struct MidiExportSettings
 {
-    int rate = 1;             // "seq_rate" index 0..5
-    float swing = 0.0f;       // 0..1
-    float gate = 0.8f;        // 0.1..1
+    int rate = 1;       // "seq_rate" index 0..5
+    float swing = 0.0f; // 0..1
+    float gate = 0.8f;  // 0.1..1
     int root = 0;
     int scale = 0;
     bool chromatic = false;

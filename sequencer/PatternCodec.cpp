@@ -67,8 +67,7 @@ std::string stepField (const SeqPattern& pattern, SeqField field)
 void readStepField (SeqPattern& pattern, const std::string& text, SeqField field, int min, int max) noexcept
 {
     int step = 0;
-    forEachItem (text, [&] (const char* item, std::size_t length)
-    {
+    forEachItem (text, [&] (const char* item, std::size_t length) {
         stepFieldRef (pattern.steps[step], field) = std::clamp (readLeadingInt (item, length), min, max);
         return ++step < kSeqSteps;
     });
@@ -94,8 +93,7 @@ std::string chainText (const int* chain, int length)
 int readChainText (const std::string& text, int (&chain)[kSeqChainSlots]) noexcept
 {
     int count = 0;
-    forEachItem (text, [&] (const char* item, std::size_t length)
-    {
+    forEachItem (text, [&] (const char* item, std::size_t length) {
         if (length > 0)
             chain[count++] = std::clamp (readLeadingInt (item, length), 0, kSeqBankPatterns - 1);
         return count < kSeqChainSlots;

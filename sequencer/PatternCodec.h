@@ -18,8 +18,8 @@ struct SeqBankRecord
     SeqPattern patterns[kSeqBankPatterns];
     int chain[kSeqChainSlots] = {};
     int chainLength = 0;
-    int edit = 0;      // 0..31
-    int viewBank = 0;  // 0..3
+    int edit = 0;     // 0..31
+    int viewBank = 0; // 0..3
     bool chainOn = false;
 };
 

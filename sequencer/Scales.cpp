@@ -89,7 +89,7 @@ int scaledPitch (int note, int transpose, int root, int scale, bool chromatic) n
     const int t = snapToScale (60 + transpose, root, scale);
     const int z = snapToScale (60, root, scale);
     const int target = degreeOf (x, root, mask, perOctave) + degreeOf (t, root, mask, perOctave)
-                     - degreeOf (z, root, mask, perOctave);
+        - degreeOf (z, root, mask, perOctave);
 
     const int o = floorDiv (target, perOctave);
     int result = root + 12 * o + semitoneOfRank (mask, target - o * perOctave);

@@ -15,12 +15,12 @@ const char* seqFieldWord (SeqField field) noexcept
 {
     switch (field)
     {
-        case SeqField::note:  return "note";
-        case SeqField::oct:   return "oct";
-        case SeqField::gate:  return "gate";
-        case SeqField::acc:   return "acc";
+        case SeqField::note: return "note";
+        case SeqField::oct: return "oct";
+        case SeqField::gate: return "gate";
+        case SeqField::acc: return "acc";
         case SeqField::slide: return "slide";
-        case SeqField::mod:   return "mod";
+        case SeqField::mod: return "mod";
     }
     return "note";
 }
@@ -34,12 +34,12 @@ int seqFieldMax (SeqField field) noexcept
 {
     switch (field)
     {
-        case SeqField::note:  return 12;
-        case SeqField::oct:   return 2;
-        case SeqField::gate:  return 2;
-        case SeqField::acc:   return 1;
+        case SeqField::note: return 12;
+        case SeqField::oct: return 2;
+        case SeqField::gate: return 2;
+        case SeqField::acc: return 1;
         case SeqField::slide: return 1;
-        case SeqField::mod:   return 100;
+        case SeqField::mod: return 100;
     }
     return 0;
 }
@@ -48,12 +48,12 @@ int& stepFieldRef (SeqStep& step, SeqField field) noexcept
 {
     switch (field)
     {
-        case SeqField::note:  return step.note;
-        case SeqField::oct:   return step.oct;
-        case SeqField::gate:  return step.gate;
-        case SeqField::acc:   return step.acc;
+        case SeqField::note: return step.note;
+        case SeqField::oct: return step.oct;
+        case SeqField::gate: return step.gate;
+        case SeqField::acc: return step.acc;
         case SeqField::slide: return step.slide;
-        case SeqField::mod:   return step.mod;
+        case SeqField::mod: return step.mod;
     }
     return step.note;
 }

@@ -186,8 +186,8 @@ int Sequencer::process (const Params& params, const SeqSong& song, bool playing,
 
     samplesPerBeat = double (sampleRate) * 60.0 / std::max (1.0, bpm);
     const bool timelineValid = std::isfinite (samplesPerBeat) && samplesPerBeat > 0.0
-                            && samplesPerBeat < kMaxSamplesPerBeat && std::isfinite (ppq)
-                            && std::abs (ppq) < kMaxPpq;
+        && samplesPerBeat < kMaxSamplesPerBeat && std::isfinite (ppq)
+        && std::abs (ppq) < kMaxPpq;
     if (! timelineValid)
         samplesPerBeat = 1.0;
 
@@ -222,8 +222,8 @@ int Sequencer::process (const Params& params, const SeqSong& song, bool playing,
         // A loop shorter than one sample is no loop: it could never advance.
         const double loopLength = loop.ppqEnd - loop.ppqStart;
         const bool loopPresent = loop.active && std::isfinite (loop.ppqStart) && std::isfinite (loop.ppqEnd)
-                              && std::abs (loop.ppqStart) < kMaxPpq && std::abs (loop.ppqEnd) < kMaxPpq
-                              && loopLength > 1.0e-6 && loopLength * samplesPerBeat >= 1.0;
+            && std::abs (loop.ppqStart) < kMaxPpq && std::abs (loop.ppqEnd) < kMaxPpq
+            && loopLength > 1.0e-6 && loopLength * samplesPerBeat >= 1.0;
         int t = 0;
         for (;;)
         {
@@ -255,8 +255,7 @@ int Sequencer::process (const Params& params, const SeqSong& song, bool playing,
     {
         const SeqEvent e = events[j];
         int m = j;
-        while (m > 0 && (events[m - 1].sample > e.sample
-                         || (events[m - 1].sample == e.sample && events[m - 1].on && ! e.on)))
+        while (m > 0 && (events[m - 1].sample > e.sample || (events[m - 1].sample == e.sample && events[m - 1].on && ! e.on)))
         {
             events[m] = events[m - 1];
             --m;

@@ -24,21 +24,21 @@ constexpr double kSeqRateBeats[kNumSeqRates] = { 0.5, 0.25, 0.125, 1.0 / 3.0, 1.
 // One value of the step modulation lane.
 struct SeqModEvent
 {
-    int sample = 0;       // offset in the block
-    float value = 0.0f;   // the step's mod / 100
+    int sample = 0;        // offset in the block
+    float value = 0.0f;    // the step's mod / 100
     float position = 0.0f; // step index / (pattern length - 1), 0 for one-step patterns
 };
 
 struct Sequencer
 {
     // Published to the processor after each call.
-    int stepInPattern = -1;   // step of the current pattern last played or chased, -1 while stopped
-    int currentPattern = -1;  // pattern being played, -1 while stopped
-    int chainIndex = -1;      // chain entry being played, -1 when the chain is not in use
+    int stepInPattern = -1;  // step of the current pattern last played or chased, -1 while stopped
+    int currentPattern = -1; // pattern being played, -1 while stopped
+    int chainIndex = -1;     // chain entry being played, -1 when the chain is not in use
     SeqModEvent modEvents[kSeqMaxEvents] = {};
     int modCount = 0;
 
-    bool running = false;     // the previous block ran
+    bool running = false; // the previous block ran
     bool noteSounding = false;
     bool chainActive = false; // chain in use, as seen by the previous block
     double lastEndPpq = 0.0;
@@ -50,7 +50,7 @@ struct Sequencer
     std::int64_t patternStart = 0;     // global step at which the current pattern began
     std::int64_t prevPatternStart = 0; // ... and the previous one
     int prevPattern = 0;
-    int nextPattern = -1;              // decided follower, -1 while undecided
+    int nextPattern = -1; // decided follower, -1 while undecided
 
     // Plays one block of numSamples samples whose first sample sits at `ppq`
     // quarter notes. Writes at most 64 note events into `out`, sorted by

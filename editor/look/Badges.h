@@ -13,7 +13,8 @@ public:
 
 // Two chain links beside a knob whose parameter also has a control on another
 // page; it takes the mouse so its tooltip can show.
-class LinkIcon : public juce::Component, public juce::SettableTooltipClient
+class LinkIcon : public juce::Component,
+                 public juce::SettableTooltipClient
 {
 public:
     void paint (juce::Graphics&) override;

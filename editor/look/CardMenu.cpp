@@ -148,10 +148,8 @@ juce::PopupMenu CardMenu::buildMenu()
 {
     // The menu may outlive the card (the editor closes while it is open).
     juce::Component::SafePointer<CardMenu> self (this);
-    auto run = [self] (auto action)
-    {
-        return [self, action]
-        {
+    auto run = [self] (auto action) {
+        return [self, action] {
             if (auto* menu = self.getComponent())
                 action (*menu);
         };
@@ -182,12 +180,11 @@ juce::PopupMenu CardMenu::buildMenu()
         juce::PopupMenu load;
         for (const auto& file : VornSynthProcessor::cardPresets (kind))
         {
-            load.addItem (file.getFileNameWithoutExtension(), run ([file] (CardMenu& m)
-            {
-                // The file may have vanished or changed since the menu opened.
-                if (const auto xml = VornSynthProcessor::readCardPreset (file, m.kind))
-                    m.setFrom (*xml);
-            }));
+            load.addItem (file.getFileNameWithoutExtension(), run ([file] (CardMenu& m) {
+                              // The file may have vanished or changed since the menu opened.
+                              if (const auto xml = VornSynthProcessor::readCardPreset (file, m.kind))
+                                  m.setFrom (*xml);
+                          }));
         }
         if (load.getNumItems() == 0)
             load.addItem ("No saved " + folderName + " presets yet", false, false, std::function<void()>());
@@ -215,15 +212,15 @@ void CardMenu::savePreset()
 
     juce::WeakReference<CardMenu> self (this);
     juce::Component::SafePointer<juce::AlertWindow> window (dialog);
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([self, window] (int result)
-    {
-        auto* menu = self.get();
-        if (result != 1 || menu == nullptr || window == nullptr)
-            return;
-        const auto error = menu->saveCardPreset (window->getTextEditorContents ("name"));
-        if (error.isNotEmpty())
-            menu->showSaveError (error);
-    }), true);
+    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([self, window] (int result) {
+                                 auto* menu = self.get();
+                                 if (result != 1 || menu == nullptr || window == nullptr)
+                                     return;
+                                 const auto error = menu->saveCardPreset (window->getTextEditorContents ("name"));
+                                 if (error.isNotEmpty())
+                                     menu->showSaveError (error);
+                             }),
+                             true);
 }
 
 juce::String CardMenu::saveCardPreset (const juce::String& typedName)
@@ -239,7 +236,7 @@ juce::String CardMenu::saveCardPreset (const juce::String& typedName)
 
     const auto file = VornSynthProcessor::cardPresetFile (cardKind, name);
     if (file == juce::File())
-        return "Please give the card preset a name.";   // nothing of it can name a file
+        return "Please give the card preset a name."; // nothing of it can name a file
 
     xml->setAttribute ("name", name);
     const auto made = file.getParentDirectory().createDirectory();

@@ -26,8 +26,8 @@ class CardMenu : public juce::Button
 public:
     struct Sibling
     {
-        juce::String prefix;   // "o5_"
-        juce::String name;     // "Osc 5", as the Swap with menu shows it
+        juce::String prefix; // "o5_"
+        juce::String name;   // "Osc 5", as the Swap with menu shows it
     };
 
     // (parameter, real value) pairs written as one edit.

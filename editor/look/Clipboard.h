@@ -10,7 +10,7 @@ class Clipboard
 public:
     virtual ~Clipboard() = default;
 
-    virtual juce::String getText() = 0;               // empty when the clipboard holds no text
+    virtual juce::String getText() = 0; // empty when the clipboard holds no text
     virtual void setText (const juce::String& text) = 0;
 
     // The clipboard in use: the system's, or the one installed.

@@ -12,7 +12,7 @@ namespace {
 // Whole ids of the modulation readout, from index 32 on (the effect targets
 // follow the matrix's effect destinations in order).
 const char* const kSingleTargets[] = {
-    "sub_level", "f_cutoff", "f_res", "f_drive", "spread",                              // 32 … 36
+    "sub_level", "f_cutoff", "f_res", "f_drive", "spread", // 32 … 36
 };
 const char* const kEffectTargets[] = {
     "chorus_mix", "chorus_width", "ph_rate", "ph_depth", "ph_fb", "ph_mix",             // 49 … 54
@@ -20,7 +20,7 @@ const char* const kEffectTargets[] = {
     "rev_size", "rev_decay", "rev_pre", "rev_damp", "rev_locut", "rev_warp", "rev_mix", // 61 … 67
     "eq_lo_freq", "eq_lo_gain", "eq_mid_freq", "eq_mid_gain", "eq_mid_q", "eq_hi_freq", "eq_hi_gain", "eq_mix",
     "comp_thresh", "comp_ratio", "comp_attack", "comp_release", "comp_makeup", "comp_mix", // 76 … 81
-    "fx_lowcut", "ph_stereo", "pump_depth",                                             // 82 … 84
+    "fx_lowcut", "ph_stereo", "pump_depth",                                                // 82 … 84
 };
 
 } // namespace
@@ -41,15 +41,21 @@ int ControlBank::modViewIndex (const juce::String& id)
     const auto field = id.substring (3);
     if (id[0] == 'o' && n >= 1 && n <= 8)
     {
-        if (field == "semi")  return n - 1;
-        if (field == "level") return n + 7;
-        if (field == "pw")    return n + 15;
-        if (field == "pan")   return n + 23;
+        if (field == "semi")
+            return n - 1;
+        if (field == "level")
+            return n + 7;
+        if (field == "pw")
+            return n + 15;
+        if (field == "pan")
+            return n + 23;
     }
     if (id[0] == 'l' && n >= 1 && n <= 4)
     {
-        if (field == "rate")  return n + 36;
-        if (field == "depth") return n + 40;
+        if (field == "rate")
+            return n + 36;
+        if (field == "depth")
+            return n + 40;
     }
     if (id[0] == 'm' && n >= 1 && n <= 4 && field == "len")
         return n + 44;

@@ -7,7 +7,8 @@
 // cheap hash of what it draws and repaints only when that hash has changed and
 // the graph is on screen. A hidden graph keeps its old hash, so it repaints on
 // the first tick after it shows again if anything moved meanwhile.
-class GraphView : public juce::Component, public juce::Timer
+class GraphView : public juce::Component,
+                  public juce::Timer
 {
 public:
     explicit GraphView (juce::AudioProcessorValueTreeState& state);
@@ -23,5 +24,5 @@ public:
 
 protected:
     juce::AudioProcessorValueTreeState* state;
-    double lastHash = -1.0;   // the hash of the last repaint
+    double lastHash = -1.0; // the hash of the last repaint
 };

@@ -207,8 +207,7 @@ const Row kRows[] = {
 
 const std::map<juce::String, juce::String>& helpTable()
 {
-    static const std::map<juce::String, juce::String> help = []
-    {
+    static const std::map<juce::String, juce::String> help = [] {
         std::map<juce::String, juce::String> m;
         for (const auto& row : kRows)
             m.emplace (row.key, juce::String::fromUTF8 (row.title) + "\n" + juce::String::fromUTF8 (row.body));

@@ -20,7 +20,7 @@ bool& infoPopupsOn();
 class InfoTooltips : public juce::TooltipWindow
 {
 public:
-    static constexpr int kDelayMs = 500;   // the mouse rests this long before a tip shows
+    static constexpr int kDelayMs = 500; // the mouse rests this long before a tip shows
 
     explicit InfoTooltips (juce::Component* parent = nullptr, int delayMs = kDelayMs)
         : juce::TooltipWindow (parent, delayMs)

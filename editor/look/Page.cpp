@@ -95,7 +95,11 @@ void Page::paint (juce::Graphics& g)
         const auto b = card.bounds;
         if (card.highlight != 0)
         {
-            const struct { juce::uint8 alpha; float grow, corner; } rings[] = {
+            const struct
+            {
+                juce::uint8 alpha;
+                float grow, corner;
+            } rings[] = {
                 { 0x0e, 0.5f, 13.0f }, { 0x0a, 1.5f, 14.0f }, { 0x06, 2.5f, 15.0f }, { 0x03, 3.5f, 16.0f }
             };
             for (const auto& ring : rings)

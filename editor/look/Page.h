@@ -23,7 +23,7 @@ public:
     {
         int x = 16, y = 0;
         juce::String title, subtitle;
-        int gap = 0;   // extra space between the title and the subtitle
+        int gap = 0; // extra space between the title and the subtitle
     };
 
     struct Card
@@ -37,7 +37,10 @@ public:
         juce::uint8 highlight = 0;
     };
 
-    struct Divider { int x = 0, top = 0, bottom = 0; };
+    struct Divider
+    {
+        int x = 0, top = 0, bottom = 0;
+    };
 
     struct Note
     {
@@ -49,7 +52,7 @@ public:
     struct MenuArea
     {
         juce::Rectangle<int> card;
-        CardMenu* menu = nullptr;   // owned by cardMenus
+        CardMenu* menu = nullptr; // owned by cardMenus
     };
 
     Page();

@@ -62,7 +62,7 @@ juce::Image renderCap (int n, bool gold)
             if (c <= 0.0)
                 continue;
             const double light = 0.56 + 0.34 * (0.5 * std::cos (2.0 * (std::atan2 (ny, nx) + 0.6)) + 0.5)
-                                 + 0.1 * (1.0 - e);
+                + 0.1 * (1.0 - e);
             // Grain that depends only on the distance from the centre: fine concentric rings.
             auto u = (juce::uint32) (juce::int64) (e * h * 1.3);
             u *= 0x9E3779B1u;
@@ -96,8 +96,12 @@ PlumoLook::PlumoLook()
 {
     useEditorSansFace (*this);
 
-    using juce::Slider; using juce::TextEditor; using juce::ComboBox; using juce::PopupMenu;
-    using juce::Label; using juce::TextButton;
+    using juce::ComboBox;
+    using juce::Label;
+    using juce::PopupMenu;
+    using juce::Slider;
+    using juce::TextButton;
+    using juce::TextEditor;
     const std::pair<int, Colour> editorColours[] = {
         { Slider::textBoxTextColourId, col::text },
         { Slider::textBoxBackgroundColourId, col::body },
@@ -213,7 +217,8 @@ void PlumoLook::drawComboBox (juce::Graphics& g, int width, int height, bool, in
     g.fillRoundedRectangle (pill, 7.0f);
 
     const Colour edge = box.hasKeyboardFocus (true) ? col::coral
-                        : (bool) property (box, "accent") ? col::menuAccent : col::menuEdge;
+        : (bool) property (box, "accent")           ? col::menuAccent
+                                                    : col::menuEdge;
     g.setColour (edge);
     g.drawRoundedRectangle (pill, 7.0f, 1.5f);
 
@@ -387,6 +392,5 @@ void PlumoLook::drawTooltip (juce::Graphics& g, const juce::String& text, int wi
     g.fillRoundedRectangle (0.0f, 0.0f, (float) width, (float) height, 7.0f);
     g.setColour (col::menuAccent);
     g.drawRoundedRectangle (0.5f, 0.5f, (float) width - 1.0f, (float) height - 1.0f, 7.0f, 1.0f);
-    tooltipLayout (text).draw (g, Rectangle<float> (11.0f, 8.0f, juce::jmax (0.0f, (float) width - 22.0f),
-                                                    juce::jmax (0.0f, (float) height - 16.0f)));
+    tooltipLayout (text).draw (g, Rectangle<float> (11.0f, 8.0f, juce::jmax (0.0f, (float) width - 22.0f), juce::jmax (0.0f, (float) height - 16.0f)));
 }

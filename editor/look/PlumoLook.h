@@ -57,7 +57,7 @@ public:
     static int capPixels (float knobRadius);
 
 private:
-    std::map<int, juce::Image> knobCapCache;  // key 2n + 1 for gold caps, 2n for silver
+    std::map<int, juce::Image> knobCapCache; // key 2n + 1 for gold caps, 2n for silver
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PlumoLook)
 };

@@ -92,7 +92,7 @@ bool CompGraph::tick()
 
     // Attack and release do not change the drawing.
     const double hash = compOn->load() * 7.0 + compThresh->load() * 1.1 + compRatio->load() * 1.37
-                        + compMakeup->load() * 1.71 + compMix->load() * 2.3;
+        + compMakeup->load() * 1.71 + compMix->load() * 2.3;
     // A quiet, unchanged compressor costs nothing.
     const bool quiet = grHold <= 0.0f && grShown <= 0.0f && inHoldDb <= -60.0f && hash == lastHash;
     grShown = grHold;

@@ -8,13 +8,14 @@ class VornSynthProcessor;
 
 // A vertical bar of how far the compressor turns the sound down now, fed by
 // the compressor graph's timer.
-class ReductionMeter : public juce::Component, public juce::SettableTooltipClient
+class ReductionMeter : public juce::Component,
+                       public juce::SettableTooltipClient
 {
 public:
     ReductionMeter() = default;
     void paint (juce::Graphics&) override;
 
-    float reduction = 0.0f;   // dB, 0 = none
+    float reduction = 0.0f; // dB, 0 = none
 };
 
 // The compressor's static curve in a square (level in across, level out up,
@@ -22,7 +23,9 @@ public:
 // dot for the level coming in now, and beside it a strip of how far it has
 // turned the sound down over the last four seconds. Its timer also feeds the
 // page's gain-reduction meter, hidden or not.
-class CompGraph : public juce::Component, public juce::SettableTooltipClient, public juce::Timer
+class CompGraph : public juce::Component,
+                  public juce::SettableTooltipClient,
+                  public juce::Timer
 {
 public:
     CompGraph (VornSynthProcessor& processor, ReductionMeter* meter);
@@ -41,11 +44,11 @@ public:
 
     // Plot geometry for the current size.
     float squareSide() const;
-    float xOf (float inDb) const;    // -48 .. 0 dB across the square
-    float yOf (float outDb) const;   // -48 .. 0 dB up the square
+    float xOf (float inDb) const;  // -48 .. 0 dB across the square
+    float yOf (float outDb) const; // -48 .. 0 dB up the square
 
-    static constexpr int kHistory = 120;   // ticks, about four seconds
-    float historyAt (int age) const noexcept { return grHistory[(grIndex + age) % kHistory]; }   // 0 oldest
+    static constexpr int kHistory = 120;                                                       // ticks, about four seconds
+    float historyAt (int age) const noexcept { return grHistory[(grIndex + age) % kHistory]; } // 0 oldest
     float heldReduction() const noexcept { return grHold; }
     float heldInputDb() const noexcept { return inHoldDb; }
 

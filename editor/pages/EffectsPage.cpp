@@ -33,8 +33,7 @@ EffectsPage::EffectsPage (VornSynthProcessor& p)
                 "In this order: Chorus > Phaser > Delay > Reverb > EQ > Compressor  |  the FX low cut keeps the sub dry");
 
     const auto card = [this, &state] (juce::Rectangle<int> bounds, const char* title, const char* kind,
-                                      const char* prefix)
-    {
+                                      const char* prefix) {
         addCard (bounds, title, col::teal);
         if (kind != nullptr)
             addCardMenu (state, bounds, kind, prefix, {});
@@ -92,8 +91,14 @@ EffectsPage::EffectsPage (VornSynthProcessor& p)
     eqGraph.setBounds (32, 478, 492, 52);
     addAndMakeVisible (eqGraph);
     const std::pair<const char*, const char*> eq[] = {
-        { "eq_lo_freq", "Low" }, { "eq_lo_gain", "Gain" }, { "eq_mid_freq", "Mid" }, { "eq_mid_gain", "Gain" },
-        { "eq_mid_q", "Q" },     { "eq_hi_freq", "High" }, { "eq_hi_gain", "Gain" }, { "eq_mix", "Mix" },
+        { "eq_lo_freq", "Low" },
+        { "eq_lo_gain", "Gain" },
+        { "eq_mid_freq", "Mid" },
+        { "eq_mid_gain", "Gain" },
+        { "eq_mid_q", "Q" },
+        { "eq_hi_freq", "High" },
+        { "eq_hi_gain", "Gain" },
+        { "eq_mix", "Mix" },
     };
     for (int i = 0; i < 8; ++i)
         eqKnobs[i] = bank.knob (eq[i].first, eq[i].second, 30 + 62 * i, 532, 60);
@@ -105,8 +110,12 @@ EffectsPage::EffectsPage (VornSynthProcessor& p)
     compGraph.setBounds (690, 442, 186, 88);
     addAndMakeVisible (compGraph);
     const std::pair<const char*, const char*> comp[] = {
-        { "comp_thresh", "Thresh" },   { "comp_ratio", "Ratio" },   { "comp_attack", "Attack" },
-        { "comp_release", "Release" }, { "comp_makeup", "Makeup" }, { "comp_mix", "Mix" },
+        { "comp_thresh", "Thresh" },
+        { "comp_ratio", "Ratio" },
+        { "comp_attack", "Attack" },
+        { "comp_release", "Release" },
+        { "comp_makeup", "Makeup" },
+        { "comp_mix", "Mix" },
     };
     for (int i = 0; i < 6; ++i)
         compKnobs[i] = bank.knob (comp[i].first, comp[i].second, 566 + 62 * i, 532, 60);
@@ -124,12 +133,12 @@ void EffectsPage::timerCallback()
 {
     const bool chorus = chorusOn->load() > 0.5f, phaser = phaserOn->load() > 0.5f, delay = delayOn->load() > 0.5f,
                reverb = reverbOn->load() > 0.5f, eq = eqOn->load() > 0.5f, comp = compOn->load() > 0.5f;
-    const bool phaserSynced = phaserSync->load() > 0.5f;   // any division but free-running
+    const bool phaserSynced = phaserSync->load() > 0.5f; // any division but free-running
     const bool delaySynced = delaySyncValue->load() > 0.5f;
-    const bool massive = (int) reverbTypeValue->load() == vorn::Reverb::kMassive;   // the only type that uses Warp
+    const bool massive = (int) reverbTypeValue->load() == vorn::Reverb::kMassive; // the only type that uses Warp
 
     const int state = (int) chorus + 2 * (int) phaser + 4 * (int) delay + 8 * (int) reverb + 16 * (int) eq
-                      + 32 * (int) comp + 64 * (int) phaserSynced + 128 * (int) delaySynced + 256 * (int) massive;
+        + 32 * (int) comp + 64 * (int) phaserSynced + 128 * (int) delaySynced + 256 * (int) massive;
     if (state == effectState)
         return;
     effectState = state;

@@ -13,7 +13,8 @@ class VornSynthProcessor;
 // three-band EQ with its response graph and the compressor with its curve and
 // gain-reduction meter. Its timer fades the controls of effects that are off
 // or that do not apply, touching them only when a watched switch changed.
-class EffectsPage : public Page, public juce::Timer
+class EffectsPage : public Page,
+                    public juce::Timer
 {
 public:
     explicit EffectsPage (VornSynthProcessor& processor);
@@ -33,8 +34,8 @@ public:
     juce::Slider* compKnobs[6] {};
     juce::Slider* reverbKnobs[7] {};
     juce::Slider* eqKnobs[8] {};
-    juce::ComboBox* phaserBoxes[2] {};   // stages, sync
-    juce::ComboBox* delayBoxes[2] {};    // mode, division
+    juce::ComboBox* phaserBoxes[2] {}; // stages, sync
+    juce::ComboBox* delayBoxes[2] {};  // mode, division
     juce::ComboBox* reverbType = nullptr;
     juce::ToggleButton* delaySync = nullptr;
     juce::Slider* phaserRate = nullptr;
@@ -42,7 +43,7 @@ public:
     juce::Slider* reverbWarp = nullptr;
     juce::Slider* lowCut = nullptr;
 
-    int effectState = -1;   // the switch bits the timer last applied
+    int effectState = -1; // the switch bits the timer last applied
 
     static constexpr int kWidth = 1000, kHeight = 624;
 

@@ -7,11 +7,21 @@
 #include <complex>
 
 const EqGraph::Band EqGraph::kBands[3] = {
-    { "eq_lo_freq", "eq_lo_gain" }, { "eq_mid_freq", "eq_mid_gain" }, { "eq_hi_freq", "eq_hi_gain" },
+    { "eq_lo_freq", "eq_lo_gain" },
+    { "eq_mid_freq", "eq_mid_gain" },
+    { "eq_hi_freq", "eq_hi_gain" },
 };
 
 const char* const EqGraph::kIds[numIds] = {
-    "eq_on", "eq_lo_freq", "eq_lo_gain", "eq_mid_freq", "eq_mid_gain", "eq_mid_q", "eq_hi_freq", "eq_hi_gain", "eq_mix",
+    "eq_on",
+    "eq_lo_freq",
+    "eq_lo_gain",
+    "eq_mid_freq",
+    "eq_mid_gain",
+    "eq_mid_q",
+    "eq_hi_freq",
+    "eq_hi_gain",
+    "eq_mix",
 };
 
 EqGraph::EqGraph (juce::AudioProcessorValueTreeState& s) : GraphView (s)
@@ -27,8 +37,8 @@ EqGraph::EqGraph (juce::AudioProcessorValueTreeState& s) : GraphView (s)
 double EqGraph::stateHash()
 {
     return raw (on) * 7.0 + raw (loFreq) * 1.137 + raw (loGain) * 1.274 + raw (midFreq) * 1.411
-           + raw (midGain) * 1.548 + raw (midQ) * 1.685 + raw (hiFreq) * 1.822 + raw (hiGain) * 1.959
-           + raw (mix) * 2.096;
+        + raw (midGain) * 1.548 + raw (midQ) * 1.685 + raw (hiFreq) * 1.822 + raw (hiGain) * 1.959
+        + raw (mix) * 2.096;
 }
 
 EqGraph::Settings EqGraph::settings() const
@@ -211,8 +221,8 @@ void EqGraph::paint (juce::Graphics& g)
     g.setColour (col::grid);
     if (V > 0.0f)
     {
-        g.fillRect ((float) (int) (P / 3.0f + 6.0f), 6.0f, 1.0f, V);          // 200 Hz
-        g.fillRect ((float) (int) (2.0f * P / 3.0f + 6.0f), 6.0f, 1.0f, V);   // 2 kHz
+        g.fillRect ((float) (int) (P / 3.0f + 6.0f), 6.0f, 1.0f, V);        // 200 Hz
+        g.fillRect ((float) (int) (2.0f * P / 3.0f + 6.0f), 6.0f, 1.0f, V); // 2 kHz
     }
     if (P > 0.0f)
         g.fillRect (6.0f, (float) (int) (V * 0.5f + 6.0f), P, 1.0f);

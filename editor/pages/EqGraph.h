@@ -9,7 +9,8 @@
 // one dot per band: drag it (across = frequency, up/down = gain), scroll the
 // mid dot for its Q, double-click a dot for 0 dB. Every edit is a host
 // gesture.
-class EqGraph : public GraphView, public juce::SettableTooltipClient
+class EqGraph : public GraphView,
+                public juce::SettableTooltipClient
 {
 public:
     explicit EqGraph (juce::AudioProcessorValueTreeState& state);
@@ -60,7 +61,19 @@ public:
 
 private:
     // The parameters the graph reads on every tick and writes, looked up once.
-    enum Id { on, loFreq, loGain, midFreq, midGain, midQ, hiFreq, hiGain, mix, numIds };
+    enum Id
+    {
+        on,
+        loFreq,
+        loGain,
+        midFreq,
+        midGain,
+        midQ,
+        hiFreq,
+        hiGain,
+        mix,
+        numIds
+    };
     static const char* const kIds[numIds];
     static constexpr Id kBandIds[3][2] = { { loFreq, loGain }, { midFreq, midGain }, { hiFreq, hiGain } };
 

@@ -69,8 +69,7 @@ FilterPage::FilterPage (juce::AudioProcessorValueTreeState& state)
     ladderButton.setClickingTogglesState (true);
     ladderButton.setTooltip ("Ladder 24\nBass Comp, Input, Stage Sat, Slope, Quality and Filter Drift.");
     ladderButton.setBounds (638, 72, 72, 28);
-    ladderButton.onClick = [this]
-    {
+    ladderButton.onClick = [this] {
         ladderPanel.setVisible (ladderButton.getToggleState());
         ladderPanel.toFront (false);
     };

@@ -25,7 +25,8 @@ public:
 // step: the type's own controls and description, the slide (it works only in
 // the mono modes or with the sequencer), the SEQ badge and the distortion's
 // knobs.
-class FilterPage : public Page, private juce::Timer
+class FilterPage : public Page,
+                   private juce::Timer
 {
 public:
     explicit FilterPage (juce::AudioProcessorValueTreeState& state);

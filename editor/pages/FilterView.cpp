@@ -30,7 +30,7 @@ FilterView::FilterView (juce::AudioProcessorValueTreeState& s) : GraphView (s)
 double FilterView::stateHash()
 {
     return read (type) * 1e9 + read (cutoff) * 1000.0 + read (resonance) * 100.0 + read (mode) * 1.3
-           + read (bandPass) * 0.5 + read (drive) * 0.017 + read (slope) * 0.031 + read (bassComp) * 0.043;
+        + read (bandPass) * 0.5 + read (drive) * 0.017 + read (slope) * 0.031 + read (bassComp) * 0.043;
 }
 
 vorn::FilterCurveSettings FilterView::currentSettings() const

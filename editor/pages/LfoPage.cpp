@@ -39,8 +39,7 @@ LfoPage::LfoPage (juce::AudioProcessorValueTreeState& state) : bank (state, *thi
         // The slider attachment installs its own text functions: ours go after it.
         auto* rateParam = state.getParameter (prefix + "rate");
         auto* sync = row.sync;
-        rate->textFromValueFunction = [rateParam, sync] (double value) -> juce::String
-        {
+        rate->textFromValueFunction = [rateParam, sync] (double value) -> juce::String {
             const int s = sync != nullptr ? (int) sync->load() : 0;
             if (s > 0)
                 return vornparams::nameAt (vornparams::syncNames(), s);

@@ -11,7 +11,8 @@ class VornSynthProcessor;
 
 // The four LFOs as four cards. While an LFO is tempo-synced its Rate knob is
 // disabled, faded and shows the sync division instead of a frequency.
-class LfoPage : public Page, public juce::Timer
+class LfoPage : public Page,
+                public juce::Timer
 {
 public:
     explicit LfoPage (juce::AudioProcessorValueTreeState& state);
@@ -20,7 +21,7 @@ public:
     struct RateRow
     {
         juce::Slider* rate = nullptr;
-        std::atomic<float>* sync = nullptr;   // the raw value of l<n>_sync, cached once
+        std::atomic<float>* sync = nullptr; // the raw value of l<n>_sync, cached once
         int lastSync = -1;
     };
 

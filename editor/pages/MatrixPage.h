@@ -12,7 +12,8 @@ class VornSynthProcessor;
 // The 16 slots of the modulation matrix in two cards of eight rows. A slot
 // whose source is Off is faded (it stays editable); each row has its own card
 // menu.
-class MatrixPage : public Page, public juce::Timer
+class MatrixPage : public Page,
+                   public juce::Timer
 {
 public:
     explicit MatrixPage (juce::AudioProcessorValueTreeState& state);
@@ -24,7 +25,7 @@ public:
         juce::ComboBox* source = nullptr;
         juce::ComboBox* destination = nullptr;
         juce::Slider* amount = nullptr;
-        std::atomic<float>* src = nullptr;   // the raw value of x<n>_src, cached once
+        std::atomic<float>* src = nullptr; // the raw value of x<n>_src, cached once
         int lastOff = -1;
     };
 

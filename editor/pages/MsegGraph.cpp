@@ -12,7 +12,7 @@ namespace {
 
 constexpr float kLeft = 20.0f, kTop = 22.0f;
 constexpr float kHitNode = 12.0f, kHitDiamond = 11.0f;
-constexpr float kMinGap = 0.02f;      // of the width, between a dragged node and its neighbours
+constexpr float kMinGap = 0.02f; // of the width, between a dragged node and its neighbours
 constexpr float kMinTime = 0.02f, kMaxTime = 1.0f;
 constexpr int kCurveSegments = 28;
 
@@ -177,8 +177,7 @@ void MsegGraph::showNodeMenu (int index)
 
     juce::WeakReference<MsegGraph> self (this);
     menu.showMenuAsync (juce::PopupMenu::Options().withTargetComponent (this).withMousePosition(),
-                        [self, index] (int result)
-                        {
+                        [self, index] (int result) {
                             if (auto* graph = self.get())
                                 graph->applyNodeMenuResult (index, result);
                         });
@@ -305,9 +304,9 @@ void MsegGraph::dragStage (int k, juce::Point<float> pointer, bool snap)
 {
     const int n = stageCount();
     if (k >= n)
-        return;   // the last node stays at the right edge
+        return; // the last node stays at the right edge
 
-    std::vector<float> t ((size_t) n + 1, 0.0f);   // 1-based
+    std::vector<float> t ((size_t) n + 1, 0.0f); // 1-based
     float total = 0.0f;
     for (int i = 1; i <= n; ++i)
         total += (t[(size_t) i] = laidOutTime (time (i)));

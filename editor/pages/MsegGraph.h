@@ -24,7 +24,8 @@ constexpr float kGridBeats[kNumGridChoices] = {
 // its neighbours), drag a stage's diamond to bend it, right-click (or
 // Ctrl-click) a node for its menu: free or snapping to the grid. Ctrl pressed
 // during a drag moves the node freely.
-class MsegGraph : public juce::Component, public juce::Timer
+class MsegGraph : public juce::Component,
+                  public juce::Timer
 {
 public:
     MsegGraph (juce::AudioProcessorValueTreeState& state, int mseg);
@@ -32,12 +33,12 @@ public:
 
     struct GridLine
     {
-        float pos = 0.0f;    // fraction of the envelope's width
-        bool major = false;  // on a whole beat
+        float pos = 0.0f;   // fraction of the envelope's width
+        bool major = false; // on a whole beat
     };
 
     static constexpr int kTimerMs = 50;
-    static constexpr int kStartNode = 16;   // the start node's index and its bit in the free mask
+    static constexpr int kStartNode = 16; // the start node's index and its bit in the free mask
 
     // The raw value of "m<n>_" + name, or of `name` itself when it is a whole id.
     float raw (const juce::String& name) const;
@@ -102,7 +103,7 @@ private:
     juce::AudioProcessorValueTreeState& state;
     int mseg;
     Values values;
-    int dragMode = 0;     // 0 none, 1 start node, 2 stage node, 3 curve diamond
+    int dragMode = 0; // 0 none, 1 start node, 2 stage node, 3 curve diamond
     int dragIndex = 0;
     float downY = 0.0f;
     float curveAtDown = 0.0f;

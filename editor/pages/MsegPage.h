@@ -17,7 +17,7 @@ public:
     MsegPanel (juce::AudioProcessorValueTreeState& state, int mseg);
 
     MsegGraph graph;
-    ControlBank bank;   // after the graph: the bank goes first
+    ControlBank bank; // after the graph: the bank goes first
 
     static const char* const kHelpNote;
 };
@@ -29,7 +29,7 @@ public:
     explicit MsegPage (juce::AudioProcessorValueTreeState& state);
     ~MsegPage() override;
 
-    void selectTab (int index);   // 0-based
+    void selectTab (int index); // 0-based
 
     std::array<std::unique_ptr<juce::TextButton>, 4> tabs;
     std::array<std::unique_ptr<MsegPanel>, 4> panels;

@@ -14,7 +14,8 @@ class WaveView;
 // sub and the global voice settings. The card of an oscillator that cannot be
 // heard (level 0 and no matrix slot feeding its level) fades, and Pulse W
 // fades unless the wave is a square that can be heard.
-class OscPage : public Page, private juce::Timer
+class OscPage : public Page,
+                private juce::Timer
 {
 public:
     struct OscCard
@@ -26,7 +27,7 @@ public:
         juce::Slider* fine = nullptr;
         juce::Slider* pw = nullptr;
         juce::Slider* pan = nullptr;
-        int shown = -1;   // the state the timer applied last
+        int shown = -1; // the state the timer applied last
     };
 
     explicit OscPage (juce::AudioProcessorValueTreeState& state);
@@ -50,7 +51,12 @@ private:
     bool fedByMatrix (int n) const;
 
     // The raw values the timer watches, looked up once.
-    struct Slot { std::atomic<float>* src = nullptr; std::atomic<float>* dst = nullptr; std::atomic<float>* amt = nullptr; };
+    struct Slot
+    {
+        std::atomic<float>* src = nullptr;
+        std::atomic<float>* dst = nullptr;
+        std::atomic<float>* amt = nullptr;
+    };
     std::array<Slot, kMatrixSlots> slots;
     std::array<std::atomic<float>*, 8> levels {};
     std::array<std::atomic<float>*, 8> waves {};

@@ -79,10 +79,10 @@ bool PumpGraph::tickAt (juce::uint32 now)
         lastOverMs = now;
 
     const double hash = sideLevel * 19.0 + pumpOn->load() * 3.0 + pumpSrc->load() * 7.0
-                        + (published.sidechainActive() ? 11.0 : 0.0) + (recent (lastHitMs, now) ? 13.0 : 0.0)
-                        + (recent (lastOverMs, now) ? 17.0 : 0.0) + pumpDepth->load() * 23.0
-                        + pumpCurve->load() * 29.0 + pumpThresh->load() * 31.0 + pumpRelease->load() * 37.0
-                        + published.pumpPhase() * 41.0;
+        + (published.sidechainActive() ? 11.0 : 0.0) + (recent (lastHitMs, now) ? 13.0 : 0.0)
+        + (recent (lastOverMs, now) ? 17.0 : 0.0) + pumpDepth->load() * 23.0
+        + pumpCurve->load() * 29.0 + pumpThresh->load() * 31.0 + pumpRelease->load() * 37.0
+        + published.pumpPhase() * 41.0;
     const bool changed = newColumns || ! (hash == lastHash);
     lastHash = hash;
     return changed;

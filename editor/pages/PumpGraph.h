@@ -14,7 +14,9 @@ class VornSynthProcessor;
 // ducks on the beat or on each kick hit, with a dot where it is now. Right:
 // the last two seconds, the kick in the side chain as shaded bars and the
 // stage's gain as a line. A status line says in words what it is doing.
-class PumpGraph : public juce::Component, public juce::SettableTooltipClient, public juce::Timer
+class PumpGraph : public juce::Component,
+                  public juce::SettableTooltipClient,
+                  public juce::Timer
 {
 public:
     explicit PumpGraph (VornSynthProcessor& processor);
@@ -36,11 +38,11 @@ public:
     // The plot geometry for the current size.
     struct Geometry
     {
-        float top = 22.0f, height = 0.0f, bottom = 22.0f;   // the plot band
-        float square = 0.0f;                                  // left panel's side, at x 6
-        float rightX = 0.0f, rightWidth = 0.0f;               // right panel
-        float gainY (float dB) const;                         // 0 dB top, -30 dB and below bottom
-        float gainYOf (float linearGain) const;               // 0.0001 or less counts as -100 dB
+        float top = 22.0f, height = 0.0f, bottom = 22.0f; // the plot band
+        float square = 0.0f;                              // left panel's side, at x 6
+        float rightX = 0.0f, rightWidth = 0.0f;           // right panel
+        float gainY (float dB) const;                     // 0 dB top, -30 dB and below bottom
+        float gainYOf (float linearGain) const;           // 0.0001 or less counts as -100 dB
     };
     Geometry geometry() const;
 

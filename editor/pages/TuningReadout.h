@@ -8,7 +8,9 @@ class VornSynthProcessor;
 // processor's tuner) with the sub of the voice that sounds, folding octaves,
 // and says whether they are in tune. Each side holds its last reading, so the
 // verdict stays on screen between notes and kicks.
-class TuningReadout : public juce::Component, public juce::SettableTooltipClient, public juce::Timer
+class TuningReadout : public juce::Component,
+                      public juce::SettableTooltipClient,
+                      public juce::Timer
 {
 public:
     explicit TuningReadout (VornSynthProcessor& processor);
@@ -27,10 +29,10 @@ public:
     // The comparison of a kick and a sub pitch (Hz; 0 = no reading).
     struct Verdict
     {
-        bool valid = false;    // both readings present
-        float cents = 0.0f;    // sub against kick, octaves folded into [-600, 600)
-        bool inTune = false;   // within 30 cents
-        int rounded = 0;       // cents rounded half to even, as shown
+        bool valid = false;  // both readings present
+        float cents = 0.0f;  // sub against kick, octaves folded into [-600, 600)
+        bool inTune = false; // within 30 cents
+        int rounded = 0;     // cents rounded half to even, as shown
     };
     static Verdict compare (float kickHz, float subHz);
 

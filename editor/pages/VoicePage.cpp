@@ -65,7 +65,8 @@ VoicePage::VoicePage (VornSynthProcessor& p)
                        "Stacks detuned copies of every oscillator. They share the note's filter, so unison is light on CPU.",
                        12.0f });
     notes.push_back ({ { 32, 494, 444, 24 },
-                       "Played notes snap to the scale (Chromatic = off). Presets never change the key.", 12.0f });
+                       "Played notes snap to the scale (Chromatic = off). Presets never change the key.",
+                       12.0f });
 
     timerCallback();
     startTimer (100);
@@ -76,7 +77,7 @@ VoicePage::~VoicePage() = default;
 void VoicePage::timerCallback()
 {
     const bool seq = seqOn->load() > 0.5f;
-    const bool mono = (int) voiceMode->load() != 0;   // "Poly" 0, "Mono" 1, "Legato" 2
+    const bool mono = (int) voiceMode->load() != 0; // "Poly" 0, "Mono" 1, "Legato" 2
     const bool slideOnly = glideSlide->load() > 0.5f;
     const int voice = 2 * (int) seq + (int) mono + 4 * (int) slideOnly;
     if (voice != voiceState)

@@ -14,7 +14,8 @@ class VornSynthProcessor;
 // notes snap to, and the kick and sub tuning readout. Its timer fades the
 // controls that do not apply to the voice mode, the sequencer and the pump's
 // settings, touching them only when one of those changed.
-class VoicePage : public Page, public juce::Timer
+class VoicePage : public Page,
+                  public juce::Timer
 {
 public:
     explicit VoicePage (VornSynthProcessor& processor);
@@ -40,7 +41,7 @@ public:
     juce::Slider* curveKnob = nullptr;
     juce::Slider* belowKnob = nullptr;
 
-    int pumpState = -1, voiceState = -1;   // what the timer last applied
+    int pumpState = -1, voiceState = -1; // what the timer last applied
 
     static constexpr int kWidth = 1000, kHeight = 624;
 

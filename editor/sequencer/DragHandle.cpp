@@ -12,7 +12,7 @@ DragHandle::ExternalDrag DragHandle::platformDrag()
 {
     return [] (const juce::String& path, juce::Component& source, std::function<void()> ended) {
         return juce::DragAndDropContainer::performExternalDragDropOfFiles (juce::StringArray (path), false, &source,
-                                                                          std::move (ended));
+                                                                           std::move (ended));
     };
 }
 

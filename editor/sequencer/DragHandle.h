@@ -8,7 +8,8 @@
 
 #include <functional>
 
-class DragHandle : public juce::Component, public juce::SettableTooltipClient
+class DragHandle : public juce::Component,
+                   public juce::SettableTooltipClient
 {
 public:
     // Starts the platform's drag of one file (not movable) from `source`;

@@ -47,7 +47,8 @@ bool privateFolder (const juce::String& path)
     const auto p = path.toRawUTF8();
     if (::mkdir (p, 0700) != 0 && errno != EEXIST)
         return false;
-    struct stat st {};
+    struct stat st
+    {};
     if (::lstat (p, &st) != 0 || S_ISLNK (st.st_mode) || ! S_ISDIR (st.st_mode) || st.st_uid != ::geteuid())
         return false;
     if ((st.st_mode & 077) != 0 && ::chmod (p, 0700) != 0)

@@ -162,7 +162,10 @@ void SeqView::paint (juce::Graphics& g)
         return vorn::snapToScale (st.note + 12 * st.oct + 24, P.seq_root, P.seq_scale);
     };
 
-    struct Slide { juce::Point<float> from, to; };
+    struct Slide
+    {
+        juce::Point<float> from, to;
+    };
     std::vector<Slide> slides;
     int held = 36;
     bool heldAccent = false;

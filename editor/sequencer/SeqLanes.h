@@ -55,7 +55,8 @@ private:
 // Each step's modulation value (-100..100) as a bar up or down from a centre
 // line; pressing or dragging writes the step under the pointer, one open
 // gesture per touched step until release.
-class SeqModLane : public GraphView, public juce::SettableTooltipClient
+class SeqModLane : public GraphView,
+                   public juce::SettableTooltipClient
 {
 public:
     explicit SeqModLane (juce::AudioProcessorValueTreeState& state);
@@ -76,7 +77,7 @@ public:
     double stateHash() override;
     void paint (juce::Graphics&) override;
 
-    std::function<void (int)> onStep;   // a newly entered step
+    std::function<void (int)> onStep; // a newly entered step
     std::vector<juce::RangedAudioParameter*> gestures;
     int lastStep = -1;
 

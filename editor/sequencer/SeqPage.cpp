@@ -78,7 +78,8 @@ bool SeqPage::isBlank (const vorn::SeqPattern& p)
 SeqPage::SeqPage (juce::AudioProcessorValueTreeState& state)
     : controls (state, *this),
       processor (dynamic_cast<VornSynthProcessor*> (&state.processor)),
-      view (state, [this] { return processor->published().currentStep(); }, [this] { return selectedStep; }),
+      view (
+          state, [this] { return processor->published().currentStep(); }, [this] { return selectedStep; }),
       modLane (state)
 {
     jassert (processor != nullptr);
@@ -143,7 +144,12 @@ SeqPage::SeqPage (juce::AudioProcessorValueTreeState& state)
         addAndMakeVisible (button);
     }
 
-    const struct { juce::TextButton* button; int x, w; const char* tip; } smallButtons[] = {
+    const struct
+    {
+        juce::TextButton* button;
+        int x, w;
+        const char* tip;
+    } smallButtons[] = {
         { &copyButton, 32, 60, "Copy the pattern being edited" },
         { &pasteButton, 98, 60, "Paste over the pattern being edited" },
         { &clearButton, 164, 60, "Clear the pattern being edited (16 C notes, no accents or slides)" },

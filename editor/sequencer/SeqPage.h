@@ -20,19 +20,20 @@
 
 class VornSynthProcessor;
 
-class SeqPage : public Page, public juce::Timer
+class SeqPage : public Page,
+                public juce::Timer
 {
 public:
     explicit SeqPage (juce::AudioProcessorValueTreeState& state);
     ~SeqPage() override;
 
     static constexpr int kWidth = 1000, kHeight = 624;
-    static constexpr int kStatusTicks = 90;   // about 6 s of 66 ms ticks
+    static constexpr int kStatusTicks = 90; // about 6 s of 66 ms ticks
 
     // One step's column of controls.
     struct StepControls
     {
-        juce::Label* number = nullptr;   // owned by the page's ControlBank
+        juce::Label* number = nullptr; // owned by the page's ControlBank
         std::unique_ptr<NoteBox> note;
         std::unique_ptr<CycleButton> octave;
         std::unique_ptr<CycleButton> gate;
@@ -98,8 +99,8 @@ public:
     juce::TextButton randomiseButton { "Randomise" }, varyButton { "Vary" }, undoButton { "Undo" };
     std::array<bool, 16> tieFlags {};
 
-    juce::Label* scaleHint = nullptr;   // owned by controls
-    bool standalone = false;            // the tempo slider and Render WAV instead of Preview
+    juce::Label* scaleHint = nullptr; // owned by controls
+    bool standalone = false;          // the tempo slider and Render WAV instead of Preview
 
 private:
     void pick (int key);

@@ -7,8 +7,18 @@
 
 juce::String degreeName (int semitones)
 {
-    static const char* const names[] = { "1", "\xe2\x99\xad" "2", "2", "\xe2\x99\xad" "3", "3", "4",
-                                         "\xe2\x99\xad" "5", "5", "\xe2\x99\xad" "6", "6", "\xe2\x99\xad" "7", "7" };
+    static const char* const names[] = { "1", "\xe2\x99\xad"
+                                              "2",
+                                         "2", "\xe2\x99\xad"
+                                              "3",
+                                         "3", "4",
+                                         "\xe2\x99\xad"
+                                         "5",
+                                         "5", "\xe2\x99\xad"
+                                              "6",
+                                         "6", "\xe2\x99\xad"
+                                              "7",
+                                         "7" };
     return juce::String::fromUTF8 (names[((semitones % 12) + 12) % 12]);
 }
 
@@ -127,7 +137,8 @@ void NoteBox::paintButton (juce::Graphics& g, bool highlighted, bool down)
 // --- CycleButton -------------------------------------------------------------
 
 CycleButton::CycleButton (juce::RangedAudioParameter& parameter, const juce::StringArray& labelTexts)
-    : labels (labelTexts), attachment (parameter, [this] (float v) { valueChanged (v); }, nullptr)
+    : labels (labelTexts), attachment (
+                               parameter, [this] (float v) { valueChanged (v); }, nullptr)
 {
     attachment.sendInitialUpdate();
 }

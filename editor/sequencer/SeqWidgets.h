@@ -24,11 +24,11 @@ public:
     void clicked (const juce::ModifierKeys& mods) override;
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 
-    bool current = false;     // holds the pattern shown (chain: the position playing)
-    bool next = false;        // holds the pattern that plays next
-    bool blink = false;       // the lit half of the blink
-    bool blank = false;       // blank pattern or empty chain slot
-    bool rightClick = false;  // the last click was a popup click
+    bool current = false;    // holds the pattern shown (chain: the position playing)
+    bool next = false;       // holds the pattern that plays next
+    bool blink = false;      // the lit half of the blink
+    bool blank = false;      // blank pattern or empty chain slot
+    bool rightClick = false; // the last click was a popup click
 };
 
 // Play/stop of the page's preview. It does not toggle by itself: its state
@@ -48,7 +48,7 @@ public:
     NoteBox();
     void paintButton (juce::Graphics&, bool highlighted, bool down) override;
 
-    juce::String degree;   // empty: none shown
+    juce::String degree; // empty: none shown
 };
 
 // A button bound to a choice parameter that steps to the next choice on each
@@ -61,7 +61,7 @@ public:
     void clicked() override;
 
     const juce::StringArray labels;
-    int index = -1;   // the value shown
+    int index = -1; // the value shown
 
 private:
     void valueChanged (float value);
@@ -73,7 +73,8 @@ private:
 // picked. Keys outside the sequencer's key and scale are greyed and refuse
 // clicks; the others show their scale degree. The lower row is the step's
 // base octave (-1, or 0 for steps at 0 and +1), the upper row the one above.
-class PianoPicker : public juce::Component, public juce::SettableTooltipClient
+class PianoPicker : public juce::Component,
+                    public juce::SettableTooltipClient
 {
 public:
     static constexpr int kKeys = 25;
@@ -93,10 +94,10 @@ public:
     // "A Minor": the root's name and the scale's.
     juce::String scaleName() const;
 
-    std::function<void (int)> onPick;   // the picked key 0..24
+    std::function<void (int)> onPick; // the picked key 0..24
     int selectedKey = -1;
-    int lowOctave = 1;                  // octave index of the lower row: 0 is -1, 1 is 0
+    int lowOctave = 1; // octave index of the lower row: 0 is -1, 1 is 0
     int root = 0;
     int scale = 0;
-    juce::Label* hint = nullptr;        // the page's line above the keys
+    juce::Label* hint = nullptr; // the page's line above the keys
 };

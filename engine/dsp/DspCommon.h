@@ -15,8 +15,10 @@ constexpr double kPiD = 3.14159265358979323846;
 // Saturation: a rational approximation of tanh, exactly +-1 beyond +-4.97.
 inline float saturate (float x) noexcept
 {
-    if (x > 4.97f) return 1.0f;
-    if (x < -4.97f) return -1.0f;
+    if (x > 4.97f)
+        return 1.0f;
+    if (x < -4.97f)
+        return -1.0f;
     const float x2 = x * x;
     const float num = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)));
     const float den = 135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2));
@@ -81,10 +83,26 @@ struct SvfState
         ic2 = 2.0f * lp - ic2;
     }
 
-    float lowPass (const SvfCoefs& c, float x) noexcept { step (c, x); return lp; }
-    float highPass (const SvfCoefs& c, float x) noexcept { step (c, x); return x - c.k * bp - lp; }
-    float bandPass (const SvfCoefs& c, float x) noexcept { step (c, x); return bp; }
-    float allPass (const SvfCoefs& c, float x) noexcept { step (c, x); return x - 2.0f * c.k * bp; }
+    float lowPass (const SvfCoefs& c, float x) noexcept
+    {
+        step (c, x);
+        return lp;
+    }
+    float highPass (const SvfCoefs& c, float x) noexcept
+    {
+        step (c, x);
+        return x - c.k * bp - lp;
+    }
+    float bandPass (const SvfCoefs& c, float x) noexcept
+    {
+        step (c, x);
+        return bp;
+    }
+    float allPass (const SvfCoefs& c, float x) noexcept
+    {
+        step (c, x);
+        return x - 2.0f * c.k * bp;
+    }
 };
 
 // Length in beats of each tempo-sync choice ("Off", "16 bars" ... "1/16.").

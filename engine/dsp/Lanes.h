@@ -132,18 +132,18 @@ VORN_LANE_INLINE F8 operator/ (F8 a, float b) noexcept { return { a.lo / b, a.hi
 VORN_LANE_INLINE F8& operator+= (F8& a, F8 b) noexcept { return a = a + b; }
 VORN_LANE_INLINE F8& operator-= (F8& a, F8 b) noexcept { return a = a - b; }
 
-VORN_LANE_INLINE I8 operator< (F8 a, F8 b) noexcept { return { a.lo < b.lo, a.hi < b.hi }; }
+VORN_LANE_INLINE I8 operator<(F8 a, F8 b) noexcept { return { a.lo < b.lo, a.hi < b.hi }; }
 VORN_LANE_INLINE I8 operator> (F8 a, F8 b) noexcept { return { a.lo > b.lo, a.hi > b.hi }; }
 VORN_LANE_INLINE I8 operator>= (F8 a, F8 b) noexcept { return { a.lo >= b.lo, a.hi >= b.hi }; }
 VORN_LANE_INLINE I8 operator== (F8 a, F8 b) noexcept { return { a.lo == b.lo, a.hi == b.hi }; }
-VORN_LANE_INLINE I8 operator< (F8 a, float b) noexcept { return { a.lo < b, a.hi < b }; }
+VORN_LANE_INLINE I8 operator<(F8 a, float b) noexcept { return { a.lo < b, a.hi < b }; }
 VORN_LANE_INLINE I8 operator> (F8 a, float b) noexcept { return { a.lo > b, a.hi > b }; }
 VORN_LANE_INLINE I8 operator>= (F8 a, float b) noexcept { return { a.lo >= b, a.hi >= b }; }
 VORN_LANE_INLINE I8 operator== (F8 a, float b) noexcept { return { a.lo == b, a.hi == b }; }
 VORN_LANE_INLINE I8 operator!= (F8 a, float b) noexcept { return { a.lo != b, a.hi != b }; }
 VORN_LANE_INLINE I8 operator& (I8 a, I8 b) noexcept { return { a.lo & b.lo, a.hi & b.hi }; }
 VORN_LANE_INLINE I8 operator| (I8 a, I8 b) noexcept { return { a.lo | b.lo, a.hi | b.hi }; }
-VORN_LANE_INLINE I8 operator~ (I8 a) noexcept { return { ~a.lo, ~a.hi }; }
+VORN_LANE_INLINE I8 operator~(I8 a) noexcept { return { ~a.lo, ~a.hi }; }
 
 VORN_LANE_INLINE F8 select (I8 m, F8 a, F8 b) noexcept { return { select (m.lo, a.lo, b.lo), select (m.hi, a.hi, b.hi) }; }
 VORN_LANE_INLINE F8 absLanes (F8 x) noexcept { return { absLanes (x.lo), absLanes (x.hi) }; }

@@ -95,14 +95,14 @@ template <typename Kernel, typename T = float>
 struct HalfBandRings
 {
     static constexpr int kCentre = Kernel::kCentre;
-    static constexpr int kOdd = kCentre + 1;  // odd-distance taps (and input history needed)
-    static constexpr int kLength = 32;        // ring length; each ring is stored twice over
+    static constexpr int kOdd = kCentre + 1; // odd-distance taps (and input history needed)
+    static constexpr int kLength = 32;       // ring length; each ring is stored twice over
     static constexpr int kMask = kLength - 1;
     static_assert (kOdd <= kLength, "history must fit the ring");
 
-    T in[2 * kLength] {};   // input samples, newest at inPos
-    T mid[2 * kLength] {};  // processed interpolated samples, newest at pos
-    T on[2 * kLength] {};   // processed input-aligned samples, newest at pos
+    T in[2 * kLength] {};  // input samples, newest at inPos
+    T mid[2 * kLength] {}; // processed interpolated samples, newest at pos
+    T on[2 * kLength] {};  // processed input-aligned samples, newest at pos
     int inPos = 0;
     int pos = 0;
 

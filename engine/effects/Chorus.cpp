@@ -88,8 +88,7 @@ void Chorus::process (float* left, float* right, int n, const Params& params, fl
             phase -= 1.0f;
         const float tri = std::abs (phase - 0.5f) * 4.0f - 1.0f;
 
-        auto tap = [this, newest] (float d) noexcept
-        {
+        auto tap = [this, newest] (float d) noexcept {
             d = std::clamp (d, 1.0f, kMaxTap);
             const int id = int (d);
             const float f = d - float (id);

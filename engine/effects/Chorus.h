@@ -13,14 +13,14 @@ struct Chorus
     static constexpr int kMask = kSize - 1;
     static constexpr float kMaxTap = 2044.0f; // leaves room for the four-point read
 
-    float buffer[kSize] = {};  // mono input history
-    int write = 0;             // next write position, masked
-    float phase = 0.0f;        // triangle sweep, 0..1
-    float centre = 0.0f;       // smoothed centre delay, samples
-    float depth = 0.0f;        // smoothed sweep depth, samples
-    float fade = 0.0f;         // on/off fade
-    float mix = 0.0f;          // smoothed mix
-    float width = 1.0f;        // smoothed width
+    float buffer[kSize] = {};                                 // mono input history
+    int write = 0;                                            // next write position, masked
+    float phase = 0.0f;                                       // triangle sweep, 0..1
+    float centre = 0.0f;                                      // smoothed centre delay, samples
+    float depth = 0.0f;                                       // smoothed sweep depth, samples
+    float fade = 0.0f;                                        // on/off fade
+    float mix = 0.0f;                                         // smoothed mix
+    float width = 1.0f;                                       // smoothed width
     float lpA1 = 0.0f, lpA2 = 0.0f, lpB1 = 0.0f, lpB2 = 0.0f; // 7 kHz one-poles per tap
     bool initialised = false;
 

@@ -18,10 +18,10 @@ namespace vorn {
 
 struct Delay
 {
-    std::vector<float> bufLeft, bufRight; // equal power-of-two sizes, empty until prepared
-    int mask = 0;                         // size - 1
-    int write = 0;                        // next write position, masked
-    double delay = 0.0;                   // smoothed delay, samples (double: no steps at long times)
+    std::vector<float> bufLeft, bufRight;              // equal power-of-two sizes, empty until prepared
+    int mask = 0;                                      // size - 1
+    int write = 0;                                     // next write position, masked
+    double delay = 0.0;                                // smoothed delay, samples (double: no steps at long times)
     float feedback = 0.0f, mix = 0.0f, ducking = 0.0f; // smoothed
     float duckGain = 1.0f;
     float duckEnv = 0.0f;
@@ -31,7 +31,7 @@ struct Delay
     float hiCutRight1 = 0.0f, hiCutRight2 = 0.0f;
     bool initialised = false;
     float fade = 0.0f;
-    std::uint32_t fresh = 0;              // samples written since the last reset, up to the size
+    std::uint32_t fresh = 0; // samples written since the last reset, up to the size
 
     // Allocates zeroed buffers for the rate (smallest power of two >= 4.2 s + 8
     // samples) and resets everything. Not for the audio thread.

@@ -81,7 +81,7 @@ void FxChain::process (float* left, float* right, int n, const Params& params, c
         return;
 
     const bool fxActive = params.chorus_on != 0 || params.ph_on != 0 || params.dly_on != 0 || params.rev_on != 0
-                          || chorus.fade != 0.0f || phaser.fade != 0.0f || delay.fade != 0.0f || reverb.fade != 0.0f;
+        || chorus.fade != 0.0f || phaser.fade != 0.0f || delay.fade != 0.0f || reverb.fade != 0.0f;
 
     for (int pos = 0; pos < n; pos += kChunk)
     {
@@ -197,8 +197,7 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
     const EqTargets t { fx[kFxEqLowFreq], fx[kFxEqLowGain], fx[kFxEqMidFreq], fx[kFxEqMidGain], std::max (0.1f, fx[kFxEqMidQ]), fx[kFxEqHighFreq], fx[kFxEqHighGain],
                         std::clamp (fx[kFxEqMix], 0.0f, 1.0f) };
 
-    auto makeCoefs = [this, sr]
-    {
+    auto makeCoefs = [this, sr] {
         const float fmax = 0.45f * sr;
         auto g = [sr, fmax] (float f) { return std::tan (kPi * std::min (fmax, std::max (1.0f, f)) / sr); };
 
@@ -243,8 +242,7 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
     const float e = 1.0f - std::exp (-16.0f / (0.02f * sr));
     const float fadeCoef = 1.0f - std::exp (-1.0f / (0.02f * sr));
     const float fadeTarget = on != 0 ? 1.0f : 0.0f;
-    auto geo = [e] (float s, float target)
-    {
+    auto geo = [e] (float s, float target) {
         // Geometric glide; a non-positive value or target (out of range) jumps.
         return (s > 0.0f && target > 0.0f) ? s * std::pow (target / s, e) : target;
     };

@@ -17,9 +17,9 @@
 //
 // No allocation, lock or file access in process; prepare allocates.
 
+#include "engine/dsp/DspCommon.h"
 #include "engine/effects/Chorus.h"
 #include "engine/effects/Delay.h"
-#include "engine/dsp/DspCommon.h"
 #include "engine/effects/Phaser.h"
 #include "engine/effects/Reverb.h"
 #include "params/Params.h"
@@ -39,8 +39,7 @@ constexpr float kDelayBeats[kNumDelayDivs] = {
 inline float delayTimeSeconds (const Params& params, float fxValue6, float fxMod6) noexcept
 {
     if (params.dly_sync != 0)
-        return std::min (4.0f, secondsPerBeat (params.tempo) * kDelayBeats[std::clamp (params.dly_div, 0, kNumDelayDivs - 1)]
-                                   * std::exp2 (2.0f * fxMod6));
+        return std::min (4.0f, secondsPerBeat (params.tempo) * kDelayBeats[std::clamp (params.dly_div, 0, kNumDelayDivs - 1)] * std::exp2 (2.0f * fxMod6));
     return fxValue6;
 }
 
@@ -72,12 +71,20 @@ struct FxChain
 
     struct EqBand
     {
-        SvfCoefs c;               // a1, a2, a3 (k unused by the mix output)
+        SvfCoefs c; // a1, a2, a3 (k unused by the mix output)
         float m0 = 1.0f, m1 = 0.0f, m2 = 0.0f;
         SvfState left, right;
 
-        void setPassThrough() noexcept { *this = EqBand(); c.a1 = c.a2 = c.a3 = 0.0f; }
-        float run (SvfState& s, float x) noexcept { s.step (c, x); return m0 * x + m1 * s.bp + m2 * s.lp; }
+        void setPassThrough() noexcept
+        {
+            *this = EqBand();
+            c.a1 = c.a2 = c.a3 = 0.0f;
+        }
+        float run (SvfState& s, float x) noexcept
+        {
+            s.step (c, x);
+            return m0 * x + m1 * s.bp + m2 * s.lp;
+        }
     };
 
     Chorus chorus;
@@ -90,19 +97,19 @@ struct FxChain
     float eqLoFreq = 100.0f, eqLoGain = 0.0f, eqMidFreq = 1000.0f, eqMidGain = 0.0f, eqMidQ = 0.7f,
           eqHiFreq = 6000.0f, eqHiGain = 0.0f, eqMix = 1.0f; // smoothed
     bool eqInitialised = false;
-    SampleCounter eqCounter = 0;   // 16-sample coefficient grid, wraps
+    SampleCounter eqCounter = 0; // 16-sample coefficient grid, wraps
     float eqFade = 0.0f;
 
     // Compressor.
-    float compEnv = 0.0f;          // gain reduction, dB
+    float compEnv = 0.0f;                                                         // gain reduction, dB
     float compThresh = 0.0f, compRatio = 1.0f, compMakeup = 0.0f, compMix = 0.0f; // smoothed
-    float compGrMax = 0.0f, compLevelMax = 0.0f; // of the chunk
+    float compGrMax = 0.0f, compLevelMax = 0.0f;                                  // of the chunk
     bool compInitialised = false;
     float compFade = 0.0f;
 
     // FX low-cut split (4th-order Linkwitz-Riley).
     SvfState splitLowLeft[2], splitLowRight[2], splitHighLeft[2], splitHighRight[2];
-    float splitFreq = 5.0f;        // crossover in use, Hz (5 = parked below hearing)
+    float splitFreq = 5.0f; // crossover in use, Hz (5 = parked below hearing)
     float splitFade = 0.0f;
 
     float dryLeft[kChunk] = {}, dryRight[kChunk] = {};
@@ -115,9 +122,9 @@ struct FxChain
 
     // Bass mono: two sections of a 4th-order Butterworth.
     SvfCoefs monoA, monoB;
-    SvfState monoMidA, monoMidB;           // mid all-passes
-    SvfState monoSide1A, monoSide1B;       // first side high-pass pair
-    SvfState monoSide2A, monoSide2B;       // second side high-pass pair
+    SvfState monoMidA, monoMidB;     // mid all-passes
+    SvfState monoSide1A, monoSide1B; // first side high-pass pair
+    SvfState monoSide2A, monoSide2B; // second side high-pass pair
 
     float sampleRate = 44100.0f;
 

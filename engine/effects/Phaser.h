@@ -12,11 +12,11 @@ struct Phaser
 {
     float apLeft[8] = {};
     float apRight[8] = {};
-    float fbLeft = 0.0f, fbRight = 0.0f;       // feedback states
-    float coefLeft = 0.0f, coefRight = 0.0f;   // stage coefficients
-    float phase = 0.0f;                        // 0..1
+    float fbLeft = 0.0f, fbRight = 0.0f;                                               // feedback states
+    float coefLeft = 0.0f, coefRight = 0.0f;                                           // stage coefficients
+    float phase = 0.0f;                                                                // 0..1
     float depth = 0.0f, feedback = 0.0f, mix = 0.0f, stageBlend = 0.0f, stereo = 0.0f; // smoothed
-    SampleCounter counter = 0;                 // 8-sample coefficient grid, wraps
+    SampleCounter counter = 0;                                                         // 8-sample coefficient grid, wraps
     bool initialised = false;
     float fade = 0.0f;
 

@@ -52,8 +52,7 @@ void Pump::apply (float* left, float* right, int n, double ppq, double beatsPerS
     int nextOnset = 0;
 
     // Passes the onsets up to sample i; true when one falls exactly on it.
-    auto onsetAt = [&nextOnset, onsets, onsetCount] (int i) noexcept
-    {
+    auto onsetAt = [&nextOnset, onsets, onsetCount] (int i) noexcept {
         bool hit = false;
         while (nextOnset < onsetCount && onsets[nextOnset] <= i)
             hit = onsets[nextOnset++] == i || hit;
@@ -168,8 +167,7 @@ void Pump::apply (float* left, float* right, int n, double ppq, double beatsPerS
         }
         else
         {
-            auto duck = [this] (SvfState* lo, SvfState* hi, float x) noexcept
-            {
+            auto duck = [this] (SvfState* lo, SvfState* hi, float x) noexcept {
                 const float low = lo[1].lowPass (xover, lo[0].lowPass (xover, x));
                 const float high = hi[1].highPass (xover, hi[0].highPass (xover, x));
                 return (low * gain + high) * bassFade + gain * x * (1.0f - bassFade);

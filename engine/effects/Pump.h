@@ -22,7 +22,12 @@
 namespace vorn {
 
 // pump_src's values, in the order of its choice list.
-enum PumpSource : int { kPumpInternal, kPumpKickHit, kPumpSidechain };
+enum PumpSource : int
+{
+    kPumpInternal,
+    kPumpKickHit,
+    kPumpSidechain
+};
 
 // Cycle length in beats per pump_rate choice: "1/4", "1/8", "1/2", "1 bar".
 constexpr double kPumpBeats[4] = { 1.0, 0.5, 2.0, 4.0 };
@@ -60,15 +65,15 @@ struct Pump
 {
     static constexpr double kNoKickYet = 1000000000.0; // beats: far past any cycle
 
-    float gain = 1.0f;            // gain applied now, 1 = no ducking
-    double position = kNoKickYet; // beats since the last kick onset
-    float held = 0.0f;            // last side-chain duck amount taken
-    float slewed = 1.0f;          // rate-limited side-chain target (= gain otherwise)
-    float phase = 0.0f;           // position in the cycle after the last block, 0..1
+    float gain = 1.0f;                                           // gain applied now, 1 = no ducking
+    double position = kNoKickYet;                                // beats since the last kick onset
+    float held = 0.0f;                                           // last side-chain duck amount taken
+    float slewed = 1.0f;                                         // rate-limited side-chain target (= gain otherwise)
+    float phase = 0.0f;                                          // position in the cycle after the last block, 0..1
     SvfState lowLeft[2], lowRight[2], highLeft[2], highRight[2]; // crossover
     SvfCoefs xover;
-    float xoverFreq = -1.0f;      // frequency the coefficients were made for
-    float bassFade = 0.0f;        // 0 full-band ducking .. 1 lows only
+    float xoverFreq = -1.0f; // frequency the coefficients were made for
+    float bassFade = 0.0f;   // 0 full-band ducking .. 1 lows only
 
     // Back to rest, as a new sample rate or a restart needs: the phase and the
     // crossover coefficients keep their values.

@@ -31,8 +31,7 @@ void RatDistortion::setParams (float drive, float tone, float sampleRate) noexce
 {
     const float S = 2.0f * sampleRate;
     const float fmax = 0.45f * S;
-    auto coef = [S, fmax] (float f)
-    {
+    auto coef = [S, fmax] (float f) {
         const float t = std::tan (kPi * std::min (fmax, f) / S);
         return t / (1.0f + t);
     };
@@ -149,7 +148,7 @@ float RatDistortion::makeUp (float drive, float tone) noexcept
     const float fr = x - float (r);
     const float fc = y - float (c);
     return (1.0f - fr) * (grid[r][c] * (1.0f - fc) + grid[r][c + 1] * fc)
-         + fr * (grid[r + 1][c] * (1.0f - fc) + grid[r + 1][c + 1] * fc);
+        + fr * (grid[r + 1][c] * (1.0f - fc) + grid[r + 1][c + 1] * fc);
 }
 
 } // namespace vorn

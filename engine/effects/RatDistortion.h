@@ -21,17 +21,17 @@ struct RatDistortion
     struct Channel
     {
         HalfBandOversampler os;
-        float rc[2] {};     // coupling one-poles
-        float amp = 0.0f;   // amplifier band limit
-        float tone = 0.0f;  // tone one-pole
+        float rc[2] {};    // coupling one-poles
+        float amp = 0.0f;  // amplifier band limit
+        float tone = 0.0f; // tone one-pole
     };
 
     Channel channels[2];
 
-    float gRc[2] {};        // one-pole coefficients at twice the sample rate
+    float gRc[2] {}; // one-pole coefficients at twice the sample rate
     float gAmp = 0.0f;
     float gTone = 0.0f;
-    float gainR = 0.0f;     // gain resistance, 0..100000 ohms
+    float gainR = 0.0f; // gain resistance, 0..100000 ohms
 
     // Settings for drive and tone 0..1 at twice sampleRate.
     void setParams (float drive, float tone, float sampleRate) noexcept;

@@ -78,9 +78,9 @@ inline float flushTiny (float x) noexcept
 
 struct Reverb::Block
 {
-    int type;           // requested type, clamped
+    int type; // requested type, clamped
     float size, mixT, warpT, preT;
-    float depth;        // modulation depth, samples
+    float depth; // modulation depth, samples
     float targetLen[kNumLines];
     float outGain;
     SvfCoefs lowCut;
@@ -226,7 +226,7 @@ void Reverb::process (float* left, float* right, int n, int on, int type, const 
     makeBlock (b, fx, t, on);
 
     const bool guarded = freshLines <= unsigned (lineMask) || freshAllPass <= unsigned (allPassMask)
-                         || freshPre <= unsigned (preMask) || freshDiff <= unsigned (diffMask);
+        || freshPre <= unsigned (preMask) || freshDiff <= unsigned (diffMask);
     const int done = guarded ? run<true> (left, right, n, b) : run<false> (left, right, n, b);
     if (done < n)
     {

@@ -22,10 +22,17 @@ struct Reverb
 {
     static constexpr int kNumLines = 8;
     // rev_type's values, in the order of its choice list.
-    enum Type : int { kPlate, kHall, kRoom, kMassive, kNumTypes };
+    enum Type : int
+    {
+        kPlate,
+        kHall,
+        kRoom,
+        kMassive,
+        kNumTypes
+    };
     static const float kLineMs[kNumTypes][kNumLines];
-    static const float kDrift[kNumTypes];      // modulation depth, samples at 48 kHz
-    static const float kDark[kNumTypes];       // damping scale
+    static const float kDrift[kNumTypes]; // modulation depth, samples at 48 kHz
+    static const float kDark[kNumTypes];  // damping scale
     static const float kDiffusion[kNumTypes];
     static const float kAllPassMs[kNumLines];
     static const float kModRateHz[kNumLines];
@@ -35,13 +42,13 @@ struct Reverb
     {
         std::vector<float> buffer;
         std::vector<float> allPass;
-        float length = 0.0f;     // smoothed, samples
-        float damp = 0.0f;       // damping state
+        float length = 0.0f;        // smoothed, samples
+        float damp = 0.0f;          // damping state
         float pc = 1.0f, ps = 0.0f; // phasor
         float rc = 1.0f, rs = 0.0f; // rotation per sample
-        float gain = 0.0f;       // feedback gain
+        float gain = 0.0f;          // feedback gain
         float dampCoef = 0.0f;
-        int allPassDelay = 1;    // samples
+        int allPassDelay = 1; // samples
     };
 
     Line lines[kNumLines];
@@ -50,12 +57,12 @@ struct Reverb
     int lineMask = 0, allPassMask = 0, preMask = 0, diffMask = 0;
     int lineWrite = 0, allPassWrite = 0, preWrite = 0, diffWrite = 0;
     int diffDelay[4] = { 1, 1, 1, 1 };
-    float preSmoothed = 0.0f;          // samples
+    float preSmoothed = 0.0f; // samples
     SvfState lowCut;
-    float mix = 0.0f, warp = 0.0f;     // smoothed
+    float mix = 0.0f, warp = 0.0f; // smoothed
     float typeFade = 1.0f;
     float sampleRate = 48000.0f;
-    int storedType = -1;               // -1: none yet
+    int storedType = -1; // -1: none yet
     bool initialised = false;
     float fade = 0.0f;
     // Samples written since the last reset, per ring group, up to the group's size.

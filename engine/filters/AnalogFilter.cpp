@@ -76,8 +76,8 @@ std::complex<double> DiodeLadder::loop (double w) noexcept
     const C s (0.0, w);
     // Forward elimination of the tridiagonal system, input 1 into row 1.
     C d = 2.0 + s;
-    C c = -1.0 / d;          // upper coefficient after elimination
-    C r = 1.0 / d;           // right-hand side after elimination
+    C c = -1.0 / d; // upper coefficient after elimination
+    C r = 1.0 / d;  // right-hand side after elimination
     d = (1.0 + s) - (-kRow2) * c;
     r = (0.0 - (-kRow2) * r) / d;
     c = -kRow2 / d;

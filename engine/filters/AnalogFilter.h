@@ -16,8 +16,8 @@
 // plot calls setCoefs() on an instance of its own and reads g, k, comp, mode
 // and bandPass, with model() and DiodeLadder::loop() for the curve.
 
-#include "engine/filters/FilterType.h"
 #include "engine/dsp/Oversampling.h"
+#include "engine/filters/FilterType.h"
 
 #include <complex>
 #include <cstdint>
@@ -47,36 +47,36 @@ struct AnalogFilter
     struct Model
     {
         int stages;
-        float fcScale;     // cutoff scale so the parameter lands where the model rings
-        float kMax;        // feedback at full resonance
-        float compFactor;  // output gain per unit of feedback
-        float inScale;     // input scale
+        float fcScale;    // cutoff scale so the parameter lands where the model rings
+        float kMax;       // feedback at full resonance
+        float compFactor; // output gain per unit of feedback
+        float inScale;    // input scale
     };
 
     struct Channel
     {
         HalfBandOversampler os;
-        float s[4] {};     // stage states (the diode model's s1 ... s4)
-        float h = 0.0f;    // diode: feedback high-pass state
-        float dc = 0.0f;   // diode: output DC blocker state
+        float s[4] {};   // stage states (the diode model's s1 ... s4)
+        float h = 0.0f;  // diode: feedback high-pass state
+        float dc = 0.0f; // diode: output DC blocker state
     };
 
     FilterType type = FilterType::ota24;
-    float g = 0.1f;        // prewarped integrator gain at twice the sample rate
-    float G = 0.1f;        // g / (1 + g)
-    float k = 0.0f;        // feedback or damping
+    float g = 0.1f; // prewarped integrator gain at twice the sample rate
+    float G = 0.1f; // g / (1 + g)
+    float k = 0.0f; // feedback or damping
     float inScale = 1.0f;
-    float comp = 1.0f;     // output gain
-    float mode = 0.0f;     // SVF morph 0..1
+    float comp = 1.0f; // output gain
+    float mode = 0.0f; // SVF morph 0..1
     uint8_t bandPass = 0;
     float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f; // SVF
     float c0 = 1.0f, c1 = 0.0f, c2 = 0.0f; // Scream
-    float cp[4] {};        // diode: tridiagonal factorisation and unit response
+    float cp[4] {};                        // diode: tridiagonal factorisation and unit response
     float inv[4] {};
     float sub[4] {};
     float resp[4] {};
-    float dcCoef = 0.0f;   // 44.7 Hz
-    float fbCoef = 0.0f;   // 375 Hz
+    float dcCoef = 0.0f; // 44.7 Hz
+    float fbCoef = 0.0f; // 375 Hz
 
     Channel channels[2];
 

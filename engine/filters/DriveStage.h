@@ -30,17 +30,17 @@ struct DriveStage
 
     Channel channels[2];
 
-    uint8_t hard = 0;        // 0 soft kind, 1 hard kind
+    uint8_t hard = 0; // 0 soft kind, 1 hard kind
     float gain = 1.0f;
     float bias = 0.0f;
     float biasOffset = 0.0f; // T(bias), removed from the soft curve's output
     float scale = 1.0f;
-    float mix = 0.0f;        // 0..1, 0 = bypassed
+    float mix = 0.0f; // 0..1, 0 = bypassed
     float negScale = 1.0f;
     float lastDrive = -1.0f; // the drive the settings were made for
     float makeUp = 1.0f;
     float dcCoef = 0.0f;
-    float toneCoef = 1.0f;   // the voice writes it from the cutoff
+    float toneCoef = 1.0f; // the voice writes it from the cutoff
     float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f;
 
     static DriveStage make (bool hardKind) noexcept

@@ -339,7 +339,7 @@ VORN_LANE_INLINE F8 ladderFull (FilterBatch::Pack& k, F8 x, Fill&& fill = {}) no
     k.matchS = glide (k.matchS, k.match, k.smoothCoef, 0.00001f);
 
     const I8 rests = k.neutral & (k.inputGainS == 1.0f) & (k.matchS == 1.0f) & (k.resCompS == 1.0f)
-                   & ~k.fading & (k.w[2] == 1.0f);
+        & ~k.fading & (k.w[2] == 1.0f);
     k.extras = k.extras & ~rests;
 
     return o * k.matchS;
@@ -628,13 +628,11 @@ void FilterBatch::runLadder2x (Pack& pk, int from, int to) noexcept
     // while they wait on each other.
     const HalfBandTaps taps = longTaps;
     int preEvent = 0, ladderEvent = 0, postEvent = 0;
-    auto takePre = [&] (int s)
-    {
+    auto takePre = [&] (int s) {
         for (; preEvent < pk.numEvents && events[pk.eventIndex[preEvent]].sample == s; ++preEvent)
             applyPre (pk, pk.eventLane[preEvent], events[pk.eventIndex[preEvent]].settings);
     };
-    auto takePost = [&] (int s)
-    {
+    auto takePost = [&] (int s) {
         for (; postEvent < pk.numEvents && events[pk.eventIndex[postEvent]].sample == s; ++postEvent)
             applyPost (pk, pk.eventLane[postEvent], events[pk.eventIndex[postEvent]].settings);
     };
@@ -664,8 +662,7 @@ void FilterBatch::runLadder2x (Pack& pk, int from, int to) noexcept
             takePost (s - 1);
 
         F8 preA {}, preB {}, postA {}, postB {}, nextA {}, nextB {};
-        auto fillFirst = [&] (auto slot)
-        {
+        auto fillFirst = [&] (auto slot) {
             constexpr int n = decltype (slot)::value;
             if constexpr (n == 0)
             {
@@ -700,8 +697,7 @@ void FilterBatch::runLadder2x (Pack& pk, int from, int to) noexcept
                     pk.postRing.upsample (taps, pk.buf[s - 1], postA, postB);
             }
         };
-        auto fillSecond = [&] (auto slot)
-        {
+        auto fillSecond = [&] (auto slot) {
             constexpr int n = decltype (slot)::value;
             if constexpr (Post && n == 0)
             {

@@ -29,16 +29,16 @@
 // Plain data of fixed size; run() neither allocates nor locks. The object is
 // large (its rings and buffers): keep it on the heap.
 
-#include "engine/filters/FilterSection.h"
 #include "engine/dsp/Lanes.h"
+#include "engine/filters/FilterSection.h"
 
 namespace vorn {
 
 struct FilterBatch
 {
     static constexpr int kMaxSections = 8;
-    static constexpr int kLanes = 8;      // chains per pack
-    static constexpr int kMaxPacks = 4;   // chains that find no pack run on their own
+    static constexpr int kLanes = 8;    // chains per pack
+    static constexpr int kMaxPacks = 4; // chains that find no pack run on their own
     static constexpr int kMaxSamples = FilterChunk::kMaxSamples;
     static constexpr int kMaxEvents = kMaxSections * FilterChunk::kMaxUpdates;
 
@@ -57,21 +57,21 @@ struct FilterBatch
         float g, k, comp, drv, invDrv, inputGain, match, resComp, lowCoef, smoothCoef;
         int slope;
         bool neutral;
-        bool ladderSet;  // the ladder's settings were made (its type was chosen)
-        bool fresh;      // its first since the note started: the smoothed options snap to their targets
+        bool ladderSet; // the ladder's settings were made (its type was chosen)
+        bool fresh;     // its first since the note started: the smoothed options snap to their targets
     };
 
     // Eight chains of one kind in lanes.
     struct Pack
     {
         int kind = 0;
-        int lanes = 0;                  // lanes in use, from 0
-        int job[kLanes] = {};           // section of each lane
+        int lanes = 0;        // lanes in use, from 0
+        int job[kLanes] = {}; // section of each lane
         int channel[kLanes] = {};
         const float* input[kLanes] = {};
         float* output[kLanes] = {};
-        float* mirror[kLanes] = {};     // also written while the voice's channels are one
-        bool full = false;              // some lane needs the ladder's full tick
+        float* mirror[kLanes] = {}; // also written while the voice's channels are one
+        bool full = false;          // some lane needs the ladder's full tick
 
         // The segment's events for this pack: event index and lane.
         int numEvents = 0;
@@ -107,7 +107,7 @@ private:
         FilterChunk* chunk = nullptr;
         int kind = 0;
         int nextUpdate = 0;
-        int numLanes = 0;               // 0 while the section runs on its own
+        int numLanes = 0; // 0 while the section runs on its own
         int pack[2] = {};
         int lane[2] = {};
     };
@@ -123,7 +123,7 @@ private:
     int numJobs = 0;
     Pack packs[kMaxPacks];
     int numPacks = 0;
-    int solo[kMaxSections] = {};        // jobs whose sections run on their own this segment
+    int solo[kMaxSections] = {}; // jobs whose sections run on their own this segment
     int numSolo = 0;
     Event events[kMaxEvents];
     int numEvents = 0;

@@ -16,15 +16,15 @@ namespace vorn {
 // The filter settings a curve is drawn for: the raw parameter values.
 struct FilterCurveSettings
 {
-    int type = 1;              // f_type, as stored (not clamped)
-    double cutoff = 1000.0;    // Hz
+    int type = 1;           // f_type, as stored (not clamped)
+    double cutoff = 1000.0; // Hz
     double resonance = 0.0;
-    double mode = 0.0;         // SVF morph
+    double mode = 0.0; // SVF morph
     int bandPass = 0;
-    int slope = -1;            // f_slope choice; -1 when the patch has none (two poles)
+    int slope = -1; // f_slope choice; -1 when the patch has none (two poles)
     bool hasBassComp = false;
     double bassComp = 0.0;
-    double sampleRate = 0.0;   // the host's rate; 0 or below draws at 48 kHz
+    double sampleRate = 0.0; // the host's rate; 0 or below draws at 48 kHz
 };
 
 class FilterResponse
@@ -45,7 +45,7 @@ public:
 
 private:
     FilterCurveSettings s;
-    double fs2 = 96000.0;      // the analog models' rate
+    double fs2 = 96000.0; // the analog models' rate
     // Coefficients of the analog models, read from the engine's own filter.
     double g = 1.0, k = 0.0, gc = 1.0, mode = 0.0, outGain = 1.0, dcCorner = 0.0;
     int stages = 2;

@@ -25,8 +25,7 @@ void FilterSvf::set (float cutoffHz, float resonance, float sampleRate) noexcept
 
 float FilterSvf::process (FilterType filterType, float x, int channel) noexcept
 {
-    auto step = [this] (int i, float in, float& b, float& l)
-    {
+    auto step = [this] (int i, float in, float& b, float& l) {
         const float d = in - ic2[i];
         b = a1 * ic1[i] + a2 * d;
         l = ic2[i] + a2 * ic1[i] + a3 * d;
@@ -56,7 +55,7 @@ float FilterSection::cutoffHz (const Params& p, const FilterModulation& m) noexc
 {
     const float keyTrack = float (m.note - 60) * p.f_key / 12.0f;
     const float octaves = m.envCutoffOct + m.accentCutoffOct + 6.0f * m.cutoffMod
-                        + p.drift * m.driftCutoff * 0.25f + keyTrack;
+        + p.drift * m.driftCutoff * 0.25f + keyTrack;
     return p.f_cutoff * std::exp2 (octaves);
 }
 

@@ -58,13 +58,13 @@ struct FilterSvf
 // The modulation a voice hands the section for one settings update.
 struct FilterModulation
 {
-    float envCutoffOct = 0.0f;     // filter envelope offset, octaves
-    float accentCutoffOct = 0.0f;  // accent sweep offset, octaves
-    float cutoffMod = 0.0f;        // matrix sum of the cutoff destination (x 6 octaves)
-    float resonanceMod = 0.0f;     // matrix sum of the resonance destination
-    float driveMod = 0.0f;         // matrix sum of the drive destination
-    float driftCutoff = 0.0f;      // the voice's smoothed cutoff drift walk, -1..1
-    int note = 60;                 // MIDI note, for key tracking
+    float envCutoffOct = 0.0f;    // filter envelope offset, octaves
+    float accentCutoffOct = 0.0f; // accent sweep offset, octaves
+    float cutoffMod = 0.0f;       // matrix sum of the cutoff destination (x 6 octaves)
+    float resonanceMod = 0.0f;    // matrix sum of the resonance destination
+    float driveMod = 0.0f;        // matrix sum of the drive destination
+    float driftCutoff = 0.0f;     // the voice's smoothed cutoff drift walk, -1..1
+    int note = 60;                // MIDI note, for key tracking
 };
 
 // One voice's filter work for a chunk, as its oscillator pass leaves it: the
@@ -100,11 +100,11 @@ struct FilterSection
     DriveStage postDrive = DriveStage::make (true);
     LadderFilter ladder;
     LadderHq ladderHq;
-    int ladderHqFactor = 0;   // 0 off, 1 twice, 2 four times; latched at start()
+    int ladderHqFactor = 0; // 0 off, 1 twice, 2 four times; latched at start()
     AnalogFilter analog;
 
     FilterType type = FilterType::lp24; // filter type of the last update
-    float cutoff = 0.0f;      // cutoff of the last update, Hz (before each family's limits)
+    float cutoff = 0.0f;                // cutoff of the last update, Hz (before each family's limits)
 
     // Filter-envelope cutoff offset in octaves for an envelope level.
     static float envCutoffOctaves (float envLevel, const Params& p) noexcept

@@ -273,7 +273,7 @@ float LadderFilter::outputMatch (float driveDb, float sat) noexcept
     const float fc = c - float (d);
     const float fb = b - float (j);
     return (1.0f - fc) * (grid[d][j] * (1.0f - fb) + grid[d][j + 1] * fb)
-         + fc * (grid[d + 1][j] * (1.0f - fb) + grid[d + 1][j + 1] * fb);
+        + fc * (grid[d + 1][j] * (1.0f - fb) + grid[d + 1][j + 1] * fb);
 }
 
 void LadderHq::clear() noexcept
@@ -301,8 +301,7 @@ float LadderHq::inner (LadderFilter& ladder, DriveStage& pre, DriveStage& post,
 float LadderHq::process (float x, int channel, int factor, LadderFilter& ladder,
                          DriveStage& pre, DriveStage& post) noexcept
 {
-    const float r = channels[channel].outer.process (x, [&] (float v)
-    {
+    const float r = channels[channel].outer.process (x, [&] (float v) {
         return inner (ladder, pre, post, channel, factor, v);
     });
     if (post.mix > 0.0f)
@@ -317,8 +316,7 @@ void LadderHq::processStereo (float& left, float& right, int factor, LadderFilte
     auto& r = channels[1];
 
     // One doubled-rate sample of each channel through the inner path.
-    auto innerPair = [&] (float& vl, float& vr)
-    {
+    auto innerPair = [&] (float& vl, float& vr) {
         if (factor != 4)
         {
             vl = step (ladder, pre, post, 0, vl);

@@ -13,8 +13,8 @@
 // Per voice: start() at note start, set() every 8 samples, then process()
 // (or LadderHq::process) once per sample and channel.
 
-#include "engine/filters/DriveStage.h"
 #include "engine/dsp/Oversampling.h"
+#include "engine/filters/DriveStage.h"
 #include "params/Params.h"
 
 #include <cstdint>
@@ -25,35 +25,35 @@ struct LadderFilter
 {
     struct Channel
     {
-        HalfBandOversampler os;   // the by-two oversampler of process()
-        float s[4] {};            // stage states
-        float t[4] {};            // each stage's saturated output divided by drv
-        float y = 0.0f;           // last stage output, the feedback
-        float inputGainS = 1.0f;  // smoothed option values
+        HalfBandOversampler os;  // the by-two oversampler of process()
+        float s[4] {};           // stage states
+        float t[4] {};           // each stage's saturated output divided by drv
+        float y = 0.0f;          // last stage output, the feedback
+        float inputGainS = 1.0f; // smoothed option values
         float matchS = 1.0f;
         float resCompS = 1.0f;
-        float low1 = 0.0f, low2 = 0.0f;  // low-end restore filter
+        float low1 = 0.0f, low2 = 0.0f;    // low-end restore filter
         float w[3] = { 0.0f, 0.0f, 1.0f }; // weights of the 2-, 3- and 4-stage outputs
-        uint8_t fading = 0;       // weights still moving
-        uint8_t extras = 0;       // the full path must run
+        uint8_t fading = 0;                // weights still moving
+        uint8_t extras = 0;                // the full path must run
     };
 
-    float g = 0.1f;           // one-pole coefficient at the ladder's rate
-    float k = 0.0f;           // feedback
-    float comp = 1.0f;        // input gain 1 + k/2
-    float drv = 1.0f;         // stage saturation gain 1..4
+    float g = 0.1f;    // one-pole coefficient at the ladder's rate
+    float k = 0.0f;    // feedback
+    float comp = 1.0f; // input gain 1 + k/2
+    float drv = 1.0f;  // stage saturation gain 1..4
     float invDrv = 1.0f;
     float lastDriveDb = 0.0f; // option values drv, inputGain and match were made for
     float lastSat = 0.0f;
     float inputGain = 1.0f;
-    float match = 1.0f;       // output level match of the input drive
-    float resComp = 1.0f;     // low-end restore factor
+    float match = 1.0f;   // output level match of the input drive
+    float resComp = 1.0f; // low-end restore factor
     float lowCoef = 0.0f;
-    float smoothCoef = 1.0f;  // 5 ms option smoothing at `rate`
+    float smoothCoef = 1.0f; // 5 ms option smoothing at `rate`
     float rate = 0.0f;
-    int slope = 2;            // 0 "12 dB", 1 "18 dB", 2 "24 dB"
-    uint8_t fresh = 1;        // snap the option smoothers on the next set()
-    uint8_t neutral = 1;      // all options neutral and 24 dB: the simple path may run
+    int slope = 2;       // 0 "12 dB", 1 "18 dB", 2 "24 dB"
+    uint8_t fresh = 1;   // snap the option smoothers on the next set()
+    uint8_t neutral = 1; // all options neutral and 24 dB: the simple path may run
 
     Channel channels[2];
 

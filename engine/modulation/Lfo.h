@@ -17,8 +17,8 @@
 // resolution of the phase near 1, which would run the LFO fast at 96 kHz and
 // stop it altogether at 192 kHz.
 
-#include "engine/modulation/ModSources.h"
 #include "engine/dsp/DspCommon.h"
+#include "engine/modulation/ModSources.h"
 
 #include <algorithm>
 #include <cmath>
@@ -54,7 +54,7 @@ inline double lfoRate (const LfoParams& p, float secondsPerBeat) noexcept
 struct LfoSettings
 {
     int shape = kLfoSine;
-    double increment = 0.0;   // phase step per sample before rate modulation
+    double increment = 0.0; // phase step per sample before rate modulation
     float depth = 1.0f;
     float fadeSamples = 0.0f; // fade-in length in samples; 0 gives full depth at once
     bool unipolar = false;
@@ -74,7 +74,7 @@ struct LfoState
     double phase = 0.0;    // 0..1
     float randFrom = 0.0f; // the pair Smooth Random glides between
     float randTo = 0.0f;
-    float held = 0.0f;     // the Sample & Hold value
+    float held = 0.0f;      // the Sample & Hold value
     float fadeCount = 0.0f; // samples since the fade-in began (stops counting at 2^24, long after any fade ends)
 
     // The raw shape at the current phase, -1..1.

@@ -34,7 +34,7 @@ struct ModMatrix
         float amount = 0.0f; // the slot's amount, squared with its sign kept
     };
 
-    Slot slots[kNumSlots];      // the active slots in slot order
+    Slot slots[kNumSlots]; // the active slots in slot order
     int numSlots = 0;
     int firstPassSlots[kNumSlots] = {}; // indices into slots of those the first pass sums
     int numFirstPass = 0;

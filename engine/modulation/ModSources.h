@@ -41,13 +41,13 @@ constexpr int kSrcKick = 24;       // the engine's kick curve, 0 without one; pe
 // ---------------------------------------------------------------------------
 // Destinations
 // ---------------------------------------------------------------------------
-constexpr int kNumModDsts = 81;    // sums m[0..80], m[0] always 0
+constexpr int kNumModDsts = 81; // sums m[0..80], m[0] always 0
 
-constexpr int kDstPitch = 1;       // +24 m semitones on every oscillator and the sub
-constexpr int kDstOscPitch1 = 2;   // 2..9: oscillator frequency x 2^(2 m)
-constexpr int kDstOscLevel1 = 10;  // 10..17: level + m, clamped 0..1
+constexpr int kDstPitch = 1;      // +24 m semitones on every oscillator and the sub
+constexpr int kDstOscPitch1 = 2;  // 2..9: oscillator frequency x 2^(2 m)
+constexpr int kDstOscLevel1 = 10; // 10..17: level + m, clamped 0..1
 constexpr int kDstSubLevel = 18;
-constexpr int kDstCutoff = 19;     // +6 m octaves
+constexpr int kDstCutoff = 19; // +6 m octaves
 constexpr int kDstResonance = 20;
 constexpr int kDstDrive = 21;
 constexpr int kDstAmp = 22;        // output x clamp (1 + m, 0, 2)

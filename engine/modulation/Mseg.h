@@ -22,8 +22,8 @@
 // minutes (a long synced pass slowed down by its speed destination) still move
 // at high sample rates instead of stalling.
 
-#include "engine/modulation/ModSources.h"
 #include "engine/dsp/DspCommon.h"
+#include "engine/modulation/ModSources.h"
 
 #include <algorithm>
 #include <cmath>
@@ -34,19 +34,19 @@ namespace vorn {
 // What one envelope needs from the patch, computed once per render call.
 struct MsegSettings
 {
-    static constexpr float kMinWeight = 0.001f;      // smallest relative stage time
-    static constexpr float kMinDuration = 0.0001f;   // shortest stage, seconds
-    static constexpr float kStraight = 0.001f;       // curves closer to 0 are straight lines
+    static constexpr float kMinWeight = 0.001f;    // smallest relative stage time
+    static constexpr float kMinDuration = 0.0001f; // shortest stage, seconds
+    static constexpr float kStraight = 0.001f;     // curves closer to 0 are straight lines
 
-    int stages = 1;        // stages in use, 1..16
-    int sustainStage = 0;  // 1-based stage whose end holds while the gate is on; 0 none
+    int stages = 1;       // stages in use, 1..16
+    int sustainStage = 0; // 1-based stage whose end holds while the gate is on; 0 none
     bool loop = false;
     bool bipolar = false;
     double sampleRate = 44100.0;
     float level[kMsegStages] = {};
-    float duration[kMsegStages] = {};   // seconds at speed 1
-    float exponent[kMsegStages] = {};   // curve exponent 2^(3 curve); 1 for a straight stage
-    double increment[kMsegStages] = {}; // position step per sample at speed 1
+    float duration[kMsegStages] = {};      // seconds at speed 1
+    float exponent[kMsegStages] = {};      // curve exponent 2^(3 curve); 1 for a straight stage
+    double increment[kMsegStages] = {};    // position step per sample at speed 1
     double rawIncrement[kMsegStages] = {}; // the same without the shortest-stage floor
     double maxIncrement = 0.0;             // the step of the shortest stage
 
@@ -79,10 +79,10 @@ struct MsegSettings
 
 struct MsegState
 {
-    int stage = 0;         // running stage, 0-based
-    double pos = 0.0;      // position inside the stage, 0..1
-    float from = 0.0f;     // level the stage starts from
-    float value = 0.0f;    // current level 0..1
+    int stage = 0;      // running stage, 0-based
+    double pos = 0.0;   // position inside the stage, 0..1
+    float from = 0.0f;  // level the stage starts from
+    float value = 0.0f; // current level 0..1
     std::uint8_t sustaining = 0;
     std::uint8_t finished = 0;
 

@@ -55,15 +55,14 @@ inline float blep (float t, float dt) noexcept
 // series, whose first omitted term is below 6e-8 there) does the rest.
 inline float polySine (float p) noexcept
 {
-    float x = p - 0.5f;             // sin (2 pi p) = -sin (2 pi x), x in [-0.5, 0.5)
+    float x = p - 0.5f; // sin (2 pi p) = -sin (2 pi x), x in [-0.5, 0.5)
     if (x > 0.25f)
         x = 0.5f - x;
     else if (x < -0.25f)
         x = -0.5f - x;
     const float z = 2.0f * kPi * x; // |z| <= pi / 2
     const float z2 = z * z;
-    const float s = z * (1.0f + z2 * (-1.0f / 6.0f + z2 * (1.0f / 120.0f + z2 * (-1.0f / 5040.0f
-                    + z2 * (1.0f / 362880.0f + z2 * (-1.0f / 39916800.0f))))));
+    const float s = z * (1.0f + z2 * (-1.0f / 6.0f + z2 * (1.0f / 120.0f + z2 * (-1.0f / 5040.0f + z2 * (1.0f / 362880.0f + z2 * (-1.0f / 39916800.0f))))));
     return -s;
 }
 

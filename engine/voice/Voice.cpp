@@ -12,16 +12,16 @@ namespace vorn {
 
 namespace {
 
-constexpr float kSilent = 0.0001f;         // oscillator and sub levels at or below this cost nothing
-constexpr float kGlideSnap = 0.002f;       // a glide this close to its note lands on it
-constexpr float kUnisonLaw = 1.4142f;      // pan law of the unison copies
-constexpr float kOutputScale = 0.25f;      // headroom for eight voices
+constexpr float kSilent = 0.0001f;    // oscillator and sub levels at or below this cost nothing
+constexpr float kGlideSnap = 0.002f;  // a glide this close to its note lands on it
+constexpr float kUnisonLaw = 1.4142f; // pan law of the unison copies
+constexpr float kOutputScale = 0.25f; // headroom for eight voices
 constexpr float kSubScale = 0.45f;
 constexpr float kMaxAccentDb = 11.25f;
 constexpr float kAccentSweepOctaves = 1.27f;
-constexpr float kDriftCents = 4.0f;        // per-oscillator detune at full drift
-constexpr float kDriftSemitones = 0.15f;   // pitch wander at full drift
-constexpr float kSubFloorHz = 30.0f;       // the sub never drops an octave below this
+constexpr float kDriftCents = 4.0f;      // per-oscillator detune at full drift
+constexpr float kDriftSemitones = 0.15f; // pitch wander at full drift
+constexpr float kSubFloorHz = 30.0f;     // the sub never drops an octave below this
 constexpr float kRootFloorHz = 29.99f;
 
 inline float unit (float v) noexcept
@@ -87,8 +87,7 @@ inline F4 wave4 (F4 p, F4 dt, float w) noexcept
         x = select (x > splat (0.25f), splat (0.5f) - x, select (x < splat (-0.25f), splat (-0.5f) - x, x));
         const F4 z = splat (2.0f * kPi) * x;
         const F4 z2 = z * z;
-        const F4 s = z * (splat (1.0f) + z2 * (splat (-1.0f / 6.0f) + z2 * (splat (1.0f / 120.0f) + z2 * (splat (-1.0f / 5040.0f)
-                     + z2 * (splat (1.0f / 362880.0f) + z2 * splat (-1.0f / 39916800.0f))))));
+        const F4 s = z * (splat (1.0f) + z2 * (splat (-1.0f / 6.0f) + z2 * (splat (1.0f / 120.0f) + z2 * (splat (-1.0f / 5040.0f) + z2 * (splat (1.0f / 362880.0f) + z2 * splat (-1.0f / 39916800.0f))))));
         return -s;
     }
     else if constexpr (Wave == kWaveSaw)
@@ -184,14 +183,14 @@ inline void unisonWave (int wave, float* phase, int n, float inc, const float* r
 // What one render call computes once from the patch and the note.
 struct CallTables
 {
-    float tune[kNumOscs];         // per-oscillator ratio: semitones, cents and the note's drift detune
+    float tune[kNumOscs]; // per-oscillator ratio: semitones, cents and the note's drift detune
     int wave[kNumOscs];
-    int copies = 1;               // unison copies per oscillator, 1 without unison
+    int copies = 1; // unison copies per oscillator, 1 without unison
     float uniRatio[kMaxUnison];
     float uniLeft[kMaxUnison];
     float uniRight[kMaxUnison];
-    float uniScale = 1.0f;        // 1 / sqrt (copies)
-    float subFactor = 1.0f;       // sub frequency / voice frequency, before pitch modulation
+    float uniScale = 1.0f;  // 1 / sqrt (copies)
+    float subFactor = 1.0f; // sub frequency / voice frequency, before pitch modulation
     int subWave = kWaveSine;
     PanGains subPan;
 

@@ -33,8 +33,8 @@
 // Plain data with fixed-size arrays; nothing here allocates or locks.
 
 #include "engine/dsp/DspCommon.h"
-#include "engine/modulation/Envelope.h"
 #include "engine/filters/FilterSection.h"
+#include "engine/modulation/Envelope.h"
 #include "engine/modulation/Lfo.h"
 #include "engine/modulation/ModSources.h"
 #include "engine/modulation/Mseg.h"
@@ -62,57 +62,57 @@ struct VoiceInputs
 // What renderSource() leaves for the filter and amplitude passes of a chunk.
 struct VoiceChunk
 {
-    FilterChunk filter;               // oscillators and sub into the filter section, settings updates
-    float direct[kMaxVoiceChunk];     // the sub's share that bypasses the filter
-    float gain[kMaxVoiceChunk];       // amplitude stage gain per sample
+    FilterChunk filter;           // oscillators and sub into the filter section, settings updates
+    float direct[kMaxVoiceChunk]; // the sub's share that bypasses the filter
+    float gain[kMaxVoiceChunk];   // amplitude stage gain per sample
     PanGains subPan;
 };
 static_assert (kMaxVoiceChunk <= FilterChunk::kMaxSamples, "a chunk's samples must fit the filter chunk");
 
 struct Voice
 {
-    std::uint8_t active = 0;       // sounding; cleared by render when the amplitude envelope has ended
-    std::uint8_t gate = 0;         // key (or sequencer note) held
-    int note = -1;                 // MIDI note being played
-    std::uint64_t startStamp = 0;  // the engine's start counter at the start: orders voices by age
-    float frequency = 440.0f;      // base frequency, Hz: 440 x 2^((glidePitch - 69) / 12)
-    float velocity = 1.0f;         // target velocity 0..1
-    float noteRandom = 0.0f;       // per-note random value in [-1, 1) (Random source)
+    std::uint8_t active = 0;      // sounding; cleared by render when the amplitude envelope has ended
+    std::uint8_t gate = 0;        // key (or sequencer note) held
+    int note = -1;                // MIDI note being played
+    std::uint64_t startStamp = 0; // the engine's start counter at the start: orders voices by age
+    float frequency = 440.0f;     // base frequency, Hz: 440 x 2^((glidePitch - 69) / 12)
+    float velocity = 1.0f;        // target velocity 0..1
+    float noteRandom = 0.0f;      // per-note random value in [-1, 1) (Random source)
     std::uint8_t accented = 0;
-    int forcedAccent = -1;         // -1 decide from the velocity, 0 never, 1 always
-    float glidePitch = 60.0f;      // current pitch in note units, gliding toward note
-    float accentGain = 1.0f;       // accent gain applied to the output
-    float glideCoef = 1.0f;        // share of the remaining pitch distance covered per sample; 1 = jump
+    int forcedAccent = -1;    // -1 decide from the velocity, 0 never, 1 always
+    float glidePitch = 60.0f; // current pitch in note units, gliding toward note
+    float accentGain = 1.0f;  // accent gain applied to the output
+    float glideCoef = 1.0f;   // share of the remaining pitch distance covered per sample; 1 = jump
 
     // Phases 0..1 of each oscillator's copies: [o][0] is the main copy, [o][1..7]
     // the further unison copies.
     float oscPhase[kNumOscs][kMaxUnison] = {};
     float subPhase = 0.0f;
 
-    EnvState env[kNumEnvs];        // amplitude, filter, Env 1, Env 2
+    EnvState env[kNumEnvs]; // amplitude, filter, Env 1, Env 2
 
-    float ampLevel = 0.0f;         // amplitude level after the start/retrigger crossfade
+    float ampLevel = 0.0f; // amplitude level after the start/retrigger crossfade
     float fadeFromLevel = 0.0f;
-    float fadePos = 0.0f;          // 0..1 while the 3 ms crossfade runs
+    float fadePos = 0.0f; // 0..1 while the 3 ms crossfade runs
     float fadeFromAccentGain = 0.0f;
     float fadeFromVelocity = 0.0f;
-    int fadeDelay = 0;             // samples to wait before the fade-in moves: the filter path's latency
-    float subFrequency = 0.0f;     // sub frequency of the last rendered sample, Hz (for the display)
+    int fadeDelay = 0;         // samples to wait before the fade-in moves: the filter path's latency
+    float subFrequency = 0.0f; // sub frequency of the last rendered sample, Hz (for the display)
 
     LfoState lfo[kNumLfos];
     MsegState mseg[kNumMsegs];
-    float src[kNumModSources] = {};  // source values, indexed like vornparams::srcNames
-    float modDst[kNumModDsts] = {};  // destination sums of the last rendered sample
-    float envCutoffOct = 0.0f;       // filter-envelope cutoff offset of the last sample, octaves
-    float accentCutoffOct = 0.0f;    // accent-sweep cutoff offset of the last sample, octaves
+    float src[kNumModSources] = {}; // source values, indexed like vornparams::srcNames
+    float modDst[kNumModDsts] = {}; // destination sums of the last rendered sample
+    float envCutoffOct = 0.0f;      // filter-envelope cutoff offset of the last sample, octaves
+    float accentCutoffOct = 0.0f;   // accent-sweep cutoff offset of the last sample, octaves
 
-    FilterSection filter;            // drives, filters and the latched high-quality factor
+    FilterSection filter; // drives, filters and the latched high-quality factor
 
-    std::uint32_t rng = 22222;       // the voice's random generator (every random draw comes from it)
+    std::uint32_t rng = 22222;                          // the voice's random generator (every random draw comes from it)
     float driftPitch = 0.0f, driftPitchTarget = 0.0f;   // the two smoothed random walks of the
     float driftCutoff = 0.0f, driftCutoffTarget = 0.0f; // analog drift, -1..1
-    int driftCounter = 0;            // samples since the drift targets were last drawn
-    float oscDrift[kNumOscs] = {};   // per-oscillator detune factor -1..1, drawn at start
+    int driftCounter = 0;                               // samples since the drift targets were last drawn
+    float oscDrift[kNumOscs] = {};                      // per-oscillator detune factor -1..1, drawn at start
 
     std::uint8_t gridPhase = 0;      // 0..15: place in the settings (8) and pan (16) grids since the start
     float oscPanLeft[kNumOscs] = {}; // oscillator pan gains of the current 16-sample stretch

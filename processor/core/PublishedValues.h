@@ -102,39 +102,39 @@ private:
 struct PublishedValues
 {
     // --- audio thread, every block, right after the host position is read ---
-    Published<int> audioBlockCount { 0 };   // counts every callback, empty blocks too
-    Published<int> transportState { -1 };   // -1 no position from the host, 0 stopped, 1 playing
-    Published<double> hostPpq { 0.0 };      // the host's position in quarter notes, 0 without one
+    Published<int> audioBlockCount { 0 }; // counts every callback, empty blocks too
+    Published<int> transportState { -1 }; // -1 no position from the host, 0 stopped, 1 playing
+    Published<double> hostPpq { 0.0 };    // the host's position in quarter notes, 0 without one
     Published<int> blockSize { 0 };
-    Published<double> hostTempo { 120.0 };  // BPM used in the block: the host's, or the free tempo
+    Published<double> hostTempo { 120.0 }; // BPM used in the block: the host's, or the free tempo
 
     // --- audio thread, during the side-chain analysis ---
     Published<bool> sidechainActive { false }; // the host delivers side-chain channels
     MaxHold duckMeters[2];                     // side-chain input peak, duck follower level
 
     // --- audio thread, after the sequencer ran ---
-    Published<int> playingPattern { -1 };   // the pattern being played, -1 while stopped
-    Published<int> chainPosition { -1 };    // its entry in the chain, -1 without chain
-    Published<int> currentStep { -1 };      // the step of that pattern, -1 while stopped
-    Published<bool> seqRunning { false };   // seq_on and the sequence runs in this block
-    Published<int> keyTranspose { 0 };      // the held key - 60 applied to the sequencer
+    Published<int> playingPattern { -1 }; // the pattern being played, -1 while stopped
+    Published<int> chainPosition { -1 };  // its entry in the chain, -1 without chain
+    Published<int> currentStep { -1 };    // the step of that pattern, -1 while stopped
+    Published<bool> seqRunning { false }; // seq_on and the sequence runs in this block
+    Published<int> keyTranspose { 0 };    // the held key - 60 applied to the sequencer
 
     // --- audio thread, after rendering: the knobs' modulation arcs ---
     PublishedArray<float, kNumReadouts> modViewValue; // the modulated value in the target's own units
     PublishedArray<int, kNumReadouts> modViewKind;    // 0 none, 1 voice source, 2 sequencer-type source
 
     // --- audio thread, after the pump ---
-    Published<float> pumpPhase { 0.0f };    // 0..1, the pump's place in its cycle
+    Published<float> pumpPhase { 0.0f }; // 0..1, the pump's place in its cycle
     PumpScope pumpScope;
 
     // --- audio thread, last ---
-    Published<int> displayNote { -1 };      // the note of the voice shown, -1 without one
+    Published<int> displayNote { -1 };        // the note of the voice shown, -1 without one
     Published<float> displayPitchHz { 0.0f }; // its sub oscillator's frequency, 0 without one
-    MaxHold compMeters[2];                  // compressor gain reduction (dB), its input level
+    MaxHold compMeters[2];                    // compressor gain reduction (dB), its input level
     MaxHold outputPeak;
 
     // --- tuner thread ---
-    Published<float> kickPitch { 0.0f };    // Hz, the median of the last three kicks; 0 until one is measured
+    Published<float> kickPitch { 0.0f }; // Hz, the median of the last three kicks; 0 until one is measured
 
     // --- message thread: a preset that brings patterns (the editor shows the sequencer) ---
     Published<int> patternLoadCount { 0 };

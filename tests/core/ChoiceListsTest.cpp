@@ -9,7 +9,13 @@ using namespace vornparams;
 
 TEST (ChoiceLists, LengthsAndTellingEntries)
 {
-    const struct { const ChoiceList& list; size_t size; size_t index; const char* text; } cases[] = {
+    const struct
+    {
+        const ChoiceList& list;
+        size_t size;
+        size_t index;
+        const char* text;
+    } cases[] = {
         { waveNames(), 5, 4, "Noise" },
         { filterNames(), 11, 6, "Diode 18 (Acid)" },
         { filterDescriptions(), 11, 0, "Clean 2-pole low-pass" },
@@ -63,13 +69,20 @@ TEST (ChoiceLists, MatrixSourcesInOrder)
 TEST (ChoiceLists, MatrixDestinationsInOrder)
 {
     ChoiceList expected { "Off", "Pitch (all)" };
-    for (int n = 1; n <= 8; ++n) expected.push_back ("Osc " + std::to_string (n) + " Pitch");
-    for (int n = 1; n <= 8; ++n) expected.push_back ("Osc " + std::to_string (n) + " Level");
-    for (auto t : { "Sub Level", "Cutoff", "Resonance", "Drive", "Amp", "Pulse Width", "Spread" }) expected.push_back (t);
-    for (int n = 1; n <= 4; ++n) expected.push_back ("LFO " + std::to_string (n) + " Rate");
-    for (int n = 1; n <= 4; ++n) expected.push_back ("LFO " + std::to_string (n) + " Depth");
-    for (int n = 1; n <= 4; ++n) expected.push_back ("MSEG " + std::to_string (n) + " Speed");
-    for (int n = 1; n <= 8; ++n) expected.push_back ("Osc " + std::to_string (n) + " Pan");
+    for (int n = 1; n <= 8; ++n)
+        expected.push_back ("Osc " + std::to_string (n) + " Pitch");
+    for (int n = 1; n <= 8; ++n)
+        expected.push_back ("Osc " + std::to_string (n) + " Level");
+    for (auto t : { "Sub Level", "Cutoff", "Resonance", "Drive", "Amp", "Pulse Width", "Spread" })
+        expected.push_back (t);
+    for (int n = 1; n <= 4; ++n)
+        expected.push_back ("LFO " + std::to_string (n) + " Rate");
+    for (int n = 1; n <= 4; ++n)
+        expected.push_back ("LFO " + std::to_string (n) + " Depth");
+    for (int n = 1; n <= 4; ++n)
+        expected.push_back ("MSEG " + std::to_string (n) + " Speed");
+    for (int n = 1; n <= 8; ++n)
+        expected.push_back ("Osc " + std::to_string (n) + " Pan");
     for (auto t : { "Chorus Mix", "Chorus Width", "Phaser Rate", "Phaser Depth", "Phaser Feedback", "Phaser Mix",
                     "Delay Time", "Delay Feedback", "Delay Low Cut", "Delay High Cut", "Delay Ducking", "Delay Mix",
                     "Reverb Size", "Reverb Decay", "Reverb Pre-delay", "Reverb Damping", "Reverb Low Cut", "Reverb Warp",

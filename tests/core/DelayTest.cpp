@@ -26,7 +26,7 @@ struct DelayRig
         delay->prepare (kRate);
         p.dly_on = 1;
         p.dly_mode = 0;
-        p.dly_mix = 1.0f;   // wet only
+        p.dly_mix = 1.0f; // wet only
         p.dly_fb = 0.0f;
         p.dly_locut = 20.0f;
         p.dly_hicut = 20000.0f;
@@ -103,7 +103,7 @@ TEST (Delay, SyncedTimeFollowsTempoAndIsCappedAtFourSeconds)
     p.tempo = 30.0f;
     EXPECT_FLOAT_EQ (vorn::delayTimeSeconds (p, 0.35f, 0.0f), 2.0f);
     EXPECT_FLOAT_EQ (vorn::delayTimeSeconds (p, 0.35f, 1.0f), 4.0f); // 8 s asked, capped
-    p.tempo = 5.0f;                                                   // counts as 20 BPM
+    p.tempo = 5.0f;                                                  // counts as 20 BPM
     EXPECT_FLOAT_EQ (vorn::delayTimeSeconds (p, 0.35f, 0.0f), 3.0f);
     p.dly_sync = 0;
     EXPECT_FLOAT_EQ (vorn::delayTimeSeconds (p, 0.35f, 0.0f), 0.35f);
@@ -171,8 +171,7 @@ TEST (Delay, DuckingLowersEchoesUnderLoudDrySound)
 {
     // A steady echo source: the delayed copy of a held tone. The dry level
     // seen by the detector is the chunk's own input (here the same tone).
-    auto echoLevel = [] (float inputLevel, float ducking)
-    {
+    auto echoLevel = [] (float inputLevel, float ducking) {
         DelayRig rig;
         rig.p.dly_duck = ducking;
         rig.p.dly_mix = 0.5f; // dry at full level, wet at full level
@@ -251,8 +250,10 @@ TEST (Delay, GlidingTimeMovesSmoothlyAtLargeWritePositions)
         double ph = std::atan2 (second.left[i], second.right[i]);
         if (i > 0)
         {
-            while (ph + unwrap - last > M_PI) unwrap -= 2.0 * M_PI;
-            while (ph + unwrap - last < -M_PI) unwrap += 2.0 * M_PI;
+            while (ph + unwrap - last > M_PI)
+                unwrap -= 2.0 * M_PI;
+            while (ph + unwrap - last < -M_PI)
+                unwrap += 2.0 * M_PI;
         }
         last = ph + unwrap;
         delay[i] = (w * double (warm + i) - last) / w; // plus a constant filter lag

@@ -51,16 +51,15 @@ TEST_F (DistortionTest, MakeUpKeepsTheLevelAcrossDriveAndTone)
 
 TEST_F (DistortionTest, DriveRaisesDistortionAndToneOpensTheTop)
 {
-    auto harmonicRatio = [] (float drive, float tone, double harmonic, float amplitude = 0.25f)
-    {
+    auto harmonicRatio = [] (float drive, float tone, double harmonic, float amplitude = 0.25f) {
         const auto in = sine (200.0, 48000.0, amplitude, 24000);
         auto d = distortionAt (drive, tone);
         const auto out = run (d, in);
         return toDb (magnitudeAt (out, 200.0 * harmonic, 48000.0, 8000) / magnitudeAt (out, 200.0, 48000.0, 8000));
     };
-    EXPECT_LT (harmonicRatio (0.0f, 1.0f, 3.0, 0.05f), -40.0);       // quiet and undriven: nearly clean
-    EXPECT_GT (harmonicRatio (0.0f, 1.0f, 3.0), -30.0);              // the diodes' soft knee
-    EXPECT_GT (harmonicRatio (1.0f, 1.0f, 3.0), -15.0);              // square-ish
+    EXPECT_LT (harmonicRatio (0.0f, 1.0f, 3.0, 0.05f), -40.0);                           // quiet and undriven: nearly clean
+    EXPECT_GT (harmonicRatio (0.0f, 1.0f, 3.0), -30.0);                                  // the diodes' soft knee
+    EXPECT_GT (harmonicRatio (1.0f, 1.0f, 3.0), -15.0);                                  // square-ish
     EXPECT_GT (harmonicRatio (1.0f, 1.0f, 9.0), harmonicRatio (1.0f, 0.0f, 9.0) + 10.0); // tone
 }
 
@@ -93,7 +92,11 @@ TEST_F (DistortionTest, DrivenFiveKilohertzSineAliasing)
     // A hard clipper at twice the rate still folds the upper harmonics of a
     // 5 kHz tone back: stated limits at -12 dBFS, components below 20 kHz.
     const auto in = sine (5000.0, 48000.0, 0.25f, 24000);
-    struct Case { float drive, tone; double maxTotalDb; };
+    struct Case
+    {
+        float drive, tone;
+        double maxTotalDb;
+    };
     const Case cases[] = { { 0.0f, 1.0f, -90.0 }, { 0.25f, 1.0f, -28.0 }, { 1.0f, 1.0f, -16.0 } };
     for (const auto& c : cases)
     {

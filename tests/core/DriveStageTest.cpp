@@ -1,5 +1,5 @@
-#include "engine/filters/DriveStage.h"
 #include "engine/dsp/FilterTables.h"
+#include "engine/filters/DriveStage.h"
 #include "support/FilterProbe.h"
 
 #include <gtest/gtest.h>

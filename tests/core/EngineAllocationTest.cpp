@@ -31,7 +31,11 @@ thread_local long allocations = 0;
 
 struct CountAllocations
 {
-    CountAllocations() { allocations = 0; counting = true; }
+    CountAllocations()
+    {
+        allocations = 0;
+        counting = true;
+    }
     ~CountAllocations() { counting = false; }
     long count() const { return allocations; }
 };
@@ -91,8 +95,8 @@ TEST (EngineAllocation, RenderAndNoteHandlingNeverAllocate)
     p.dist_on = 1;
     p.dist_mix = 1.0f;
     p.chorus_on = p.ph_on = p.dly_on = p.rev_on = p.eq_on = p.comp_on = p.bass_mono = 1;
-    p.matrix[6] = { vorn::kSrcLfo1, 63, 0.5f };     // reverb mix from an LFO
-    p.matrix[7] = { vorn::kSrcMseg1, 19, 0.5f };    // a multi-stage envelope on the cutoff
+    p.matrix[6] = { vorn::kSrcLfo1, 63, 0.5f };  // reverb mix from an LFO
+    p.matrix[7] = { vorn::kSrcMseg1, 19, 0.5f }; // a multi-stage envelope on the cutoff
 
     auto engine = std::make_unique<vorn::Engine>();
     engine->prepare (48000.0f);

@@ -54,9 +54,9 @@ EngineRig wheelRig (vorn::Params p, float wheel, std::initializer_list<int> dsts
 TEST (EffectModulation, WithoutALiveSlotEveryValueIsItsParameterUnclamped)
 {
     vorn::Params p = cleanPatch();
-    p.rev_mix = 1.5f;   // out of range: passes unchanged
+    p.rev_mix = 1.5f; // out of range: passes unchanged
     p.dly_time = 5.0f;
-    p.matrix[0] = { vorn::kSrcModWheel, vorn::kDstCutoff, 1.0f }; // a slot inside the voice only
+    p.matrix[0] = { vorn::kSrcModWheel, vorn::kDstCutoff, 1.0f };     // a slot inside the voice only
     p.matrix[1] = { vorn::kSrcModWheel, dstOf ("chorus_mix"), 0.0f }; // amount 0: not live
     EngineRig rig = wheelRig (p, 1.0f, {});
     const auto& rows = vorn::fxDsts();
@@ -77,7 +77,8 @@ struct RowCase
     const char* why;
 };
 
-class EffectRow : public ::testing::TestWithParam<RowCase> {};
+class EffectRow : public ::testing::TestWithParam<RowCase>
+{};
 
 TEST_P (EffectRow, MovesByItsDepthWithinItsLimits)
 {
@@ -104,20 +105,8 @@ TEST_P (EffectRow, MovesByItsDepthWithinItsLimits)
     EXPECT_EQ (rig.e().modViewKind[kReadoutFx + row], 1); // a voice source
 }
 
-INSTANTIATE_TEST_SUITE_P (Rows, EffectRow, ::testing::Values (
-    RowCase { "rev_mix", 0.25f, 0.5f, 0.75f, "plus half" },
-    RowCase { "rev_mix", 0.25f, 1.0f, 1.0f, "clamped at its maximum" },
-    RowCase { "rev_decay", 2.0f, 1.0f, 16.0f, "three octaves per unit" },
-    RowCase { "rev_decay", 2.0f, 3.0f, 60.0f, "1024 s clamped to 60" },
-    RowCase { "ph_rate", 0.4f, -0.5f, 0.1f, "two octaves down" },
-    RowCase { "dly_time", 0.35f, 0.5f, 0.7f, "one octave up" },
-    RowCase { "eq_lo_gain", 0.0f, -0.5f, -9.0f, "half its depth down" },
-    RowCase { "comp_thresh", -12.0f, -1.0f, -36.0f, "its whole depth down" },
-    RowCase { "fx_lowcut", 120.0f, 1.0f, 960.0f, "three octaves up" },
-    RowCase { "ph_stereo", 0.35f, -1.0f, 0.0f, "clamped at its minimum" },
-    RowCase { "pump_depth", 0.6f, 0.2f, 0.8f, "the duck amount" }),
-    [] (const ::testing::TestParamInfo<RowCase>& row)
-    { return vorntest::caseName (std::string (row.param.id) + " " + row.param.why); });
+INSTANTIATE_TEST_SUITE_P (Rows, EffectRow, ::testing::Values (RowCase { "rev_mix", 0.25f, 0.5f, 0.75f, "plus half" }, RowCase { "rev_mix", 0.25f, 1.0f, 1.0f, "clamped at its maximum" }, RowCase { "rev_decay", 2.0f, 1.0f, 16.0f, "three octaves per unit" }, RowCase { "rev_decay", 2.0f, 3.0f, 60.0f, "1024 s clamped to 60" }, RowCase { "ph_rate", 0.4f, -0.5f, 0.1f, "two octaves down" }, RowCase { "dly_time", 0.35f, 0.5f, 0.7f, "one octave up" }, RowCase { "eq_lo_gain", 0.0f, -0.5f, -9.0f, "half its depth down" }, RowCase { "comp_thresh", -12.0f, -1.0f, -36.0f, "its whole depth down" }, RowCase { "fx_lowcut", 120.0f, 1.0f, 960.0f, "three octaves up" }, RowCase { "ph_stereo", 0.35f, -1.0f, 0.0f, "clamped at its minimum" }, RowCase { "pump_depth", 0.6f, 0.2f, 0.8f, "the duck amount" }),
+                          [] (const ::testing::TestParamInfo<RowCase>& row) { return vorntest::caseName (std::string (row.param.id) + " " + row.param.why); });
 
 TEST (EffectModulation, AveragesOverTheSoundingVoicesAndHoldsWhenNoneSounds)
 {
@@ -159,15 +148,15 @@ TEST (EffectModulation, AveragesOverTheSoundingVoicesAndHoldsWhenNoneSounds)
 TEST (EffectModulation, SyncedPhaserRate)
 {
     vorn::Params p = cleanPatch();
-    p.ph_sync = 17;     // "1/16.", 0.375 beats
-    p.tempo = 10.0f;    // counts as 20 BPM
+    p.ph_sync = 17;  // "1/16.", 0.375 beats
+    p.tempo = 10.0f; // counts as 20 BPM
     EngineRig plain = wheelRig (p, 0.0f, {});
     EXPECT_FLOAT_EQ (plain.e().fxPhaserRateHz, 1.0f / (3.0f * 0.375f));
     EngineRig modulated = wheelRig (p, 0.25f, { dstOf ("ph_rate") });
-    EXPECT_FLOAT_EQ (modulated.e().fxPhaserRateHz, 2.0f / (3.0f * 0.375f)); // four octaves per unit, not clamped
+    EXPECT_FLOAT_EQ (modulated.e().fxPhaserRateHz, 2.0f / (3.0f * 0.375f));   // four octaves per unit, not clamped
     EXPECT_EQ (modulated.e().modViewKind[kReadoutFx + rowOf ("ph_rate")], 0); // synced: no arc on the free rate
 
-    p.ph_sync = 40;     // beyond the last choice counts as the last
+    p.ph_sync = 40; // beyond the last choice counts as the last
     EXPECT_FLOAT_EQ (wheelRig (p, 0.0f, {}).e().fxPhaserRateHz, 1.0f / (3.0f * 0.375f));
     p.ph_sync = 0;
     EXPECT_FLOAT_EQ (wheelRig (p, 0.25f, { dstOf ("ph_rate") }).e().fxPhaserRateHz, p.ph_rate * 2.0f);
@@ -177,7 +166,7 @@ TEST (EffectModulation, SyncedDelayTime)
 {
     vorn::Params p = cleanPatch();
     p.dly_sync = 1;
-    p.dly_div = 7;      // one beat
+    p.dly_div = 7; // one beat
     p.tempo = 30.0f;
     EXPECT_FLOAT_EQ (wheelRig (p, 0.0f, {}).e().fxDelaySeconds, 2.0f);
     EngineRig capped = wheelRig (p, 1.0f, { dstOf ("dly_time") });
@@ -203,8 +192,7 @@ TEST (EffectModulation, ARenderOfNoSamplesUpdatesTheValuesAndWritesNothing)
 TEST (EffectModulation, ModulatedEffectIsHeard)
 {
     // Delay mix through the matrix: the echo appears only with the modulation.
-    auto echo = [] (float wheel)
-    {
+    auto echo = [] (float wheel) {
         vorn::Params p = cleanPatch();
         p.master = 0.05f;
         p.dly_on = 1;
@@ -277,8 +265,8 @@ TEST (Readouts, ShowTheModulatedValuesInTheParametersUnits)
     EXPECT_FLOAT_EQ (v[readout (vorn::kReadOscWidth, 0)], 0.5f + 0.45f * wheel); // pulse widths
     EXPECT_FLOAT_EQ (v[readout (vorn::kReadOscPan, 3)], wheel);
     EXPECT_FLOAT_EQ (v[readout (vorn::kReadSubLevel)], 0.45f);
-    EXPECT_FLOAT_EQ (v[readout (vorn::kReadResonance)], 1.0f);                  // clamped
-    EXPECT_FLOAT_EQ (v[readout (vorn::kReadLfoRate, 1)], 2.0f * 2.0f);          // four octaves per unit
+    EXPECT_FLOAT_EQ (v[readout (vorn::kReadResonance)], 1.0f);         // clamped
+    EXPECT_FLOAT_EQ (v[readout (vorn::kReadLfoRate, 1)], 2.0f * 2.0f); // four octaves per unit
     EXPECT_FLOAT_EQ (v[readout (vorn::kReadMsegLength, 0)], 4.0f / std::exp2 (0.75f));
     EXPECT_EQ (rig.e().modViewKind[readout (vorn::kReadLfoRate, 1)], 1);
 

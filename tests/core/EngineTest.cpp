@@ -95,14 +95,13 @@ TEST (Engine, AccentAndVelocityOfSequencerNotes)
         { 0.0f, 0.0f, 0.0 },
         { 1.0f, 0.0f, 11.25 },
         { 0.5f, 0.0f, 5.625 },
-        { 2.0f, 0.0f, 11.25 },                        // the amount counts up to 1
-        { -0.5f, 0.0f, 0.0 },                         // below 0: no accent gain
+        { 2.0f, 0.0f, 11.25 },                             // the amount counts up to 1
+        { -0.5f, 0.0f, 0.0 },                              // below 0: no accent gain
         { 0.0f, 1.0f, 20.0 * std::log10 (127.0 / 100.0) }, // plain notes come at velocity 100
     };
     for (const Case& c : cases)
     {
-        auto level = [&c] (bool accent)
-        {
+        auto level = [&c] (bool accent) {
             vorn::Params p = linearPatch();
             p.acc_amount = c.accentAmount;
             p.vel_amount = c.velocityAmount;
@@ -139,8 +138,7 @@ TEST (Engine, AccentedNoteSweepsTheCutoffUp)
 {
     // Saw through a low "LP 24": the sweep opens the filter by up to 1.27
     // octaves; the upper harmonics rise against the fundamental.
-    auto brightness = [] (bool accent, float amount)
-    {
+    auto brightness = [] (bool accent, float amount) {
         vorn::Params p = linearPatch (vorn::kWaveSaw);
         p.f_type = vorn::choiceOf (vorn::FilterType::lp24);
         p.f_cutoff = 300.0f;
@@ -152,8 +150,8 @@ TEST (Engine, AccentedNoteSweepsTheCutoffUp)
         return toDb (magnitudeAt (rig.left, 880.0, kRate, a, b) / magnitudeAt (rig.left, 110.0, kRate, a, b));
     };
     const double plain = brightness (false, 1.0f);
-    EXPECT_GT (brightness (true, 1.0f) - plain, 12.0);           // more than an octave up at 24 dB per octave
-    EXPECT_NEAR (brightness (true, 0.0f) - plain, 0.0, 0.01);    // amount 0: no sweep
+    EXPECT_GT (brightness (true, 1.0f) - plain, 12.0);        // more than an octave up at 24 dB per octave
+    EXPECT_NEAR (brightness (true, 0.0f) - plain, 0.0, 0.01); // amount 0: no sweep
 }
 
 TEST (Engine, AccentSourceIsTheEnvelopeForAccentedNotesOnly)
@@ -314,8 +312,7 @@ TEST (Engine, DistortionFollowsTheEnvelopeAndAddsHarmonics)
     // A decaying note: the distortion sees the sum divided by the loudest
     // envelope, so its character stays while the note fades, and the output
     // follows the envelope instead of being squashed flat.
-    auto run = [] (bool on)
-    {
+    auto run = [] (bool on) {
         vorn::Params p = linearPatch();
         p.env[0] = { 0.001f, 0.6f, 0.0f, 0.1f };
         p.dist_on = on ? 1 : 0;
@@ -328,8 +325,7 @@ TEST (Engine, DistortionFollowsTheEnvelopeAndAddsHarmonics)
         return rig;
     };
     const EngineRig clean = run (false), driven = run (true);
-    auto third = [] (const EngineRig& r, double from)
-    {
+    auto third = [] (const EngineRig& r, double from) {
         const size_t a = size_t (from * kRate), b = size_t ((from + 0.05) * kRate);
         return toDb (magnitudeAt (r.left, 660.0, kRate, a, b) / magnitudeAt (r.left, 220.0, kRate, a, b));
     };
@@ -424,8 +420,7 @@ TEST (Engine, BlockBoundariesAreInvisibleInTheOutput)
     p.mod_wheel = 0.4f; // the LFO's wobble on the cutoff
     const size_t length = size_t (1.2 * kRate);
 
-    auto run = [&] (int blockSize)
-    {
+    auto run = [&] (int blockSize) {
         vorntest::ScopedFlushDenormals flush;
         EngineRig rig (p, kRate);
         Timeline t;

@@ -39,7 +39,10 @@ double tolerance (double expectedSamples) { return 2.0 + 0.005 * expectedSamples
 TEST (Envelope, StageTimesInSamplesAtCommonRates)
 {
     vorntest::ScopedFlushDenormals ftz;
-    const struct { float a, d, s, r; } shapes[] = {
+    const struct
+    {
+        float a, d, s, r;
+    } shapes[] = {
         { 0.005f, 0.1f, 0.5f, 0.2f },
         { 0.25f, 1.0f, 0.2f, 2.0f },
         { 0.001f, 0.001f, 0.7f, 0.001f },
@@ -54,13 +57,15 @@ TEST (Envelope, StageTimesInSamplesAtCommonRates)
             e.start();
 
             // Attack: linear, reaches exactly 1 after A seconds.
-            const long attack = samplesUntil (e, [] (float v) { return v >= 1.0f; }, long (20 * sr));
+            const long attack = samplesUntil (
+                e, [] (float v) { return v >= 1.0f; }, long (20 * sr));
             EXPECT_NEAR (double (attack), sh.a * sr, tolerance (sh.a * sr));
             EXPECT_EQ (e.stage, EnvState::kDecay);
 
             // Decay: 99 % of the way to the sustain level after D seconds.
             const float decayMark = sh.s + 0.01f * (1.0f - sh.s);
-            const long decay = samplesUntil (e, [&] (float v) { return v <= decayMark; }, long (20 * sr));
+            const long decay = samplesUntil (
+                e, [&] (float v) { return v <= decayMark; }, long (20 * sr));
             EXPECT_NEAR (double (decay), sh.d * sr, tolerance (sh.d * sr));
 
             // Sustain: settles on the level and holds it. (A slow decay may come
@@ -73,7 +78,8 @@ TEST (Envelope, StageTimesInSamplesAtCommonRates)
 
             // Release: 1 % of the level left after R seconds, then idle at exactly 0.
             e.release();
-            const long release = samplesUntil (e, [&] (float v) { return v <= 0.01f * sh.s; }, long (20 * sr));
+            const long release = samplesUntil (
+                e, [&] (float v) { return v <= 0.01f * sh.s; }, long (20 * sr));
             EXPECT_NEAR (double (release), sh.r * sr, tolerance (sh.r * sr));
             const auto tail = run (e, size_t (3 * sh.r * sr) + 10);
             EXPECT_EQ (e.stage, EnvState::kIdle);
@@ -89,8 +95,14 @@ TEST (Envelope, TimesBelowOneMillisecondCountAsOne)
         EnvState e;
         e.setRates (t, t, 0.0f, t, 48000.0f);
         e.start();
-        EXPECT_NEAR (double (samplesUntil (e, [] (float v) { return v >= 1.0f; }, 1000)), 48.0, 1.0) << t;
-        EXPECT_NEAR (double (samplesUntil (e, [] (float v) { return v <= 0.01f; }, 1000)), 48.0, 1.0) << t;
+        EXPECT_NEAR (double (samplesUntil (
+                         e, [] (float v) { return v >= 1.0f; }, 1000)),
+                     48.0, 1.0)
+            << t;
+        EXPECT_NEAR (double (samplesUntil (
+                         e, [] (float v) { return v <= 0.01f; }, 1000)),
+                     48.0, 1.0)
+            << t;
     }
 }
 
@@ -120,7 +132,12 @@ TEST (Envelope, SustainFollowsTheParameterAndZeroSustainStaysSilent)
 // Where each test interrupts the envelope: in the attack, the decay, the
 // sustain and the release.
 namespace {
-struct Interrupt { const char* name; long samples; bool released; };
+struct Interrupt
+{
+    const char* name;
+    long samples;
+    bool released;
+};
 constexpr float kSr = 48000.0f;
 constexpr float kA = 0.1f, kD = 0.3f, kS = 0.5f, kR = 0.4f;
 const Interrupt kInterrupts[] = {
@@ -216,14 +233,16 @@ TEST (Envelope, AccentedNoteShortensOnlyTheFilterDecay)
 
     // Samples the filter (k = 1) or amplitude (k = 0) envelope takes from its
     // peak to 1 % of it.
-    auto decayTime = [&] (bool accented, float amount, int k)
-    {
+    auto decayTime = [&] (bool accented, float amount, int k) {
         p.acc_amount = amount;
         EnvState env[vorn::kNumEnvs];
         vorn::setEnvelopeRates (env, p, accented, sr);
         vorn::startEnvelopes (env);
-        samplesUntil (env[k], [] (float v) { return v >= 1.0f; }, 1000);
-        return double (samplesUntil (env[k], [] (float v) { return v <= 0.01f; }, long (10 * sr))) / sr;
+        samplesUntil (
+            env[k], [] (float v) { return v >= 1.0f; }, 1000);
+        return double (samplesUntil (
+                   env[k], [] (float v) { return v <= 0.01f; }, long (10 * sr)))
+            / sr;
     };
 
     EXPECT_NEAR (decayTime (true, 0.5f, vorn::kEnvFilter), vorn::kAccentMaxFilterDecay, 0.001);

@@ -56,10 +56,7 @@ TEST (FactoryPresets, RowsCategoriesAndSecondPatterns)
     const std::vector<std::string> expected { "Bass", "Sub", "Wobble", "Other", "Acid", "Acid Lines", "Reese", "Pad",
                                               "Twang to Sub", "Lead", "Pluck", "Drums", "FX", "Keys", "Dance Bass" };
     EXPECT_EQ (categoriesInOrder, expected);
-    const std::map<std::string, int> counts { { "Bass", 16 }, { "Sub", 4 }, { "Wobble", 2 }, { "Other", 2 }, { "Acid", 4 },
-                                              { "Acid Lines", 34 }, { "Reese", 1 }, { "Pad", 18 }, { "Twang to Sub", 10 },
-                                              { "Lead", 28 }, { "Pluck", 1 }, { "Drums", 18 }, { "FX", 10 }, { "Keys", 4 },
-                                              { "Dance Bass", 20 } };
+    const std::map<std::string, int> counts { { "Bass", 16 }, { "Sub", 4 }, { "Wobble", 2 }, { "Other", 2 }, { "Acid", 4 }, { "Acid Lines", 34 }, { "Reese", 1 }, { "Pad", 18 }, { "Twang to Sub", 10 }, { "Lead", 28 }, { "Pluck", 1 }, { "Drums", 18 }, { "FX", 10 }, { "Keys", 4 }, { "Dance Bass", 20 } };
     EXPECT_EQ (perCategory, counts);
 
     // Pattern presets are exactly the "Acid Lines" rows, numbered in table order.
@@ -135,10 +132,19 @@ TEST (FactoryPresets, PatternPresetSettingsAndSteps)
     using vorn::SeqField;
 
     // Sequencer settings of a few rows: rate index (1 = 1/16, 4 = 1/16T), swing, gate, root, scale.
-    const struct { int row; int rate; float swing, gate; int root, scale, len; } settings[] = {
-        { 5, 1, 0.0f, 0.8f, 0, 0, 16 },        { 26, 1, 0.08f, 0.75f, 4, 4, 16 },
-        { 42, 4, 0.0f, 0.6f, 9, 4, 12 },       { 62, 1, 0.08320312f, 0.8f, 0, 0, 16 },
-        { 66, 1, 0.0f, 0.75f, 0, 6, 16 },      { 79, 1, 0.1f, 0.55f, 1, 4, 16 },
+    const struct
+    {
+        int row;
+        int rate;
+        float swing, gate;
+        int root, scale, len;
+    } settings[] = {
+        { 5, 1, 0.0f, 0.8f, 0, 0, 16 },
+        { 26, 1, 0.08f, 0.75f, 4, 4, 16 },
+        { 42, 4, 0.0f, 0.6f, 9, 4, 12 },
+        { 62, 1, 0.08320312f, 0.8f, 0, 0, 16 },
+        { 66, 1, 0.0f, 0.75f, 0, 6, 16 },
+        { 79, 1, 0.1f, 0.55f, 1, 4, 16 },
     };
     for (const auto& s : settings)
     {

@@ -236,7 +236,8 @@ const std::vector<WheelRule>& wheelRules()
         { { "speeds", "faster", "quickens", "shortens" }, join (join (kLfoRateDsts, kMsegSpeedDsts), { fx (kFxPhaserRate) }), 1 },
         { { "slows", "slower", "lengthens" }, join (join (kLfoRateDsts, kMsegSpeedDsts), { fx (kFxPhaserRate) }), -1 },
         { { "vibrato", "wobble", "tremolo", "waver", "tide", "gate", "trill", "movement", "deepens", "growl" },
-          kLfoDepthDsts, 1 },
+          kLfoDepthDsts,
+          1 },
         { { "closes", "darkens" }, { kDstCutoff }, -1 },
         { { "opens", "brightens", "pluck", "bite" }, { kDstCutoff }, 1 },
         { { "cutoff", "filter" }, { kDstCutoff }, 0 },
@@ -297,7 +298,7 @@ const std::vector<FilterWord>& filterWords()
 struct EffectWord
 {
     std::vector<const char*> words;
-    int Params::* onSwitch;
+    int Params::*onSwitch;
 };
 
 const std::vector<EffectWord>& effectWords()
@@ -325,8 +326,7 @@ std::vector<double> timesIn (const std::string& text)
             ++end;
         const double value = std::atof (text.substr (i, end - i).c_str());
         const std::string rest = text.substr (end);
-        for (const auto& [unit, perSecond] : { std::pair<const char*, double> { " ms", 1000.0 }, { "ms", 1000.0 },
-                                               { " seconds", 1.0 }, { " second", 1.0 }, { " s", 1.0 } })
+        for (const auto& [unit, perSecond] : { std::pair<const char*, double> { " ms", 1000.0 }, { "ms", 1000.0 }, { " seconds", 1.0 }, { " second", 1.0 }, { " s", 1.0 } })
             if (rest.rfind (unit, 0) == 0 && (rest.size() == std::strlen (unit) || ! std::isalnum ((unsigned char) rest[std::strlen (unit)])))
             {
                 times.push_back (value / perSecond);
@@ -347,8 +347,7 @@ std::vector<float> timeValues (const Params& p)
         t.push_back (l.fade);
     for (const auto& m : p.mseg)
         t.push_back (m.len);
-    t.insert (t.end(), { p.glide, p.slide_time, p.dly_time, p.rev_pre, p.rev_decay, p.comp_attack, p.comp_release,
-                         p.pump_attack, p.pump_sc_attack, p.pump_sc_release });
+    t.insert (t.end(), { p.glide, p.slide_time, p.dly_time, p.rev_pre, p.rev_decay, p.comp_attack, p.comp_release, p.pump_attack, p.pump_sc_attack, p.pump_sc_release });
     return t;
 }
 
@@ -364,8 +363,16 @@ struct NamedKey
 std::vector<NamedKey> keysIn (const std::string& text)
 {
     static const std::pair<const char*, int> scales[] = {
-        { "harmonic minor", 6 }, { "major pentatonic", 7 }, { "minor pentatonic", 8 }, { "chromatic", 0 },
-        { "major", 1 }, { "minor", 2 }, { "dorian", 3 }, { "phrygian", 4 }, { "mixolydian", 5 }, { "blues", 9 },
+        { "harmonic minor", 6 },
+        { "major pentatonic", 7 },
+        { "minor pentatonic", 8 },
+        { "chromatic", 0 },
+        { "major", 1 },
+        { "minor", 2 },
+        { "dorian", 3 },
+        { "phrygian", 4 },
+        { "mixolydian", 5 },
+        { "blues", 9 },
     };
     static const int naturals[] = { 9, 11, 0, 2, 4, 5, 7 }; // A..G
     std::vector<NamedKey> keys;
@@ -643,7 +650,8 @@ TEST_P (FactorySound, DescriptionIsTrueOfTheValues)
             }
         }
         EXPECT_TRUE (found) << "\"" << wheel << "\" needs a matrix slot from the mod wheel (|amount| >= 0.2"
-                            << (rule->sign > 0 ? ", positive" : rule->sign < 0 ? ", negative" : "")
+                            << (rule->sign > 0 ? ", positive" : rule->sign < 0 ? ", negative"
+                                                                               : "")
                             << ") to " << vornparams::dstNames()[(size_t) rule->dsts.front()] << " or its like";
     }
 
@@ -659,7 +667,8 @@ TEST_P (FactorySound, DescriptionIsTrueOfTheValues)
                 EXPECT_EQ (p.*(e.onSwitch), 1) << "names \"" << w << "\" but that effect is off";
     if (hasWords (low, "no effects"))
         EXPECT_TRUE (p.chorus_on == 0 && p.ph_on == 0 && p.dly_on == 0 && p.rev_on == 0 && p.dist_on == 0
-                     && p.eq_on == 0 && p.comp_on == 0) << "says no effects";
+                     && p.eq_on == 0 && p.comp_on == 0)
+            << "says no effects";
     if (hasWords (low, "unison"))
         EXPECT_GE (p.uni_voices, 2) << "names unison";
 
@@ -710,16 +719,14 @@ TEST_P (FactorySound, RendersAsItsCategory)
     const double topDb = levels.empty() ? -300.0 : *top;
     const double topTime = double (top - levels.begin()) * kHop;
     // The highest level from `from` seconds on, in dB below the peak window.
-    auto highestAfter = [&] (double from)
-    {
+    auto highestAfter = [&] (double from) {
         double h = -300.0;
         for (size_t k = size_t (from / kHop + 0.5); k < levels.size(); ++k)
             h = std::max (h, levels[k]);
         return h - topDb;
     };
     // The lowest level between two times, in dB below the peak window.
-    auto lowestBetween = [&] (double from, double to)
-    {
+    auto lowestBetween = [&] (double from, double to) {
         double l = 0.0;
         for (size_t k = size_t (from / kHop + 0.5); k < levels.size() && double (k) * kHop + 0.01 <= to; ++k)
             l = std::min (l, levels[k] - topDb);
@@ -729,7 +736,7 @@ TEST_P (FactorySound, RendersAsItsCategory)
     const double heldLow = category == "Keys" ? lowestBetween (r.playedSeconds / 2.0, r.playedSeconds) : 0.0;
     // Leads named as plucks or stabs are played as their names say.
     const bool plucked = category == "Pluck"
-                         || (category == "Lead" && (name.find ("Pluck") != std::string::npos || name.find ("Stab") != std::string::npos));
+        || (category == "Lead" && (name.find ("Pluck") != std::string::npos || name.find ("Stab") != std::string::npos));
 
     const double subShare = category == "Sub" ? vorntest::shareBelow (r, 150.0, 0.0, r.playedSeconds) : 0.0;
     // Twang to Sub: an attack at least an octave brighter than what follows,
@@ -742,12 +749,13 @@ TEST_P (FactorySound, RendersAsItsCategory)
     const int clapSpikes = isClap ? spikesIn (r, 0.06) : 0;
     // Pads keep moving once they have swelled, effects from the start: how far
     // their short spectra stray from the average (a steady tone reads near 0).
-    const double movement = category == "Pad"  ? vorntest::spectralMovementDb (r, 1.5, r.playedSeconds, 0.025)
-                          : category == "FX" ? vorntest::spectralMovementDb (r, 0.1, r.playedSeconds, 0.025)
-                                               : 0.0;
+    const double movement = category == "Pad" ? vorntest::spectralMovementDb (r, 1.5, r.playedSeconds, 0.025)
+        : category == "FX"                    ? vorntest::spectralMovementDb (r, 0.1, r.playedSeconds, 0.025)
+                                              : 0.0;
     const bool twangToSub = category == "Twang to Sub";
     const double attackOctaves = twangToSub ? std::log2 (vorntest::brightnessHz (r.left, r.rate, 0.002, 0.03)
-                                                         / vorntest::brightnessHz (r.left, r.rate, 0.5, 0.5)) : 0.0;
+                                                         / vorntest::brightnessHz (r.left, r.rate, 0.5, 0.5))
+                                            : 0.0;
     const double tailShare = twangToSub ? vorntest::shareBelow (r, 150.0, 0.3, r.playedSeconds) : 0.0;
     std::string measured;
     char text[160];
@@ -856,8 +864,7 @@ TEST (FactorySoundsTable, RecordsAreDesignedDistinctAndVariationsDiffer)
         const std::string n = rows[i].name;
         if (n.size() < 3 || n.compare (n.size() - 2, 2, " 2") != 0)
             continue;
-        const auto original = std::find_if (rows.begin(), rows.end(), [&] (const vorn::FactoryPreset& r)
-                                            { return n.substr (0, n.size() - 2) == r.name; });
+        const auto original = std::find_if (rows.begin(), rows.end(), [&] (const vorn::FactoryPreset& r) { return n.substr (0, n.size() - 2) == r.name; });
         ASSERT_NE (original, rows.end()) << n << " varies no row";
         EXPECT_FALSE (sameRecord (made[i], made[size_t (original - rows.begin())])) << n;
     }

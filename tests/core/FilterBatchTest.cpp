@@ -8,8 +8,8 @@
 
 #include "engine/dsp/FilterTables.h"
 #include "presets/FactoryPatches.h"
-#include "support/TestPatches.h"
 #include "support/EngineRig.h"
+#include "support/TestPatches.h"
 
 #include <gtest/gtest.h>
 
@@ -57,8 +57,7 @@ TEST (FilterBatch, TwangBassChordMatchesEachVoiceAlone)
 {
     expectSameAsVoicesAlone (
         vorn::twangBassPatch(),
-        [] (Timeline& t)
-        {
+        [] (Timeline& t) {
             for (int k = 0; k < 8; ++k)
                 t.add (0, [k] (EngineRig& r) { r.noteOn (k, 33 + kChord[k], 0.8f); });
             for (int k = 0; k < 8; ++k)
@@ -73,8 +72,7 @@ TEST (FilterBatch, WorstCaseMatchesEachVoiceAlone)
     // times oversampled with both drives inside its loop.
     expectSameAsVoicesAlone (
         vorntest::worstCasePatch(),
-        [] (Timeline& t)
-        {
+        [] (Timeline& t) {
             for (int k = 0; k < 8; ++k)
                 t.add (0, [k] (EngineRig& r) { r.noteOn (k, 33 + kChord[k], 0.8f); });
         },
@@ -92,12 +90,11 @@ TEST (FilterBatch, ChainsChangingKindMatchEachVoiceAlone)
     p.matrix[6] = { vorn::kSrcVelocity, vorn::kDstDrive, -0.8f }; // loud notes play without drive
     p.lfo[1].rate = 3.0f;
     p.lfo[1].fade = 0.05f;
-    p.matrix[7] = { vorn::kSrcLfo1 + 1, vorn::kDstOscPan1, 0.7f };    // the channels part a while in
+    p.matrix[7] = { vorn::kSrcLfo1 + 1, vorn::kDstOscPan1, 0.7f }; // the channels part a while in
     p.lfo[2].rate = 35.0f;
-    p.matrix[8] = { vorn::kSrcLfo1 + 2, vorn::kDstDrive, 0.5f };      // the drive crosses 0 on soft notes
+    p.matrix[8] = { vorn::kSrcLfo1 + 2, vorn::kDstDrive, 0.5f }; // the drive crosses 0 on soft notes
 
-    const auto events = [] (Timeline& t)
-    {
+    const auto events = [] (Timeline& t) {
         // Starts on different 8-sample grids, each note latching the
         // high-quality factor of its moment, velocities on both sides of
         // the drive's switch.
@@ -108,7 +105,7 @@ TEST (FilterBatch, ChainsChangingKindMatchEachVoiceAlone)
             t.add (at, [k] (EngineRig& r) { r.noteOn (k, 36 + kChord[k], k % 2 == 0 ? 0.3f : 0.95f); });
         }
         t.add (3001, [] (EngineRig& r) { r.p.f_type = vorn::choiceOf (vorn::FilterType::ota24); }); // while notes hold
-        t.add (4500, [] (EngineRig& r) { r.noteOff (3); });          // ends within a chunk
+        t.add (4500, [] (EngineRig& r) { r.noteOff (3); });                                         // ends within a chunk
         t.add (6003, [] (EngineRig& r) { r.p.f_type = vorn::choiceOf (vorn::FilterType::ladder24); });
         t.add (7000, [] (EngineRig& r) { r.p.f_stage_sat = 0.6f; }); // the ladder's full path, its
         t.add (7000, [] (EngineRig& r) { r.p.f_slope = 1; });        // options gliding there and back
@@ -147,11 +144,10 @@ TEST (FilterBatch, EveryLadderPathMatchesEachVoiceAlone)
                     p.f_drift = 0.02f;
                 }
                 const std::string what = "hq " + std::to_string (hq) + " drive " + std::to_string (drive)
-                                       + (options ? " with options" : "");
+                    + (options ? " with options" : "");
                 expectSameAsVoicesAlone (
                     p,
-                    [] (Timeline& t)
-                    {
+                    [] (Timeline& t) {
                         for (int k = 0; k < 5; ++k)
                             t.add (size_t (3 * k), [k] (EngineRig& r) { r.noteOn (k, 40 + kChord[k], 0.7f); });
                     },

@@ -2,9 +2,9 @@
 // sine through the engine's filter section, its level measured, and the
 // curve's level at that frequency beside it.
 
+#include "engine/dsp/FilterTables.h"
 #include "engine/filters/FilterResponse.h"
 #include "engine/filters/FilterSection.h"
-#include "engine/dsp/FilterTables.h"
 #include "support/FilterProbe.h"
 #include "support/FilterTypes.h"
 
@@ -66,12 +66,11 @@ double engineDb (const Setting& c, double f)
     vorn::FilterModulation mod;
     section.start (p);
     size_t count = 0;
-    return measuredGainDb ([&] (float x)
-                           {
-                               if (count++ % 8 == 0)
-                                   section.update (p, mod, float (c.rate));
-                               return section.process (x, 0);
-                           },
+    return measuredGainDb ([&] (float x) {
+        if (count++ % 8 == 0)
+            section.update (p, mod, float (c.rate));
+        return section.process (x, 0);
+    },
                            f, c.rate, 0.02f);
 }
 
@@ -116,7 +115,11 @@ TEST_F (FilterResponseTest, CurveFollowsTheEngineFilterEveryType)
 
 TEST_F (FilterResponseTest, CurveFollowsTheEngineOptionsAndOtherRates)
 {
-    struct Case { Setting s; double f; };
+    struct Case
+    {
+        Setting s;
+        double f;
+    };
     const Case cases[] = {
         // The ladder's slopes and its low-end restore.
         { { FilterType::ladder24, 1000.0f, 0.0f, 0.0f, 0, 0 }, 2000.0 },
@@ -143,8 +146,7 @@ TEST_F (FilterResponseTest, CurveFollowsTheEngineOptionsAndOtherRates)
 
 TEST_F (FilterResponseTest, PeaksAndFloors)
 {
-    auto at = [] (FilterType type, double res, double f, double cutoff = 1000.0)
-    {
+    auto at = [] (FilterType type, double res, double f, double cutoff = 1000.0) {
         vorn::FilterCurveSettings s;
         s.type = vorn::choiceOf (type);
         s.cutoff = cutoff;
@@ -171,8 +173,7 @@ TEST_F (FilterResponseTest, PeaksAndFloors)
 
 TEST_F (FilterResponseTest, LadderOptionsShapeTheCurve)
 {
-    auto ladder = [] (int slope, bool hasBass, double bass, double f)
-    {
+    auto ladder = [] (int slope, bool hasBass, double bass, double f) {
         vorn::FilterCurveSettings s;
         s.type = vorn::choiceOf (FilterType::ladder24);
         s.cutoff = 1000.0;

@@ -1,5 +1,5 @@
-#include "engine/filters/FilterSection.h"
 #include "engine/dsp/FilterTables.h"
+#include "engine/filters/FilterSection.h"
 #include "support/FilterProbe.h"
 #include "support/FilterTypes.h"
 
@@ -34,7 +34,10 @@ struct Rig
         return section.process (x, 0);
     }
 
-    std::vector<float> run (const std::vector<float>& in) { return mapSamples (in, [this] (float x) { return (*this) (x); }); }
+    std::vector<float> run (const std::vector<float>& in)
+    {
+        return mapSamples (in, [this] (float x) { return (*this) (x); });
+    }
 };
 
 vorn::Params filterPatch (FilterType type, float cutoff, float res, float drive = 0.0f)
@@ -162,7 +165,11 @@ TEST_F (FilterSectionTest, EveryTypeHasItsResponseAroundTheCutoffAtResonanceZero
     //   plus its 1.4 input scale, -9.12; SVF 12 Multimode (damping 1.4) -2.92;
     //   Scream 12 two poles, -6.02; Diode 18 1/kCrit = -25.6 dB, as its cutoff
     //   is where it would self-oscillate.
-    struct Case { double rate; double fc; };
+    struct Case
+    {
+        double rate;
+        double fc;
+    };
     const Case settings[] = { { 48000.0, 1000.0 }, { 48000.0, 5000.0 }, { 44100.0, 300.0 } };
     for (const FilterType type : kAllFilterTypes)
         for (const auto& c : settings)
@@ -179,8 +186,7 @@ TEST_F (FilterSectionTest, EveryTypeHasItsResponseAroundTheCutoffAtResonanceZero
             }
 
     // The figures at the cutoff itself, spelled out.
-    const std::pair<FilterType, double> atCutoff[] = { { FilterType::lp12, -3.01 }, { FilterType::lp24, -6.02 }, { FilterType::hp12, -3.01 }, { FilterType::bandPass, 0.0 }, { FilterType::ladder24, -12.04 }, { FilterType::diode18, -25.63 },
-                                                { FilterType::ota24, -12.04 }, { FilterType::cem24, -9.12 }, { FilterType::svf12Multimode, -2.92 }, { FilterType::scream12, -6.02 } };
+    const std::pair<FilterType, double> atCutoff[] = { { FilterType::lp12, -3.01 }, { FilterType::lp24, -6.02 }, { FilterType::hp12, -3.01 }, { FilterType::bandPass, 0.0 }, { FilterType::ladder24, -12.04 }, { FilterType::diode18, -25.63 }, { FilterType::ota24, -12.04 }, { FilterType::cem24, -9.12 }, { FilterType::svf12Multimode, -2.92 }, { FilterType::scream12, -6.02 } };
     for (const auto& [type, expected] : atCutoff)
         EXPECT_NEAR (gainDb (filterPatch (type, 1000.0f, 0.0f), 1000.0), expected, 0.15) << "type " << type;
 }
@@ -202,8 +208,7 @@ TEST_F (FilterSectionTest, StateVariableResonanceSetsThePeak)
 
 TEST_F (FilterSectionTest, MultimodeMorphsFromLowPassThroughNotchToHighPass)
 {
-    auto mm = [] (float mode, int bandPass, double f)
-    {
+    auto mm = [] (float mode, int bandPass, double f) {
         vorn::Params p = filterPatch (FilterType::svf12Multimode, 1000.0f, 0.0f);
         p.f_mode = mode;
         p.f_bp = bandPass;
@@ -211,7 +216,7 @@ TEST_F (FilterSectionTest, MultimodeMorphsFromLowPassThroughNotchToHighPass)
     };
     EXPECT_NEAR (mm (0.0f, 0, 250.0), 0.0, 0.3);
     EXPECT_LT (mm (0.0f, 0, 4000.0), -20.0);
-    EXPECT_LT (mm (0.5f, 0, 1000.0), -40.0);   // notch at unit level around it
+    EXPECT_LT (mm (0.5f, 0, 1000.0), -40.0); // notch at unit level around it
     EXPECT_NEAR (mm (0.5f, 0, 125.0), 0.0, 0.3);
     EXPECT_NEAR (mm (0.5f, 0, 8000.0), 0.0, 0.3);
     EXPECT_NEAR (mm (1.0f, 0, 1000.0), -2.92, 0.1);
@@ -228,15 +233,34 @@ TEST_F (FilterSectionTest, SelfOscillationWhereTheFeedbackExceedsTheLoopLoss)
     // stops at 97 % of its oscillating feedback, and the state-variable types
     // only ring. The ladder's discrete stages and its one-sample feedback
     // make it ring a few percent sharp.
-    struct Case { FilterType type; double fc; bool oscillates; double pitchTolerance; };
+    struct Case
+    {
+        FilterType type;
+        double fc;
+        bool oscillates;
+        double pitchTolerance;
+    };
     const Case cases[] = {
-        { FilterType::ladder24, 200.0, true, 0.05 }, { FilterType::ladder24, 1000.0, true, 0.05 }, { FilterType::ladder24, 2000.0, true, 0.05 },
-        { FilterType::ota24, 200.0, true, 0.01 }, { FilterType::ota24, 1000.0, true, 0.01 }, { FilterType::ota24, 5000.0, true, 0.01 },
-        { FilterType::cem24, 200.0, true, 0.02 }, { FilterType::cem24, 1000.0, true, 0.01 }, { FilterType::cem24, 5000.0, true, 0.01 },
-        { FilterType::scream12, 200.0, true, 0.01 }, { FilterType::scream12, 1000.0, true, 0.01 }, { FilterType::scream12, 5000.0, true, 0.01 },
-        { FilterType::diode18, 1000.0, false, 0.02 }, { FilterType::diode18, 5000.0, false, 0.02 },
-        { FilterType::lp12, 1000.0, false, 0.01 }, { FilterType::lp24, 1000.0, false, 0.01 }, { FilterType::hp12, 1000.0, false, 0.01 },
-        { FilterType::bandPass, 1000.0, false, 0.01 }, { FilterType::notch, 1000.0, false, 0.01 }, { FilterType::svf12Multimode, 1000.0, false, 0.01 },
+        { FilterType::ladder24, 200.0, true, 0.05 },
+        { FilterType::ladder24, 1000.0, true, 0.05 },
+        { FilterType::ladder24, 2000.0, true, 0.05 },
+        { FilterType::ota24, 200.0, true, 0.01 },
+        { FilterType::ota24, 1000.0, true, 0.01 },
+        { FilterType::ota24, 5000.0, true, 0.01 },
+        { FilterType::cem24, 200.0, true, 0.02 },
+        { FilterType::cem24, 1000.0, true, 0.01 },
+        { FilterType::cem24, 5000.0, true, 0.01 },
+        { FilterType::scream12, 200.0, true, 0.01 },
+        { FilterType::scream12, 1000.0, true, 0.01 },
+        { FilterType::scream12, 5000.0, true, 0.01 },
+        { FilterType::diode18, 1000.0, false, 0.02 },
+        { FilterType::diode18, 5000.0, false, 0.02 },
+        { FilterType::lp12, 1000.0, false, 0.01 },
+        { FilterType::lp24, 1000.0, false, 0.01 },
+        { FilterType::hp12, 1000.0, false, 0.01 },
+        { FilterType::bandPass, 1000.0, false, 0.01 },
+        { FilterType::notch, 1000.0, false, 0.01 },
+        { FilterType::svf12Multimode, 1000.0, false, 0.01 },
     };
     for (const auto& c : cases)
     {
@@ -280,8 +304,7 @@ TEST_F (FilterSectionTest, CutoffLimitsOfEachFamily)
     // min(0.45 x rate, 20 kHz) for the state-variable types and
     // min(0.4 x rate, 18 kHz) for the ladder and the analog models.
     const auto in = noise (0.3f, 4096);
-    auto sameOutput = [&in] (FilterType type, float a, float b, float rate)
-    {
+    auto sameOutput = [&in] (FilterType type, float a, float b, float rate) {
         Rig ra (filterPatch (type, a, 0.5f), rate);
         Rig rb (filterPatch (type, b, 0.5f), rate);
         return ra.run (in) == rb.run (in);
@@ -321,7 +344,7 @@ TEST_F (FilterSectionTest, LoudNoiseAndExtremeSettingsStayFiniteWithCleanTails)
                         auto out = rig.run (loud);
                         const auto tail = rig.run (std::vector<float> (24000, 0.0f)); // half a second
                         const std::string what = "type " + nameOf (type) + ", cutoff " + std::to_string (cutoff)
-                                               + ", res " + std::to_string (res) + ", drive " + std::to_string (drive) + ", hq " + std::to_string (hq);
+                            + ", res " + std::to_string (res) + ", drive " + std::to_string (drive) + ", hq " + std::to_string (hq);
                         ASSERT_TRUE (allFinite (out)) << what;
                         ASSERT_TRUE (allFinite (tail)) << what;
                         EXPECT_FALSE (hasDenormals (out)) << what;
@@ -343,9 +366,9 @@ TEST_F (FilterSectionTest, CutoffFollowsEnvelopeAccentMatrixKeyAndDrift)
     vorn::FilterModulation m;
     m.envCutoffOct = vorn::FilterSection::envCutoffOctaves (0.5f, p); // 1.5 octaves
     m.accentCutoffOct = vorn::FilterSection::accentCutoffOctaves (0.5f, 1.27f);
-    m.cutoffMod = -0.25f;  // -1.5 octaves
-    m.driftCutoff = 0.5f;  // 0.1 octave at drift 0.8
-    m.note = 72;           // +1 octave with full key tracking
+    m.cutoffMod = -0.25f; // -1.5 octaves
+    m.driftCutoff = 0.5f; // 0.1 octave at drift 0.8
+    m.note = 72;          // +1 octave with full key tracking
     const double octaves = 1.5 + 0.635 - 1.5 + 0.1 + 1.0;
     EXPECT_NEAR (vorn::FilterSection::cutoffHz (p, m), 500.0 * std::exp2 (octaves), 0.01);
 
@@ -387,8 +410,7 @@ TEST_F (FilterSectionTest, HardDriveBrightnessFollowsTheCutoff)
 {
     // The hard stage's tone filter sits at six times the cutoff: harmonics it
     // adds far above a low cutoff are damped.
-    auto harmonic = [] (float cutoff)
-    {
+    auto harmonic = [] (float cutoff) {
         Rig rig (filterPatch (FilterType::lp12, cutoff, 0.0f, 1.0f));
         const auto out = rig.run (sine (100.0, 48000.0, 0.3f, 24000));
         return toDb (magnitudeAt (out, 2500.0, 48000.0, 8000) / magnitudeAt (out, 100.0, 48000.0, 8000));
@@ -398,9 +420,14 @@ TEST_F (FilterSectionTest, HardDriveBrightnessFollowsTheCutoff)
 
 TEST_F (FilterSectionTest, StartReportsThePathLatency)
 {
-    struct Case { FilterType type; float drive; int hq; int latency; };
-    const Case cases[] = { { FilterType::lp12, 0.0f, 0, 0 }, { FilterType::notch, 0.5f, 0, 46 }, { FilterType::ladder24, 0.0f, 0, 23 }, { FilterType::svf12Multimode, 0.0f, 0, 23 },
-                           { FilterType::ota24, 0.3f, 0, 69 }, { FilterType::ladder24, 0.3f, 1, 23 }, { FilterType::ladder24, 0.0f, 2, 34 }, { FilterType::ladder24, 1.0f, 7, 34 }, { FilterType::diode18, 0.0f, 2, 23 } };
+    struct Case
+    {
+        FilterType type;
+        float drive;
+        int hq;
+        int latency;
+    };
+    const Case cases[] = { { FilterType::lp12, 0.0f, 0, 0 }, { FilterType::notch, 0.5f, 0, 46 }, { FilterType::ladder24, 0.0f, 0, 23 }, { FilterType::svf12Multimode, 0.0f, 0, 23 }, { FilterType::ota24, 0.3f, 0, 69 }, { FilterType::ladder24, 0.3f, 1, 23 }, { FilterType::ladder24, 0.0f, 2, 34 }, { FilterType::ladder24, 1.0f, 7, 34 }, { FilterType::diode18, 0.0f, 2, 23 } };
     for (const auto& c : cases)
     {
         vorn::Params p = filterPatch (c.type, 1000.0f, 0.0f, c.drive);

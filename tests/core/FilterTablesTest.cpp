@@ -1,10 +1,10 @@
+#include "engine/dsp/FilterTables.h"
+#include "engine/dsp/Oversampling.h"
+#include "engine/effects/RatDistortion.h"
 #include "engine/filters/AnalogFilter.h"
 #include "engine/filters/DriveStage.h"
 #include "engine/filters/FilterSection.h"
-#include "engine/dsp/FilterTables.h"
 #include "engine/filters/LadderFilter.h"
-#include "engine/dsp/Oversampling.h"
-#include "engine/effects/RatDistortion.h"
 
 #include <gtest/gtest.h>
 

@@ -133,8 +133,7 @@ TEST (FxChainCompressor, StaticCurveWithSoftKneeAndMakeUp)
     {
         double overDb, reductionDb;
     };
-    const Case cases[] = { { -10.0, 0.0 }, { -3.0, 0.0 }, { 0.0, 0.5625 }, { 1.5, 1.5 * 0.0 + 0.75 * 4.5 * 4.5 / 12.0 },
-                           { 3.0, 2.25 }, { 10.0, 7.5 }, { 20.0, 15.0 } };
+    const Case cases[] = { { -10.0, 0.0 }, { -3.0, 0.0 }, { 0.0, 0.5625 }, { 1.5, 1.5 * 0.0 + 0.75 * 4.5 * 4.5 / 12.0 }, { 3.0, 2.25 }, { 10.0, 7.5 }, { 20.0, 15.0 } };
     const vorn::Params p = compressorPatch();
     for (const Case& c : cases)
     {
@@ -159,8 +158,7 @@ TEST (FxChainCompressor, AttackAndReleaseTimes)
     const auto g = compressorGainDb (p, in);
 
     // Time for the reduction to cover 63 % of its way: the time constant.
-    auto timeTo = [&g] (size_t from, double db)
-    {
+    auto timeTo = [&g] (size_t from, double db) {
         for (size_t i = from; i < g.size(); ++i)
             if ((db < 0.0 && g[i] <= db) || (db > 0.0 && g[i] >= -db))
                 return double (i - from) / kRate;
@@ -287,10 +285,35 @@ double wetShareDb (void (*setup) (vorn::Params&, float mix), float lowCut, doubl
     return toDb (rms (diff, start) / (0.01 / std::sqrt (2.0)));
 }
 
-void chorusOn (vorn::Params& p, float mix) { p.chorus_on = 1; p.chorus_mix = mix; }
-void phaserOn (vorn::Params& p, float mix) { p.ph_on = 1; p.ph_mix = mix; p.ph_depth = 1.0f; p.ph_fb = 0.8f; p.ph_rate = 2.0f; }
-void delayOn (vorn::Params& p, float mix) { p.dly_on = 1; p.dly_mix = mix; p.dly_fb = 0.6f; p.dly_locut = 20.0f; p.dly_sync = 0; p.dly_time = 0.1f; }
-void reverbOn (vorn::Params& p, float mix) { p.rev_on = 1; p.rev_mix = mix; p.rev_locut = 20.0f; p.rev_decay = 3.0f; }
+void chorusOn (vorn::Params& p, float mix)
+{
+    p.chorus_on = 1;
+    p.chorus_mix = mix;
+}
+void phaserOn (vorn::Params& p, float mix)
+{
+    p.ph_on = 1;
+    p.ph_mix = mix;
+    p.ph_depth = 1.0f;
+    p.ph_fb = 0.8f;
+    p.ph_rate = 2.0f;
+}
+void delayOn (vorn::Params& p, float mix)
+{
+    p.dly_on = 1;
+    p.dly_mix = mix;
+    p.dly_fb = 0.6f;
+    p.dly_locut = 20.0f;
+    p.dly_sync = 0;
+    p.dly_time = 0.1f;
+}
+void reverbOn (vorn::Params& p, float mix)
+{
+    p.rev_on = 1;
+    p.rev_mix = mix;
+    p.rev_locut = 20.0f;
+    p.rev_decay = 3.0f;
+}
 
 } // namespace
 
@@ -388,8 +411,19 @@ TEST (FxChainSilence, SilenceInGivesSilenceOut)
 
 namespace {
 
-void eqOn (vorn::Params& p, float) { p.eq_on = 1; p.eq_mid_gain = 12.0f; p.eq_mid_freq = 200.0f; }
-void compOn (vorn::Params& p, float) { p.comp_on = 1; p.comp_thresh = -40.0f; p.comp_ratio = 8.0f; p.comp_makeup = 12.0f; }
+void eqOn (vorn::Params& p, float)
+{
+    p.eq_on = 1;
+    p.eq_mid_gain = 12.0f;
+    p.eq_mid_freq = 200.0f;
+}
+void compOn (vorn::Params& p, float)
+{
+    p.comp_on = 1;
+    p.comp_thresh = -40.0f;
+    p.comp_ratio = 8.0f;
+    p.comp_makeup = 12.0f;
+}
 void noStage (vorn::Params&, float) {}
 
 // Largest sample-to-sample step of the chain's output for a 200 Hz tone,
@@ -423,8 +457,7 @@ TEST (FxChainSwitching, StagesFadeInAndOutWithoutClicks)
         const char* name;
         void (*setup) (vorn::Params&, float);
     };
-    const Case cases[] = { { "chorus", chorusOn }, { "phaser", phaserOn }, { "delay", delayOn },
-                           { "reverb", reverbOn }, { "eq", eqOn }, { "compressor", compOn } };
+    const Case cases[] = { { "chorus", chorusOn }, { "phaser", phaserOn }, { "delay", delayOn }, { "reverb", reverbOn }, { "eq", eqOn }, { "compressor", compOn } };
     for (const Case& c : cases)
     {
         // The steepest the tone gets with the stage steadily on or off.

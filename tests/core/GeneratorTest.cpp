@@ -7,9 +7,9 @@
 
 #include <map>
 
+using vorn::randomisePattern;
 using vorn::SeqPattern;
 using vorn::SeqRandom;
-using vorn::randomisePattern;
 using vorn::varyPattern;
 
 namespace {
@@ -60,8 +60,15 @@ TEST (Generator, XorshiftDraws)
 
 TEST (Generator, Chances)
 {
-    const struct { float d, note, rest; } cases[] = {
-        { 0.7f, 0.79f, 0.65f }, { 0.0f, 0.3f, 1.0f }, { 1.0f, 1.0f, 0.5f }, { -0.5f, 0.3f, 1.0f }, { 3.0f, 1.0f, 0.5f },
+    const struct
+    {
+        float d, note, rest;
+    } cases[] = {
+        { 0.7f, 0.79f, 0.65f },
+        { 0.0f, 0.3f, 1.0f },
+        { 1.0f, 1.0f, 0.5f },
+        { -0.5f, 0.3f, 1.0f },
+        { 3.0f, 1.0f, 0.5f },
     };
     for (const auto& c : cases)
     {
@@ -154,7 +161,7 @@ TEST (Generator, RandomiseShape)
                 ASSERT_EQ (p.len, in.len);
                 for (int k = 0; k < vorn::kSeqSteps; ++k)
                 {
-                    ASSERT_EQ (p.steps[k].mod, in.steps[k].mod);                  // the lane is kept
+                    ASSERT_EQ (p.steps[k].mod, in.steps[k].mod); // the lane is kept
                     ASSERT_TRUE (p.steps[k].gate >= 0 && p.steps[k].gate <= 2);
                     ASSERT_TRUE (p.steps[k].note >= 0 && p.steps[k].note <= 12);
                     ASSERT_TRUE (p.steps[k].oct >= 0 && p.steps[k].oct <= 2);
@@ -299,7 +306,7 @@ TEST (Generator, VaryTurnsRestsIntoNotes)
             if (p.steps[k] != rests.steps[k])
             {
                 EXPECT_EQ (p.steps[k].gate, vorn::kGateNote);
-                EXPECT_EQ (p.steps[k].acc, 1);  // accent, slide and mod stay
+                EXPECT_EQ (p.steps[k].acc, 1); // accent, slide and mod stay
                 EXPECT_EQ (p.steps[k].mod, 33);
             }
     }

@@ -1,5 +1,5 @@
-#include "engine/filters/FilterSection.h"
 #include "engine/dsp/FilterTables.h"
+#include "engine/filters/FilterSection.h"
 #include "support/FilterProbe.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +28,10 @@ struct LadderRig
         return section.process (x, 0);
     }
 
-    std::vector<float> run (const std::vector<float>& in) { return mapSamples (in, [this] (float x) { return (*this) (x); }); }
+    std::vector<float> run (const std::vector<float>& in)
+    {
+        return mapSamples (in, [this] (float x) { return (*this) (x); });
+    }
 };
 
 vorn::Params ladderPatch (float cutoff, float res)
@@ -114,8 +117,7 @@ TEST_F (LadderFilterTest, InputDriveLevelIsMatchedAcrossDriveAndSaturation)
     // through the ladder at 1 kHz and resonance 0.3; on that signal the
     // output level stays within half a dB of the undriven ladder.
     const auto in = saw (110.0, 48000.0, 0.7f, 48000, 1500.0);
-    auto level = [&in] (float driveDb, float sat)
-    {
+    auto level = [&in] (float driveDb, float sat) {
         vorn::Params p = ladderPatch (1000.0f, 0.3f);
         p.f_input = driveDb;
         p.f_stage_sat = sat;
@@ -136,8 +138,7 @@ TEST_F (LadderFilterTest, InputDriveLevelIsMatchedAcrossDriveAndSaturation)
 TEST_F (LadderFilterTest, InputDriveAndSaturationColourTheSound)
 {
     const auto in = sine (200.0, 48000.0, 0.5f, 24000);
-    auto thirdHarmonic = [&in] (float driveDb, float sat)
-    {
+    auto thirdHarmonic = [&in] (float driveDb, float sat) {
         vorn::Params p = ladderPatch (5000.0f, 0.0f);
         p.f_input = driveDb;
         p.f_stage_sat = sat;

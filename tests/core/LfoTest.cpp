@@ -142,17 +142,22 @@ TEST (Lfo, FreeRatesByZeroCrossings)
 
 TEST (Lfo, TempoSyncFollowsTheBeatLengths)
 {
-    const struct { float tempo; int sync; double hz; } cases[] = {
-        { 120.0f, 7, 2.0 },                    // 1/4: one cycle per 0.5 s
-        { 120.0f, 8, 4.0 },                    // 1/8
-        { 120.0f, 5, 0.5 },                    // 1 bar
+    const struct
+    {
+        float tempo;
+        int sync;
+        double hz;
+    } cases[] = {
+        { 120.0f, 7, 2.0 },                             // 1/4: one cycle per 0.5 s
+        { 120.0f, 8, 4.0 },                             // 1/8
+        { 120.0f, 5, 0.5 },                             // 1 bar
         { 90.0f, 13, 1.0 / (1.0 / 3.0 * 60.0 / 90.0) }, // 1/8T
         { 140.0f, 15, 1.0 / (1.5 * 60.0 / 140.0) },     // 1/4.
         { 174.0f, 10, 1.0 / (0.125 * 60.0 / 174.0) },   // 1/32
-        { 10.0f, 7, 1.0 / 3.0 },               // below 20 BPM counts as 20
-        { 20.0f, 6, 1.0 / 6.0 },               // 1/2 at the floor
-        { 120.0f, 17, 1.0 / (0.375 * 0.5) },   // 1/16.
-        { 120.0f, 40, 1.0 / (0.375 * 0.5) },   // above the last choice acts as 1/16.
+        { 10.0f, 7, 1.0 / 3.0 },                        // below 20 BPM counts as 20
+        { 20.0f, 6, 1.0 / 6.0 },                        // 1/2 at the floor
+        { 120.0f, 17, 1.0 / (0.375 * 0.5) },            // 1/16.
+        { 120.0f, 40, 1.0 / (0.375 * 0.5) },            // above the last choice acts as 1/16.
     };
     for (const auto& c : cases)
     {
@@ -208,9 +213,17 @@ TEST (Lfo, RateDestinationScalesUpToSixteenTimes)
 
 TEST (Lfo, DepthAndItsDestinationAreClamped)
 {
-    const struct { float depth, mod, peak; } cases[] = {
-        { 1.0f, 0.0f, 1.0f }, { 0.5f, 0.0f, 0.5f }, { 0.0f, 0.0f, 0.0f }, { 0.0f, 0.5f, 0.5f },
-        { 0.8f, 0.5f, 1.0f }, { 0.3f, -0.5f, 0.0f }, { 0.5f, -0.25f, 0.25f },
+    const struct
+    {
+        float depth, mod, peak;
+    } cases[] = {
+        { 1.0f, 0.0f, 1.0f },
+        { 0.5f, 0.0f, 0.5f },
+        { 0.0f, 0.0f, 0.0f },
+        { 0.0f, 0.5f, 0.5f },
+        { 0.8f, 0.5f, 1.0f },
+        { 0.3f, -0.5f, 0.0f },
+        { 0.5f, -0.25f, 0.25f },
     };
     for (const auto& c : cases)
     {

@@ -123,9 +123,9 @@ TEST (MidiExport, SixteenNotesRawBytes)
     const std::vector<std::uint8_t> start { 0x00, 0xFF, 0x03, 12, 'V', 'o', 'r', 'n', 'S', 'y', 'n', 't', 'h', ' ', 'A', '1',
                                             0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,
                                             0x00, 0xFF, 0x58, 0x04, 4, 2, 24, 8,
-                                            0x00, 0x90, 36, 90,          // note-on at tick 0
-                                            0x81, 0x40, 0x80, 36, 0,     // note-off 192 ticks later
-                                            0x30, 0x90, 36, 90 };        // next note-on at 240
+                                            0x00, 0x90, 36, 90,      // note-on at tick 0
+                                            0x81, 0x40, 0x80, 36, 0, // note-off 192 ticks later
+                                            0x30, 0x90, 36, 90 };    // next note-on at 240
     ASSERT_TRUE (std::equal (start.begin(), start.end(), bytes.begin() + 22));
     // End of track at tick 3840 closes the file.
     const std::vector<std::uint8_t> tail { 0x30, 0xFF, 0x2F, 0x00 };
@@ -151,7 +151,12 @@ TEST (MidiExport, SixteenNotesRawBytes)
 
 TEST (MidiExport, NoteLengths)
 {
-    const struct { const char* text; float gate, swing; std::vector<ExportNote> notes; } cases[] = {
+    const struct
+    {
+        const char* text;
+        float gate, swing;
+        std::vector<ExportNote> notes;
+    } cases[] = {
         // A note over two ties at gate 0.8: 2.8 steps.
         { "C = = _", 0.8f, 0.0f, { { 0.0, 0.7, 36, 90 } } },
         // A slide into another pitch overlaps the next note by a sixty-fourth.
@@ -194,11 +199,19 @@ TEST (MidiExport, SlideOverlapTicksAndOrder)
     const auto n = notesOf (f);
     ASSERT_EQ (n.size(), 4u);
     // The overlapping note-on (tick 240) comes before the first note's note-off (tick 300).
-    EXPECT_EQ (n[0].tick, 0);   EXPECT_EQ (n[0].status, 0x90); EXPECT_EQ (n[0].data[0], 36);
-    EXPECT_EQ (n[1].tick, 240); EXPECT_EQ (n[1].status, 0x90); EXPECT_EQ (n[1].data[0], 38);
+    EXPECT_EQ (n[0].tick, 0);
+    EXPECT_EQ (n[0].status, 0x90);
+    EXPECT_EQ (n[0].data[0], 36);
+    EXPECT_EQ (n[1].tick, 240);
+    EXPECT_EQ (n[1].status, 0x90);
+    EXPECT_EQ (n[1].data[0], 38);
     EXPECT_TRUE (n[1].usedRunningStatus);
-    EXPECT_EQ (n[2].tick, 300); EXPECT_EQ (n[2].status, 0x80); EXPECT_EQ (n[2].data[0], 36);
-    EXPECT_EQ (n[3].tick, 432); EXPECT_EQ (n[3].status, 0x80); EXPECT_EQ (n[3].data[0], 38);
+    EXPECT_EQ (n[2].tick, 300);
+    EXPECT_EQ (n[2].status, 0x80);
+    EXPECT_EQ (n[2].data[0], 36);
+    EXPECT_EQ (n[3].tick, 432);
+    EXPECT_EQ (n[3].status, 0x80);
+    EXPECT_EQ (n[3].data[0], 38);
 }
 
 TEST (MidiExport, NoteOffBeforeNoteOnAtOneTick)
@@ -215,7 +228,11 @@ TEST (MidiExport, NoteOffBeforeNoteOnAtOneTick)
 
 TEST (MidiExport, Velocities)
 {
-    const struct { int accVel; int plain; } cases[] = { { 110, 90 }, { 1, 1 }, { 2, 1 }, { 50, 49 }, { 91, 90 }, { 127, 90 }, { -5, 1 } };
+    const struct
+    {
+        int accVel;
+        int plain;
+    } cases[] = { { 110, 90 }, { 1, 1 }, { 2, 1 }, { 50, 49 }, { 91, 90 }, { 127, 90 }, { -5, 1 } };
     for (const auto& c : cases)
     {
         auto s = settings();
@@ -231,8 +248,8 @@ TEST (MidiExport, PitchesFollowScaleRootAndTransposition)
 {
     MidiExportSettings s = settings();
     s.root = 0;
-    s.scale = 2;      // Minor
-    s.transpose = 2;  // a held D
+    s.scale = 2;     // Minor
+    s.transpose = 2; // a held D
     const auto notes = vorn::exportNotes ({ seqPattern ("C E") }, s);
     ASSERT_EQ (notes.size(), 2u);
     EXPECT_EQ (notes[0].pitch, 38);
@@ -277,9 +294,12 @@ TEST (MidiExport, RestsOnlyGiveMetaEventsAndEndOfTrack)
 
 TEST (MidiExport, TempoField)
 {
-    const struct { double bpm; long micros; } cases[] = {
-        { 120.0, 500000 }, { 140.0, 428571 }, { 60.0, 1000000 }, { 3.6, 16666667 },
-        { 3.0, 0xFFFFFF }, { 1.0, 0xFFFFFF }, { 0.0, 0xFFFFFF }, { -20.0, 0xFFFFFF }, // the field's 24 bits cap slow tempi
+    const struct
+    {
+        double bpm;
+        long micros;
+    } cases[] = {
+        { 120.0, 500000 }, { 140.0, 428571 }, { 60.0, 1000000 }, { 3.6, 16666667 }, { 3.0, 0xFFFFFF }, { 1.0, 0xFFFFFF }, { 0.0, 0xFFFFFF }, { -20.0, 0xFFFFFF }, // the field's 24 bits cap slow tempi
     };
     for (const auto& c : cases)
     {

@@ -63,14 +63,10 @@ TEST (ModMatrix, SumsPerDestination)
         { "full amount", { { 16, 1, 1.0f } }, { { 1, -0.5f } } },
         { "two slots add", { { 13, 19, 1.0f }, { 1, 19, 1.0f } }, { { 19, 1.5f } } },
         { "opposite slots cancel", { { 9, 22, 0.5f }, { 9, 22, -0.5f } }, {} },
-        { "several destinations", { { 1, 26, 0.5f }, { 2, 10, 1.0f }, { 8, 80, -1.0f }, { 24, 45, 1.0f } },
-          { { 26, 0.125f }, { 10, -0.75f }, { 80, -0.2f }, { 45, 0.25f } } },
-        { "inactive slots ignored", { { 0, 19, 1.0f }, { 25, 19, 1.0f }, { 13, 0, 1.0f }, { 13, 81, 1.0f },
-                                      { 13, 19, 0.0f }, { 11, 33, 1.0f } },
-          { { 33, 0.4f } } },
+        { "several destinations", { { 1, 26, 0.5f }, { 2, 10, 1.0f }, { 8, 80, -1.0f }, { 24, 45, 1.0f } }, { { 26, 0.125f }, { 10, -0.75f }, { 80, -0.2f }, { 45, 0.25f } } },
+        { "inactive slots ignored", { { 0, 19, 1.0f }, { 25, 19, 1.0f }, { 13, 0, 1.0f }, { 13, 81, 1.0f }, { 13, 19, 0.0f }, { 11, 33, 1.0f } }, { { 33, 0.4f } } },
         { "NaN amount adds nothing", { { 13, 19, nan }, { 1, 19, 1.0f } }, { { 19, 0.5f } } },
-        { "amounts beyond the range act as the ends", { { 13, 19, 2.0f }, { 13, 20, -std::numeric_limits<float>::infinity() } },
-          { { 19, 1.0f }, { 20, -1.0f } } },
+        { "amounts beyond the range act as the ends", { { 13, 19, 2.0f }, { 13, 20, -std::numeric_limits<float>::infinity() } }, { { 19, 1.0f }, { 20, -1.0f } } },
     };
     const Sources src;
     for (const auto& c : cases)
@@ -93,8 +89,7 @@ TEST (ModMatrix, SumsPerDestination)
 
 TEST (ModMatrix, FirstPassSumsOnlyModulatorAndEffectDestinations)
 {
-    const Matrix matrix { { 13, 19, 1.0f }, { 13, 24, 1.0f }, { 9, 25, 1.0f }, { 9, 36, 0.5f }, { 13, 44, 1.0f },
-                          { 1, 45, 1.0f }, { 11, 32, -1.0f } };
+    const Matrix matrix { { 13, 19, 1.0f }, { 13, 24, 1.0f }, { 9, 25, 1.0f }, { 9, 36, 0.5f }, { 13, 44, 1.0f }, { 1, 45, 1.0f }, { 11, 32, -1.0f } };
     const Sources src;
     ModMatrix m;
     m.set (matrix.slots);
@@ -115,13 +110,14 @@ TEST (ModMatrix, FirstPassSumsOnlyModulatorAndEffectDestinations)
 TEST (ModMatrix, UsedFlagsMarkExactlyTheSourcesOfActiveSlots)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const Matrix matrix { { 1, 19, 0.3f }, { 11, 1, 1.0f }, { 11, 2, -1.0f }, { 24, 80, 0.1f },
-                          { 5, 19, 0.0f },  // amount 0
-                          { 6, 0, 1.0f },   // no destination
-                          { 7, 81, 1.0f },  // past the last destination
-                          { 25, 19, 1.0f }, { -1, 19, 1.0f }, { 0, 19, 1.0f },
+    const Matrix matrix { { 1, 19, 0.3f }, { 11, 1, 1.0f }, { 11, 2, -1.0f }, { 24, 80, 0.1f }, { 5, 19, 0.0f }, // amount 0
+                          { 6, 0, 1.0f },                                                                        // no destination
+                          { 7, 81, 1.0f },                                                                       // past the last destination
+                          { 25, 19, 1.0f },
+                          { -1, 19, 1.0f },
+                          { 0, 19, 1.0f },
                           { 12, 19, -0.0f }, // negative zero is zero
-                          { 3, 22, nan } }; // NaN is not 0: active, contributes nothing
+                          { 3, 22, nan } };  // NaN is not 0: active, contributes nothing
     ModMatrix m;
     m.set (matrix.slots);
     EXPECT_EQ (m.numSlots, 5);

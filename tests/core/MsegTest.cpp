@@ -83,7 +83,12 @@ TEST (Mseg, StagesShareTheLengthAtCommonRates)
 
 TEST (Mseg, StageTimesAreRelativeWeights)
 {
-    const struct { std::vector<float> times; float length; std::vector<double> ends; } cases[] = {
+    const struct
+    {
+        std::vector<float> times;
+        float length;
+        std::vector<double> ends;
+    } cases[] = {
         { { 0.5f, 1.0f }, 3.0f, { 1.0, 3.0 } },
         { { 0.25f, 0.5f, 1.0f }, 1.75f, { 0.25, 0.75, 1.75 } },
         { { 1.0f, 1.0f, 1.0f }, 0.3f, { 0.1, 0.2, 0.3 } },
@@ -130,7 +135,14 @@ TEST (Mseg, SustainStageHoldsUntilRelease)
 
 TEST (Mseg, SustainStageEdgeCases)
 {
-    const struct { const char* name; int sus; int loop; long releaseAt; bool holds; } cases[] = {
+    const struct
+    {
+        const char* name;
+        int sus;
+        int loop;
+        long releaseAt;
+        bool holds;
+    } cases[] = {
         { "above the stage count", 5, 0, -1, false },
         { "released before reaching it", 2, 0, 2400, false },
         { "with loop", 2, 1, -1, false },
@@ -240,12 +252,17 @@ TEST (Mseg, BipolarSpansMinusOneToOne)
 
 TEST (Mseg, SyncedLengthFollowsTheTempo)
 {
-    const struct { float tempo; int sync; double seconds; } cases[] = {
-        { 120.0f, 5, 2.0 },          // 1 bar
-        { 120.0f, 7, 0.5 },          // 1/4
+    const struct
+    {
+        float tempo;
+        int sync;
+        double seconds;
+    } cases[] = {
+        { 120.0f, 5, 2.0 },              // 1 bar
+        { 120.0f, 7, 0.5 },              // 1/4
         { 150.0f, 12, 2.0 / 3.0 * 0.4 }, // 1/4T
-        { 10.0f, 5, 12.0 },          // below 20 BPM counts as 20
-        { 120.0f, 40, 0.1875 },      // above the last choice acts as 1/16.
+        { 10.0f, 5, 12.0 },              // below 20 BPM counts as 20
+        { 120.0f, 40, 0.1875 },          // above the last choice acts as 1/16.
     };
     for (const auto& c : cases)
     {
@@ -324,7 +341,14 @@ TEST (Mseg, VeryLongStagesStillMoveAtHighSampleRates)
 TEST (Mseg, OutOfRangeSettingsStayBoundedAndFinish)
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
-    const struct { const char* name; int stages; float len; float time; int sus; } cases[] = {
+    const struct
+    {
+        const char* name;
+        int stages;
+        float len;
+        float time;
+        int sus;
+    } cases[] = {
         { "no stages counts as one", 0, 0.01f, 0.25f, 0 },
         { "too many stages count as 16", 40, 0.01f, 0.25f, 0 },
         { "zero length", 4, 0.0f, 0.25f, 0 },

@@ -211,7 +211,11 @@ TEST_F (NoteHandlerTest, TheHeldKeyStackKeepsTheNewestSixteen)
 
 TEST_F (NoteHandlerTest, ControllersFeedTheRuntimeFields)
 {
-    const struct { int data1, data2; float bend; } bends[] = { { 0, 0, -1.0f }, { 127, 127, 8191.0f / 8192.0f }, { 0, 64, 0.0f } };
+    const struct
+    {
+        int data1, data2;
+        float bend;
+    } bends[] = { { 0, 0, -1.0f }, { 127, 127, 8191.0f / 8192.0f }, { 0, 64, 0.0f } };
     for (const auto& b : bends)
     {
         rig.message ({ 0xe3, std::uint8_t (b.data1), std::uint8_t (b.data2) }, 0);
@@ -249,7 +253,13 @@ TEST_F (NoteHandlerTest, AllNotesOffForgetsTheMonoNoteStack)
 TEST_F (NoteHandlerTest, ShortTruncatedAndUnknownMessagesAreHarmless)
 {
     const std::vector<std::vector<std::uint8_t>> junk {
-        {}, { 0x90 }, { 0x90, 60 }, { 0xff, 0xff, 0xff }, { 0xf0, 1, 2, 3, 0xf7 }, { 0x9f, 0xff, 0xff }, { 0xb0, 64 },
+        {},
+        { 0x90 },
+        { 0x90, 60 },
+        { 0xff, 0xff, 0xff },
+        { 0xf0, 1, 2, 3, 0xf7 },
+        { 0x9f, 0xff, 0xff },
+        { 0xb0, 64 },
     };
     for (const auto& m : junk)
         EXPECT_EQ (rig.notes.handle (m.empty() ? nullptr : m.data(), int (m.size())), -1);

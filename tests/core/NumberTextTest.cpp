@@ -10,7 +10,12 @@ using vornparams::NumberText;
 TEST (NumberText, ReadsNumbersAndRefusesWhatIsNotFinite)
 {
     using Kind = NumberText::Kind;
-    const struct { const char* text; Kind kind; double value; } cases[] = {
+    const struct
+    {
+        const char* text;
+        Kind kind;
+        double value;
+    } cases[] = {
         { "0.5", Kind::number, 0.5 },
         { "  -12.25", Kind::number, -12.25 },
         { "+3", Kind::number, 3.0 },
@@ -19,22 +24,22 @@ TEST (NumberText, ReadsNumbersAndRefusesWhatIsNotFinite)
         { "12 Hz", Kind::number, 12.0 },
         { "7.", Kind::number, 7.0 },
         { ".5", Kind::number, 0.5 },
-        { "3e", Kind::number, 3.0 },           // an exponent without digits is not one
-        { "1e-400", Kind::number, 0.0 },       // below any float: as good as zero
-        { "1e-42", Kind::number, 0.0 },        // a float denormal: no parameter holds one
+        { "3e", Kind::number, 3.0 },     // an exponent without digits is not one
+        { "1e-400", Kind::number, 0.0 }, // below any float: as good as zero
+        { "1e-42", Kind::number, 0.0 },  // a float denormal: no parameter holds one
         { "nan", Kind::notFinite, 0.0 },
         { "NaN", Kind::notFinite, 0.0 },
         { "-nan(0x7)", Kind::notFinite, 0.0 },
         { "inf", Kind::notFinite, 0.0 },
         { "-Infinity", Kind::notFinite, 0.0 },
         { "1e999", Kind::notFinite, 0.0 },
-        { "1e39", Kind::notFinite, 0.0 },      // finite as a double, infinite as a float
+        { "1e39", Kind::notFinite, 0.0 }, // finite as a double, infinite as a float
         { "", Kind::none, 0.0 },
         { "   ", Kind::none, 0.0 },
         { "abc", Kind::none, 0.0 },
         { "-", Kind::none, 0.0 },
         { ".", Kind::none, 0.0 },
-        { "0x10", Kind::number, 0.0 },         // decimal only: "0", then garbage
+        { "0x10", Kind::number, 0.0 }, // decimal only: "0", then garbage
     };
     for (const auto& c : cases)
     {

@@ -1,5 +1,5 @@
-#include "processor/core/OfflineRender.h"
 #include "presets/FactoryPatches.h"
+#include "processor/core/OfflineRender.h"
 #include "sequencer/SeqText.h"
 
 #include "support/CaseName.h"
@@ -79,9 +79,9 @@ INSTANTIATE_TEST_SUITE_P (Lengths, OfflineRenderSteps,
 TEST (OfflineRender, PlanAtTheUsualRate)
 {
     const auto plan = vorn::planOfflineRender (jobOf ({ vorn::SeqPattern() }));
-    EXPECT_EQ (plan.patternSamples, 88200);  // 4 beats
-    EXPECT_EQ (plan.tailLimit, 176400);      // 4 s
-    EXPECT_EQ (plan.silenceLimit, 4410);     // 0.1 s
+    EXPECT_EQ (plan.patternSamples, 88200); // 4 beats
+    EXPECT_EQ (plan.tailLimit, 176400);     // 4 s
+    EXPECT_EQ (plan.silenceLimit, 4410);    // 0.1 s
 
     auto slow = jobOf ({ vorn::SeqPattern() });
     slow.sound.seq_rate = 9; // out of range: the slowest rate that exists (1/12 beat per step)

@@ -16,8 +16,7 @@ std::vector<float> throughIdentity (const std::vector<float>& in, std::vector<fl
     Rings rings;
     std::vector<float> out (in.size());
     for (size_t i = 0; i < in.size(); ++i)
-        out[i] = rings.process (in[i], [doubled] (float v)
-        {
+        out[i] = rings.process (in[i], [doubled] (float v) {
             if (doubled != nullptr)
                 doubled->push_back (v);
             return v;
@@ -63,23 +62,36 @@ TEST (Oversampling, DryCopyFromTheInputRingLinesUpWithTheProcessedPath)
 
 TEST (Oversampling, PassbandIsFlat)
 {
-    struct Case { const char* filter; double rate; double f; double maxDeviationDb; };
+    struct Case
+    {
+        const char* filter;
+        double rate;
+        double f;
+        double maxDeviationDb;
+    };
     const Case cases[] = {
-        { "47", 48000.0, 50.0, 0.02 },   { "47", 48000.0, 1000.0, 0.02 }, { "47", 48000.0, 8000.0, 0.02 },
-        { "47", 48000.0, 15000.0, 0.02 }, { "47", 48000.0, 18000.0, 0.02 }, { "47", 48000.0, 20000.0, 0.3 },
-        { "47", 44100.0, 16000.0, 0.02 }, { "47", 96000.0, 20000.0, 0.02 },
+        { "47", 48000.0, 50.0, 0.02 },
+        { "47", 48000.0, 1000.0, 0.02 },
+        { "47", 48000.0, 8000.0, 0.02 },
+        { "47", 48000.0, 15000.0, 0.02 },
+        { "47", 48000.0, 18000.0, 0.02 },
+        { "47", 48000.0, 20000.0, 0.3 },
+        { "47", 44100.0, 16000.0, 0.02 },
+        { "47", 96000.0, 20000.0, 0.02 },
         // The 23-tap filter runs on the doubled rate, where the audio band is
         // at most a quarter of its input rate.
-        { "23", 96000.0, 100.0, 0.02 },   { "23", 96000.0, 5000.0, 0.02 }, { "23", 96000.0, 12000.0, 0.02 },
-        { "23", 96000.0, 20000.0, 0.02 }, { "23", 88200.0, 20000.0, 0.05 },
+        { "23", 96000.0, 100.0, 0.02 },
+        { "23", 96000.0, 5000.0, 0.02 },
+        { "23", 96000.0, 12000.0, 0.02 },
+        { "23", 96000.0, 20000.0, 0.02 },
+        { "23", 88200.0, 20000.0, 0.05 },
     };
     for (const auto& c : cases)
     {
         const bool isLong = c.filter[0] == '4';
         vorn::HalfBandOversampler longRings;
         vorn::ShortHalfBandOversampler shortRings;
-        auto f = [&] (float x)
-        {
+        auto f = [&] (float x) {
             auto identity = [] (float v) { return v; };
             return isLong ? longRings.process (x, identity) : shortRings.process (x, identity);
         };
@@ -92,10 +104,21 @@ TEST (Oversampling, ImagesAndFoldedComponentsAreRejected)
 {
     // Upsampling: a tone at f leaves an image at rate - f in the doubled-rate
     // stream. Decimation: a doubled-rate tone at rate - f would fold onto f.
-    struct Case { const char* filter; double f; double minRejectionDb; };
+    struct Case
+    {
+        const char* filter;
+        double f;
+        double minRejectionDb;
+    };
     const Case cases[] = {
-        { "47", 1000.0, 100.0 }, { "47", 5000.0, 90.0 }, { "47", 10000.0, 88.0 }, { "47", 15000.0, 77.0 }, { "47", 18000.0, 75.0 },
-        { "23", 1000.0, 85.0 },  { "23", 5000.0, 80.0 }, { "23", 10000.0, 78.0 },
+        { "47", 1000.0, 100.0 },
+        { "47", 5000.0, 90.0 },
+        { "47", 10000.0, 88.0 },
+        { "47", 15000.0, 77.0 },
+        { "47", 18000.0, 75.0 },
+        { "23", 1000.0, 85.0 },
+        { "23", 5000.0, 80.0 },
+        { "23", 10000.0, 78.0 },
     };
     const double rate = 48000.0;
     for (const auto& c : cases)
@@ -108,7 +131,7 @@ TEST (Oversampling, ImagesAndFoldedComponentsAreRejected)
         else
             throughIdentity<vorn::ShortHalfBandOversampler> (in, &doubled);
         const double image = magnitudeAt (doubled, rate - c.f, 2.0 * rate, 8192)
-                           / magnitudeAt (doubled, c.f, 2.0 * rate, 8192);
+            / magnitudeAt (doubled, c.f, 2.0 * rate, 8192);
         EXPECT_LT (toDb (image), -c.minRejectionDb) << c.filter << " taps, image of " << c.f << " Hz";
 
         size_t m = 0;

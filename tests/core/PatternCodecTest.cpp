@@ -21,15 +21,20 @@ TEST (PatternCodec, StepFieldWritesAllSixteenSteps)
 
 TEST (PatternCodec, ReadStepFieldTable)
 {
-    const struct { SeqField field; const char* text; std::vector<int> expected; } cases[] = {
+    const struct
+    {
+        SeqField field;
+        const char* text;
+        std::vector<int> expected;
+    } cases[] = {
         { SeqField::note, "1 2 3 4 5 6 7 8 9 10 11 12 0 1 2 3 4 5 6 7", { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 0, 1, 2, 3 } },
-        { SeqField::note, "5 6 7", { 5, 6, 7, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9 } },     // the rest keep their value
+        { SeqField::note, "5 6 7", { 5, 6, 7, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9 } }, // the rest keep their value
         { SeqField::note, "15 -1", { 12, 0, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9 } },
         { SeqField::mod, "-4 -400 400 +7", { -4, -100, 100, 7, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9 } },
-        { SeqField::oct, "2  2", { 2, 0, 2, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9 } },        // two blanks: an empty item reads 0
-        { SeqField::oct, "", { 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9 } },             // no items
+        { SeqField::oct, "2  2", { 2, 0, 2, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9 } }, // two blanks: an empty item reads 0
+        { SeqField::oct, "", { 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9 } },     // no items
         { SeqField::gate, "abc 2x 1.9 \t2 - 99999999999999999999", { 0, 2, 1, 2, 0, 2, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9 } },
-        { SeqField::acc, "1 ", { 1, 0, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9 } },            // trailing blank: one more item
+        { SeqField::acc, "1 ", { 1, 0, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9 } }, // trailing blank: one more item
         { SeqField::slide, "-99999999999999999999 1", { 0, 1, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9, 9 } },
     };
     for (const auto& c : cases)
@@ -59,10 +64,26 @@ TEST (PatternCodec, StepFieldRoundTrip)
 
 TEST (PatternCodec, ReadLeadingInt)
 {
-    const struct { const char* text; int value; } cases[] = {
-        { "42", 42 }, { "-17", -17 }, { "+5", 5 }, { "  12", 12 }, { "7abc", 7 }, { "abc", 0 }, { "", 0 },
-        { "-", 0 }, { "--3", 0 }, { "3.9", 3 }, { "2147483647", INT_MAX }, { "2147483648", INT_MAX },
-        { "-2147483648", INT_MIN }, { "-99999999999999999999999", INT_MIN }, { "0x1F", 0 },
+    const struct
+    {
+        const char* text;
+        int value;
+    } cases[] = {
+        { "42", 42 },
+        { "-17", -17 },
+        { "+5", 5 },
+        { "  12", 12 },
+        { "7abc", 7 },
+        { "abc", 0 },
+        { "", 0 },
+        { "-", 0 },
+        { "--3", 0 },
+        { "3.9", 3 },
+        { "2147483647", INT_MAX },
+        { "2147483648", INT_MAX },
+        { "-2147483648", INT_MIN },
+        { "-99999999999999999999999", INT_MIN },
+        { "0x1F", 0 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (vorn::readLeadingInt (c.text), c.value) << '"' << c.text << '"';
@@ -74,13 +95,17 @@ TEST (PatternCodec, ChainText)
     EXPECT_EQ (vorn::chainText (chain, 4), "0 5 31 12");
     EXPECT_EQ (vorn::chainText (chain, 0), "");
 
-    const struct { const char* text; std::vector<int> entries; } cases[] = {
+    const struct
+    {
+        const char* text;
+        std::vector<int> entries;
+    } cases[] = {
         { "0 5 31 12", { 0, 5, 31, 12 } },
         { "", {} },
         { "40 -3", { 31, 0 } },
-        { "1  2   3", { 1, 2, 3 } },            // empty items add no entry
+        { "1  2   3", { 1, 2, 3 } }, // empty items add no entry
         { " 7 ", { 7 } },
-        { "x 4", { 0, 4 } },                    // an item without digits reads 0
+        { "x 4", { 0, 4 } }, // an item without digits reads 0
         { "1 2 3 4 5 6 7 8 9 10 11 12 13 14 15 16 17 18 19 20", { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16 } },
     };
     for (const auto& c : cases)

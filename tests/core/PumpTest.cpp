@@ -21,7 +21,7 @@ vorn::Params pumpPatch (int source)
     vorn::Params p;
     p.pump_on = 1;
     p.pump_src = source;
-    p.pump_rate = 0;      // 1/4
+    p.pump_rate = 0; // 1/4
     p.pump_depth = 1.0f;
     p.pump_release = 0.5f;
     p.pump_attack = 0.002f;
@@ -101,8 +101,7 @@ TEST (Pump, OwnClockAt120BpmDucksEveryHalfSecondWhateverTheBlocks)
 
     // The clock adds up block lengths in beats, so a duck may start one
     // sample apart between the two, never more, and never drifts.
-    auto duckStarts = [] (const std::vector<float>& x)
-    {
+    auto duckStarts = [] (const std::vector<float>& x) {
         std::vector<size_t> starts;
         for (size_t i = 1; i < x.size(); ++i)
             if (x[i] < 0.5f && x[i - 1] >= 0.5f)
@@ -148,7 +147,7 @@ TEST (Pump, KickHitDucksFromTheOnsetAndNotBefore)
 
     // Before any kick: no duck at all.
     pump.apply (l.data(), r.data(), int (n), 0.0, kBeatsPerSample, p, kRate, nullptr, 0, curve.data(), nullptr, 0);
-    EXPECT_EQ (peak (l) , 1.0);
+    EXPECT_EQ (peak (l), 1.0);
     EXPECT_GT (*std::min_element (l.begin(), l.end()), 0.9999f);
 
     // A kick at sample 100 of the next block.
@@ -176,8 +175,8 @@ TEST (Pump, SidechainLevelShapedByTheCurve)
     };
     const Case cases[] = {
         { 0.0f, 0.25f, 0.75f },
-        { 1.0f, 0.25f, 1.0f - std::pow (0.25f, 0.25f) },   // about 0.29
-        { -1.0f, 0.25f, 1.0f - std::pow (0.25f, 4.0f) },   // about 0.996
+        { 1.0f, 0.25f, 1.0f - std::pow (0.25f, 0.25f) }, // about 0.29
+        { -1.0f, 0.25f, 1.0f - std::pow (0.25f, 4.0f) }, // about 0.996
         { 0.0f, 1.0f, 0.0f },
     };
     for (const Case& c : cases)
@@ -202,8 +201,7 @@ TEST (Pump, SidechainDuckFallsWithinAFractionOfAMillisecondAndHoldsTheLastValue)
     // Only the first 480 side-chain values are valid: the rest hold the last.
     pump.apply (l.data(), r.data(), int (n), 0.0, kBeatsPerSample, p, kRate, nullptr, 0, nullptr, sc.data(), 480);
     // At most 0.3 ms from 1 to 0, the corners softened by a 0.3 ms smoother.
-    auto timeBelow = [&l] (float level)
-    {
+    auto timeBelow = [&l] (float level) {
         size_t i = 100;
         while (i < l.size() && l[i] > level)
             ++i;

@@ -43,16 +43,31 @@ const std::map<std::string, const vornparams::ChoiceList*>& listsByName()
 {
     using namespace vornparams;
     static const std::map<std::string, const ChoiceList*> m {
-        { "waveNames", &waveNames() }, { "filterNames", &filterNames() }, { "shapeNames", &shapeNames() },
-        { "syncNames", &syncNames() }, { "startNames", &startNames() }, { "offOn", &offOn() },
-        { "gridNames", &gridNames() }, { "voiceModeNames", &voiceModeNames() }, { "pumpRateNames", &pumpRateNames() },
-        { "seqRateNames", &seqRateNames() }, { "keyNames", &keyNames() }, { "seqScaleNames", &seqScaleNames() },
-        { "seqNoteNames", &seqNoteNames() }, { "seqOctaveNames", &seqOctaveNames() }, { "seqGateNames", &seqGateNames() },
-        { "seqKeyModeNames", &seqKeyModeNames() }, { "phaserStageNames", &phaserStageNames() },
-        { "delayModeNames", &delayModeNames() }, { "delayDivNames", &delayDivNames() },
-        { "reverbTypeNames", &reverbTypeNames() }, { "pumpSourceNames", &pumpSourceNames() },
-        { "ladderSlopeNames", &ladderSlopeNames() }, { "ladderHqNames", &ladderHqNames() },
-        { "srcNames", &srcNames() }, { "dstNames", &dstNames() },
+        { "waveNames", &waveNames() },
+        { "filterNames", &filterNames() },
+        { "shapeNames", &shapeNames() },
+        { "syncNames", &syncNames() },
+        { "startNames", &startNames() },
+        { "offOn", &offOn() },
+        { "gridNames", &gridNames() },
+        { "voiceModeNames", &voiceModeNames() },
+        { "pumpRateNames", &pumpRateNames() },
+        { "seqRateNames", &seqRateNames() },
+        { "keyNames", &keyNames() },
+        { "seqScaleNames", &seqScaleNames() },
+        { "seqNoteNames", &seqNoteNames() },
+        { "seqOctaveNames", &seqOctaveNames() },
+        { "seqGateNames", &seqGateNames() },
+        { "seqKeyModeNames", &seqKeyModeNames() },
+        { "phaserStageNames", &phaserStageNames() },
+        { "delayModeNames", &delayModeNames() },
+        { "delayDivNames", &delayDivNames() },
+        { "reverbTypeNames", &reverbTypeNames() },
+        { "pumpSourceNames", &pumpSourceNames() },
+        { "ladderSlopeNames", &ladderSlopeNames() },
+        { "ladderHqNames", &ladderHqNames() },
+        { "srcNames", &srcNames() },
+        { "dstNames", &dstNames() },
     };
     return m;
 }
@@ -127,11 +142,30 @@ TEST (Registry, PinnedHostIndices)
     vorn::Params p;
     const auto calls = walk (p);
     const std::pair<const char*, int> pinned[] = {
-        { "o1_wave", 0 }, { "o8_pw", 39 }, { "f_cutoff", 45 }, { "ae_a", 54 }, { "e2_r", 69 }, { "l4_uni", 101 },
-        { "m1_stages", 102 }, { "m1_l1", 109 }, { "m1_c8", 132 }, { "m4_c8", 225 }, { "x1_src", 226 },
-        { "x16_amt", 273 }, { "m1_grid", 274 }, { "m1_l9", 276 }, { "m4_c16", 377 }, { "f_mode", 378 },
-        { "o1_pan", 390 }, { "o8_pan", 397 }, { "s1_note", 415 }, { "s16_slide", 494 }, { "s1_mod", 495 },
-        { "s16_mod", 510 }, { "slide_time", 511 }, { "f_drift", 580 },
+        { "o1_wave", 0 },
+        { "o8_pw", 39 },
+        { "f_cutoff", 45 },
+        { "ae_a", 54 },
+        { "e2_r", 69 },
+        { "l4_uni", 101 },
+        { "m1_stages", 102 },
+        { "m1_l1", 109 },
+        { "m1_c8", 132 },
+        { "m4_c8", 225 },
+        { "x1_src", 226 },
+        { "x16_amt", 273 },
+        { "m1_grid", 274 },
+        { "m1_l9", 276 },
+        { "m4_c16", 377 },
+        { "f_mode", 378 },
+        { "o1_pan", 390 },
+        { "o8_pan", 397 },
+        { "s1_note", 415 },
+        { "s16_slide", 494 },
+        { "s1_mod", 495 },
+        { "s16_mod", 510 },
+        { "slide_time", 511 },
+        { "f_drift", 580 },
     };
     for (const auto& [id, index] : pinned)
         EXPECT_EQ (calls[size_t (index)].id, id);
@@ -203,11 +237,16 @@ TEST (Registry, SpecialRangesAndUnitsAreWhereTheyBelong)
     std::set<std::string> cutoff, plain, fine, ratio;
     for (const auto& c : walk (p))
     {
-        if (c.kind != "float") continue;
-        if (c.skew == -1.0f) cutoff.insert (c.id);
-        if (c.unit == vornparams::Unit::plain) plain.insert (c.id);
-        if (c.unit == vornparams::Unit::finePercent) fine.insert (c.id);
-        if (c.unit == vornparams::Unit::ratio) ratio.insert (c.id);
+        if (c.kind != "float")
+            continue;
+        if (c.skew == -1.0f)
+            cutoff.insert (c.id);
+        if (c.unit == vornparams::Unit::plain)
+            plain.insert (c.id);
+        if (c.unit == vornparams::Unit::finePercent)
+            fine.insert (c.id);
+        if (c.unit == vornparams::Unit::ratio)
+            ratio.insert (c.id);
     }
     EXPECT_EQ (cutoff, std::set<std::string> { "f_cutoff" });
     EXPECT_EQ (fine, std::set<std::string> { "f_drift" });

@@ -72,7 +72,10 @@ double decayTime (const Stereo& s, double rate)
         if (db <= -5.0 && db >= -25.0)
         {
             const double t = double (i) / rate;
-            sx += t; sy += db; sxx += t * t; sxy += t * db;
+            sx += t;
+            sy += db;
+            sxx += t * t;
+            sxy += t * db;
             ++count;
         }
     }

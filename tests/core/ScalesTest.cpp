@@ -87,22 +87,27 @@ TEST (Scales, SnapWorkedValues)
     EXPECT_EQ (snapToScale (66, 0, 1), 65); // Major: F sharp down to F
     EXPECT_EQ (snapToScale (62, 0, 9), 63); // Blues: D up to E flat
     EXPECT_EQ (snapToScale (61, 0, 9), 60);
-    EXPECT_EQ (snapToScale (1, 0, 1), 0);   // between C and D: down wins
-    EXPECT_EQ (snapToScale (-2, 0, 7), -3); // not clamped at the edge
+    EXPECT_EQ (snapToScale (1, 0, 1), 0);                        // between C and D: down wins
+    EXPECT_EQ (snapToScale (-2, 0, 7), -3);                      // not clamped at the edge
     EXPECT_EQ (snapToScale (41, 14, 1), snapToScale (41, 2, 1)); // only the root's pitch class counts
 }
 
 TEST (Scales, ScaledPitchWorkedValues)
 {
-    const struct { int note, transpose, root, scale; bool chromatic; int expected; } cases[] = {
-        { 40, 0, 0, 2, false, 39 },   // Minor snaps E to E flat
-        { 36, 2, 0, 2, false, 38 },   // held D: one degree up
+    const struct
+    {
+        int note, transpose, root, scale;
+        bool chromatic;
+        int expected;
+    } cases[] = {
+        { 40, 0, 0, 2, false, 39 }, // Minor snaps E to E flat
+        { 36, 2, 0, 2, false, 38 }, // held D: one degree up
         { 39, 2, 0, 2, false, 41 },
-        { 40, 1, 0, 2, false, 39 },   // held C sharp snaps down to C: nothing moves
+        { 40, 1, 0, 2, false, 39 }, // held C sharp snaps down to C: nothing moves
         { 66, 0, 0, 1, false, 65 },
-        { 60, -1, 0, 1, false, 59 },  // held B: one degree down
-        { 40, 1, 0, 2, true, 40 },    // chromatic transpose: snap, then a semitone
-        { 40, 1, 0, 0, false, 41 },   // Chromatic scale
+        { 60, -1, 0, 1, false, 59 },   // held B: one degree down
+        { 40, 1, 0, 2, true, 40 },     // chromatic transpose: snap, then a semitone
+        { 40, 1, 0, 0, false, 41 },    // Chromatic scale
         { 125, 12, 0, 1, false, 125 }, // 137 folded down by an octave
         { 125, 12, 0, 1, true, 127 },  // chromatic transpose clamps instead
         { 3, -12, 0, 1, false, 2 },    // -10 folded up
@@ -110,7 +115,7 @@ TEST (Scales, ScaledPitchWorkedValues)
         { 62, 0, 0, 15, false, 63 },   // above 9 reads as Blues
         { 0, -5, 0, 0, false, 0 },     // Chromatic clamps
         { 127, 3, 0, 0, false, 127 },
-        { 38, 7, 2, 3, false, 45 },    // D Dorian, held G: four degrees up, D to A
+        { 38, 7, 2, 3, false, 45 }, // D Dorian, held G: four degrees up, D to A
     };
     for (const auto& c : cases)
         EXPECT_EQ (scaledPitch (c.note, c.transpose, c.root, c.scale, c.chromatic), c.expected)

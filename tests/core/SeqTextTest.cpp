@@ -8,15 +8,18 @@
 #include <map>
 
 using vorn::SeqPattern;
-using vorn::SeqStep;
 using vorn::seqPattern;
+using vorn::SeqStep;
 
 namespace {
 
 SeqStep note (int n, int oct = 1, int acc = 0, int slide = 0)
 {
     SeqStep s;
-    s.note = n; s.oct = oct; s.acc = acc; s.slide = slide;
+    s.note = n;
+    s.oct = oct;
+    s.acc = acc;
+    s.slide = slide;
     return s;
 }
 
@@ -29,31 +32,56 @@ SeqStep gate (int g)
 
 // Every text the factory patterns are written in.
 const char* const kFactoryTexts[] = {
-    "E- E-~ E! E- F~ E- G! E- E+ E-~ D! E- C~ B- E! F", "E- E-~ E! E- F~ G A! E- E+ E-~ D! E- G~ F E! E-",
-    "A- = A-~ C A- _ E~ A- G- A- A-! = C~ D A- E!", "A- = A-~ C A- _ E~ G A- G-~ A-! = C D~ E A+!",
-    "F- F-! F G#~ F- F! C+ F- F-~ F D#! F- G# F-! C~ D#", "F- F-! F G#~ F- F! C+~ C# F-~ F D#! F- G#! F+ C~ F#",
-    "D- D D-~ F D- A-! D C~ D- D! F~ G D- A! C+ D-", "D- D D-~ F D- A-! D B~ C D! F~ G A- A! G+ F",
-    "E- _ E E- _ G E-! _ B- E-~ D E- _ A! E- G+", "E- _ E E- B- G E-! _ B- E-~ D E+! _ A! G E-",
-    "A- C~ E A- = G~ A F#- A-~ B C! A- E~ D C A-!", "A- C~ E A- = G~ A+ F# A-~ B C! E~ G E D C",
-    "F- F F-! C~ F- G# F-~ F! D# F- C+! F- A#- F~ G# F-", "F- F F-! C~ F- G# A#~ C+! D# F- C+! F- A#- F~ G G#",
-    "D- D-~ D F D- C! D- A-~ A# A- D-! F G~ A D- C+", "D- D-~ D F D- C! D- A-~ A# C+! D+ A G~ F E D-",
-    "E- E G~ A E- B-! E- C#~ D E-! E+ D~ C# B- E- F#", "E- E G~ A E- B-! E- C#~ D E-! G+ F#~ E C# B- A-",
-    "A- A- C A-! _ E A- G~ A A-! D _ A- C+! G E", "A- A- C A-! _ E A- G~ A C+! D+~ C+ A G! E D",
-    "E- E+ E- E E-! E+ B- B E-~ E G-! G+ E- E+ D-~ D", "E- E+ E- E E-! E+ B- B E-~ E G-! G+ A- A+! B-~ B",
-    "F- F-~ F F- C#~ F- F! G# F- F-~ D#! F- F+ F- C~ A#-", "F- F-~ F F- C#~ F- F! G# F- C~ D#! F F+ C+! A#~ G#",
-    "D- _ D-! D# D- _ A-! D- C~ D _ D-! F G~ A D-", "D- _ D-! D# D- _ A-! D- C~ D G! D-! F G~ A# A",
-    "A-~ E~ A- G-~ C~ A-! E~ D C~ A- = E+~ D~ C A-~ G-", "A-~ E~ A- G-~ C~ A-! E~ D C~ A+~ G~ E~ D~ C A-~ E-",
-    "E- E- F E- G E- E-~ F E- E-! G E- A~ G F E-", "E- E- F E- G E- E-~ F E- E-! C+ B A~ G F D",
-    "D- D-! F D-~ G D- A-! C D- D-~ F! G D- C+ A D-", "D- D-! F D-~ G D- A-! C D- F~ G! A C+ D+! C+ A",
-    "A- A A-! A- A#~ A- A- E A-! A- C+~ A-", "A- A A-! A- A#~ A- G- G G-! A- C+~ D+!",
-    "F- F F-~ G# F- C! F- D# F-~ F A#! F- C+ F- G#~ G", "F- F F-~ G# F- C! F- D# A#-~ C D#! F G#~ F D# C",
-    "E- = G~ B- E- = D~ E G- = B-~ C E- = F#~ G", "E- = G~ B- E- = D~ E G- = B-~ D E = F#~ B-",
-    "A- A-! C A-~ D A- E! A- G~ A A-! C+ A- E~ G A+!", "A- A-! C A-~ D A- E! G~ A C+! D+ C+ A G~ E D!",
-    "C C C+ C C C+ C C~ C+!~ C~ C C! C C+ C+!~ C", "C~ C C+! C+ C~ C C+ C+! C~ C C+!~ C! C~ C C+! C+",
-    "C+! G-! G B! G~ B+! G#+ B+!~ G+!~ C'+ D#+~ G+~ C+~ C~ C+!~ B", "C _ C~ C C~ C-~ C _ C _ C~ C C~ C-~ C _",
-    "C!~ C+ C C+!~ C-~ C C#~ C#+ C#+ G!~ G#~ G G!~ G! _ _", "C!~ C+!~ C+!~ C+!~ C!~ C C!~ C+!~ C+!~ C+!~ C!~ C C C+! C'+! C'+!",
-    "C~ G#- C~ C! C!~ C C#! C'+ _ C+!~ C G# C~ C C-!~ C#-", "E!~ D+ G+! E! D+ G+! F# D+! A+! F#! D+! A+! G! D+! B+ G!",
-    "C~ C C~ C# C G!~ G~ G#!~ G C'+~ C-~ G F!~ G~ A#-!~ C#-~", "C# D+ F# A B B A+ G# F# E+ E D D E+ F# G#",
+    "E- E-~ E! E- F~ E- G! E- E+ E-~ D! E- C~ B- E! F",
+    "E- E-~ E! E- F~ G A! E- E+ E-~ D! E- G~ F E! E-",
+    "A- = A-~ C A- _ E~ A- G- A- A-! = C~ D A- E!",
+    "A- = A-~ C A- _ E~ G A- G-~ A-! = C D~ E A+!",
+    "F- F-! F G#~ F- F! C+ F- F-~ F D#! F- G# F-! C~ D#",
+    "F- F-! F G#~ F- F! C+~ C# F-~ F D#! F- G#! F+ C~ F#",
+    "D- D D-~ F D- A-! D C~ D- D! F~ G D- A! C+ D-",
+    "D- D D-~ F D- A-! D B~ C D! F~ G A- A! G+ F",
+    "E- _ E E- _ G E-! _ B- E-~ D E- _ A! E- G+",
+    "E- _ E E- B- G E-! _ B- E-~ D E+! _ A! G E-",
+    "A- C~ E A- = G~ A F#- A-~ B C! A- E~ D C A-!",
+    "A- C~ E A- = G~ A+ F# A-~ B C! E~ G E D C",
+    "F- F F-! C~ F- G# F-~ F! D# F- C+! F- A#- F~ G# F-",
+    "F- F F-! C~ F- G# A#~ C+! D# F- C+! F- A#- F~ G G#",
+    "D- D-~ D F D- C! D- A-~ A# A- D-! F G~ A D- C+",
+    "D- D-~ D F D- C! D- A-~ A# C+! D+ A G~ F E D-",
+    "E- E G~ A E- B-! E- C#~ D E-! E+ D~ C# B- E- F#",
+    "E- E G~ A E- B-! E- C#~ D E-! G+ F#~ E C# B- A-",
+    "A- A- C A-! _ E A- G~ A A-! D _ A- C+! G E",
+    "A- A- C A-! _ E A- G~ A C+! D+~ C+ A G! E D",
+    "E- E+ E- E E-! E+ B- B E-~ E G-! G+ E- E+ D-~ D",
+    "E- E+ E- E E-! E+ B- B E-~ E G-! G+ A- A+! B-~ B",
+    "F- F-~ F F- C#~ F- F! G# F- F-~ D#! F- F+ F- C~ A#-",
+    "F- F-~ F F- C#~ F- F! G# F- C~ D#! F F+ C+! A#~ G#",
+    "D- _ D-! D# D- _ A-! D- C~ D _ D-! F G~ A D-",
+    "D- _ D-! D# D- _ A-! D- C~ D G! D-! F G~ A# A",
+    "A-~ E~ A- G-~ C~ A-! E~ D C~ A- = E+~ D~ C A-~ G-",
+    "A-~ E~ A- G-~ C~ A-! E~ D C~ A+~ G~ E~ D~ C A-~ E-",
+    "E- E- F E- G E- E-~ F E- E-! G E- A~ G F E-",
+    "E- E- F E- G E- E-~ F E- E-! C+ B A~ G F D",
+    "D- D-! F D-~ G D- A-! C D- D-~ F! G D- C+ A D-",
+    "D- D-! F D-~ G D- A-! C D- F~ G! A C+ D+! C+ A",
+    "A- A A-! A- A#~ A- A- E A-! A- C+~ A-",
+    "A- A A-! A- A#~ A- G- G G-! A- C+~ D+!",
+    "F- F F-~ G# F- C! F- D# F-~ F A#! F- C+ F- G#~ G",
+    "F- F F-~ G# F- C! F- D# A#-~ C D#! F G#~ F D# C",
+    "E- = G~ B- E- = D~ E G- = B-~ C E- = F#~ G",
+    "E- = G~ B- E- = D~ E G- = B-~ D E = F#~ B-",
+    "A- A-! C A-~ D A- E! A- G~ A A-! C+ A- E~ G A+!",
+    "A- A-! C A-~ D A- E! G~ A C+! D+ C+ A G~ E D!",
+    "C C C+ C C C+ C C~ C+!~ C~ C C! C C+ C+!~ C",
+    "C~ C C+! C+ C~ C C+ C+! C~ C C+!~ C! C~ C C+! C+",
+    "C+! G-! G B! G~ B+! G#+ B+!~ G+!~ C'+ D#+~ G+~ C+~ C~ C+!~ B",
+    "C _ C~ C C~ C-~ C _ C _ C~ C C~ C-~ C _",
+    "C!~ C+ C C+!~ C-~ C C#~ C#+ C#+ G!~ G#~ G G!~ G! _ _",
+    "C!~ C+!~ C+!~ C+!~ C!~ C C!~ C+!~ C+!~ C+!~ C!~ C C C+! C'+! C'+!",
+    "C~ G#- C~ C! C!~ C C#! C'+ _ C+!~ C G# C~ C C-!~ C#-",
+    "E!~ D+ G+! E! D+ G+! F# D+! A+! F#! D+! A+! G! D+! B+ G!",
+    "C~ C C~ C# C G!~ G~ G#!~ G C'+~ C-~ G F!~ G~ A#-!~ C#-~",
+    "C# D+ F# A B B A+ G# F# E+ E D D E+ F# G#",
 };
 
 } // namespace
@@ -81,7 +109,11 @@ TEST (SeqText, FactoryTextLengths)
 
 TEST (SeqText, Tokens)
 {
-    const struct { const char* text; std::vector<SeqStep> steps; } cases[] = {
+    const struct
+    {
+        const char* text;
+        std::vector<SeqStep> steps;
+    } cases[] = {
         { "D#!", { note (3, 1, 1) } },
         { "A#-!~", { note (10, 0, 1, 1) } },
         { "C'+~", { note (12, 2, 0, 1) } },
@@ -92,8 +124,8 @@ TEST (SeqText, Tokens)
         { "C#'", { note (12) } },
         { "C'#", { note (12) } },
         { "B#", { note (12) } },
-        { "C-+", { note (0, 0) } },                       // the "+" after "-" is an ignored flag
-        { "C= D", { note (0), note (2) } },              // inside a note token "=" is a flag too
+        { "C-+", { note (0, 0) } },         // the "+" after "-" is an ignored flag
+        { "C= D", { note (0), note (2) } }, // inside a note token "=" is a flag too
         { "   G    A  ", { note (7), note (9) } },
         { "F!!~~!", { note (5, 1, 1, 1) } },
     };
@@ -157,8 +189,7 @@ TEST (SeqText, ModulationList)
 
 TEST (SeqText, PatternNames)
 {
-    const std::map<int, std::string> cases { { 0, "A1" }, { 7, "A8" }, { 8, "B1" }, { 12, "B5" }, { 19, "C4" },
-                                             { 31, "D8" }, { -3, "A1" }, { 40, "D8" } };
+    const std::map<int, std::string> cases { { 0, "A1" }, { 7, "A8" }, { 8, "B1" }, { 12, "B5" }, { 19, "C4" }, { 31, "D8" }, { -3, "A1" }, { 40, "D8" } };
     for (const auto& [index, name] : cases)
         EXPECT_EQ (vorn::seqPatternName (index), name) << index;
 }

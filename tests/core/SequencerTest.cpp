@@ -179,18 +179,21 @@ TEST (Sequencer, StepAndGateSamplePositions)
 {
     const struct
     {
-        int rate; double bpm; float sr; float swing, gate;
+        int rate;
+        double bpm;
+        float sr;
+        float swing, gate;
         std::vector<long long> ons, offs;
     } cases[] = {
         // 1/16 at 120 BPM and 48 kHz is 6000 samples a step.
         { 1, 120, 48000, 0.0f, 0.8f, { 0, 6000, 12000, 18000 }, { 4800, 10800, 16800, 22800 } },
         // Full swing on odd steps; step 1's gate would pass step 2's start and is cut there.
         { 1, 120, 48000, 0.5f, 0.8f, { 0, 7500, 12000, 19500 }, { 4800, 12000, 16800, 24000 } },
-        { 3, 90, 44100, 0.0f, 0.5f, { 0, 9800, 19600, 29400 }, { 4900, 14700, 24500, 34300 } },          // 1/8T
-        { 2, 140, 96000, 0.0f, 0.8f, { 0, 5143, 10286, 15429 }, { 4114, 9257, 14400, 19543 } },           // 1/32
-        { 4, 100, 48000, 1.0f, 1.0f, { 0, 7200, 9600, 16800 }, { 4800, 9600, 14400, 19200 } },            // 1/16T, swing 1
-        { 5, 120, 44100, 0.0f, 0.5f, { 0, 1838, 3675, 5513 }, { 919, 2756, 4594, 6431 } },                // 1/32T: halves round up
-        { 0, 60, 22050, 0.25f, 0.1f, { 0, 12403, 22050, 34453 }, { 1103, 13506, 23153, 35556 } },         // 1/8, shortest gate
+        { 3, 90, 44100, 0.0f, 0.5f, { 0, 9800, 19600, 29400 }, { 4900, 14700, 24500, 34300 } },   // 1/8T
+        { 2, 140, 96000, 0.0f, 0.8f, { 0, 5143, 10286, 15429 }, { 4114, 9257, 14400, 19543 } },   // 1/32
+        { 4, 100, 48000, 1.0f, 1.0f, { 0, 7200, 9600, 16800 }, { 4800, 9600, 14400, 19200 } },    // 1/16T, swing 1
+        { 5, 120, 44100, 0.0f, 0.5f, { 0, 1838, 3675, 5513 }, { 919, 2756, 4594, 6431 } },        // 1/32T: halves round up
+        { 0, 60, 22050, 0.25f, 0.1f, { 0, 12403, 22050, 34453 }, { 1103, 13506, 23153, 35556 } }, // 1/8, shortest gate
     };
     for (const auto& c : cases)
     {
@@ -265,7 +268,7 @@ TEST (Sequencer, Slides)
     r.bank[0] = seqPattern ("C~ D C~ _ C~ = E~ E");
     r.run (6000 * 8, 512);
     const std::vector<Ev> expected {
-        on (0, 36), on (6000, 38, false, true), off (10800),   // slide into a note: no note-off, the next glides
+        on (0, 36), on (6000, 38, false, true), off (10800),     // slide into a note: no note-off, the next glides
         on (12000, 36), off (16800),                             // slide into a rest: no effect
         on (24000, 36), off (34800),                             // slide into a tie: the tie holds
         on (36000, 40), on (42000, 40, false, true), off (46800) // a slide to the same note still glides
@@ -289,7 +292,13 @@ TEST (Sequencer, NoteOffBeforeNoteOnAtTheSameSample)
 
 TEST (Sequencer, ChaseWhenStartingMidStep)
 {
-    const struct { double ppq; float gate; const char* text; std::vector<Ev> firstEvents; } cases[] = {
+    const struct
+    {
+        double ppq;
+        float gate;
+        const char* text;
+        std::vector<Ev> firstEvents;
+    } cases[] = {
         // Inside the first half of step 0: chased at sample 0, ended by its gate.
         { 0.1, 0.8f, "C D", { on (0, 36), off (2400), on (3600, 38) } },
         // Past half the step: silent until step 1.
@@ -323,7 +332,13 @@ TEST (Sequencer, StartNearAStepStartNeverDoublesOrDropsIt)
     // a hair of swing: 6000.4). Starting anywhere around it, step 1 sounds
     // exactly once: chased when its first sample lies before the block's first
     // sample, else played at its own sample.
-    const struct { int rate; float sr; float swing; double stepSample; } cases[] = {
+    const struct
+    {
+        int rate;
+        float sr;
+        float swing;
+        double stepSample;
+    } cases[] = {
         { 5, 44100.0f, 0.0f, 1837.5 },
         { 1, 48000.0f, 0.4f / 3000.0f, 6000.4 },
     };
@@ -390,9 +405,12 @@ TEST (Sequencer, StopReasons)
         r.bank[0] = seqPattern (kSixteenCs);
         r.block (1000);
         bool playing = true;
-        if (reason == 0) playing = false;
-        if (reason == 1) r.params.seq_on = 0;
-        if (reason == 2) r.song.count = 0;
+        if (reason == 0)
+            playing = false;
+        if (reason == 1)
+            r.params.seq_on = 0;
+        if (reason == 2)
+            r.song.count = 0;
         const auto ev = r.block (512, playing);
         ASSERT_EQ (ev.size(), 1u) << reason;
         EXPECT_FALSE (ev[0].on);
@@ -410,7 +428,7 @@ TEST (Sequencer, HostRelocationEndsTheNoteAndChases)
 {
     Rig r;
     r.bank[0] = seqPattern ("C D E F G A B C");
-    r.block (1000);            // step 0 sounding
+    r.block (1000);                       // step 0 sounding
     r.startPpq = 1.05 - 1000.0 / 24000.0; // the host jumps to beat 1.05 (step 4, G)
     r.ppq = 1.05;
     const auto ev = r.block (512);
@@ -500,8 +518,7 @@ TEST (Sequencer, ModulationLane)
     Rig r;
     r.bank[0] = seqPattern ("C D _ = F", { 100, -50, 30, 0, -100 });
     r.run (6000 * 6, 512);
-    const std::vector<Mod> expected { { 0, 1.0f, 0.0f }, { 6000, -0.5f, 0.25f }, { 12000, 0.3f, 0.5f },
-                                      { 18000, 0.0f, 0.75f }, { 24000, -1.0f, 1.0f }, { 30000, 1.0f, 0.0f } };
+    const std::vector<Mod> expected { { 0, 1.0f, 0.0f }, { 6000, -0.5f, 0.25f }, { 12000, 0.3f, 0.5f }, { 18000, 0.0f, 0.75f }, { 24000, -1.0f, 1.0f }, { 30000, 1.0f, 0.0f } };
     EXPECT_EQ (r.mods, expected);
 
     Rig single;
@@ -514,8 +531,12 @@ TEST (Sequencer, ModulationLane)
 TEST (Sequencer, CueTakesEffectAtThePatternBoundary)
 {
     // Pattern A1 (four Cs) plays; B1 (four Ds) is cued during the first pass.
-    const struct { long long cueAt; long long firstD; } cases[] = {
-        { 6000 * 2, 6000 * 4 },     // cued before the last step starts: the next boundary
+    const struct
+    {
+        long long cueAt;
+        long long firstD;
+    } cases[] = {
+        { 6000 * 2, 6000 * 4 },       // cued before the last step starts: the next boundary
         { 6000 * 3 + 512, 6000 * 8 }, // cued after the block where the last step started: one pattern later
     };
     for (const auto& c : cases)
@@ -538,18 +559,24 @@ TEST (Sequencer, CueTakesEffectAtThePatternBoundary)
 TEST (Sequencer, ChainPositionsAtAGivenBeat)
 {
     // A1 has 16 steps, B2 8: the cycle is 24 steps.
-    const struct { double beat; int pattern, entry, step; long long start; int note; } cases[] = {
-        { 7.0, 0, 0, 4, 24, 40 },  // global step 28
-        { 5.0, 9, 1, 4, 16, 45 },  // global step 20
+    const struct
+    {
+        double beat;
+        int pattern, entry, step;
+        long long start;
+        int note;
+    } cases[] = {
+        { 7.0, 0, 0, 4, 24, 40 }, // global step 28
+        { 5.0, 9, 1, 4, 16, 45 }, // global step 20
         { 0.0, 0, 0, 0, 0, 36 },
-        { 3.99, 0, 0, 15, 0, -1 },   // last step of A1, past half: not chased
-        { 12.0, 0, 0, 0, 48, 36 },   // two whole cycles
+        { 3.99, 0, 0, 15, 0, -1 }, // last step of A1, past half: not chased
+        { 12.0, 0, 0, 0, 48, 36 }, // two whole cycles
     };
     for (const auto& c : cases)
     {
         Rig r;
         for (int i = 0; i < 16; ++i)
-            r.bank[0].steps[i].note = i;      // A1: C, C#, D ... so the step shows in the pitch
+            r.bank[0].steps[i].note = i; // A1: C, C#, D ... so the step shows in the pitch
         r.bank[9] = seqPattern ("A A A A A A A A");
         r.song.chainOn = true;
         r.song.chain[0] = 0;
@@ -607,7 +634,7 @@ TEST (Sequencer, SwitchingTheChainOnLetsThePatternEnd)
     r.song.chain[1] = 6;
     r.song.chainLength = 2;
     r.run (6000 + 512, 512);
-    r.song.chainOn = true;   // during step 1 of the cued pattern
+    r.song.chainOn = true; // during step 1 of the cued pattern
     r.run (6000 * 8 - 6512, 512);
     std::vector<int> notes;
     for (auto& e : r.ons())
@@ -657,7 +684,7 @@ TEST (Sequencer, OutOfRangeIndicesAreClamped)
     c.song.chainOn = true;
     c.song.chain[0] = -7;
     c.song.chain[1] = 400;
-    c.song.chainLength = 40;     // more than the chain holds: its sixteen slots
+    c.song.chainLength = 40; // more than the chain holds: its sixteen slots
     c.run (6000 * 2, 512);
     ASSERT_EQ (c.ons().size(), 2u);
     EXPECT_EQ (c.ons()[0].note, 38);
@@ -770,9 +797,17 @@ TEST (Sequencer, AtMost64EventsAndModValuesPerBlock)
 
 TEST (Sequencer, NonsenseTimelinesStopQuietly)
 {
-    const struct { double ppq, bpm; float sr; } cases[] = {
-        { std::nan (""), 120, 48000 }, { 1e300, 120, 48000 }, { 0, 120, 0 }, { 0, 120, -44100 },
-        { 0, INFINITY, 48000 }, { 0, 120, INFINITY },
+    const struct
+    {
+        double ppq, bpm;
+        float sr;
+    } cases[] = {
+        { std::nan (""), 120, 48000 },
+        { 1e300, 120, 48000 },
+        { 0, 120, 0 },
+        { 0, 120, -44100 },
+        { 0, INFINITY, 48000 },
+        { 0, 120, INFINITY },
     };
     for (const auto& c : cases)
     {
@@ -796,7 +831,13 @@ namespace {
 
 struct Busy
 {
-    int rate; double bpm; float sr; float swing, gate; bool chain; HostLoop loop; double start;
+    int rate;
+    double bpm;
+    float sr;
+    float swing, gate;
+    bool chain;
+    HostLoop loop;
+    double start;
 };
 
 void setUpBusy (Rig& r, const Busy& b)
@@ -900,10 +941,10 @@ TEST (Sequencer, StepAtAndSounding)
     r.block (512);
     EXPECT_EQ (r.seq.stepAt (r.song, 0).note, 0);
     EXPECT_EQ (r.seq.stepAt (r.song, 3).note, 2);
-    EXPECT_TRUE (r.seq.sounding (r.song, 1));   // tie of a note
-    EXPECT_FALSE (r.seq.sounding (r.song, 2));  // rest
-    EXPECT_TRUE (r.seq.sounding (r.song, 4));   // after the pattern: the cued pattern again
-    r.song.current = 1;                          // a new cue shows in the steps after the pattern
+    EXPECT_TRUE (r.seq.sounding (r.song, 1));  // tie of a note
+    EXPECT_FALSE (r.seq.sounding (r.song, 2)); // rest
+    EXPECT_TRUE (r.seq.sounding (r.song, 4));  // after the pattern: the cued pattern again
+    r.song.current = 1;                        // a new cue shows in the steps after the pattern
     EXPECT_EQ (r.seq.stepAt (r.song, 4).note, 4);
     EXPECT_EQ (r.seq.stepAt (r.song, 5).gate, vorn::kGateTie);
     EXPECT_EQ (r.seq.stepAt (r.song, -1).note, 2); // before it: the previous pattern
@@ -939,12 +980,28 @@ TEST (Sequencer, RandomisedTimelinesKeepTheInvariants)
         {
             case 0: r.song.current = next (40) - 4; break;
             case 1: r.song.chainOn = ! r.song.chainOn; break;
-            case 2: r.song.chainLength = next (20) - 2; r.song.chain[next (16)] = next (40) - 4; break;
-            case 3: r.ppq = double (next (4000)) / 100.0 - 4.0; r.startPpq = r.ppq - double (r.clock) / r.samplesPerBeat(); break;
+            case 2:
+                r.song.chainLength = next (20) - 2;
+                r.song.chain[next (16)] = next (40) - 4;
+                break;
+            case 3:
+                r.ppq = double (next (4000)) / 100.0 - 4.0;
+                r.startPpq = r.ppq - double (r.clock) / r.samplesPerBeat();
+                break;
             case 4: r.loop = { next (2) == 0, double (next (800)) / 100.0, double (next (800)) / 100.0 }; break;
-            case 5: r.params.seq_rate = next (8) - 1; r.params.seq_swing = float (next (13)) / 10.0f - 0.1f; break;
-            case 6: r.params.seq_gate = float (next (13)) / 10.0f - 0.1f; r.bpm = 20.0 + next (300); break;
-            case 7: r.params.seq_scale = next (12) - 1; r.transpose = next (49) - 24; r.params.seq_chrom = next (2); break;
+            case 5:
+                r.params.seq_rate = next (8) - 1;
+                r.params.seq_swing = float (next (13)) / 10.0f - 0.1f;
+                break;
+            case 6:
+                r.params.seq_gate = float (next (13)) / 10.0f - 0.1f;
+                r.bpm = 20.0 + next (300);
+                break;
+            case 7:
+                r.params.seq_scale = next (12) - 1;
+                r.transpose = next (49) - 24;
+                r.params.seq_chrom = next (2);
+                break;
             default: break;
         }
         const bool playing = next (20) != 0;

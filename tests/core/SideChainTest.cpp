@@ -65,9 +65,18 @@ struct SideChainRig
 
 TEST (SideChain, DecimationFollowsTheSampleRate)
 {
-    const struct { float rate; int factor; float streamRate; } cases[] = {
-        { 44100.0f, 4, 11025.0f }, { 48000.0f, 4, 12000.0f }, { 88200.0f, 8, 11025.0f }, { 96000.0f, 9, 10666.667f },
-        { 22050.0f, 2, 11025.0f }, { 16000.0f, 1, 16000.0f },
+    const struct
+    {
+        float rate;
+        int factor;
+        float streamRate;
+    } cases[] = {
+        { 44100.0f, 4, 11025.0f },
+        { 48000.0f, 4, 12000.0f },
+        { 88200.0f, 8, 11025.0f },
+        { 96000.0f, 9, 10666.667f },
+        { 22050.0f, 2, 11025.0f },
+        { 16000.0f, 1, 16000.0f },
     };
     vorn::SideChainAnalyser analyser;
     for (const auto& c : cases)

@@ -223,8 +223,7 @@ TEST (Transport, MidiPositionsOutsideTheBlockAreClamped)
 
 TEST (Transport, AStopCutsTheBlocksEventsAtItsSample)
 {
-    const vorn::SeqEvent notes[] = { { 0, false, 0, false, false }, { 0, true, 36, true, false },
-                                     { 250, false, 0, false, false }, { 250, true, 38, false, false } };
+    const vorn::SeqEvent notes[] = { { 0, false, 0, false, false }, { 0, true, 36, true, false }, { 250, false, 0, false, false }, { 250, true, 38, false, false } };
     const vorn::SeqModEvent mods[] = { { 0, 0.5f, 0.0f }, { 250, -0.25f, 0.5f } };
     vorn::BlockEvents out;
     vorn::takeBlockEvents (out, notes, 4, mods, 2, 250);

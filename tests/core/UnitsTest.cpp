@@ -5,32 +5,66 @@
 #include <clocale>
 #include <cmath>
 
-using vornparams::Unit;
 using vornparams::textToValue;
+using vornparams::Unit;
 using vornparams::valueToText;
 
 TEST (Units, ValueToTextEdges)
 {
-    const struct { Unit unit; float value; const char* text; } cases[] = {
-        { Unit::hz, 999.4f, "999 Hz" }, { Unit::hz, 999.5f, "1.00 kHz" }, { Unit::hz, 99.94f, "99.9 Hz" },
-        { Unit::hz, 99.95f, "100 Hz" }, { Unit::hz, 0.05f, "0.1 Hz" }, { Unit::hz, 20.0f, "20.0 Hz" },
-        { Unit::hz, 440.0f, "440 Hz" }, { Unit::hz, 20000.0f, "20.00 kHz" },
-        { Unit::seconds, 0.0094f, "9.4 ms" }, { Unit::seconds, 0.0095f, "10 ms" }, { Unit::seconds, 0.005f, "5.0 ms" },
-        { Unit::seconds, 0.9996f, "1000 ms" }, { Unit::seconds, 0.25f, "250 ms" }, { Unit::seconds, 1.0f, "1.00 s" },
-        { Unit::seconds, 1.5f, "1.50 s" }, { Unit::seconds, 10.0f, "10.0 s" }, { Unit::seconds, 12.0f, "12.0 s" },
-        { Unit::percent, 0.333f, "33 %" }, { Unit::percent, 0.5f, "50 %" }, { Unit::percent, 0.125f, "12 %" },
+    const struct
+    {
+        Unit unit;
+        float value;
+        const char* text;
+    } cases[] = {
+        { Unit::hz, 999.4f, "999 Hz" },
+        { Unit::hz, 999.5f, "1.00 kHz" },
+        { Unit::hz, 99.94f, "99.9 Hz" },
+        { Unit::hz, 99.95f, "100 Hz" },
+        { Unit::hz, 0.05f, "0.1 Hz" },
+        { Unit::hz, 20.0f, "20.0 Hz" },
+        { Unit::hz, 440.0f, "440 Hz" },
+        { Unit::hz, 20000.0f, "20.00 kHz" },
+        { Unit::seconds, 0.0094f, "9.4 ms" },
+        { Unit::seconds, 0.0095f, "10 ms" },
+        { Unit::seconds, 0.005f, "5.0 ms" },
+        { Unit::seconds, 0.9996f, "1000 ms" },
+        { Unit::seconds, 0.25f, "250 ms" },
+        { Unit::seconds, 1.0f, "1.00 s" },
+        { Unit::seconds, 1.5f, "1.50 s" },
+        { Unit::seconds, 10.0f, "10.0 s" },
+        { Unit::seconds, 12.0f, "12.0 s" },
+        { Unit::percent, 0.333f, "33 %" },
+        { Unit::percent, 0.5f, "50 %" },
+        { Unit::percent, 0.125f, "12 %" },
         { Unit::percent, -1.0f, "-100 %" },
-        { Unit::finePercent, 0.333f, "33.30 %" }, { Unit::finePercent, 0.0123f, "1.23 %" },
-        { Unit::cents, -7.0f, "-7.0 c" }, { Unit::cents, 15.0f, "15.0 c" },
-        { Unit::pan, 0.004f, "C" }, { Unit::pan, -1.0f, "100% L" }, { Unit::pan, 1.0f, "100% R" },
-        { Unit::pan, -0.5f, "50% L" }, { Unit::pan, 0.25f, "25% R" },
-        { Unit::db, 0.049f, "0.0 dB" }, { Unit::db, -0.05f, "-0.1 dB" }, { Unit::db, 9.94f, "+9.9 dB" },
-        { Unit::db, 9.95f, "+9.95 dB" }, { Unit::db, 10.25f, "+10.25 dB" }, { Unit::db, -12.0f, "-12 dB" },
-        { Unit::db, 3.0f, "+3.0 dB" }, { Unit::db, -6.0f, "-6.0 dB" }, { Unit::db, 12.0f, "+12 dB" },
+        { Unit::finePercent, 0.333f, "33.30 %" },
+        { Unit::finePercent, 0.0123f, "1.23 %" },
+        { Unit::cents, -7.0f, "-7.0 c" },
+        { Unit::cents, 15.0f, "15.0 c" },
+        { Unit::pan, 0.004f, "C" },
+        { Unit::pan, -1.0f, "100% L" },
+        { Unit::pan, 1.0f, "100% R" },
+        { Unit::pan, -0.5f, "50% L" },
+        { Unit::pan, 0.25f, "25% R" },
+        { Unit::db, 0.049f, "0.0 dB" },
+        { Unit::db, -0.05f, "-0.1 dB" },
+        { Unit::db, 9.94f, "+9.9 dB" },
+        { Unit::db, 9.95f, "+9.95 dB" },
+        { Unit::db, 10.25f, "+10.25 dB" },
+        { Unit::db, -12.0f, "-12 dB" },
+        { Unit::db, 3.0f, "+3.0 dB" },
+        { Unit::db, -6.0f, "-6.0 dB" },
+        { Unit::db, 12.0f, "+12 dB" },
         { Unit::db, -24.0f, "-24 dB" },
-        { Unit::ratio, 9.96f, "10.0:1" }, { Unit::ratio, 10.0f, "10:1" }, { Unit::ratio, 12.5f, "12.5:1" },
-        { Unit::ratio, 4.0f, "4.0:1" }, { Unit::ratio, 20.0f, "20:1" },
-        { Unit::plain, 0.5f, "0.50" }, { Unit::plain, -1.0f, "-1.00" }, { Unit (42), 0.5f, "0.50" },
+        { Unit::ratio, 9.96f, "10.0:1" },
+        { Unit::ratio, 10.0f, "10:1" },
+        { Unit::ratio, 12.5f, "12.5:1" },
+        { Unit::ratio, 4.0f, "4.0:1" },
+        { Unit::ratio, 20.0f, "20:1" },
+        { Unit::plain, 0.5f, "0.50" },
+        { Unit::plain, -1.0f, "-1.00" },
+        { Unit (42), 0.5f, "0.50" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (valueToText (c.value, c.unit), c.text) << c.value;
@@ -38,17 +72,39 @@ TEST (Units, ValueToTextEdges)
 
 TEST (Units, TextToValue)
 {
-    const struct { Unit unit; const char* text; float value; } cases[] = {
-        { Unit::hz, "1.5 kHz", 1500.0f }, { Unit::hz, "1.5k", 1500.0f }, { Unit::hz, "440 Hz", 440.0f },
+    const struct
+    {
+        Unit unit;
+        const char* text;
+        float value;
+    } cases[] = {
+        { Unit::hz, "1.5 kHz", 1500.0f },
+        { Unit::hz, "1.5k", 1500.0f },
+        { Unit::hz, "440 Hz", 440.0f },
         { Unit::hz, "1.5K", 1500.0f },
-        { Unit::seconds, "250 ms", 0.25f }, { Unit::seconds, "250 MS", 0.25f }, { Unit::seconds, "1.5 s", 1.5f },
+        { Unit::seconds, "250 ms", 0.25f },
+        { Unit::seconds, "250 MS", 0.25f },
+        { Unit::seconds, "1.5 s", 1.5f },
         { Unit::seconds, "1.5", 1.5f },
-        { Unit::percent, "50 %", 0.5f }, { Unit::percent, "50", 0.5f }, { Unit::finePercent, "1.23 %", 0.0123f },
-        { Unit::pan, "c", 0.0f }, { Unit::pan, "  C ", 0.0f }, { Unit::pan, "-50% R", 0.5f }, { Unit::pan, "50% L", -0.5f },
-        { Unit::pan, "L50", -0.5f }, { Unit::pan, "-30", -0.3f }, { Unit::pan, "50 LR", -0.5f },
-        { Unit::ratio, "4:1", 4.0f }, { Unit::ratio, "-3:1", 3.0f }, { Unit::ratio, "12.5", 12.5f },
-        { Unit::db, "+3.0 dB", 3.0f }, { Unit::db, "-6", -6.0f }, { Unit::cents, "-7.5 c", -7.5f },
-        { Unit::plain, "1e3", 13.0f }, { Unit::plain, ".5", 0.5f }, { Unit::plain, "7.", 7.0f },
+        { Unit::percent, "50 %", 0.5f },
+        { Unit::percent, "50", 0.5f },
+        { Unit::finePercent, "1.23 %", 0.0123f },
+        { Unit::pan, "c", 0.0f },
+        { Unit::pan, "  C ", 0.0f },
+        { Unit::pan, "-50% R", 0.5f },
+        { Unit::pan, "50% L", -0.5f },
+        { Unit::pan, "L50", -0.5f },
+        { Unit::pan, "-30", -0.3f },
+        { Unit::pan, "50 LR", -0.5f },
+        { Unit::ratio, "4:1", 4.0f },
+        { Unit::ratio, "-3:1", 3.0f },
+        { Unit::ratio, "12.5", 12.5f },
+        { Unit::db, "+3.0 dB", 3.0f },
+        { Unit::db, "-6", -6.0f },
+        { Unit::cents, "-7.5 c", -7.5f },
+        { Unit::plain, "1e3", 13.0f },
+        { Unit::plain, ".5", 0.5f },
+        { Unit::plain, "7.", 7.0f },
     };
     for (const auto& c : cases)
         EXPECT_FLOAT_EQ (textToValue (c.text, c.unit), c.value) << c.text;
@@ -79,9 +135,18 @@ TEST (Units, CutoffRangeSegments)
 {
     using vornparams::cutoffFromNormalised;
     using vornparams::cutoffToNormalised;
-    const struct { float position, hz, tolerance; } points[] = {
-        { 0.0f, 20.0f, 1e-3f }, { 0.05f, 40.0f, 1e-3f }, { 0.1f, 80.0f, 1e-3f }, { 0.25f, 182.9f, 0.1f },
-        { 0.5f, 725.9f, 0.1f }, { 0.75f, 2880.8f, 0.2f }, { 0.85f, 5000.0f, 0.05f }, { 0.9f, 7937.0f, 1.0f },
+    const struct
+    {
+        float position, hz, tolerance;
+    } points[] = {
+        { 0.0f, 20.0f, 1e-3f },
+        { 0.05f, 40.0f, 1e-3f },
+        { 0.1f, 80.0f, 1e-3f },
+        { 0.25f, 182.9f, 0.1f },
+        { 0.5f, 725.9f, 0.1f },
+        { 0.75f, 2880.8f, 0.2f },
+        { 0.85f, 5000.0f, 0.05f },
+        { 0.9f, 7937.0f, 1.0f },
         { 1.0f, 20000.0f, 0.1f },
     };
     for (const auto& pt : points)

@@ -166,8 +166,7 @@ TEST (VoiceModulation, ModulatorDestinationsTakeThePreviousSamplesSources)
     v.start();
     float previousEnv = 0.0f;
     int checked = 0;
-    v.render (256, [&] (int)
-    {
+    v.render (256, [&] (int) {
         const auto& m = v.mod.sum();
         EXPECT_EQ (m[vorn::kDstAmp], v.env[vorn::kEnvAmp].level); // second pass: this sample's envelope
         EXPECT_EQ (m[vorn::kDstCutoff], previousEnv);             // first pass: the last sample's
@@ -234,8 +233,18 @@ TEST (VoiceModulation, VoiceEndsWhenTheAmplitudeEnvelopeDoes)
 
 TEST (VoiceModulation, NoteAndBlockSources)
 {
-    const struct { int note; float key; } keys[] = {
-        { 60, 0.0f }, { 72, 1.0f / 3.0f }, { 96, 1.0f }, { 127, 1.0f }, { 48, -1.0f / 3.0f }, { 24, -1.0f }, { 0, -1.0f },
+    const struct
+    {
+        int note;
+        float key;
+    } keys[] = {
+        { 60, 0.0f },
+        { 72, 1.0f / 3.0f },
+        { 96, 1.0f },
+        { 127, 1.0f },
+        { 48, -1.0f / 3.0f },
+        { 24, -1.0f },
+        { 0, -1.0f },
     };
     for (const auto& k : keys)
         EXPECT_FLOAT_EQ (vorn::keySource (k.note), k.key) << k.note;

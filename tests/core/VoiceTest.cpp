@@ -60,7 +60,8 @@ struct PitchCase
     const char* why;
 };
 
-class WavePitch : public ::testing::TestWithParam<PitchCase> {};
+class WavePitch : public ::testing::TestWithParam<PitchCase>
+{};
 
 TEST_P (WavePitch, FollowsEqualTemperamentFromA440)
 {
@@ -79,15 +80,8 @@ TEST_P (WavePitch, FollowsEqualTemperamentFromA440)
     EXPECT_EQ (rig.left, rig.right); // centred: both channels alike
 }
 
-INSTANTIATE_TEST_SUITE_P (Waves, WavePitch, ::testing::Values (
-    PitchCase { vorn::kWaveSine, 69, 0, 0.0f, "sine A4 is 440 Hz" },
-    PitchCase { vorn::kWaveSine, 60, 0, 0.0f, "sine middle C" },
-    PitchCase { vorn::kWaveSaw, 57, 7, 0.0f, "saw a fifth up" },
-    PitchCase { vorn::kWaveSaw, 33, 0, -25.0f, "saw a low bass note flattened" },
-    PitchCase { vorn::kWaveSquare, 45, -12, 50.0f, "square an octave down a quarter tone up" },
-    PitchCase { vorn::kWaveTriangle, 81, 24, -100.0f, "triangle two octaves up a semitone down" },
-    PitchCase { vorn::kWaveSine, 40, -24, 100.0f, "sine two octaves down a semitone up" }),
-    [] (const ::testing::TestParamInfo<PitchCase>& pitch) { return vorntest::caseName (pitch.param.why); });
+INSTANTIATE_TEST_SUITE_P (Waves, WavePitch, ::testing::Values (PitchCase { vorn::kWaveSine, 69, 0, 0.0f, "sine A4 is 440 Hz" }, PitchCase { vorn::kWaveSine, 60, 0, 0.0f, "sine middle C" }, PitchCase { vorn::kWaveSaw, 57, 7, 0.0f, "saw a fifth up" }, PitchCase { vorn::kWaveSaw, 33, 0, -25.0f, "saw a low bass note flattened" }, PitchCase { vorn::kWaveSquare, 45, -12, 50.0f, "square an octave down a quarter tone up" }, PitchCase { vorn::kWaveTriangle, 81, 24, -100.0f, "triangle two octaves up a semitone down" }, PitchCase { vorn::kWaveSine, 40, -24, 100.0f, "sine two octaves down a semitone up" }),
+                          [] (const ::testing::TestParamInfo<PitchCase>& pitch) { return vorntest::caseName (pitch.param.why); });
 
 TEST (Voice, NoiseIsBroadbandAndUnpitched)
 {
@@ -167,8 +161,7 @@ TEST (Voice, TwoUnisonCopiesSitAtMinusAndPlusTheDetuneOnEitherSide)
 
 TEST (Voice, UnisonKeepsTheLevelAndWidthZeroStaysCentred)
 {
-    auto levels = [] (int voices, float width)
-    {
+    auto levels = [] (int voices, float width) {
         vorn::Params p = linearPatch (vorn::kWaveSine);
         p.uni_voices = voices;
         p.uni_detune = 30.0f;
@@ -218,7 +211,8 @@ struct SubCase
     const char* why;
 };
 
-class SubPitch : public ::testing::TestWithParam<SubCase> {};
+class SubPitch : public ::testing::TestWithParam<SubCase>
+{};
 
 TEST_P (SubPitch, TakesItsOctaveAndRoot)
 {
@@ -238,22 +232,12 @@ TEST_P (SubPitch, TakesItsOctaveAndRoot)
     EXPECT_NEAR (rig.voice (0).subFrequency / c.expectedHz, 1.0, 1e-5) << c.why;
 }
 
-INSTANTIATE_TEST_SUITE_P (Sub, SubPitch, ::testing::Values (
-    SubCase { 57, 0, 0, 0, 220.0, "no octave" },
-    SubCase { 57, 1, 0, 0, 110.0, "one octave down" },
-    SubCase { 57, 2, 0, 0, 55.0, "two octaves down" },
-    SubCase { 57, 3, 0, 0, 55.0, "a third octave would fall below 30 Hz" },
-    SubCase { 33, 1, 0, 0, 27.5 * 2.0, "A1: its octave down would be 27.5 Hz, so it stays" },
-    SubCase { 64, 0, 1, 0, 261.6255653, "E4 follows the root C4" },
-    SubCase { 64, 1, 1, 0, 130.8127827, "E4 follows the root C, an octave down" },
-    SubCase { 67, 0, 1, 7, 391.9954360, "G4 on root G is its own root" },
-    SubCase { 23, 0, 1, 9, 55.0, "B0 on root A: A0 (27.5 Hz) is too low, A1 instead" }),
-    [] (const ::testing::TestParamInfo<SubCase>& sub) { return vorntest::caseName (sub.param.why); });
+INSTANTIATE_TEST_SUITE_P (Sub, SubPitch, ::testing::Values (SubCase { 57, 0, 0, 0, 220.0, "no octave" }, SubCase { 57, 1, 0, 0, 110.0, "one octave down" }, SubCase { 57, 2, 0, 0, 55.0, "two octaves down" }, SubCase { 57, 3, 0, 0, 55.0, "a third octave would fall below 30 Hz" }, SubCase { 33, 1, 0, 0, 27.5 * 2.0, "A1: its octave down would be 27.5 Hz, so it stays" }, SubCase { 64, 0, 1, 0, 261.6255653, "E4 follows the root C4" }, SubCase { 64, 1, 1, 0, 130.8127827, "E4 follows the root C, an octave down" }, SubCase { 67, 0, 1, 7, 391.9954360, "G4 on root G is its own root" }, SubCase { 23, 0, 1, 9, 55.0, "B0 on root A: A0 (27.5 Hz) is too low, A1 instead" }),
+                          [] (const ::testing::TestParamInfo<SubCase>& sub) { return vorntest::caseName (sub.param.why); });
 
 TEST (Voice, SubBypassSendsItsShareAroundTheFilter)
 {
-    auto subLevel = [] (float direct)
-    {
+    auto subLevel = [] (float direct) {
         vorn::Params p = linearPatch (vorn::kWaveSine);
         p.osc[0].level = 0.0f;
         p.sub_level = 1.0f;
@@ -369,8 +353,7 @@ TEST (Voice, DriftWandersTheTuningWithinItsRange)
 
 TEST (Voice, LevelAmpAndPulseWidthDestinations)
 {
-    auto level = [] (int dst, float wheel, int wave = vorn::kWaveSine, float baseLevel = 1.0f)
-    {
+    auto level = [] (int dst, float wheel, int wave = vorn::kWaveSine, float baseLevel = 1.0f) {
         vorn::Params p = linearPatch (wave);
         p.osc[0].level = baseLevel;
         p.mod_wheel = wheel;
@@ -382,8 +365,8 @@ TEST (Voice, LevelAmpAndPulseWidthDestinations)
     };
     const size_t from = size_t (0.1 * kRate);
     const double unit = 0.025;
-    EXPECT_NEAR (magnitudeAt (level (vorn::kDstAmp, 1.0f).left, 220.0, kRate, from) / unit, 2.0, 0.02);  // x2
-    EXPECT_EQ (peak (level (vorn::kDstAmp, -1.0f).left, from), 0.0);                                         // x0
+    EXPECT_NEAR (magnitudeAt (level (vorn::kDstAmp, 1.0f).left, 220.0, kRate, from) / unit, 2.0, 0.02); // x2
+    EXPECT_EQ (peak (level (vorn::kDstAmp, -1.0f).left, from), 0.0);                                    // x0
     EXPECT_NEAR (magnitudeAt (level (vorn::kDstOscLevel1, -0.5f).left, 220.0, kRate, from) / unit, 0.5, 0.01);
     EXPECT_NEAR (magnitudeAt (level (vorn::kDstOscLevel1, 1.0f, vorn::kWaveSine, 0.0f).left, 220.0, kRate, from) / unit,
                  1.0, 0.01); // clamped at 1
@@ -431,7 +414,11 @@ TEST (Voice, VelocityAmountScalesTheLevel)
         double gain;
     };
     const Case cases[] = {
-        { 0.0f, 0.2f, 1.0 }, { 1.0f, 1.0f, 1.0 }, { 1.0f, 0.5f, 0.5 }, { 1.0f, 0.0f, 0.0 }, { 0.5f, 0.0f, 0.5 },
+        { 0.0f, 0.2f, 1.0 },
+        { 1.0f, 1.0f, 1.0 },
+        { 1.0f, 0.5f, 0.5 },
+        { 1.0f, 0.0f, 0.0 },
+        { 0.5f, 0.0f, 0.5 },
     };
     for (const Case& c : cases)
     {

@@ -30,7 +30,7 @@ void checkBank (const vorn::SeqBankRecord& bank)
 
     const auto again = readPatternsXml (*patternsXml (bank));
     vornfuzz::check (again.chainLength == bank.chainLength && again.edit == bank.edit
-           && again.viewBank == bank.viewBank && again.chainOn == bank.chainOn);
+                     && again.viewBank == bank.viewBank && again.chainOn == bank.chainOn);
     for (int i = 0; i < bank.chainLength; ++i)
         vornfuzz::check (again.chain[i] == bank.chain[i]);
     for (int i = 0; i < vorn::kSeqBankPatterns; ++i)

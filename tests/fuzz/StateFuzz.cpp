@@ -4,8 +4,8 @@
 // afterwards is well-formed.
 
 #include "FuzzSupport.h"
-#include "processor/PluginProcessor.h"
 #include "presets/FactoryPresets.h"
+#include "processor/PluginProcessor.h"
 
 #include <cmath>
 #include <cstdint>

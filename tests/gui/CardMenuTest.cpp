@@ -82,9 +82,15 @@ void expectOnePlan (const GestureLog& log)
     for (size_t i = 0; i < log.events.size(); ++i)
     {
         const auto k = log.events[i].kind;
-        if (k == GestureLog::begin) lastBegin = i;
-        if (k == GestureLog::change) { firstChange = std::min (firstChange, i); lastChange = i; }
-        if (k == GestureLog::end) firstEnd = std::min (firstEnd, i);
+        if (k == GestureLog::begin)
+            lastBegin = i;
+        if (k == GestureLog::change)
+        {
+            firstChange = std::min (firstChange, i);
+            lastChange = i;
+        }
+        if (k == GestureLog::end)
+            firstEnd = std::min (firstEnd, i);
     }
     EXPECT_LT (lastBegin, firstChange);
     EXPECT_LT (lastChange, firstEnd);
@@ -149,11 +155,15 @@ TEST_F (CardMenuTest, PasteOnlyIntoCardsOfTheSameKind)
     osc->copyToClipboard();
     EXPECT_FALSE (find (itemsOf (lfo->buildMenu()), "Paste")->enabled) << "osc on the clipboard, lfo card";
 
-    struct Case { const char* text; bool accepted; };
+    struct Case
+    {
+        const char* text;
+        bool accepted;
+    };
     const Case cases[] = {
-        { "<vornsynthcard kind=\"osc\" level=\"0.5\"/>", true },     // tag in any case
-        { "<VornSynthCard kind=\"OSC\" level=\"0.5\"/>", false },    // kind exactly
-        { "<VornSynthCard level=\"0.5\"/>", false },                 // no kind
+        { "<vornsynthcard kind=\"osc\" level=\"0.5\"/>", true },  // tag in any case
+        { "<VornSynthCard kind=\"OSC\" level=\"0.5\"/>", false }, // kind exactly
+        { "<VornSynthCard level=\"0.5\"/>", false },              // no kind
         { "<OtherCard kind=\"osc\" level=\"0.5\"/>", false },
         { "level=0.5", false },
         { "", false },
@@ -184,11 +194,17 @@ TEST_F (CardMenuTest, PastedValuesAreClampedSnappedOrIgnored)
 {
     auto osc = menu ("osc", "o1_");
     setOsc (1, 0.3f, 2.0f, 0.5f);
-    struct Case { const char* attribute; const char* text; const char* id; float expected; };
+    struct Case
+    {
+        const char* attribute;
+        const char* text;
+        const char* id;
+        float expected;
+    };
     const Case cases[] = {
-        { "level", "7", "o1_level", 1.0f },          // above the maximum: the maximum
+        { "level", "7", "o1_level", 1.0f }, // above the maximum: the maximum
         { "level", "-3", "o1_level", 0.0f },
-        { "wave", "2.4", "o1_wave", 2.0f },          // between two choices: the nearest
+        { "wave", "2.4", "o1_wave", 2.0f }, // between two choices: the nearest
         { "semi", "3.6", "o1_semi", 4.0f },
         { "pw", "0.01", "o1_pw", 0.05f },
         // Not a finite number: the parameter keeps its value.
@@ -270,8 +286,7 @@ TEST_F (CardMenuTest, MenuItemsFollowTheKind)
 
     auto osc = menu ("osc", "o1_", siblingsOf ("o", "Osc", 8));
     const auto items = itemsOf (osc->buildMenu());
-    EXPECT_EQ (textsOf (items), juce::StringArray ({ "Copy", "Paste", "Reset to default", "---", "Copy to all",
-                                                     "Swap with", "---", "Save card preset...", "Load card preset" }));
+    EXPECT_EQ (textsOf (items), juce::StringArray ({ "Copy", "Paste", "Reset to default", "---", "Copy to all", "Swap with", "---", "Save card preset...", "Load card preset" }));
     const auto* load = find (items, "Load card preset");
     ASSERT_EQ (load->sub.size(), 1u);
     EXPECT_EQ (load->sub[0].text, "No saved Oscillator presets yet");

@@ -48,10 +48,21 @@ protected:
 
 TEST (CardPresetFolders, KindsAndTheirFolders)
 {
-    struct Case { const char* kind; const char* folder; };
+    struct Case
+    {
+        const char* kind;
+        const char* folder;
+    };
     const Case cases[] = {
-        { "osc", "Oscillator" }, { "lfo", "LFO" }, { "adsr", "Envelope" }, { "mseg", "MSEG" }, { "filter", "Filter" },
-        { "Osc", "" }, { "sub", "" }, { "eq", "" }, { "", "" },
+        { "osc", "Oscillator" },
+        { "lfo", "LFO" },
+        { "adsr", "Envelope" },
+        { "mseg", "MSEG" },
+        { "filter", "Filter" },
+        { "Osc", "" },
+        { "sub", "" },
+        { "eq", "" },
+        { "", "" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (VornSynthProcessor::cardPresetFolderName (c.kind), c.folder) << c.kind;
@@ -79,7 +90,12 @@ TEST_F (CardPresetsTest, ReadAcceptsOnlyItsKind)
 TEST_F (CardPresetsTest, ListedNewestFirstThenByNameIgnoringCase)
 {
     const juce::int64 t0 = 1700000000000;
-    struct F { const char* name; juce::int64 at; const char* text; };
+    struct F
+    {
+        const char* name;
+        juce::int64 at;
+        const char* text;
+    };
     const F files[] = {
         { "b.vorncard", t0, "<VornSynthCard kind=\"osc\"/>" },
         { "A.vorncard", t0, "<VornSynthCard kind=\"osc\"/>" },

@@ -50,8 +50,7 @@ TEST (CompCurve, DrawsWhatTheCompressorDoes)
     };
     // The partial mixes are where a curve mixed in dB would be wrong: the
     // make-up and the reduction blend with the dry signal in gain.
-    const Case cases[] = { { -24.0f, 4.0f, 0.0f, 1.0f }, { -30.0f, 8.0f, 6.0f, 1.0f }, { -20.0f, 3.0f, 6.0f, 0.5f },
-                           { -36.0f, 20.0f, 12.0f, 0.3f }, { -12.0f, 1.0f, 9.0f, 0.5f } };
+    const Case cases[] = { { -24.0f, 4.0f, 0.0f, 1.0f }, { -30.0f, 8.0f, 6.0f, 1.0f }, { -20.0f, 3.0f, 6.0f, 0.5f }, { -36.0f, 20.0f, 12.0f, 0.3f }, { -12.0f, 1.0f, 9.0f, 0.5f } };
     for (const auto& c : cases)
         for (float in : { -44.0f, -30.0f, -24.0f, -21.5f, -14.0f, -6.0f })
             EXPECT_NEAR (CompGraph::outputDb (in, c.threshold, c.ratio, c.makeup, c.mix) - in,
@@ -121,7 +120,7 @@ TEST_F (CompGraphTest, AReductionHoldsThenFallsOneDecibelATick)
 
 TEST_F (CompGraphTest, AQuietUnchangedCompressorStopsRepainting)
 {
-    published.compMeters[1].raise (0.5f);   // about -6 dB in
+    published.compMeters[1].raise (0.5f); // about -6 dB in
     EXPECT_TRUE (graph.tick());
     EXPECT_NEAR (graph.heldInputDb(), 20.0f * std::log10 (0.5f), 1e-4f);
 
@@ -129,7 +128,7 @@ TEST_F (CompGraphTest, AQuietUnchangedCompressorStopsRepainting)
     int ticks = 0;
     while (graph.tick() && ticks < 200)
         ++ticks;
-    EXPECT_GE (graph.heldInputDb(), -61.0f);   // repaints stopped as it passed -60
+    EXPECT_GE (graph.heldInputDb(), -61.0f); // repaints stopped as it passed -60
     EXPECT_LE (graph.heldInputDb(), -60.0f);
     for (int i = 0; i < 100; ++i)
         EXPECT_FALSE (graph.tick());
@@ -153,7 +152,7 @@ TEST_F (CompGraphTest, CurveThresholdAndDot)
     // 78 px square at (5, 5): -12 dB falls on the grid line at 5 + 36 / 48 x 78.
     EXPECT_FLOAT_EQ (graph.squareSide(), 78.0f);
     EXPECT_FLOAT_EQ (graph.xOf (-12.0f), 5.0f + 58.5f);
-    EXPECT_FLOAT_EQ (graph.yOf (0.0f), 5.0f);      // make-up above 0 dB runs on the top edge
+    EXPECT_FLOAT_EQ (graph.yOf (0.0f), 5.0f); // make-up above 0 dB runs on the top edge
     EXPECT_FLOAT_EQ (graph.yOf (6.0f), 5.0f);
     EXPECT_FLOAT_EQ (graph.yOf (-48.0f), 83.0f);
 
@@ -176,10 +175,10 @@ TEST_F (CompGraphTest, MeterBarHangsFromTheTop)
     meter.reduction = 0.0f;
     auto image = snapshot (meter);
     EXPECT_TRUE (near (pixelAt (image, 13, 2), track));
-    meter.reduction = 0.05f;   // any reduction shows at least 3 px
+    meter.reduction = 0.05f; // any reduction shows at least 3 px
     image = snapshot (meter);
     EXPECT_TRUE (near (pixelAt (image, 13, 1), col::coral));
-    meter.reduction = 12.0f;   // half of 24 dB: half of the 126 px track
+    meter.reduction = 12.0f; // half of 24 dB: half of the 126 px track
     image = snapshot (meter);
     EXPECT_TRUE (near (pixelAt (image, 13, 60), col::coral));
     EXPECT_TRUE (near (pixelAt (image, 13, 66), track));

@@ -36,15 +36,42 @@ bool takesClicks (juce::Component& c)
 
 TEST (ControlBankIndex, ModulationDisplayIndices)
 {
-    struct Case { const char* id; int index; };
+    struct Case
+    {
+        const char* id;
+        int index;
+    };
     const Case cases[] = {
-        { "o1_semi", 0 }, { "o8_semi", 7 }, { "o1_level", 8 }, { "o3_pw", 18 }, { "o8_pan", 31 },
-        { "sub_level", 32 }, { "f_cutoff", 33 }, { "spread", 36 }, { "l1_rate", 37 }, { "l4_depth", 44 },
-        { "m1_len", 45 }, { "m4_len", 48 }, { "chorus_mix", 49 }, { "dly_time", 55 }, { "rev_mix", 67 },
-        { "eq_lo_freq", 68 }, { "comp_mix", 81 }, { "fx_lowcut", 82 }, { "pump_depth", 84 },
+        { "o1_semi", 0 },
+        { "o8_semi", 7 },
+        { "o1_level", 8 },
+        { "o3_pw", 18 },
+        { "o8_pan", 31 },
+        { "sub_level", 32 },
+        { "f_cutoff", 33 },
+        { "spread", 36 },
+        { "l1_rate", 37 },
+        { "l4_depth", 44 },
+        { "m1_len", 45 },
+        { "m4_len", 48 },
+        { "chorus_mix", 49 },
+        { "dly_time", 55 },
+        { "rev_mix", 67 },
+        { "eq_lo_freq", 68 },
+        { "comp_mix", 81 },
+        { "fx_lowcut", 82 },
+        { "pump_depth", 84 },
         // No modulation readout for these.
-        { "o9_semi", -1 }, { "o0_level", -1 }, { "l5_rate", -1 }, { "m1_stages", -1 }, { "x1_amt", -1 },
-        { "o1_cents", -1 }, { "o1", -1 }, { "f_env", -1 }, { "o12_semi", -1 }, { "", -1 },
+        { "o9_semi", -1 },
+        { "o0_level", -1 },
+        { "l5_rate", -1 },
+        { "m1_stages", -1 },
+        { "x1_amt", -1 },
+        { "o1_cents", -1 },
+        { "o1", -1 },
+        { "f_env", -1 },
+        { "o12_semi", -1 },
+        { "", -1 },
     };
     for (const auto& c : cases)
         EXPECT_EQ (ControlBank::modViewIndex (c.id), c.index) << c.id;
@@ -102,7 +129,7 @@ TEST_F (ControlBankTest, DimAndHideTakeTheLabelsAlongButNotTheLinkIcon)
     ASSERT_NE (icon, nullptr);
 
     bank.dimKnob (knob, true);
-    EXPECT_NEAR (knob->getAlpha(), 0.35f, 0.005f);   // alpha is kept as a byte
+    EXPECT_NEAR (knob->getAlpha(), 0.35f, 0.005f); // alpha is kept as a byte
     EXPECT_NEAR (bank.companionsOf (knob)[0]->getAlpha(), 0.35f, 0.005f);
     EXPECT_TRUE (knob->isEnabled()) << "dimmed, still enabled";
     EXPECT_FLOAT_EQ (icon->getAlpha(), 1.0f);

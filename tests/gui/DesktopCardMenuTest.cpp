@@ -119,7 +119,7 @@ TEST_F (DesktopCardMenu, SaveAfterTheEditorClosedDoesNothing)
     dialog->getTextEditor ("name")->setText ("Orphan");
 
     page->setLookAndFeel (nullptr);
-    page.reset();   // the editor closes with the dialog still open
+    page.reset(); // the editor closes with the dialog still open
     dialog->exitModalState (1);
     pump (200);
     EXPECT_FALSE (VornSynthProcessor::cardPresetFolder ("osc").exists());

@@ -40,7 +40,7 @@ protected:
         window->setTopLeftPosition (20, 20);
         window->setVisible (true);
         if (auto* peer = window->getPeer())
-            peer->grabFocus();   // in front, as a plug-in window in use is
+            peer->grabFocus(); // in front, as a plug-in window in use is
         pump (100);
     }
 

@@ -57,7 +57,7 @@ protected:
 TEST_F (DragHandleTest, AShortDragDoesNothing)
 {
     press();
-    dragTo (22, 16);   // 2.8 px
+    dragTo (22, 16);    // 2.8 px
     dragTo (23.4f, 14); // 3.4 px: rounds to 3
     EXPECT_EQ (writes, 0);
     EXPECT_TRUE (dragged.isEmpty());
@@ -121,16 +121,15 @@ TEST_F (DragHandleTest, Drawing)
     handle.setLookAndFeel (&look);
     const auto still = snapshot (handle);
     EXPECT_TRUE (near (still.getPixelAt (60, 4), col::pillFill));
-    EXPECT_TRUE (near (still.getPixelAt (1, 14), col::coral, 40)); // outline, left end
-    EXPECT_TRUE (near (still.getPixelAt (14, 14), col::coral, 40)); // middle grip dot of the first column
+    EXPECT_TRUE (near (still.getPixelAt (1, 14), col::coral, 40));             // outline, left end
+    EXPECT_TRUE (near (still.getPixelAt (14, 14), col::coral, 40));            // middle grip dot of the first column
     EXPECT_GT (countNear (still, { 23, 1, 80, 26 }, col::text, 1.0f, 30), 20); // the label
 
     handle.dragging = true;
     const auto lit = snapshot (handle);
     const auto lift = [] (int v) { return 255 - (int) ((255 - v) / 1.08); };
     const auto fill = col::pillFill;
-    EXPECT_TRUE (near (lit.getPixelAt (60, 4), juce::Colour ((juce::uint8) lift (fill.getRed()), (juce::uint8) lift (fill.getGreen()),
-                                                             (juce::uint8) lift (fill.getBlue()))));
+    EXPECT_TRUE (near (lit.getPixelAt (60, 4), juce::Colour ((juce::uint8) lift (fill.getRed()), (juce::uint8) lift (fill.getGreen()), (juce::uint8) lift (fill.getBlue()))));
 
     if (const char* dir = std::getenv ("VORN_SHOT_DIR"))
     {

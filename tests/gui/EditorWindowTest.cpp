@@ -35,7 +35,9 @@ struct ScaleName
     }
 };
 
-class EditorWindowAtScale : public EditorTest, public ::testing::WithParamInterface<Scale> {};
+class EditorWindowAtScale : public EditorTest,
+                            public ::testing::WithParamInterface<Scale>
+{};
 
 } // namespace
 
@@ -93,10 +95,14 @@ TEST_F (EditorWindow, HeaderTabsAndPagesSitOnTheCanvas)
     EXPECT_EQ (p.getBounds(), juce::Rectangle<int> (0, 0, 1000, 790)) << "the canvas, scaled by its transform";
 
     const std::pair<juce::Component*, juce::Rectangle<int>> header[] = {
-        { &p.presetBox, { 420, 38, 160, 34 } }, { &p.prevButton, { 586, 40, 32, 30 } },
-        { &p.nextButton, { 622, 40, 32, 30 } }, { &p.saveButton, { 658, 40, 52, 30 } },
-        { &p.viewSize, { 716, 38, 100, 34 } },  { &p.infoButton, { 346, 40, 58, 30 } },
-        { &p.initButton, { 280, 40, 58, 30 } }, { &p.savePanel, { 0, 0, 1000, 790 } },
+        { &p.presetBox, { 420, 38, 160, 34 } },
+        { &p.prevButton, { 586, 40, 32, 30 } },
+        { &p.nextButton, { 622, 40, 32, 30 } },
+        { &p.saveButton, { 658, 40, 52, 30 } },
+        { &p.viewSize, { 716, 38, 100, 34 } },
+        { &p.infoButton, { 346, 40, 58, 30 } },
+        { &p.initButton, { 280, 40, 58, 30 } },
+        { &p.savePanel, { 0, 0, 1000, 790 } },
         { &p.browser, { 0, 0, 1000, 790 } },
     };
     for (const auto& [c, bounds] : header)
@@ -145,9 +151,12 @@ TEST_F (EditorWindow, ATabShowsItsPageOnly)
 
 TEST_F (EditorWindow, ViewSizeBoxSizesTheWindowAndTheFileFollowsTwoTicksLater)
 {
-    struct Case { int item, width, height; float scale; };
-    const Case cases[] = { { 1, 700, 553, 0.7f }, { 2, 850, 671, 0.85f }, { 3, 1000, 790, 1.0f },
-                           { 4, 1250, 987, 1.25f }, { 5, 1500, 1185, 1.5f } };
+    struct Case
+    {
+        int item, width, height;
+        float scale;
+    };
+    const Case cases[] = { { 1, 700, 553, 0.7f }, { 2, 850, 671, 0.85f }, { 3, 1000, 790, 1.0f }, { 4, 1250, 987, 1.25f }, { 5, 1500, 1185, 1.5f } };
     auto& window = open (1.0f);
     window.setTopLeftPosition (30, 20);
     for (const auto& c : cases)
@@ -160,7 +169,7 @@ TEST_F (EditorWindow, ViewSizeBoxSizesTheWindowAndTheFileFollowsTwoTicksLater)
         EXPECT_EQ (panel().viewSize.getSelectedId(), c.item);
         EXPECT_NEAR (panel().getTransform().mat00, (float) c.width / 1000.0f, 1e-6f);
 
-        if (c.item != 3)   // 100 % is where it started: nothing to save
+        if (c.item != 3) // 100 % is where it started: nothing to save
         {
             window.timerCallback();
             EXPECT_FALSE (vornfiles::settingsFile().exists()) << "not on the first tick";
@@ -216,7 +225,7 @@ TEST_F (EditorWindow, SmallResizesLeaveTheScaleAndTheFileAlone)
 TEST_F (EditorWindow, FollowsAScaleChangedElsewhereOnTheNextIdleTick)
 {
     auto& window = open (0.85f);
-    processor.setViewScale (1.25f);   // as a restored project sets it
+    processor.setViewScale (1.25f); // as a restored project sets it
     window.timerCallback();
     EXPECT_EQ (window.getWidth(), 1250);
     EXPECT_EQ (window.getHeight(), 988);

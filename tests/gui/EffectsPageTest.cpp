@@ -101,10 +101,10 @@ TEST_F (EffectsPageTest, SyncAndTypeDecideTimeRateDivisionAndWarp)
     set ("rev_type", 1.0f);
     auto& p = make();
     EXPECT_TRUE (full (p.delayTime));
-    EXPECT_TRUE (faded (p.delayBoxes[1]));   // the division box
+    EXPECT_TRUE (faded (p.delayBoxes[1])); // the division box
     EXPECT_TRUE (full (p.delayBoxes[0]));
     EXPECT_TRUE (full (p.phaserRate));
-    EXPECT_TRUE (faded (p.reverbWarp));      // only the fourth type uses Warp
+    EXPECT_TRUE (faded (p.reverbWarp)); // only the fourth type uses Warp
     EXPECT_TRUE (allFull (p.eqKnobs));
     EXPECT_TRUE (full (&p.meter));
 
@@ -140,7 +140,9 @@ struct LowCutCase
     bool applies;
 };
 
-class LowCutRule : public EffectsPageTest, public ::testing::WithParamInterface<LowCutCase> {};
+class LowCutRule : public EffectsPageTest,
+                   public ::testing::WithParamInterface<LowCutCase>
+{};
 
 TEST_P (LowCutRule, BelowAppliesOnlyToTheEffectsItFeeds)
 {
@@ -168,9 +170,7 @@ TEST_F (EffectsPageTest, CardsMenusAndGraphs)
     auto& p = make();
     ASSERT_EQ (p.cards.size(), 7u);
     EXPECT_EQ (p.cards[2].title, "FX low cut");
-    const std::pair<const char*, const char*> menus[] = { { "chorus", "chorus_" }, { "phaser", "ph_" },
-                                                          { "delay", "dly_" },     { "reverb", "rev_" },
-                                                          { "eq", "eq_" },         { "compressor", "comp_" } };
+    const std::pair<const char*, const char*> menus[] = { { "chorus", "chorus_" }, { "phaser", "ph_" }, { "delay", "dly_" }, { "reverb", "rev_" }, { "eq", "eq_" }, { "compressor", "comp_" } };
     ASSERT_EQ (p.cardMenus.size(), 6u);
     for (size_t i = 0; i < 6; ++i)
     {
@@ -218,10 +218,10 @@ TEST_F (EffectsPageTest, SnapshotShowsCardsAndGraphs)
     {
         const auto image = snapshot (p, scale);
         EXPECT_EQ (image.getHeight(), juce::roundToInt (EffectsPage::kHeight * scale));
-        EXPECT_TRUE (near (pixelAt (image, 306, 90, scale), juce::Colours::transparentBlack, 0)) << scale;   // between cards
+        EXPECT_TRUE (near (pixelAt (image, 306, 90, scale), juce::Colours::transparentBlack, 0)) << scale; // between cards
         EXPECT_TRUE (near (pixelAt (image, 860, 140, scale), col::card)) << scale;
-        EXPECT_GT (countNear (image, { 32, 478, 492, 40 }, col::teal, scale, 10), 20) << scale;   // the EQ curve
-        EXPECT_TRUE (near (pixelAt (image, 953, 560, scale), col::meter, 3)) << scale;            // the meter's trough
+        EXPECT_GT (countNear (image, { 32, 478, 492, 40 }, col::teal, scale, 10), 20) << scale; // the EQ curve
+        EXPECT_TRUE (near (pixelAt (image, 953, 560, scale), col::meter, 3)) << scale;          // the meter's trough
     }
     saveShot (snapshot (p), "effects-page-100");
 }

@@ -106,12 +106,12 @@ protected:
 TEST_F (EqGraphTest, DotsSitOnTheScale)
 {
     // 480 x 30 plot at (6, 6): 20 Hz .. 20 kHz across, +18 .. -18 dB down.
-    EXPECT_NEAR (graph.dotAt (1).x, 6.0f + 480.0f * std::log (50.0f) / std::log (1000.0f), 1e-3f);   // 1 kHz
+    EXPECT_NEAR (graph.dotAt (1).x, 6.0f + 480.0f * std::log (50.0f) / std::log (1000.0f), 1e-3f); // 1 kHz
     EXPECT_NEAR (graph.xOf (2000.0f), 6.0f + 480.0f * 2.0f / 3.0f, 1e-3f);
-    EXPECT_NEAR (graph.dotAt (1).y, 21.0f, 1e-4f);                          // 0 dB: the middle
+    EXPECT_NEAR (graph.dotAt (1).y, 21.0f, 1e-4f); // 0 dB: the middle
     set ("eq_hi_gain", 18.0f);
-    EXPECT_NEAR (graph.dotAt (2).y, 6.0f, 1e-4f);                           // the top edge
-    EXPECT_NEAR (graph.yOf (30.0f), 6.0f, 1e-4f);                           // a sum above +18 too
+    EXPECT_NEAR (graph.dotAt (2).y, 6.0f, 1e-4f); // the top edge
+    EXPECT_NEAR (graph.yOf (30.0f), 6.0f, 1e-4f); // a sum above +18 too
     EXPECT_NEAR (graph.yOf (-18.0f), 36.0f, 1e-4f);
 }
 
@@ -136,8 +136,8 @@ TEST_F (EqGraphTest, DraggingADotMovesItsBandInOneGestureEach)
     GestureLog log (processor);
     down (start);
     EXPECT_EQ (graph.getActiveBand(), 0);
-    drag (start.translated (80.0f, 0.0f));            // half a decade right
-    drag (start.translated (80.0f, -10.0f));          // 7.5 dB up
+    drag (start.translated (80.0f, 0.0f));   // half a decade right
+    drag (start.translated (80.0f, -10.0f)); // 7.5 dB up
     up (start.translated (80.0f, -10.0f));
     EXPECT_EQ (graph.getActiveBand(), -1);
 
@@ -171,7 +171,7 @@ TEST_F (EqGraphTest, FineDragsSnapsAndRangeEnds)
     // Within 0.25 dB of 0 the gain snaps to exactly 0.
     set ("eq_mid_gain", 0.0f);
     down (graph.dotAt (1));
-    drag (graph.dotAt (1).translated (0.0f, -0.3f));   // +0.225 dB
+    drag (graph.dotAt (1).translated (0.0f, -0.3f)); // +0.225 dB
     EXPECT_EQ (value ("eq_mid_gain"), 0.0f);
     up (graph.dotAt (1));
 
@@ -179,11 +179,11 @@ TEST_F (EqGraphTest, FineDragsSnapsAndRangeEnds)
     // dot comes down only once the mouse is back below the end.
     const auto p = graph.dotAt (1);
     down (p);
-    drag (p.translated (0.0f, -40.0f));   // +30 dB asked
+    drag (p.translated (0.0f, -40.0f)); // +30 dB asked
     EXPECT_EQ (value ("eq_mid_gain"), 18.0f);
-    drag (p.translated (0.0f, -30.0f));   // +22.5 dB asked
+    drag (p.translated (0.0f, -30.0f)); // +22.5 dB asked
     EXPECT_EQ (value ("eq_mid_gain"), 18.0f);
-    drag (p.translated (0.0f, -20.0f));   // +15 dB
+    drag (p.translated (0.0f, -20.0f)); // +15 dB
     EXPECT_NEAR (value ("eq_mid_gain"), 15.0f, 1e-3f);
     up (p);
 }
@@ -204,11 +204,16 @@ TEST_F (EqGraphTest, ADoubleClickIsOneGainGestureWhicheverOrderTheEventsCome)
         GestureLog log (processor);
         for (const auto& step : order)
         {
-            if (step == "down")   down (dot);
-            if (step == "up")     up (dot);
-            if (step == "down2")  down (dot, 2);
-            if (step == "up2")    up (dot, 2);
-            if (step == "double") doubleClick (dot);
+            if (step == "down")
+                down (dot);
+            if (step == "up")
+                up (dot);
+            if (step == "down2")
+                down (dot, 2);
+            if (step == "up2")
+                up (dot, 2);
+            if (step == "double")
+                doubleClick (dot);
         }
         EXPECT_EQ (value ("eq_hi_gain"), 0.0f);
         EXPECT_EQ (value ("eq_hi_freq"), freq);

@@ -102,7 +102,11 @@ TEST_F (FilterPageTest, LadderPanelOpensWithItsButtonAndClosesWhenTheTypeLeaves)
 
 TEST_F (FilterPageTest, SlideWorksOnlyInMonoModesOrWithTheSequencer)
 {
-    struct Case { float mode, seq; bool on; };
+    struct Case
+    {
+        float mode, seq;
+        bool on;
+    };
     const Case cases[] = { { 0, 0, false }, { 1, 0, true }, { 2, 0, true }, { 0, 1, true }, { 0, 0, false } };
     auto* slide = page->slideKnob;
     for (const auto& c : cases)
@@ -165,7 +169,11 @@ TEST_F (FilterPageTest, DiodeStandsOutInTheTypeList)
 
 TEST_F (FilterPageTest, KnobsAndTogglesMoveOnlyTheirParameterInOneGesture)
 {
-    struct Case { const char* caption; const char* id; };
+    struct Case
+    {
+        const char* caption;
+        const char* id;
+    };
     const Case knobs[] = { { "CUTOFF", "f_cutoff" }, { "ACCENT", "acc_amount" }, { "TONE", "dist_tone" } };
     for (const auto& c : knobs)
     {
@@ -248,7 +256,7 @@ TEST_F (GuiTest, FilterCurvePointsSitAtTheirLevels)
 {
     // Columns span 20 Hz to 20 kHz in log frequency; +24 dB is the top edge,
     // -36 dB the bottom.
-    const double f113 = vorn::FilterResponse::sweepFrequency (113, kN);   // 632 Hz, the middle column
+    const double f113 = vorn::FilterResponse::sweepFrequency (113, kN); // 632 Hz, the middle column
 
     // LP 12 without resonance: flat at 0 dB far below its cutoff.
     const auto lp = FilterView::curvePoints (curve (0, 5000.0, 0.0), kW, kH);
@@ -300,9 +308,12 @@ TEST_F (GuiTest, FilterViewReadsTheParametersAndHashesWhatItDraws)
     EXPECT_EQ (s.sampleRate, 0.0) << "not prepared yet: the curve draws at 48 kHz";
 
     // Every drawn value moves the hash, and so does the drive.
-    struct Move { const char* id; float to; };
-    const Move moves[] = { { "f_type", 3 }, { "f_cutoff", 900 }, { "f_res", 0.3f }, { "f_mode", 0.6f },
-                           { "f_bp", 0 }, { "f_drive", 0.4f }, { "f_slope", 2 }, { "f_bass_comp", 0.7f } };
+    struct Move
+    {
+        const char* id;
+        float to;
+    };
+    const Move moves[] = { { "f_type", 3 }, { "f_cutoff", 900 }, { "f_res", 0.3f }, { "f_mode", 0.6f }, { "f_bp", 0 }, { "f_drive", 0.4f }, { "f_slope", 2 }, { "f_bass_comp", 0.7f } };
     for (const auto& m : moves)
     {
         const double before = view.stateHash();
@@ -327,7 +338,8 @@ struct ScaleName
     }
 };
 
-class FilterPageRender : public FilterPageTest, public ::testing::WithParamInterface<float>
+class FilterPageRender : public FilterPageTest,
+                         public ::testing::WithParamInterface<float>
 {
 };
 

@@ -31,8 +31,16 @@ private:
     {
         explicit Requests (CountingGraph& g) : graph (g) {}
         void paint (juce::Graphics&) override {}
-        bool invalidateAll() override { ++graph.requests; return true; }
-        bool invalidate (const juce::Rectangle<int>&) override { ++graph.requests; return true; }
+        bool invalidateAll() override
+        {
+            ++graph.requests;
+            return true;
+        }
+        bool invalidate (const juce::Rectangle<int>&) override
+        {
+            ++graph.requests;
+            return true;
+        }
         void releaseResources() override {}
         CountingGraph& graph;
     };
@@ -48,7 +56,7 @@ protected:
 
     DesktopGraph()
     {
-        graph.stopTimer();   // ticked by hand
+        graph.stopTimer(); // ticked by hand
         graph.setBounds (0, 0, 200, 100);
         window.setSize (200, 100);
         window.addAndMakeVisible (graph);

@@ -20,7 +20,7 @@
 namespace juce {
 // The framework's own step of its message loop on this platform.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+} // namespace juce
 
 namespace vorngui {
 
@@ -56,9 +56,9 @@ inline bool hasDisplay()
 
 // The Desktop tests open windows: without a display they are skipped (CTest
 // runs them under xvfb-run).
-#define VORN_NEEDS_DISPLAY()                                                   \
-    if (! ::vorngui::hasDisplay())                                             \
-        GTEST_SKIP() << "needs a display: run under xvfb-run"
+#define VORN_NEEDS_DISPLAY()       \
+    if (! ::vorngui::hasDisplay()) \
+    GTEST_SKIP() << "needs a display: run under xvfb-run"
 
 // A snapshot of `c` and its children at `scale`, without a display.
 inline juce::Image snapshot (juce::Component& c, float scale = 1.0f)
@@ -90,17 +90,16 @@ inline ::testing::AssertionResult near (juce::Colour actual, juce::Colour expect
 inline int countNear (const juce::Image& image, juce::Rectangle<int> area, juce::Colour colour, float scale = 1.0f,
                       int tolerance = 6)
 {
-    const auto r = area.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer()
-                       .getIntersection (image.getBounds());
+    const auto r = area.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer().getIntersection (image.getBounds());
     int n = 0;
     for (int y = r.getY(); y < r.getBottom(); ++y)
         for (int x = r.getX(); x < r.getRight(); ++x)
         {
             const auto c = image.getPixelAt (x, y);
             n += std::abs ((int) c.getRed() - (int) colour.getRed()) <= tolerance
-                 && std::abs ((int) c.getGreen() - (int) colour.getGreen()) <= tolerance
-                 && std::abs ((int) c.getBlue() - (int) colour.getBlue()) <= tolerance
-                 && c.getAlpha() >= 250;
+                && std::abs ((int) c.getGreen() - (int) colour.getGreen()) <= tolerance
+                && std::abs ((int) c.getBlue() - (int) colour.getBlue()) <= tolerance
+                && c.getAlpha() >= 250;
         }
     return n;
 }
@@ -210,8 +209,17 @@ public:
     explicit GestureLog (juce::AudioProcessor& p) : processor (p) { processor.addListener (this); }
     ~GestureLog() override { processor.removeListener (this); }
 
-    enum Kind { begin, change, end };
-    struct Event { Kind kind; juce::String id; };
+    enum Kind
+    {
+        begin,
+        change,
+        end
+    };
+    struct Event
+    {
+        Kind kind;
+        juce::String id;
+    };
     std::vector<Event> events;
 
     int count (Kind kind, const juce::String& id) const

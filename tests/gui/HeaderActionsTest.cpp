@@ -40,7 +40,7 @@ TEST_F (HeaderActions, PresetBoxOpensTheBrowserOnAPlainClickOnly)
     EXPECT_FALSE (box.isPopupActive()) << "no item list, and dragging changes nothing";
     EXPECT_EQ (box.getText(), "Twang Bass");
 
-    box.showPopup();   // how the keyboard opens a combo box
+    box.showPopup(); // how the keyboard opens a combo box
     EXPECT_EQ (opened, 2);
 
     // Its text takes no click of its own: every click reaches the box.

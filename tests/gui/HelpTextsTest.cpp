@@ -6,10 +6,18 @@ using namespace vorngui;
 
 TEST (HelpTexts, NumberedBlocksShareOneText)
 {
-    struct Case { const char* id; const char* sameAs; };
+    struct Case
+    {
+        const char* id;
+        const char* sameAs;
+    };
     const Case cases[] = {
-        { "o3_semi", "o_semi" }, { "o8_semi", "o_semi" }, { "x12_amt", "x_amt" }, { "e2_r", "e_r" },
-        { "l4_rate", "l_rate" }, { "m1_len", "m_len" },
+        { "o3_semi", "o_semi" },
+        { "o8_semi", "o_semi" },
+        { "x12_amt", "x_amt" },
+        { "e2_r", "e_r" },
+        { "l4_rate", "l_rate" },
+        { "m1_len", "m_len" },
     };
     for (const auto& c : cases)
     {
@@ -49,14 +57,16 @@ TEST (HelpTextsDeathTest, InfoPopupsStartFromTheSettingsFile)
         {
             std::exit (infoPopupsOn() ? 0 : 1);
         },
-        ::testing::ExitedWithCode (0), "") << "no settings file: tips are on";
+        ::testing::ExitedWithCode (0), "")
+        << "no settings file: tips are on";
 
     EXPECT_EXIT (
         {
             VornSynthProcessor::saveGlobalShowInfo (false);
             std::exit (infoPopupsOn() ? 1 : 0);
         },
-        ::testing::ExitedWithCode (0), "") << "showInfo stored false: tips are off";
+        ::testing::ExitedWithCode (0), "")
+        << "showInfo stored false: tips are off";
 }
 
 // The tip window shows its tip 500 ms after the mouse comes to rest on a
@@ -68,7 +78,7 @@ TEST (DesktopTooltips, ShowAfterHalfASecondOnlyWhileInfoIsOn)
     juce::Component panel;
     panel.setLookAndFeel (&look);
     panel.setSize (400, 300);
-    juce::TextButton knob;   // a control with no children of its own under the mouse
+    juce::TextButton knob; // a control with no children of its own under the mouse
     knob.setBounds (50, 50, 80, 80);
     knob.setTooltip (helpFor ("f_res"));
     panel.addAndMakeVisible (knob);
@@ -80,8 +90,7 @@ TEST (DesktopTooltips, ShowAfterHalfASecondOnlyWhileInfoIsOn)
     OnDesktop onScreen (panel, { 100, 100 });
     pump (50);
 
-    auto moveTo = [&panel] (juce::Component& target)
-    {
+    auto moveTo = [&panel] (juce::Component& target) {
         const auto local = target.getBounds().getCentre().toFloat();
         panel.getPeer()->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, local, {},
                                            juce::MouseInputSource::defaultPressure,

@@ -84,7 +84,13 @@ struct Knob
 
 TEST_F (LookTest, ButtonStylesAndWhichWins)
 {
-    struct Case { const char* name; std::vector<std::pair<const char*, juce::var>> properties; bool on; juce::Colour fill; };
+    struct Case
+    {
+        const char* name;
+        std::vector<std::pair<const char*, juce::var>> properties;
+        bool on;
+        juce::Colour fill;
+    };
     const juce::Colour lit (0xff40a0e0);
     const Case cases[] = {
         { "plain", {}, false, col::pillFill },
@@ -93,8 +99,7 @@ TEST_F (LookTest, ButtonStylesAndWhichWins)
         { "acid on", { { "acid", true } }, true, col::gold },
         { "acid wins over warn", { { "acid", true }, { "warn", true } }, true, col::gold },
         { "warn", { { "warn", true } }, false, col::body.interpolatedWith (col::warn, 0.52f) },
-        { "warn wins over lit", { { "warn", true }, { "lit", (int) lit.getARGB() } }, false,
-          col::body.interpolatedWith (col::warn, 0.52f) },
+        { "warn wins over lit", { { "warn", true }, { "lit", (int) lit.getARGB() } }, false, col::body.interpolatedWith (col::warn, 0.52f) },
         { "lit tints", { { "lit", (int) lit.getARGB() } }, false, over (col::pillFill, lit, 0x33 / 255.0f) },
     };
     for (const auto& c : cases)
@@ -151,10 +156,16 @@ TEST_F (LookTest, BipolarKnobFillsFromItsZero)
 
 TEST_F (LookTest, ModulationRingFollowsModArcAndClampsModPos)
 {
-    struct Case { int modArc; double modPos; juce::Colour expected; bool drawn; };
+    struct Case
+    {
+        int modArc;
+        double modPos;
+        juce::Colour expected;
+        bool drawn;
+    };
     const Case cases[] = {
-        { 1, 1.4, col::teal, true },    // clamped to the end of travel
-        { 7, 1.0, col::teal, true },    // any voice-source value is teal
+        { 1, 1.4, col::teal, true }, // clamped to the end of travel
+        { 7, 1.0, col::teal, true }, // any voice-source value is teal
         { 2, 1.0, col::gold, true },
         { 0, 1.0, {}, false },
     };
@@ -196,11 +207,16 @@ TEST_F (LookTest, KnobCapsAreCachedPerSizeAndMetal)
 
 TEST_F (LookTest, LinearSliderFillsFromItsOriginWithATickThere)
 {
-    struct Case { double min, value; float fillAt; bool coral; };
+    struct Case
+    {
+        double min, value;
+        float fillAt;
+        bool coral;
+    };
     const Case cases[] = {
-        { 0.0, 0.5, 0.25f, true },     // 0..1 fills from the left end
-        { -1.0, -0.5, 0.375f, true },  // bipolar fills from 0 down to the thumb
-        { -1.0, 0.5, 0.25f, false },   // ... and leaves the other side empty
+        { 0.0, 0.5, 0.25f, true },    // 0..1 fills from the left end
+        { -1.0, -0.5, 0.375f, true }, // bipolar fills from 0 down to the thumb
+        { -1.0, 0.5, 0.25f, false },  // ... and leaves the other side empty
     };
     for (const auto& c : cases)
     {
@@ -283,8 +299,7 @@ TEST_F (LookTest, ValueBoxIsBoldAndCentred)
 
 TEST_F (LookTest, TooltipLayoutTitleAndBody)
 {
-    auto runsOf = [] (const juce::TextLayout& layout)
-    {
+    auto runsOf = [] (const juce::TextLayout& layout) {
         std::vector<const juce::TextLayout::Run*> runs;
         for (int i = 0; i < layout.getNumLines(); ++i)
             for (auto* run : layout.getLine (i).runs)

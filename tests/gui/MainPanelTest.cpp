@@ -62,7 +62,7 @@ TEST_F (MainPanel, MeterJumpsToEachPeakAndFallsToExactlyZero)
     tick (1066);
     EXPECT_NEAR (content->meterLevel, 0.3698f, 1e-6f);
 
-    vorntest::internals (processor).published().outputPeak.raise (0.2f);   // below the falling level: the level keeps falling
+    vorntest::internals (processor).published().outputPeak.raise (0.2f); // below the falling level: the level keeps falling
     tick (1099);
     EXPECT_NEAR (content->meterLevel, 0.3698f * 0.86f, 1e-6f);
 
@@ -87,7 +87,13 @@ TEST_F (MainPanel, MeterJumpsToEachPeakAndFallsToExactlyZero)
 
 TEST_F (MainPanel, MeterBarAndText)
 {
-    struct Case { float level; const char* text; float filled; juce::Colour colour; };
+    struct Case
+    {
+        float level;
+        const char* text;
+        float filled;
+        juce::Colour colour;
+    };
     const Case cases[] = {
         { 0.0f, "-inf dBFS", 0.0f, col::meter },
         { 1.0f, "0.0 dBFS", 1.0f, col::coral },
@@ -114,7 +120,13 @@ TEST_F (MainPanel, MeterBarAndText)
 
 TEST_F (MainPanel, FooterNamesThePresetOrTheSequencersKeyMode)
 {
-    struct Case { const char* name; float seqOn, keys; const char* label; juce::String text; };
+    struct Case
+    {
+        const char* name;
+        float seqOn, keys;
+        const char* label;
+        juce::String text;
+    };
     const Case cases[] = {
         { "factory, sequencer off", 0, 0, "TWANG BASS", kTwangSentence },
         { "factory, trigger", 1, 0, "SEQ ON", "keys trigger the pattern (C3 = as written)  |  " + kTwangSentence },
@@ -135,8 +147,7 @@ TEST_F (MainPanel, FooterNamesThePresetOrTheSequencersKeyMode)
     EXPECT_EQ (footer(), std::make_pair (juce::String ("MOD WHEEL"), kModWheelHint));
     set ("seq_on", 1);
     set ("seq_keys", 1);
-    EXPECT_EQ (footer(), std::make_pair (juce::String ("SEQ ON"),
-                                         juce::String ("keys transpose the pattern (C3 = as written)")));
+    EXPECT_EQ (footer(), std::make_pair (juce::String ("SEQ ON"), juce::String ("keys transpose the pattern (C3 = as written)")));
     set ("seq_on", 0);
     processor.applyProgram (vorn::kInitProgram, true);
     EXPECT_EQ (footer().first, "MOD WHEEL");
@@ -195,7 +206,14 @@ TEST_F (MainPanel, PatternsLoadedJumpsToTheSequencerAndNamesTheBankForTwelveSeco
 
 TEST_F (MainPanel, ReadoutShowsTheNoteAndSubOrTheKey)
 {
-    struct Case { const char* name; int note; float hz, scale, root; const char* label; const char* text; };
+    struct Case
+    {
+        const char* name;
+        int note;
+        float hz, scale, root;
+        const char* label;
+        const char* text;
+    };
     const Case cases[] = {
         { "silent, no scale", -1, 0.0f, 0, 9, "", "" },
         { "silent, A minor", -1, 0.0f, 2, 9, "KEY", "A Minor" },
@@ -285,8 +303,7 @@ class ModulationRings : public EditorTest
 protected:
     ModulationRings()
     {
-        const std::vector<TabPage> pages { { "Knobs", "Knobs", [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component>
-                                             { return std::make_unique<KnobPage> (p.apvts); } } };
+        const std::vector<TabPage> pages { { "Knobs", "Knobs", [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> { return std::make_unique<KnobPage> (p.apvts); } } };
         set ("f_cutoff", 1000.0f);
         content = std::make_unique<Content> (processor, std::function<void (int)>(), pages);
         page = dynamic_cast<KnobPage*> (content->pages[0].get());
@@ -367,7 +384,7 @@ TEST_F (ModulationRings, RingsGoWhenTheAudioStopsAndComeBackWithIt)
 
 TEST_F (ModulationRings, NoRingWhileTheModulationStaysOnTheKnobsValue)
 {
-    modulate (33, 1, 1001.0f);   // within 0.004 of the knob's travel
+    modulate (33, 1, 1001.0f); // within 0.004 of the knob's travel
     tick();
     EXPECT_EQ (arc (page->cutoff), -1) << "not even written";
     modulate (33, 1, std::numeric_limits<float>::quiet_NaN());

@@ -63,7 +63,10 @@ class ModPage : public GuiTest
 protected:
     // Tick a page's timer as 100 ms would.
     template <typename P>
-    static void tick (P& page) { page.timerCallback(); }
+    static void tick (P& page)
+    {
+        page.timerCallback();
+    }
 };
 
 } // namespace
@@ -72,7 +75,7 @@ protected:
 
 TEST_F (ModPage, SyncedLfoOpensWithItsRateFadedDisabledAndNamed)
 {
-    set ("l1_sync", 7);   // "1/4"
+    set ("l1_sync", 7); // "1/4"
     set ("l2_sync", 0);
     set ("l2_rate", 4.0f);
     LfoPage page (processor.apvts);
@@ -100,7 +103,7 @@ TEST_F (ModPage, LfoSyncSwitchesTheRateKnobWithinOneTick)
     LfoPage page (processor.apvts);
     auto* rate = page.rateRows[2].rate;
 
-    set ("l3_sync", 5);   // "1 bar"
+    set ("l3_sync", 5); // "1 bar"
     tick (page);
     EXPECT_FALSE (rate->isEnabled());
     EXPECT_NEAR (rate->getAlpha(), 0.35f, 0.01f);
@@ -157,8 +160,7 @@ TEST_F (ModPage, LfoCardMenusOfferTheOtherLfos)
 TEST_F (ModPage, MultiStageOpensOnItsFirstTabAndTabsSwitchPanels)
 {
     MsegPage page (processor.apvts);
-    auto shown = [&]
-    {
+    auto shown = [&] {
         int which = -1, count = 0;
         for (int i = 0; i < 4; ++i)
             if (page.panels[(size_t) i]->isVisible())
@@ -176,7 +178,7 @@ TEST_F (ModPage, MultiStageOpensOnItsFirstTabAndTabsSwitchPanels)
     EXPECT_TRUE (page.tabs[2]->getToggleState());
     EXPECT_FALSE (page.tabs[0]->getToggleState()) << "one tab lit";
 
-    page.tabs[2]->triggerClick();   // the lit tab again
+    page.tabs[2]->triggerClick(); // the lit tab again
     pump (30);
     EXPECT_EQ (shown(), 2);
     EXPECT_TRUE (page.tabs[2]->getToggleState());
@@ -218,8 +220,8 @@ TEST_F (ModPage, MultiStageCardPasteMovesTheWholeEnvelope)
         EXPECT_TRUE (m->getSiblings().empty());
     }
 
-    from.cardMenus[0]->copyToClipboard();    // the graph's card
-    to.cardMenus[1]->pasteFromClipboard();   // the settings card
+    from.cardMenus[0]->copyToClipboard();  // the graph's card
+    to.cardMenus[1]->pasteFromClipboard(); // the settings card
     EXPECT_EQ ((int) value ("m1_stages"), 7);
     EXPECT_NEAR (value ("m1_l3"), 0.3f, 1e-4f);
     EXPECT_NEAR (value ("m1_t5"), 0.7f, 1e-4f);
@@ -252,7 +254,7 @@ TEST_F (ModPage, MatrixFadesSlotsWithoutASourceAndNeverTheirSource)
         EXPECT_TRUE (row.destination->isEnabled() && row.amount->isEnabled()) << "faded, still editable";
     }
 
-    set ("x7_src", 3);   // LFO 3
+    set ("x7_src", 3); // LFO 3
     tick (page);
     const auto& row = page.slotRows[6];
     EXPECT_NEAR (row.number->getAlpha(), 1.0f, 0.01f);
@@ -274,7 +276,12 @@ TEST_F (ModPage, MatrixAmountResetsToZeroWhateverItsDefault)
     EXPECT_EQ (amount.getDoubleClickReturnValue(), 0.0);
 
     const juce::Point<float> at { 40.0f, 13.0f };
-    const struct { const char* name; juce::ModifierKeys mods; bool doubleClick; } ways[] = {
+    const struct
+    {
+        const char* name;
+        juce::ModifierKeys mods;
+        bool doubleClick;
+    } ways[] = {
         { "double-click", leftButton, true },
         { "alt-click", juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier | juce::ModifierKeys::altModifier), false },
     };
@@ -353,7 +360,11 @@ TEST_F (ModPage, MatrixRowMenusCopyAWholeSlot)
     const juce::Point<int> background (300, 96 + 52 * 2 + 30);
     const Page::MenuArea* hit = nullptr;
     for (const auto& area : page.menuAreas)
-        if (area.card.contains (background)) { hit = &area; break; }
+        if (area.card.contains (background))
+        {
+            hit = &area;
+            break;
+        }
     ASSERT_NE (hit, nullptr);
     EXPECT_EQ (hit->menu->getPrefix(), "x3_");
     EXPECT_EQ (hit->menu->getKind(), "slot");
@@ -377,10 +388,12 @@ struct PageShot
 {
     const char* target;
     float scale;
-    juce::Point<float> cardFill;   // a point on a card, clear of text and controls
+    juce::Point<float> cardFill; // a point on a card, clear of text and controls
 };
 
-class ModulationPageRender : public GuiTest, public ::testing::WithParamInterface<PageShot> {};
+class ModulationPageRender : public GuiTest,
+                             public ::testing::WithParamInterface<PageShot>
+{};
 
 } // namespace
 
@@ -399,17 +412,10 @@ TEST_P (ModulationPageRender, DrawsCardsOnTheBackground)
     EXPECT_TRUE (near (pixelAt (image, shot.cardFill.x, shot.cardFill.y, shot.scale), col::card));
 }
 
-INSTANTIATE_TEST_SUITE_P (Pages, ModulationPageRender, ::testing::Values (
-    PageShot { "lfos", 0.6f, { 300.0f, 50.0f } }, PageShot { "lfos", 1.0f, { 300.0f, 50.0f } },
-    PageShot { "lfos", 1.6f, { 300.0f, 50.0f } },
-    PageShot { "mseg", 0.6f, { 600.0f, 90.0f } }, PageShot { "mseg", 1.0f, { 600.0f, 90.0f } },
-    PageShot { "mseg", 1.6f, { 600.0f, 90.0f } },
-    PageShot { "matrix", 0.6f, { 300.0f, 50.0f } }, PageShot { "matrix", 1.0f, { 300.0f, 50.0f } },
-    PageShot { "matrix", 1.6f, { 300.0f, 50.0f } }),
-    [] (const auto& c)
-    {
-        return std::string (c.param.target) + "At" + std::to_string ((int) std::lround (c.param.scale * 100));
-    });
+INSTANTIATE_TEST_SUITE_P (Pages, ModulationPageRender, ::testing::Values (PageShot { "lfos", 0.6f, { 300.0f, 50.0f } }, PageShot { "lfos", 1.0f, { 300.0f, 50.0f } }, PageShot { "lfos", 1.6f, { 300.0f, 50.0f } }, PageShot { "mseg", 0.6f, { 600.0f, 90.0f } }, PageShot { "mseg", 1.0f, { 600.0f, 90.0f } }, PageShot { "mseg", 1.6f, { 600.0f, 90.0f } }, PageShot { "matrix", 0.6f, { 300.0f, 50.0f } }, PageShot { "matrix", 1.0f, { 300.0f, 50.0f } }, PageShot { "matrix", 1.6f, { 300.0f, 50.0f } }),
+                          [] (const auto& c) {
+                              return std::string (c.param.target) + "At" + std::to_string ((int) std::lround (c.param.scale * 100));
+                          });
 
 // --- On a display: a slot row's background opens the slot's menu ------------------
 

@@ -129,7 +129,9 @@ struct GridCase
     float first;
 };
 
-class MsegGrid : public MsegGraphTest, public ::testing::WithParamInterface<GridCase> {};
+class MsegGrid : public MsegGraphTest,
+                 public ::testing::WithParamInterface<GridCase>
+{};
 
 } // namespace
 
@@ -154,16 +156,8 @@ TEST_P (MsegGrid, LinesFollowTheDivisionAndTheSyncedLength)
 
 // Grid index: 0 Off, 2 "1/4", 3 "1/8", 4 "1/16", 5 "1/4T", 8 "1/4 dotted", 10 "1/16 dotted".
 // Sync index: 0 Off (one bar of 4 beats), 1 "16 bars", 5 "1 bar", 7 "1/4", 15 "1/4.".
-INSTANTIATE_TEST_SUITE_P (Cases, MsegGrid, ::testing::Values (
-    GridCase { "OffDrawsNoGrid", 0, 5, 0, 0, 0.0f },
-    GridCase { "QuartersOfAnUnsyncedBar", 2, 0, 3, 3, 0.25f },
-    GridCase { "SixteenthsOfABar", 4, 5, 15, 3, 1.0f / 16.0f },
-    GridCase { "QuarterTripletsMeetABeatOnce", 5, 0, 5, 1, 1.0f / 6.0f },
-    GridCase { "DottedQuartersOfABar", 8, 5, 2, 1, 0.375f },
-    GridCase { "EighthsOfAQuarter", 3, 7, 1, 0, 0.5f },
-    GridCase { "DottedSixteenthsOfADottedQuarter", 10, 15, 3, 0, 0.25f },
-    GridCase { "SixteenthsOfSixteenBars", 4, 1, 255, 63, 1.0f / 256.0f }),
-    [] (const auto& c) { return std::string (c.param.name); });
+INSTANTIATE_TEST_SUITE_P (Cases, MsegGrid, ::testing::Values (GridCase { "OffDrawsNoGrid", 0, 5, 0, 0, 0.0f }, GridCase { "QuartersOfAnUnsyncedBar", 2, 0, 3, 3, 0.25f }, GridCase { "SixteenthsOfABar", 4, 5, 15, 3, 1.0f / 16.0f }, GridCase { "QuarterTripletsMeetABeatOnce", 5, 0, 5, 1, 1.0f / 6.0f }, GridCase { "DottedQuartersOfABar", 8, 5, 2, 1, 0.375f }, GridCase { "EighthsOfAQuarter", 3, 7, 1, 0, 0.5f }, GridCase { "DottedSixteenthsOfADottedQuarter", 10, 15, 3, 0, 0.25f }, GridCase { "SixteenthsOfSixteenBars", 4, 1, 255, 63, 1.0f / 256.0f }),
+                          [] (const auto& c) { return std::string (c.param.name); });
 
 TEST_F (MsegGraphTest, DraggingTheStartNodeWritesOnlyTheStartLevel)
 {
@@ -247,13 +241,15 @@ namespace {
 struct SnapCase
 {
     const char* name;
-    int grid;          // 0 Off, 2 "1/4"
+    int grid; // 0 Off, 2 "1/4"
     int freeMask;
-    bool ctrl;         // pressed after the drag began
+    bool ctrl; // pressed after the drag began
     float level, fraction;
 };
 
-class MsegSnap : public MsegGraphTest, public ::testing::WithParamInterface<SnapCase> {};
+class MsegSnap : public MsegGraphTest,
+                 public ::testing::WithParamInterface<SnapCase>
+{};
 
 } // namespace
 
@@ -269,13 +265,8 @@ TEST_P (MsegSnap, GridSnapsUnlessOffFreeOrCtrl)
 }
 
 // Bit 1 is node 2's; bit 0 (node 1) and bit 16 (start node) leave node 2 snapping.
-INSTANTIATE_TEST_SUITE_P (Cases, MsegSnap, ::testing::Values (
-    SnapCase { "GridSnapsToQuarterLevelAndNearestLine", 2, 0, false, 0.5f, 0.5f },
-    SnapCase { "OtherNodesFreeStillSnaps", 2, 1 | (1 << 16), false, 0.5f, 0.5f },
-    SnapCase { "FreeNodeMovesFreely", 2, 2, false, 0.6f, 0.575f },
-    SnapCase { "CtrlDuringTheDragMovesFreely", 2, 0, true, 0.6f, 0.575f },
-    SnapCase { "GridOffNeverSnaps", 0, 0, false, 0.6f, 0.575f }),
-    [] (const auto& c) { return std::string (c.param.name); });
+INSTANTIATE_TEST_SUITE_P (Cases, MsegSnap, ::testing::Values (SnapCase { "GridSnapsToQuarterLevelAndNearestLine", 2, 0, false, 0.5f, 0.5f }, SnapCase { "OtherNodesFreeStillSnaps", 2, 1 | (1 << 16), false, 0.5f, 0.5f }, SnapCase { "FreeNodeMovesFreely", 2, 2, false, 0.6f, 0.575f }, SnapCase { "CtrlDuringTheDragMovesFreely", 2, 0, true, 0.6f, 0.575f }, SnapCase { "GridOffNeverSnaps", 0, 0, false, 0.6f, 0.575f }),
+                          [] (const auto& c) { return std::string (c.param.name); });
 
 TEST_F (MsegGraphTest, SnappedLevelsRoundHalvesUp)
 {
@@ -291,7 +282,11 @@ TEST_F (MsegGraphTest, DraggingADiamondDownRaisesTheStageMiddle)
 {
     // Stage 1 rises (0 -> 1), stage 4 falls (0.5 -> 0): down 40 px bends both by
     // half a unit, each so that its middle moves up on screen.
-    const struct { int stage; float expected; } cases[] = { { 1, -0.5f }, { 4, 0.5f } };
+    const struct
+    {
+        int stage;
+        float expected;
+    } cases[] = { { 1, -0.5f }, { 4, 0.5f } };
     for (const auto& c : cases)
     {
         const auto area = graph.plotArea();
@@ -335,7 +330,11 @@ TEST_F (MsegGraphTest, PopupClicksNeverStartADrag)
 
 TEST_F (MsegGraphTest, NodeMenuResultSetsTheFreeBitInOneGesture)
 {
-    const struct { const char* name; int index, result, maskBefore, maskAfter; } cases[] = {
+    const struct
+    {
+        const char* name;
+        int index, result, maskBefore, maskAfter;
+    } cases[] = {
         { "free node 2", 1, 1, 0, 2 },
         { "free the start node", MsegGraph::kStartNode, 1, 2, 2 | (1 << 16) },
         { "snap node 2 again", 1, 2, 2 | (1 << 16), 1 << 16 },
@@ -410,7 +409,12 @@ TEST_F (MsegGraphTest, SustainMarkerOrLoopLabel)
     // diamonds, where only the sustain line can put it; coral in the LOOP
     // label's corner.
     const juce::Rectangle<int> column (219, 40, 3, 60), loopLabel (360, 22, 58, 12);
-    const struct { const char* name; int sus, loop; bool line, label; } cases[] = {
+    const struct
+    {
+        const char* name;
+        int sus, loop;
+        bool line, label;
+    } cases[] = {
         { "sustain at stage 2", 2, 0, true, false },
         { "no sustain", 0, 0, false, false },
         { "sustain past the stage count", 5, 0, false, false },
@@ -458,8 +462,16 @@ struct RepaintCounter : juce::CachedComponentImage
 {
     int requests = 0;
     void paint (juce::Graphics&) override {}
-    bool invalidateAll() override { ++requests; return true; }
-    bool invalidate (const juce::Rectangle<int>&) override { ++requests; return true; }
+    bool invalidateAll() override
+    {
+        ++requests;
+        return true;
+    }
+    bool invalidate (const juce::Rectangle<int>&) override
+    {
+        ++requests;
+        return true;
+    }
     void releaseResources() override {}
 };
 
@@ -489,7 +501,7 @@ TEST_F (DesktopMsegGraph, TimerRepaintsOnlyWhileShowing)
 {
     auto* counter = new RepaintCounter();
     graph.setCachedComponentImage (counter);
-    graph.setVisible (true);   // visible, but on no desktop
+    graph.setVisible (true); // visible, but on no desktop
     const int idle = counter->requests;
     graph.timerCallback();
     EXPECT_EQ (counter->requests, idle) << "not showing: no repaint";

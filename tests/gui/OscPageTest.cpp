@@ -74,7 +74,12 @@ void drag (juce::Component& c, juce::Point<float> from, juce::Point<float> to)
 TEST_F (OscPageTest, SilentOscillatorFadesUnlessTheMatrixFeedsItsLevel)
 {
     // Oscillator 3's level is destination 12.
-    struct Case { const char* name; float src, dst, amt; bool dimmed; };
+    struct Case
+    {
+        const char* name;
+        float src, dst, amt;
+        bool dimmed;
+    };
     const Case cases[] = {
         { "no routing", 0, 0, 0, true },
         { "routed, negative amount", 1, 12, -0.5f, false },
@@ -151,7 +156,7 @@ TEST_F (OscPageTest, KnobsComboAndToggleMoveOnlyTheirParameterInOneGesture)
     EXPECT_GT (value ("o3_semi"), 0.0f);
 
     log.events.clear();
-    osc (6).wave->setSelectedId (3);   // as a pick from its list, told through the message loop
+    osc (6).wave->setSelectedId (3); // as a pick from its list, told through the message loop
     pump (30);
     EXPECT_EQ ((int) value ("o6_wave"), 2);
     EXPECT_EQ (log.count (GestureLog::begin, "o6_wave"), 1);
@@ -209,12 +214,16 @@ protected:
 
 TEST_F (WaveViewTest, LabelSaysShapeWidthCopiesOrOff)
 {
-    struct Case { float wave, pw, level, voices; const char* label; };
+    struct Case
+    {
+        float wave, pw, level, voices;
+        const char* label;
+    };
     const Case cases[] = {
         { 2, 0.25f, 1, 1, "SQUARE  25%" },
         { 2, 0.9f, 1, 4, "SQUARE  90%  x4" },
         { 1, 0.25f, 1, 4, "SAW  x4" },
-        { 0, 0.5f, 0, 4, "SINE  OFF" },      // silent: no copy count even with unison
+        { 0, 0.5f, 0, 4, "SINE  OFF" }, // silent: no copy count even with unison
         { 4, 0.5f, 1, 0, "NOISE" },
         { 3, 0.5f, 1, 2, "TRIANGLE  x2" },
     };
@@ -301,7 +310,8 @@ struct ScaleName
     }
 };
 
-class OscPageRender : public OscPageTest, public ::testing::WithParamInterface<float>
+class OscPageRender : public OscPageTest,
+                      public ::testing::WithParamInterface<float>
 {
 };
 

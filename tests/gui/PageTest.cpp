@@ -114,7 +114,7 @@ TEST_F (PageTest, LeftClickOpensNothing)
     page.addCardMenu (state(), { 20, 40, 300, 200 }, "osc", "o1_", {});
     // Nothing to show and no display to show it on: a left click must not try.
     page.mouseDown (mouseEvent (page, { 100.0f, 100.0f }, leftButton));
-    page.mouseDown (mouseEvent (page, { 500.0f, 400.0f }, rightButton));   // outside every card
+    page.mouseDown (mouseEvent (page, { 500.0f, 400.0f }, rightButton)); // outside every card
     SUCCEED();
 }
 

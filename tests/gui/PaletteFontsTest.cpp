@@ -15,13 +15,27 @@ TEST (Palette, ColoursHaveTheirValuesBeforeAnyEditor)
 {
     EXPECT_EQ (coralAtLoad, 0xffcd8986u);
     const std::pair<juce::Colour, juce::uint32> table[] = {
-        { col::body, 0xff111216 }, { col::header, 0xff191c22 }, { col::card, 0xff1e2127 },
-        { col::divider, 0xff2c2f38 }, { col::grid, 0xff2a2d35 }, { col::pillFill, 0xff32353d },
-        { col::outline, 0xff90979a }, { col::menuEdge, 0xff49414a }, { col::menuAccent, 0xff8f6363 },
-        { col::coral, 0xffcd8986 }, { col::lavender, 0xffb0a0d8 }, { col::gold, 0xffd3b77e },
-        { col::acidCard, 0xff222120 }, { col::teal, 0xff8fc6cd }, { col::text, 0xfff1e9e6 },
-        { col::caption, 0xff92939d }, { col::desc, 0xff9a9ca6 }, { col::track, 0xff3a3d46 },
-        { col::meter, 0xff31343d }, { col::green, 0xff5ab377 }, { col::warn, 0xffd4574a },
+        { col::body, 0xff111216 },
+        { col::header, 0xff191c22 },
+        { col::card, 0xff1e2127 },
+        { col::divider, 0xff2c2f38 },
+        { col::grid, 0xff2a2d35 },
+        { col::pillFill, 0xff32353d },
+        { col::outline, 0xff90979a },
+        { col::menuEdge, 0xff49414a },
+        { col::menuAccent, 0xff8f6363 },
+        { col::coral, 0xffcd8986 },
+        { col::lavender, 0xffb0a0d8 },
+        { col::gold, 0xffd3b77e },
+        { col::acidCard, 0xff222120 },
+        { col::teal, 0xff8fc6cd },
+        { col::text, 0xfff1e9e6 },
+        { col::caption, 0xff92939d },
+        { col::desc, 0xff9a9ca6 },
+        { col::track, 0xff3a3d46 },
+        { col::meter, 0xff31343d },
+        { col::green, 0xff5ab377 },
+        { col::warn, 0xffd4574a },
     };
     for (const auto& [colour, argb] : table)
         EXPECT_EQ (colour.getARGB(), argb);

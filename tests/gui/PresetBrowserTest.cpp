@@ -98,7 +98,7 @@ TEST_F (Browser, SearchRebuildsScrollsToTheTopAndTheCountsFollow)
     auto& b = browser();
     b.viewport.setViewPosition (0, 500);
     b.search.setText ("wobble", true);
-    pump (30);   // the text editor tells its listeners from the message loop
+    pump (30); // the text editor tells its listeners from the message loop
     EXPECT_EQ (b.viewport.getViewPositionY(), 0);
     EXPECT_GT (b.shown.size(), 0u);
     EXPECT_LT (b.shown.size(), 136u);
@@ -107,7 +107,8 @@ TEST_F (Browser, SearchRebuildsScrollsToTheTopAndTheCountsFollow)
     {
         const auto& e = b.presets[(size_t) b.shown[(size_t) shownNames().indexOf (name)]];
         EXPECT_TRUE (e.name.containsIgnoreCase ("wobble") || e.category.containsIgnoreCase ("wobble")
-                     || e.description.containsIgnoreCase ("wobble")) << name;
+                     || e.description.containsIgnoreCase ("wobble"))
+            << name;
     }
 
     b.search.setText ("no such sound anywhere", true);
@@ -292,8 +293,7 @@ TEST_F (Browser, ClosesOnEscapeCloseAndClicksOutsideTheCard)
 TEST_F (Browser, RowsShowTheCategoryColumnOnlyWhenItSaysSomething)
 {
     auto& b = browser();
-    auto brightIn = [&] (juce::Rectangle<int> area)
-    {
+    auto brightIn = [&] (juce::Rectangle<int> area) {
         const auto image = snapshot (b.rows);
         int n = 0;
         for (int y = area.getY(); y < area.getBottom(); ++y)

@@ -20,8 +20,7 @@ namespace {
 
 TEST (PumpNoteLabel, NamesNotesWithMiddleCAsC3)
 {
-    const std::pair<int, const char*> cases[] = { { 0, "C-2" }, { 12, "C-1" }, { 59, "B2" },
-                                                  { 60, "C3" }, { 61, "C#3" }, { 127, "G8" } };
+    const std::pair<int, const char*> cases[] = { { 0, "C-2" }, { 12, "C-1" }, { 59, "B2" }, { 60, "C3" }, { 61, "C#3" }, { 127, "G8" } };
     for (const auto& [note, name] : cases)
         EXPECT_EQ (PumpGraph::noteLabel (note), name) << note;
 }
@@ -34,7 +33,7 @@ protected:
 
     PumpGraphTest()
     {
-        graph.stopTimer();   // ticked by hand
+        graph.stopTimer(); // ticked by hand
         graph.setBounds (0, 0, 276, 138);
         graph.setLookAndFeel (&look);
     }
@@ -56,12 +55,12 @@ TEST_F (PumpGraphTest, GeometryOfTheSharedGainScale)
     EXPECT_FLOAT_EQ (geo.square, 108.0f);
     EXPECT_FLOAT_EQ (geo.rightX, 120.0f);
     EXPECT_FLOAT_EQ (geo.rightWidth, 150.0f);
-    EXPECT_FLOAT_EQ (geo.gainYOf (1.0f), 22.0f);    // no ducking: the top edge
-    EXPECT_FLOAT_EQ (geo.gainYOf (0.0f), 130.0f);   // a full duck: the bottom edge
+    EXPECT_FLOAT_EQ (geo.gainYOf (1.0f), 22.0f);  // no ducking: the top edge
+    EXPECT_FLOAT_EQ (geo.gainYOf (0.0f), 130.0f); // a full duck: the bottom edge
     EXPECT_FLOAT_EQ (geo.gainY (-15.0f), 76.0f);
     EXPECT_FLOAT_EQ (geo.gainY (-60.0f), 130.0f);
 
-    graph.setSize (8, 20);   // too small for a plot: nothing negative
+    graph.setSize (8, 20); // too small for a plot: nothing negative
     const auto tiny = graph.geometry();
     EXPECT_EQ (tiny.height, 0.0f);
     EXPECT_EQ (tiny.square, 0.0f);
@@ -78,7 +77,7 @@ TEST_F (PumpGraphTest, BeatCurveIsWhatThePumpStageDoesOverOneCycle)
     {
         set ("pump_on", 1.0f);
         set ("pump_src", 0.0f);
-        set ("pump_rate", 0.0f);   // one beat a cycle
+        set ("pump_rate", 0.0f); // one beat a cycle
         set ("pump_depth", 0.8f);
         set ("pump_release", c.release);
         set ("pump_curve", c.curve);
@@ -113,7 +112,7 @@ TEST_F (PumpGraphTest, BeatCurveIsWhatThePumpStageDoesOverOneCycle)
                 << "release " << c.release << " curve " << c.curve << " point " << i;
             EXPECT_NEAR (points[(size_t) i].x, 6.0f + 108.0f * (float) i / 64.0f, 1e-4f);
         }
-        EXPECT_NEAR (gainAt (points[0]), 0.2f, 1e-4f);   // the cycle starts fully ducked
+        EXPECT_NEAR (gainAt (points[0]), 0.2f, 1e-4f); // the cycle starts fully ducked
     }
 }
 
@@ -124,8 +123,8 @@ TEST_F (PumpGraphTest, ShortReleaseRecoversWithinTheFirstTwentiethOfTheCycle)
     set ("pump_depth", 1.0f);
     set ("pump_release", 0.05f);
     const auto points = graph.curvePoints();
-    EXPECT_FLOAT_EQ (points[0].y, 130.0f);   // gain 0: the bottom edge
-    for (size_t i = 4; i < points.size(); ++i)   // t >= 1/16
+    EXPECT_FLOAT_EQ (points[0].y, 130.0f);     // gain 0: the bottom edge
+    for (size_t i = 4; i < points.size(); ++i) // t >= 1/16
         EXPECT_FLOAT_EQ (points[i].y, 22.0f) << i;
 }
 
@@ -139,9 +138,9 @@ TEST_F (PumpGraphTest, SidechainCurveDucksFullyTwelveDecibelsAboveTheThreshold)
     auto points = graph.curvePoints();
     // Level -60 + 60 i / 64 dB across the square.
     EXPECT_NEAR (gainAt (points[0]), 1.0f, 1e-4f);
-    EXPECT_NEAR (gainAt (points[32]), 1.0f, 1e-4f);                      // -30 dB: at the threshold
+    EXPECT_NEAR (gainAt (points[32]), 1.0f, 1e-4f);                       // -30 dB: at the threshold
     EXPECT_NEAR (gainAt (points[40]), 1.0f - 0.6f * 7.5f / 12.0f, 1e-4f); // linear in between
-    EXPECT_NEAR (gainAt (points[48]), 0.4f, 1e-4f);                      // 15 dB over: by Amount
+    EXPECT_NEAR (gainAt (points[48]), 0.4f, 1e-4f);                       // 15 dB over: by Amount
     EXPECT_NEAR (gainAt (points[64]), 0.4f, 1e-4f);
     EXPECT_NEAR (points[32].x, 6.0f + 54.0f, 1e-4f);
 
@@ -166,12 +165,12 @@ TEST_F (PumpGraphTest, TheKickDotFollowsTheHeldSideChainLevel)
     set ("pump_depth", 1.0f);
     set ("pump_thresh", -24.0f);
 
-    published.duckMeters[1].raise (0.5f);   // about -6 dB: 18 dB over
+    published.duckMeters[1].raise (0.5f); // about -6 dB: 18 dB over
     graph.tickAt (1000);
     EXPECT_FLOAT_EQ (graph.heldSideLevel(), 0.5f);
     auto dot = graph.dotPoint();
     EXPECT_NEAR (dot.x, 6.0f + (20.0f * std::log10 (0.5f) + 60.0f) / 60.0f * 108.0f, 1e-3f);
-    EXPECT_FLOAT_EQ (dot.y, 130.0f);   // a full duck
+    EXPECT_FLOAT_EQ (dot.y, 130.0f); // a full duck
 
     // The held level falls by a fifth a tick, then snaps to 0.
     graph.tickAt (1033);
@@ -180,15 +179,15 @@ TEST_F (PumpGraphTest, TheKickDotFollowsTheHeldSideChainLevel)
         graph.tickAt (1066 + 33 * (juce::uint32) i);
     EXPECT_EQ (graph.heldSideLevel(), 0.0f);
     dot = graph.dotPoint();
-    EXPECT_FLOAT_EQ (dot.x, 6.0f);     // below -60 dB: the left edge
-    EXPECT_FLOAT_EQ (dot.y, 22.0f);    // no duck
+    EXPECT_FLOAT_EQ (dot.x, 6.0f);  // below -60 dB: the left edge
+    EXPECT_FLOAT_EQ (dot.y, 22.0f); // no duck
 }
 
 TEST_F (PumpGraphTest, HistoryIsCopiedOnlyWhenNewColumnsArriveOldestFirst)
 {
-    EXPECT_FLOAT_EQ (graph.scopeGainAt (0), 1.0f);   // before any column: no ducking shown
+    EXPECT_FLOAT_EQ (graph.scopeGainAt (0), 1.0f); // before any column: no ducking shown
     graph.tickAt (500);
-    EXPECT_FALSE (graph.tickAt (533));                // nothing moved
+    EXPECT_FALSE (graph.tickAt (533)); // nothing moved
 
     auto& scope = published.pumpScope;
     scope.pushColumn (0.5f, 0.2f);
@@ -223,21 +222,23 @@ struct StatusCase
     const char* name;
     float on, source;
     bool sidechain;
-    float hit;            // side-chain peak at the first tick
-    float level;          // follower level at the first tick
-    juce::uint32 later;   // ms from the first tick to the status
+    float hit;          // side-chain peak at the first tick
+    float level;        // follower level at the first tick
+    juce::uint32 later; // ms from the first tick to the status
     const char* text;
     juce::Colour colour;
 };
 
-class PumpStatus : public PumpGraphTest, public ::testing::WithParamInterface<StatusCase> {};
+class PumpStatus : public PumpGraphTest,
+                   public ::testing::WithParamInterface<StatusCase>
+{};
 
 TEST_P (PumpStatus, SaysWhatTheStageIsDoing)
 {
     const auto& c = GetParam();
     set ("pump_on", c.on);
     set ("pump_src", c.source);
-    set ("pump_thresh", -20.0f);   // 0.1 linear
+    set ("pump_thresh", -20.0f); // 0.1 linear
     published.sidechainActive.store (c.sidechain);
     published.duckMeters[0].raise (c.hit);
     published.duckMeters[1].raise (c.level);
@@ -272,7 +273,7 @@ TEST_F (PumpGraphTest, OffFadesTheCurveAndDropsTheDot)
 
     set ("pump_on", 1.0f);
     auto image = snapshot (graph);
-    EXPECT_GT (countNear (image, left, col::teal, 1.0f, 8), 20);   // the dot and the curve at full strength
+    EXPECT_GT (countNear (image, left, col::teal, 1.0f, 8), 20); // the dot and the curve at full strength
     saveShot (image, "pump-kick-hit");
 
     set ("pump_on", 0.0f);

@@ -25,7 +25,7 @@ protected:
     void type (juce::TextEditor& field, const juce::String& text)
     {
         field.setText (text, true);
-        pump (20);   // text editors tell their listeners from the message loop
+        pump (20); // text editors tell their listeners from the message loop
     }
 
     juce::Result write (const juce::String& name, const juce::String& category, bool patterns = false,
@@ -137,7 +137,13 @@ TEST_F (SaveTest, TheFileHoldsTheStateAndOnlyWhatWasAskedFor)
 
 TEST_F (SaveTest, NamesAndCategoriesStayInsideThePresetFolder)
 {
-    struct Case { const char* name; const char* category; const char* path; const char* savedName; };
+    struct Case
+    {
+        const char* name;
+        const char* category;
+        const char* path;
+        const char* savedName;
+    };
     const Case cases[] = {
         { "  Padded  ", "", "Other/Padded.vornpreset", "Padded" },
         { "A/B:C", "Bass", "Bass/ABC.vornpreset", "A/B:C" },
@@ -157,7 +163,8 @@ TEST_F (SaveTest, NamesAndCategoriesStayInsideThePresetFolder)
     // Every preset file under the home folder, hidden folders included.
     int files = 0;
     const std::filesystem::path home (juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                                          .getFullPathName().toStdString());
+                                          .getFullPathName()
+                                          .toStdString());
     for (const auto& entry : std::filesystem::recursive_directory_iterator (home))
         files += entry.path().extension() == ".vornpreset";
     EXPECT_EQ (files, 4) << "nothing landed outside the preset folder";

@@ -45,7 +45,11 @@ vorn::SeqPattern patternOf (std::initializer_list<vorn::SeqStep> steps, int len 
 class SeqPageTest : public GuiTest
 {
 protected:
-    SeqPageTest() { page = std::make_unique<SeqPage> (processor.apvts); page->setLookAndFeel (&look); }
+    SeqPageTest()
+    {
+        page = std::make_unique<SeqPage> (processor.apvts);
+        page->setLookAndFeel (&look);
+    }
     ~SeqPageTest() override { page->setLookAndFeel (nullptr); }
 
     vorntest::ProcessorInternals internals() { return vorntest::internals (processor); }
@@ -90,7 +94,13 @@ protected:
 
 TEST_F (SeqPageTest, EachStepWidgetWritesOnlyItsParameterInOneGesturePerClick)
 {
-    struct Case { const char* field; int clicks; std::vector<float> values; std::vector<const char*> texts; };
+    struct Case
+    {
+        const char* field;
+        int clicks;
+        std::vector<float> values;
+        std::vector<const char*> texts;
+    };
     const Case cases[] = {
         { "oct", 3, { 2, 0, 1 }, { "+1", "-1", "0" } },
         { "gate", 3, { 1, 2, 0 }, { "Rest", "Tie", "Note" } },
@@ -101,10 +111,10 @@ TEST_F (SeqPageTest, EachStepWidgetWritesOnlyItsParameterInOneGesturePerClick)
     auto& s = page->steps[(size_t) step];
     for (const auto& c : cases)
     {
-        juce::Button* button = juce::String (c.field) == "oct"    ? (juce::Button*) s.octave.get()
-                             : juce::String (c.field) == "gate"   ? (juce::Button*) s.gate.get()
-                             : juce::String (c.field) == "acc"    ? (juce::Button*) s.accent.get()
-                                                                  : (juce::Button*) s.slide.get();
+        juce::Button* button = juce::String (c.field) == "oct" ? (juce::Button*) s.octave.get()
+            : juce::String (c.field) == "gate"                 ? (juce::Button*) s.gate.get()
+            : juce::String (c.field) == "acc"                  ? (juce::Button*) s.accent.get()
+                                                               : (juce::Button*) s.slide.get();
         const auto id = stepId (step, c.field);
         for (int k = 0; k < c.clicks; ++k)
         {
@@ -146,23 +156,24 @@ TEST_F (SeqPageTest, StepDisplayNamesDegreesTiesAndDimming)
     tick();
 
     auto& st = page->steps;
-    EXPECT_EQ (st[0].note->getButtonText(), "E");      // the tie holds step 4's E
+    EXPECT_EQ (st[0].note->getButtonText(), "E"); // the tie holds step 4's E
     EXPECT_EQ (st[0].note->degree, "5");
-    EXPECT_EQ (st[1].note->getButtonText(), "C");      // C# snaps down to C in A minor
-    EXPECT_EQ (st[1].note->degree, juce::String::fromUTF8 ("\xe2\x99\xad" "3"));
-    EXPECT_EQ (st[2].note->degree, "");                // a rest shows no degree
-    EXPECT_EQ (st[4].note->getButtonText(), "E");      // tie after a Note holds it
+    EXPECT_EQ (st[1].note->getButtonText(), "C"); // C# snaps down to C in A minor
+    EXPECT_EQ (st[1].note->degree, juce::String::fromUTF8 ("\xe2\x99\xad"
+                                                           "3"));
+    EXPECT_EQ (st[2].note->degree, "");           // a rest shows no degree
+    EXPECT_EQ (st[4].note->getButtonText(), "E"); // tie after a Note holds it
 
-    EXPECT_FALSE (page->tieFlags[0]);                  // no connector into step 1
+    EXPECT_FALSE (page->tieFlags[0]); // no connector into step 1
     EXPECT_TRUE (page->tieFlags[4]);
     EXPECT_TRUE (st[4].note->getProperties().contains ("lit"));
-    EXPECT_TRUE (st[4].octave->getProperties().contains ("lit"));   // octave -1 is tinted
+    EXPECT_TRUE (st[4].octave->getProperties().contains ("lit")); // octave -1 is tinted
     EXPECT_FALSE (st[3].octave->getProperties().contains ("lit"));
 
-    EXPECT_NEAR (st[2].note->getAlpha(), 0.35f, 0.005f);   // rest
+    EXPECT_NEAR (st[2].note->getAlpha(), 0.35f, 0.005f); // rest
     EXPECT_NEAR (st[2].gate->getAlpha(), 0.6f, 0.005f);
     EXPECT_FLOAT_EQ (st[3].note->getAlpha(), 1.0f);
-    EXPECT_NEAR (st[7].gate->getAlpha(), 0.35f, 0.005f);   // beyond the length
+    EXPECT_NEAR (st[7].gate->getAlpha(), 0.35f, 0.005f); // beyond the length
     EXPECT_NEAR (st[7].number->getAlpha(), 0.35f, 0.005f);
 
     // Chromatic: every step its own name, the upper C as C'.
@@ -180,7 +191,7 @@ TEST_F (SeqPageTest, StepEditsReachTheBankByTheNextTick)
     page->refresh (true);
     EXPECT_TRUE (page->patternButtons[(size_t) edit].blank);
 
-    click (*page->steps[2].gate);   // Rest
+    click (*page->steps[2].gate); // Rest
     tick();
     EXPECT_EQ (processor.copyBank().patterns[edit].steps[2].gate, vorn::kGateRest);
     EXPECT_FALSE (page->patternButtons[(size_t) edit].blank);
@@ -190,12 +201,17 @@ TEST_F (SeqPageTest, StepEditsReachTheBankByTheNextTick)
 
 TEST_F (SeqPageTest, PickerPicksNoteAndOctaveAsTwoGesturesAndMovesOn)
 {
-    struct Case { int startOct; int key; int note, oct; };
+    struct Case
+    {
+        int startOct;
+        int key;
+        int note, oct;
+    };
     const Case cases[] = {
-        { 0, 4, 4, 0 },     // a step at -1 picked in the lower row stays at -1
-        { 0, 16, 4, 1 },    // ... in the upper row goes to 0
-        { 2, 7, 7, 1 },     // a step at +1 picked in the lower row goes to 0
-        { 1, 24, 12, 2 },   // the top key is the upper C'
+        { 0, 4, 4, 0 },   // a step at -1 picked in the lower row stays at -1
+        { 0, 16, 4, 1 },  // ... in the upper row goes to 0
+        { 2, 7, 7, 1 },   // a step at +1 picked in the lower row goes to 0
+        { 1, 24, 12, 2 }, // the top key is the upper C'
         { 1, 12, 0, 2 },
     };
     for (const auto& c : cases)
@@ -225,7 +241,7 @@ TEST_F (SeqPageTest, PickerPicksNoteAndOctaveAsTwoGesturesAndMovesOn)
     page->picker.mouseDown (mouseEvent (page->picker, at, leftButton));
     page->select (0);
     tick();
-    EXPECT_EQ (page->picker.lowOctave, 1);   // now at octave 0: rows 0 and +1
+    EXPECT_EQ (page->picker.lowOctave, 1); // now at octave 0: rows 0 and +1
     EXPECT_EQ (page->picker.selectedKey, 2);
 
     // A short pattern wraps the selection.
@@ -238,7 +254,7 @@ TEST_F (SeqPageTest, PickerPicksNoteAndOctaveAsTwoGesturesAndMovesOn)
 TEST_F (SeqPageTest, PickerRefusesKeysOutsideTheScaleAndSaysWhy)
 {
     setParam ("seq_root", 0);
-    setParam ("seq_scale", 1);   // C Major
+    setParam ("seq_scale", 1); // C Major
     page->select (0);
     tick();
     auto& picker = page->picker;
@@ -266,7 +282,7 @@ TEST_F (SeqPageTest, PickerRefusesKeysOutsideTheScaleAndSaysWhy)
         out += ! picker.inScale (k);
     }
     EXPECT_EQ (white, 15);
-    EXPECT_EQ (out, 10);   // the ten black keys of two octaves
+    EXPECT_EQ (out, 10); // the ten black keys of two octaves
 
     // The refusal's tooltip names the key and the scale.
     EXPECT_EQ (PianoPicker::noteName (1) + " isn't in " + picker.scaleName() + ".",
@@ -287,16 +303,11 @@ TEST (SeqViewFlow, SoundingAndConnectedSteps)
     };
     const Case cases[] = {
         { "length one is its own next step", { SeqStep { 0, 1, vorn::kGateNote } }, 1, { true }, { false } },
-        { "tie after a rest is silent", { SeqStep { 0, 1, vorn::kGateRest }, SeqStep { 0, 1, vorn::kGateTie } }, 2,
-          { false, false }, { false, false } },
-        { "tie after a note extends it", { SeqStep { 0, 1, vorn::kGateNote }, SeqStep { 0, 1, vorn::kGateTie }, SeqStep { 0, 1, vorn::kGateRest } },
-          3, { true, true, false }, { true, false, false } },
-        { "tie at the start holds the end", { SeqStep { 0, 1, vorn::kGateTie }, SeqStep { 0, 1, vorn::kGateRest }, SeqStep { 0, 1, vorn::kGateNote } },
-          3, { true, false, true }, { false, false, true } },
-        { "slide into a rest stops short", { SeqStep { 0, 1, vorn::kGateNote, 0, 1 }, SeqStep { 0, 1, vorn::kGateRest } },
-          2, { true, false }, { false, false } },
-        { "slide into a note connects", { SeqStep { 0, 1, vorn::kGateNote, 0, 1 }, SeqStep { 5, 1, vorn::kGateNote } },
-          2, { true, true }, { true, false } },
+        { "tie after a rest is silent", { SeqStep { 0, 1, vorn::kGateRest }, SeqStep { 0, 1, vorn::kGateTie } }, 2, { false, false }, { false, false } },
+        { "tie after a note extends it", { SeqStep { 0, 1, vorn::kGateNote }, SeqStep { 0, 1, vorn::kGateTie }, SeqStep { 0, 1, vorn::kGateRest } }, 3, { true, true, false }, { true, false, false } },
+        { "tie at the start holds the end", { SeqStep { 0, 1, vorn::kGateTie }, SeqStep { 0, 1, vorn::kGateRest }, SeqStep { 0, 1, vorn::kGateNote } }, 3, { true, false, true }, { false, false, true } },
+        { "slide into a rest stops short", { SeqStep { 0, 1, vorn::kGateNote, 0, 1 }, SeqStep { 0, 1, vorn::kGateRest } }, 2, { true, false }, { false, false } },
+        { "slide into a note connects", { SeqStep { 0, 1, vorn::kGateNote, 0, 1 }, SeqStep { 5, 1, vorn::kGateNote } }, 2, { true, true }, { true, false } },
     };
     for (const auto& c : cases)
     {
@@ -339,14 +350,21 @@ TEST_F (SeqPageTest, NoteLaneDrawsBarsAtTheirPitchAndShadesBeyondTheLength)
 
 TEST (SeqModLaneGeometry, ValuesAndStepsUnderThePointer)
 {
-    struct Case { float y; int value; };
+    struct Case
+    {
+        float y;
+        int value;
+    };
     const Case values[] = { { 12.0f, 0 }, { 11.0f, 10 }, { 11.8f, 0 }, { 12.3f, 0 }, { 0.0f, 100 }, { -20.0f, 100 }, { 24.0f, -100 } };
     for (const auto& c : values)
         EXPECT_EQ (SeqModLane::valueAt (c.y, 24.0f), c.value) << "y " << c.y;
 
-    struct At { float x; int step; };
-    const At steps[] = { { 0.0f, 0 }, { 57.9f, 0 }, { 58.2f, 0 }, { 58.5f, 1 }, { 935.0f, 15 }, { 936.4f, 15 },
-                         { 936.5f, -1 }, { -0.5f, -1 } };
+    struct At
+    {
+        float x;
+        int step;
+    };
+    const At steps[] = { { 0.0f, 0 }, { 57.9f, 0 }, { 58.2f, 0 }, { 58.5f, 1 }, { 935.0f, 15 }, { 936.4f, 15 }, { 936.5f, -1 }, { -0.5f, -1 } };
     for (const auto& c : steps)
         EXPECT_EQ (SeqModLane::stepAt (c.x), c.step) << "x " << c.x;
 
@@ -370,7 +388,7 @@ TEST_F (SeqPageTest, ModLaneDragWritesEachStepInItsOwnOpenGesture)
         const auto id = SeqModLane::id (step);
         EXPECT_EQ (raw (id), 100.0f) << id;
         EXPECT_EQ (log.count (GestureLog::begin, id), 1) << id;
-        EXPECT_EQ (log.count (GestureLog::end, id), 0) << id;   // open until release
+        EXPECT_EQ (log.count (GestureLog::end, id), 0) << id; // open until release
     }
     EXPECT_FALSE (log.touched ("s6_"));
     EXPECT_EQ (page->selectedStep, 4);
@@ -444,7 +462,7 @@ TEST_F (SeqPageTest, ARunningChainRefusesPicksAndShowsItsNext)
     processor.setChainOn (true);
     play (2, 2);
     page->refresh (true);
-    EXPECT_EQ (page->nowLabel.getText(), "NOW A3     NEXT A1");   // position 2 of 3 wraps to entry 0
+    EXPECT_EQ (page->nowLabel.getText(), "NOW A3     NEXT A1"); // position 2 of 3 wraps to entry 0
     EXPECT_TRUE (page->chainButtons[2].current);
 
     const int cued = processor.cuedPattern();
@@ -494,7 +512,7 @@ TEST_F (SeqPageTest, ChainIsBuiltEditedAndEmptied)
     EXPECT_EQ (chain(), (std::vector<int> { 0, 1, 3 }));
     EXPECT_EQ (page->chainButtons[2].getButtonText(), "A4");
     EXPECT_EQ (page->chainButtons[3].getButtonText(), "-");
-    page->removeChainEntry (5);   // beyond the chain: nothing
+    page->removeChainEntry (5); // beyond the chain: nothing
     EXPECT_EQ (chain().size(), 3u);
 
     // A plain click on a slot edits its pattern while stopped.
@@ -507,7 +525,7 @@ TEST_F (SeqPageTest, ChainIsBuiltEditedAndEmptied)
     click (page->clearChainButton);
     EXPECT_TRUE (chain().empty());
     const int version = internals().bankVersion().load();
-    click (page->removeButton);   // an empty chain stays empty, and still counts a version
+    click (page->removeButton); // an empty chain stays empty, and still counts a version
     EXPECT_TRUE (chain().empty());
     EXPECT_EQ (internals().bankVersion().load(), version + 1);
 }
@@ -669,7 +687,7 @@ TEST_F (SeqPageTest, RandomiseTwiceThenUndoTwiceRestoresTheOriginal)
     click (page->undoButton);
     click (page->undoButton);
     EXPECT_EQ (processor.getPattern (edit), original);
-    EXPECT_EQ (processor.patternFromParams(), original);   // the step columns show it
+    EXPECT_EQ (processor.patternFromParams(), original); // the step columns show it
     tick();
     EXPECT_FALSE (page->undoButton.isEnabled());
     EXPECT_NEAR (page->undoButton.getAlpha(), 0.35f, 0.005f);
@@ -713,8 +731,7 @@ TEST (SeqPageStandalone, TempoSliderAndRenderInsteadOfPreview)
 TEST_F (SeqPageTest, DrawnPageShowsSlotsTiesAndLanes)
 {
     using vorn::SeqStep;
-    processor.setPattern (0, patternOf ({ SeqStep { 0, 1, vorn::kGateNote, 1 }, SeqStep { 0, 1, vorn::kGateTie },
-                                          SeqStep { 7, 1, vorn::kGateNote, 0, 1 }, SeqStep { 10, 1, vorn::kGateNote } }));
+    processor.setPattern (0, patternOf ({ SeqStep { 0, 1, vorn::kGateNote, 1 }, SeqStep { 0, 1, vorn::kGateTie }, SeqStep { 7, 1, vorn::kGateNote, 0, 1 }, SeqStep { 10, 1, vorn::kGateNote } }));
     setChain ({ 0, 1 });
     tick();
     page->refresh (true);
@@ -760,11 +777,11 @@ TEST_F (DesktopSeqPage, PopupClickOnAChainSlotOffersItsRemoval)
         click (page->chainButtons[2], mods);
         EXPECT_TRUE (page->chainButtons[2].rightClick);
         EXPECT_TRUE (pumpUntil ([] { return shownMenuItems().contains ("Remove A3 from the chain"); }));
-        EXPECT_EQ (processor.editPattern(), edit);   // not picked
+        EXPECT_EQ (processor.editPattern(), edit); // not picked
         juce::PopupMenu::dismissAllActiveMenus();
         pump (50);
     }
-    EXPECT_EQ (chain().size(), 4u);   // dismissing removes nothing
+    EXPECT_EQ (chain().size(), 4u); // dismissing removes nothing
 }
 
 // --- the exchange buttons ----------------------------------------------------------

@@ -22,7 +22,8 @@ struct ScaleName
     }
 };
 
-class ShowcaseRender : public GuiTest, public ::testing::WithParamInterface<float>
+class ShowcaseRender : public GuiTest,
+                       public ::testing::WithParamInterface<float>
 {
 protected:
     ShowcaseRender()
@@ -97,7 +98,7 @@ TEST_P (ShowcaseRender, PageFurniture)
     EXPECT_EQ (countNear (image, { 36, 378, 18, 3 }, col::lavender, scale(), 40), 0);
     if (scale() == 1.0f)
     {
-        EXPECT_TRUE (near (at (612, 60), col::divider));   // one pixel wide: whole only at 100 %
+        EXPECT_TRUE (near (at (612, 60), col::divider)); // one pixel wide: whole only at 100 %
     }
 
     EXPECT_GT (bright ({ 16, 0, 120, 18 }), 10) << "heading";
@@ -108,7 +109,12 @@ TEST_P (ShowcaseRender, PageFurniture)
 
 TEST_P (ShowcaseRender, Buttons)
 {
-    struct Case { const char* name; float x, y; juce::Colour fill; };
+    struct Case
+    {
+        const char* name;
+        float x, y;
+        juce::Colour fill;
+    };
     const Case cases[] = {
         { "plain", 37, 57, col::pillFill },
         { "on", 131, 57, col::pillFill },

@@ -25,12 +25,13 @@ float centsAbove (float hz, double cents)
 struct FoldCase
 {
     const char* name;
-    double cents;             // sub above kick, unfolded
-    int shown;                // the middle value
+    double cents; // sub above kick, unfolded
+    int shown;    // the middle value
     bool inTune;
 };
 
-class TuningFold : public ::testing::TestWithParam<FoldCase> {};
+class TuningFold : public ::testing::TestWithParam<FoldCase>
+{};
 
 TEST_P (TuningFold, OctavesFoldIntoHalfAnOctaveEitherSide)
 {
@@ -63,9 +64,7 @@ INSTANTIATE_TEST_SUITE_P (Cases, TuningFold, ::testing::ValuesIn (foldCases),
 
 TEST (TuningFoldCents, HalfAnOctaveFoldsDownAndTheRangeIsClosedBelow)
 {
-    const std::pair<double, double> cases[] = { { 600.0, -600.0 }, { -600.0, -600.0 }, { 610.0, -590.0 },
-                                                { -610.0, 590.0 },  { 1800.0, -600.0 }, { -1799.0, -599.0 },
-                                                { 1200.0, 0.0 },    { -2400.0, 0.0 },    { 599.5, 599.5 } };
+    const std::pair<double, double> cases[] = { { 600.0, -600.0 }, { -600.0, -600.0 }, { 610.0, -590.0 }, { -610.0, 590.0 }, { 1800.0, -600.0 }, { -1799.0, -599.0 }, { 1200.0, 0.0 }, { -2400.0, 0.0 }, { 599.5, 599.5 } };
     for (const auto& [cents, folded] : cases)
         EXPECT_DOUBLE_EQ (TuningReadout::foldCents (cents), folded) << cents;
 }
@@ -87,7 +86,7 @@ TEST (TuningTexts, MiddleCellsAndStatus)
     EXPECT_EQ (TuningReadout::cellNote (55.0f), "A0");
     EXPECT_EQ (TuningReadout::cellDetail (55.0f), "55.0 Hz  +0 c");
     EXPECT_EQ (TuningReadout::cellNote (261.63f), "C3");
-    EXPECT_EQ (TuningReadout::cellNote (centsAbove (55.0f, 60.0)), "A#0");   // nearer the next note
+    EXPECT_EQ (TuningReadout::cellNote (centsAbove (55.0f, 60.0)), "A#0"); // nearer the next note
     EXPECT_EQ (TuningReadout::cellDetail (centsAbove (55.0f, 60.0)), juce::String (centsAbove (55.0f, 60.0), 1) + " Hz  -40 c");
     EXPECT_EQ (TuningReadout::cellNote (0.0f), "--");
     EXPECT_EQ (TuningReadout::cellNote (std::nanf ("")), "--");
@@ -122,7 +121,7 @@ protected:
 
 TEST_F (TuningReadoutTest, ReadingsHoldBetweenNotesAndKicks)
 {
-    EXPECT_FALSE (readout.takeReadings());   // nothing yet, nothing to draw
+    EXPECT_FALSE (readout.takeReadings()); // nothing yet, nothing to draw
     EXPECT_EQ (readout.heldKick(), 0.0f);
 
     playing (33, 55.0f);
@@ -137,7 +136,7 @@ TEST_F (TuningReadoutTest, ReadingsHoldBetweenNotesAndKicks)
     published.kickPitch.store (110.0f);
     EXPECT_TRUE (readout.takeReadings());
     EXPECT_EQ (readout.heldKick(), 110.0f);
-    EXPECT_FALSE (readout.takeReadings());   // unchanged
+    EXPECT_FALSE (readout.takeReadings()); // unchanged
 
     // A sub drifting by 0.04 Hz or less a tick is not worth a repaint.
     playing (33, 55.03f);
@@ -160,7 +159,7 @@ TEST_F (TuningReadoutTest, VerdictColours)
     EXPECT_EQ (middle (col::green), 0);
     EXPECT_EQ (middle (col::coral), 0);
 
-    published.kickPitch.store (110.0f);   // an octave above the sub: in tune
+    published.kickPitch.store (110.0f); // an octave above the sub: in tune
     readout.takeReadings();
     EXPECT_GT (middle (col::green), 0);
     EXPECT_EQ (middle (col::coral), 0);

@@ -22,7 +22,7 @@ protected:
     {
         page = std::make_unique<VoicePage> (processor);
         page->setLookAndFeel (&look);
-        page->stopTimer();   // ticked by hand
+        page->stopTimer(); // ticked by hand
         return *page;
     }
     ~VoicePageTest() override
@@ -38,10 +38,12 @@ struct VoiceCase
 {
     const char* name;
     float mode, slideOnly, seq;
-    bool glide, slide, slideOnlyToggle;   // applies: enabled at full strength
+    bool glide, slide, slideOnlyToggle; // applies: enabled at full strength
 };
 
-class VoiceRules : public VoicePageTest, public ::testing::WithParamInterface<VoiceCase> {};
+class VoiceRules : public VoicePageTest,
+                   public ::testing::WithParamInterface<VoiceCase>
+{};
 
 TEST_P (VoiceRules, GlideSlideAndSlideOnlyApplyOnlyWhereTheyAct)
 {
@@ -51,8 +53,7 @@ TEST_P (VoiceRules, GlideSlideAndSlideOnlyApplyOnlyWhereTheyAct)
     set ("seq_on", c.seq);
     auto& p = make();
 
-    const auto expectApplies = [] (juce::Component* control, bool applies, const char* what)
-    {
+    const auto expectApplies = [] (juce::Component* control, bool applies, const char* what) {
         EXPECT_EQ (control->isEnabled(), applies) << what;
         EXPECT_NEAR (control->getAlpha(), applies ? 1.0f : 0.35f, 0.005f) << what;
     };
@@ -82,11 +83,13 @@ struct PumpCase
 {
     const char* name;
     float on, bass, source;
-    bool sidechainKnobs;                 // the side-chain Attack and Release show
-    bool timing, threshold, below, bassToggle, rate;   // at full strength
+    bool sidechainKnobs;                             // the side-chain Attack and Release show
+    bool timing, threshold, below, bassToggle, rate; // at full strength
 };
 
-class PumpRules : public VoicePageTest, public ::testing::WithParamInterface<PumpCase> {};
+class PumpRules : public VoicePageTest,
+                  public ::testing::WithParamInterface<PumpCase>
+{};
 
 TEST_P (PumpRules, KnobsSwapInPlaceAndFadeWithoutBeingDisabled)
 {
@@ -134,7 +137,7 @@ TEST_F (VoicePageTest, ChangesFromTheHostShowOnTheNextTickAndNoOtherTickTouchesT
 {
     set ("glide_slide", 0.0f);
     auto& p = make();
-    ASSERT_FALSE (p.glideKnob->isEnabled());   // poly
+    ASSERT_FALSE (p.glideKnob->isEnabled()); // poly
 
     // A preset or the host changes the mode while the page is hidden.
     p.setVisible (false);
@@ -157,7 +160,7 @@ TEST_F (VoicePageTest, CardsGraphsAndTheLinkedSlideKnob)
     ASSERT_EQ (p.cards.size(), 5u);
     EXPECT_EQ (p.cards[2].title, "Duck & Pump");
     EXPECT_EQ (p.cards[2].bounds, juce::Rectangle<int> (16, 200, 964, 186));
-    EXPECT_TRUE (p.menuAreas.empty());   // no card here has a menu
+    EXPECT_TRUE (p.menuAreas.empty()); // no card here has a menu
     for (const auto& card : p.cards)
         EXPECT_EQ (card.accentColour, col::teal);
 
@@ -176,7 +179,7 @@ TEST_F (VoicePageTest, CardsGraphsAndTheLinkedSlideKnob)
 
 TEST_F (VoicePageTest, EveryControlEditsItsOwnParameterInOneGesture)
 {
-    set ("voice_mode", 1.0f);   // mono without slide only: every control enabled
+    set ("voice_mode", 1.0f); // mono without slide only: every control enabled
     set ("glide_slide", 0.0f);
     auto& p = make();
     expectControlsBound (processor, p.bank,

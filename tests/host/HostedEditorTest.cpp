@@ -50,7 +50,7 @@ int countNear (const vornhost::ScreenPixels& shot, juce::Point<int> origin, floa
                juce::Rectangle<int> canvasArea, std::uint32_t colour, int tolerance)
 {
     const auto r = canvasArea.toFloat().transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer()
-                       + origin;
+        + origin;
     int n = 0;
     for (int y = r.getY(); y < r.getBottom(); ++y)
         for (int x = r.getX(); x < r.getRight(); ++x)
@@ -95,13 +95,11 @@ void showsTheEditor (juce::AudioPluginInstance& plugin, int percent)
     pump (300);
     const auto origin = editor->getScreenPosition();
     vornhost::ScreenPixels shot;
-    auto at = [&] (float x, float y)
-    {
+    auto at = [&] (float x, float y) {
         return shot.at (origin.x + (int) (x * scale), origin.y + (int) (y * scale));
     };
     // The plug-in's own window maps and paints in its own time: look until it shows.
-    auto lookUntil = [&] (auto shown, auto retry)
-    {
+    auto lookUntil = [&] (auto shown, auto retry) {
         for (int tries = 0; tries < 50; ++tries)
         {
             shot = vornhost::grabScreen (origin.x, origin.y, editor->getWidth(), editor->getHeight());
@@ -117,8 +115,7 @@ void showsTheEditor (juce::AudioPluginInstance& plugin, int percent)
     // at its final size never does: the view then sits in a 1 x 1 hole. A
     // nudge of a few pixels and back brings it out (a real host embeds the
     // view at its size).
-    auto nudge = [&]
-    {
+    auto nudge = [&] {
         const auto size = editor->getBounds();
         editor->setSize (size.getWidth() + 10, size.getHeight() + 8);
         pump (200);
@@ -194,7 +191,6 @@ INSTANTIATE_TEST_SUITE_P (Scales, HostedEditor,
                           ::testing::Values (HostedCase { false, 60 }, HostedCase { false, 85 }, HostedCase { false, 100 },
                                              HostedCase { false, 160 }, HostedCase { true, 60 }, HostedCase { true, 85 },
                                              HostedCase { true, 100 }, HostedCase { true, 160 }),
-                          [] (const ::testing::TestParamInfo<HostedCase>& c)
-                          {
+                          [] (const ::testing::TestParamInfo<HostedCase>& c) {
                               return std::string (c.param.lv2 ? "Lv2" : "Vst3") + "At" + std::to_string (c.param.percent);
                           });

@@ -23,7 +23,7 @@ using vornhost::lv2BundleInHome;
 // The registry's parameters as the host sees them, by our string id: VST3
 // hosts see a 31-bit hash of it, LV2 hosts "des:<plug-in URI>:<id>".
 std::map<juce::String, juce::AudioProcessorParameter*> registryParameters (juce::AudioPluginInstance& p,
-                                                                         const std::vector<RecordedParam>& registry)
+                                                                           const std::vector<RecordedParam>& registry)
 {
     std::map<juce::String, juce::String> idByHostId;
     for (const auto& c : registry)

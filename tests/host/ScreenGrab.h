@@ -13,7 +13,7 @@ namespace vornhost {
 struct ScreenPixels
 {
     int x = 0, y = 0, width = 0, height = 0;
-    std::vector<std::uint32_t> rgb;   // 0xRRGGBB, row by row
+    std::vector<std::uint32_t> rgb; // 0xRRGGBB, row by row
 
     std::uint32_t at (int px, int py) const { return rgb[(std::size_t) ((py - y) * width + (px - x))]; }
 };

@@ -165,7 +165,7 @@ TEST (AudioCallback, TheStepBeingPlayedIsPublished)
 {
     Rig rig;
     sequencerPatch (rig, 2);
-    rig.blockSize = 500;   // 1/16 at 120 BPM: a step every 6000 samples, 12 blocks
+    rig.blockSize = 500; // 1/16 at 120 BPM: a step every 6000 samples, 12 blocks
     rig.block();
     EXPECT_EQ (rig.proc.published().currentStep(), -1) << "stopped";
 

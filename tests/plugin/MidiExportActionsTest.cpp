@@ -51,7 +51,8 @@ juce::MemoryBlock bytesOf (const juce::File& f)
 
 int modeOf (const juce::File& f)
 {
-    struct stat st {};
+    struct stat st
+    {};
     ::lstat (f.getFullPathName().toRawUTF8(), &st);
     return (int) (st.st_mode & 0777);
 }
@@ -64,12 +65,12 @@ int modeOf (const juce::File& f)
 TEST (MidiExportActions, ExportedFileBytes)
 {
     VornSynthProcessor p;
-    edit (p, "seq_rate", 1);   // 1/16: 240 ticks per step
+    edit (p, "seq_rate", 1); // 1/16: 240 ticks per step
     edit (p, "seq_gate", 0.5f);
     edit (p, "seq_swing", 0.0f);
     edit (p, "seq_root", 0);
-    edit (p, "seq_scale", 0);  // chromatic
-    edit (p, "acc_vel", 100);  // plain notes get 90
+    edit (p, "seq_scale", 0); // chromatic
+    edit (p, "acc_vel", 100); // plain notes get 90
     p.setPattern (0, vorn::seqPattern ("C! G"));
     setEdit (p, 0);
     setTempo (p, 120.0);
@@ -80,13 +81,13 @@ TEST (MidiExportActions, ExportedFileBytes)
 
     const std::vector<std::uint8_t> track = {
         0x00, 0xFF, 0x03, 12, 'V', 'o', 'r', 'n', 'S', 'y', 'n', 't', 'h', ' ', 'A', '1',
-        0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20,       // 500000 us per quarter: 120 BPM
-        0x00, 0xFF, 0x58, 0x04, 4, 2, 24, 8,            // 4/4
-        0x00, 0x90, 36, 127,                            // C2, accented
-        0x78, 0x80, 36, 0,                              // off after 120 ticks
-        0x78, 0x90, 43, 90,                             // G2 at tick 240
+        0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, // 500000 us per quarter: 120 BPM
+        0x00, 0xFF, 0x58, 0x04, 4, 2, 24, 8,      // 4/4
+        0x00, 0x90, 36, 127,                      // C2, accented
+        0x78, 0x80, 36, 0,                        // off after 120 ticks
+        0x78, 0x90, 43, 90,                       // G2 at tick 240
         0x78, 0x80, 43, 0,
-        0x78, 0xFF, 0x2F, 0x00,                         // end at tick 480
+        0x78, 0xFF, 0x2F, 0x00, // end at tick 480
     };
     std::vector<std::uint8_t> expected = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0x03, 0xC0,
                                            'M', 'T', 'r', 'k', 0, 0, 0, (std::uint8_t) track.size() };

@@ -20,7 +20,8 @@ struct Poison
 
 void PrintTo (const Poison& p, std::ostream* os) { *os << p.name; }
 
-class NonFiniteParameters : public ::testing::TestWithParam<Poison> {};
+class NonFiniteParameters : public ::testing::TestWithParam<Poison>
+{};
 
 } // namespace
 
@@ -51,8 +52,8 @@ TEST_P (NonFiniteParameters, OutputStaysFiniteAndKeepsPlaying)
 }
 
 INSTANTIATE_TEST_SUITE_P (Values, NonFiniteParameters,
-    ::testing::Values (Poison { "RawNaN", std::numeric_limits<float>::quiet_NaN(), false },
-                       Poison { "RawInfinity", std::numeric_limits<float>::infinity(), false },
-                       Poison { "RawMinusInfinity", -std::numeric_limits<float>::infinity(), false },
-                       Poison { "HostNaN", std::numeric_limits<float>::quiet_NaN(), true }),
-    [] (const ::testing::TestParamInfo<Poison>& i) { return std::string (i.param.name); });
+                          ::testing::Values (Poison { "RawNaN", std::numeric_limits<float>::quiet_NaN(), false },
+                                             Poison { "RawInfinity", std::numeric_limits<float>::infinity(), false },
+                                             Poison { "RawMinusInfinity", -std::numeric_limits<float>::infinity(), false },
+                                             Poison { "HostNaN", std::numeric_limits<float>::quiet_NaN(), true }),
+                          [] (const ::testing::TestParamInfo<Poison>& i) { return std::string (i.param.name); });

@@ -40,7 +40,12 @@ TEST (PatchCollectors, PatchValuesGiveOneValuePerParameterInHostOrder)
 TEST (PatchCollectors, DiffersFromPresetUsesARelativeTolerance)
 {
     // Twang Bass is loaded: its eq_mid_freq is 1000, its f_key 0.
-    const struct { const char* id; float live; bool differs; } cases[] = {
+    const struct
+    {
+        const char* id;
+        float live;
+        bool differs;
+    } cases[] = {
         { "f_key", 0.00005f, false },
         { "f_key", 0.0002f, true },
         { "eq_mid_freq", 1000.05f, false },

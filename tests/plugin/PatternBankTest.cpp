@@ -18,7 +18,11 @@ struct ChangeCounter final : juce::AudioProcessorParameter::Listener
         for (auto* param : proc.getParameters())
             param->removeListener (this);
     }
-    void parameterValueChanged (int index, float) override { ++changes; lastIndex = index; }
+    void parameterValueChanged (int index, float) override
+    {
+        ++changes;
+        lastIndex = index;
+    }
     void parameterGestureChanged (int, bool) override {}
 
     VornSynthProcessor& proc;

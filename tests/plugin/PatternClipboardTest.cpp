@@ -121,7 +121,8 @@ struct WrongText
     bool forBank;    // paste bank refuses it
 };
 
-class PatternClipboardRefuses : public PatternClipboardTest, public ::testing::WithParamInterface<WrongText>
+class PatternClipboardRefuses : public PatternClipboardTest,
+                                public ::testing::WithParamInterface<WrongText>
 {
 };
 

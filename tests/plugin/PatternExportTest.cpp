@@ -127,7 +127,7 @@ TEST (PatternExport, FileCarriesTheSettingsTransposeAndTempo)
     // Note C (accented), a tie, then a rest, then sixteen-step pattern of notes on E.
     auto p = vorn::seqPattern ("C! = _ E E E E E E E E E E E E E");
     proc.setPattern (0, p);
-    setPlain (proc, "seq_rate", 1);  // 1/16
+    setPlain (proc, "seq_rate", 1); // 1/16
     setPlain (proc, "seq_swing", 0.0f);
     setPlain (proc, "seq_gate", 0.8f);
     setPlain (proc, "seq_root", 0);
@@ -201,7 +201,9 @@ TEST (PatternExport, ReplacesAnOldFileAndLeavesNoTemporaryBehind)
     ASSERT_EQ (proc.writeMidiFile (false, target), "");
     EXPECT_TRUE (readMidi (target).ok);
     EXPECT_EQ (scratch.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories
-                                                  | juce::File::ignoreHiddenFiles, "*"), 1);
+                                                      | juce::File::ignoreHiddenFiles,
+                                                  "*"),
+               1);
     EXPECT_EQ (scratch.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
 }
 

@@ -85,7 +85,11 @@ TEST (PatternXml, CorruptPatternElements)
     garbage.steps[1].gate = 2;
     garbage.steps[2].acc = 1;
 
-    const struct { const char* text; SeqPattern expected; } cases[] = {
+    const struct
+    {
+        const char* text;
+        SeqPattern expected;
+    } cases[] = {
         { "<PATTERN index=\"4\"/>", blankWithLength (16) },
         { "<PATTERN/>", blankWithLength (16) },
         { "<PATTERN len=\"0\"/>", blankWithLength (1) },
@@ -98,7 +102,7 @@ TEST (PatternXml, CorruptPatternElements)
         { "<PATTERN mod=\"-4 -400 400\"/>", mods },
         { "<PATTERN oct=\"\"/>", blankWithLength (16) },
         { "<PATTERN oct=\"2  2\"/>", octEmptyItem },
-        { "<PATTERN LEN=\"4\" Note=\"5\"/>", blankWithLength (16) },   // attribute names are exact
+        { "<PATTERN LEN=\"4\" Note=\"5\"/>", blankWithLength (16) }, // attribute names are exact
         { "<PATTERN len=\"4x\" gate=\"foo 2\" acc=\"0 0 7\" colour=\"red\"><child note=\"3\"/>text</PATTERN>", garbage },
     };
     for (const auto& c : cases)
@@ -175,20 +179,20 @@ TEST (PatternXml, CorruptPatternsElements)
     }
     {
         const auto r = readPatternsXml (*xml ("<PATTERNS edit=\"12\">"
-                                               "<PATTERN index=\"5\" len=\"3\"/>"
-                                               "<PATTERN index=\"5\" len=\"7\"/>"
-                                               "<PATTERN index=\"32\" len=\"2\"/>"
-                                               "<PATTERN index=\"-1\" len=\"2\"/>"
-                                               "<PATTERN len=\"2\"/>"
-                                               "<pattern index=\"6\" len=\"9\"/>"
-                                               "<PATTERNX index=\"7\" len=\"9\"/>"
-                                               "<Other index=\"8\" len=\"9\"/>"
-                                               "</PATTERNS>"));
-        EXPECT_EQ (r.patterns[5].len, 7);   // the later child wins
-        EXPECT_EQ (r.patterns[6].len, 9);   // tag case does not matter
+                                              "<PATTERN index=\"5\" len=\"3\"/>"
+                                              "<PATTERN index=\"5\" len=\"7\"/>"
+                                              "<PATTERN index=\"32\" len=\"2\"/>"
+                                              "<PATTERN index=\"-1\" len=\"2\"/>"
+                                              "<PATTERN len=\"2\"/>"
+                                              "<pattern index=\"6\" len=\"9\"/>"
+                                              "<PATTERNX index=\"7\" len=\"9\"/>"
+                                              "<Other index=\"8\" len=\"9\"/>"
+                                              "</PATTERNS>"));
+        EXPECT_EQ (r.patterns[5].len, 7); // the later child wins
+        EXPECT_EQ (r.patterns[6].len, 9); // tag case does not matter
         EXPECT_EQ (r.patterns[7].len, 16);
         EXPECT_EQ (r.patterns[8].len, 16);
-        EXPECT_EQ (r.patterns[0].len, 16);  // no index: skipped
+        EXPECT_EQ (r.patterns[0].len, 16); // no index: skipped
         EXPECT_EQ (r.patterns[31].len, 16);
         EXPECT_EQ (r.edit, 12);
     }
@@ -236,7 +240,7 @@ TEST (PatternXml, CorruptBankAndPatternTexts)
     ASSERT_EQ (content.slots.size(), 3u);
     EXPECT_EQ (content.slots[0].first, 2);
     EXPECT_EQ (content.slots[0].second.len, 3);
-    EXPECT_EQ (content.slots[1].first, 7);   // leading digits count
+    EXPECT_EQ (content.slots[1].first, 7); // leading digits count
     EXPECT_EQ (content.slots[1].second.len, 6);
     EXPECT_EQ (content.slots[2].first, 2);
     EXPECT_EQ (content.slots[2].second.len, 7);

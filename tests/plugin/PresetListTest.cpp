@@ -233,7 +233,7 @@ TEST (PresetList, FilesThatAreNoPresetsAreLeftOut)
     folder.write ("A/textOnly.vornpreset", "<VornSynthPreset name=\"textOnly\">just text</VornSynthPreset>");
     const char garbage[] = "\xff\xfe<\x01\x02 ]]> <!-- ";
     folder.root.getChildFile ("A/garbage.vornpreset").replaceWithData (garbage, sizeof (garbage) - 1);
-    folder.write ("A/upper.VORNPRESET", good);        // the extension's case counts on this platform
+    folder.write ("A/upper.VORNPRESET", good); // the extension's case counts on this platform
     folder.write ("A/backup.vornpreset.bak", good);
     folder.write ("A/dir.vornpreset/inner.vornpreset", preset ("name=\"inner\""));
 
@@ -272,11 +272,10 @@ TEST (PresetList, UserModWheelHintFromTheStoredMatrix)
     auto slot = [] (int b, const char* src, const char* dst, const char* amt) {
         const juce::String x = "x" + juce::String (b);
         return "<PARAM id=\"" + x + "_src\" value=\"" + src + "\"/><PARAM id=\"" + x + "_dst\" value=\"" + dst
-             + "\"/><PARAM id=\"" + x + "_amt\" value=\"" + amt + "\"/>";
+            + "\"/><PARAM id=\"" + x + "_amt\" value=\"" + amt + "\"/>";
     };
 
-    folder.write ("m/two.vornpreset", params (slot (3, "15", "1", "0.5") + slot (9, "15.4", "19", "-0.2")
-                                              + slot (4, "14", "20", "1")));
+    folder.write ("m/two.vornpreset", params (slot (3, "15", "1", "0.5") + slot (9, "15.4", "19", "-0.2") + slot (4, "14", "20", "1")));
     folder.write ("m/halfToEven.vornpreset", params (slot (1, "14.5", "19", "1") + slot (2, "15.5", "20", "1")));
     folder.write ("m/nanAmount.vornpreset", params (slot (1, "15", "19", "nan") + slot (2, "15", "20", "inf")));
     folder.write ("m/laterWins.vornpreset", params (slot (1, "15", "19", "1") + "<PARAM id=\"x1_dst\" value=\"21\"/>"));
@@ -308,7 +307,8 @@ TEST (PresetList, ScanSurvivesLinkLoopsAndListsEachFileOnce)
     ASSERT_EQ (::symlink ("..", folder.root.getChildFile ("Bass/up").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (::symlink (".", folder.root.getChildFile ("self").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (::symlink (detour.getFullPathName().toRawUTF8(),
-                          folder.root.getChildFile ("Lead/around").getFullPathName().toRawUTF8()), 0);
+                          folder.root.getChildFile ("Lead/around").getFullPathName().toRawUTF8()),
+               0);
     // A link loop that is no folder at all, and a dangling preset link.
     ASSERT_EQ (::symlink ("b.vornpreset", folder.root.getChildFile ("a.vornpreset").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (::symlink ("a.vornpreset", folder.root.getChildFile ("b.vornpreset").getFullPathName().toRawUTF8()), 0);
@@ -328,7 +328,8 @@ TEST (PresetList, PresetsInALinkedFolderAreListed)
     elsewhere.getChildFile ("Pad.vornpreset").create();
     elsewhere.getChildFile ("Pad.vornpreset").replaceWithText (preset (""));
     ASSERT_EQ (::symlink (elsewhere.getFullPathName().toRawUTF8(),
-                          folder.root.getChildFile ("Shared").getFullPathName().toRawUTF8()), 0);
+                          folder.root.getChildFile ("Shared").getFullPathName().toRawUTF8()),
+               0);
 
     const auto user = userEntries (proc);
     elsewhere.deleteRecursively();
@@ -364,7 +365,7 @@ PresetInfo entry (const char* name, const char* category, int program, bool isPa
 const std::vector<PresetInfo>& browseFixture()
 {
     static const std::vector<PresetInfo> list {
-        entry ("Twang Bass", "Bass", 0, false, "Dark twang"),          // 0
+        entry ("Twang Bass", "Bass", 0, false, "Dark twang"),           // 0
         entry ("Init", "Other", 3, false),                              // 1
         entry ("Removed (Dorez Wah)", "Other", 10, false),              // 2
         entry ("Pattern 001", "Acid Lines", 5, true, "Dark acid line"), // 3
@@ -406,8 +407,7 @@ INSTANTIATE_TEST_SUITE_P (
         BrowseCase { "MyPresetsAreUserSoundsOfEveryCategory", false, "My presets", "", {}, { 5, 7 } },
         BrowseCase { "MyPatterns", true, "My patterns", "", {}, { 6 } },
         BrowseCase { "FavouritesEmpty", false, "Favourites", "", {}, {} },
-        BrowseCase { "FavouritesById", false, "Favourites", "",
-                     { "factory/Acid Line", "user/x/Mine", "factory/Init", "factory/twang bass" }, { 4, 5 } },
+        BrowseCase { "FavouritesById", false, "Favourites", "", { "factory/Acid Line", "user/x/Mine", "factory/Init", "factory/twang bass" }, { 4, 5 } },
         BrowseCase { "CategoryExactly", false, "Bass", "", {}, { 0, 5 } },
         BrowseCase { "CategoryCaseCounts", false, "bass", "", {}, {} },
         BrowseCase { "OtherNeverShowsInitOrRemoved", false, "Other", "", {}, { 7 } },

@@ -56,8 +56,7 @@ TEST (HostLayout, FourteenTopGroupsInOrderWithTheirChildren)
                "[effectsphaser:8],[effectsdelay:10],[effectsreverb:9],[effectseq:9],[effectscompressor:7],fx_lowcut");
     EXPECT_EQ (childIds (*subgroups[12]),
                "drift,spread,master,bend,vel_amount,bass_mono,bass_mono_freq,key_root,key_scale");
-    EXPECT_TRUE (childIds (*subgroups[13]).startsWith (
-        "seq_on,seq_len,seq_rate,seq_swing,seq_gate,seq_root,seq_scale,[sequencerstep1:6],"));
+    EXPECT_TRUE (childIds (*subgroups[13]).startsWith ("seq_on,seq_len,seq_rate,seq_swing,seq_gate,seq_root,seq_scale,[sequencerstep1:6],"));
     EXPECT_TRUE (childIds (*subgroups[13]).endsWith ("[sequencerstep16:6],seq_chrom,seq_density,seq_keys"));
     EXPECT_EQ (childIds (*subgroups[2]),
                "f_type,f_cutoff,f_res,f_env,f_drive,f_key,f_mode,f_bp,f_bass_comp,f_input,f_stage_sat,f_slope,f_hq,f_drift");
@@ -80,13 +79,32 @@ TEST (HostLayout, FourteenTopGroupsInOrderWithTheirChildren)
 
 TEST (HostLayout, ParameterFolders)
 {
-    const struct { const char* id; const char* group; const char* sub; } cases[] = {
-        { "o3_wave", "Oscillators", "Osc 3" }, { "o8_pan", "Oscillators", "Osc 8" }, { "s16_mod", "Sequencer", "Step 16" },
-        { "m2_l9", "Multi-stage", "MSEG 2" }, { "x12_amt", "Matrix", "Slot 12" }, { "l4_rate", "LFOs", "LFO 4" },
-        { "seq_len", "Sequencer", "" }, { "sub_root", "Sub", "" }, { "spread", "Global", "" }, { "key_root", "Global", "" },
-        { "fe_a", "Envelopes", "Filter" }, { "f_cutoff", "Filter", "" }, { "glide", "Voice", "" },
-        { "glide_slide", "Voice", "" }, { "slide_time", "Voice", "" }, { "ph_rate", "Effects", "Phaser" },
-        { "fx_lowcut", "Effects", "" }, { "e2_r", "Envelopes", "Env 2" }, { "acc_vel", "Acid", "" }, { "bend", "Global", "" },
+    const struct
+    {
+        const char* id;
+        const char* group;
+        const char* sub;
+    } cases[] = {
+        { "o3_wave", "Oscillators", "Osc 3" },
+        { "o8_pan", "Oscillators", "Osc 8" },
+        { "s16_mod", "Sequencer", "Step 16" },
+        { "m2_l9", "Multi-stage", "MSEG 2" },
+        { "x12_amt", "Matrix", "Slot 12" },
+        { "l4_rate", "LFOs", "LFO 4" },
+        { "seq_len", "Sequencer", "" },
+        { "sub_root", "Sub", "" },
+        { "spread", "Global", "" },
+        { "key_root", "Global", "" },
+        { "fe_a", "Envelopes", "Filter" },
+        { "f_cutoff", "Filter", "" },
+        { "glide", "Voice", "" },
+        { "glide_slide", "Voice", "" },
+        { "slide_time", "Voice", "" },
+        { "ph_rate", "Effects", "Phaser" },
+        { "fx_lowcut", "Effects", "" },
+        { "e2_r", "Envelopes", "Env 2" },
+        { "acc_vel", "Acid", "" },
+        { "bend", "Global", "" },
     };
     for (const auto& c : cases)
     {
@@ -155,7 +173,11 @@ TEST (Binding, EveryFieldOnceAndRoundingHalvesAwayFromZero)
     EXPECT_EQ (vorntest::internals (proc).bindings()[45].floatTarget, &proc.livePatch().f_cutoff);
     EXPECT_EQ (vorntest::internals (proc).bindings()[0].intTarget, &proc.livePatch().osc[0].wave);
 
-    const struct { float raw; int stored; } rounding[] = { { 2.5f, 3 }, { -2.5f, -3 }, { 2.4999f, 2 }, { 7.0f, 7 } };
+    const struct
+    {
+        float raw;
+        int stored;
+    } rounding[] = { { 2.5f, 3 }, { -2.5f, -3 }, { 2.4999f, 2 }, { 7.0f, 7 } };
     auto& semi = *proc.apvts.getRawParameterValue ("o1_semi");
     for (const auto& r : rounding)
     {
@@ -171,9 +193,21 @@ TEST (Binding, EveryFieldOnceAndRoundingHalvesAwayFromZero)
 
 TEST (Processor, KeepRuleAndHostQueries)
 {
-    const struct { const char* id; bool keep; } cases[] = {
-        { "sub_level", false }, { "spread", false }, { "slide_time", false }, { "s1_note", true }, { "s16_mod", true },
-        { "seq_on", true }, { "seq_keys", true }, { "key_root", true }, { "sub_root", true }, { "f_cutoff", false },
+    const struct
+    {
+        const char* id;
+        bool keep;
+    } cases[] = {
+        { "sub_level", false },
+        { "spread", false },
+        { "slide_time", false },
+        { "s1_note", true },
+        { "s16_mod", true },
+        { "seq_on", true },
+        { "seq_keys", true },
+        { "key_root", true },
+        { "sub_root", true },
+        { "f_cutoff", false },
     };
     for (const auto& c : cases)
         EXPECT_EQ (VornSynthProcessor::keepsOnPreset (c.id), c.keep) << c.id;
@@ -196,9 +230,17 @@ TEST (Processor, SupportedBusLayouts)
 {
     VornSynthProcessor proc;
     using CS = juce::AudioChannelSet;
-    const struct { CS out; CS in; bool ok; } cases[] = {
-        { CS::stereo(), CS::stereo(), true }, { CS::stereo(), CS::mono(), true }, { CS::stereo(), CS::disabled(), true },
-        { CS::mono(), CS::stereo(), false }, { CS::stereo(), CS::createLCR(), false },
+    const struct
+    {
+        CS out;
+        CS in;
+        bool ok;
+    } cases[] = {
+        { CS::stereo(), CS::stereo(), true },
+        { CS::stereo(), CS::mono(), true },
+        { CS::stereo(), CS::disabled(), true },
+        { CS::mono(), CS::stereo(), false },
+        { CS::stereo(), CS::createLCR(), false },
         { CS::create5point1(), CS::stereo(), false },
     };
     for (const auto& c : cases)

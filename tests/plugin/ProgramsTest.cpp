@@ -77,9 +77,21 @@ TEST (Programs, EveryRowAppliedTwiceChangesNothingTheSecondTime)
 TEST (Programs, SoundPresetsKeepStepsSequencerAndKeyPatternPresetsBringTheirOwn)
 {
     VornSynthProcessor proc;
-    const struct { const char* id; float value; } kept[] = {
-        { "key_root", 5 }, { "key_scale", 2 }, { "sub_root", 1 }, { "seq_density", 0.3f }, { "s1_note", 7 },
-        { "s16_mod", -40 }, { "seq_on", 1 }, { "seq_rate", 3 }, { "seq_swing", 0.4f }, { "seq_keys", 2 },
+    const struct
+    {
+        const char* id;
+        float value;
+    } kept[] = {
+        { "key_root", 5 },
+        { "key_scale", 2 },
+        { "sub_root", 1 },
+        { "seq_density", 0.3f },
+        { "s1_note", 7 },
+        { "s16_mod", -40 },
+        { "seq_on", 1 },
+        { "seq_rate", 3 },
+        { "seq_swing", 0.4f },
+        { "seq_keys", 2 },
     };
     for (const auto& k : kept)
         edit (proc, k.id, k.value);
@@ -92,7 +104,9 @@ TEST (Programs, SoundPresetsKeepStepsSequencerAndKeyPatternPresetsBringTheirOwn)
 
     proc.applyProgram (26, true); // "Pattern 002": E Phrygian, swing 0.08, gate 0.75
     for (const char* id : { "key_root", "key_scale", "sub_root", "seq_density" })
-        EXPECT_NEAR (raw (proc, id), [&] { for (const auto& k : kept) if (juce::String (k.id) == id) return k.value; return -1.0f; }(), 1e-6f) << id;
+        EXPECT_NEAR (
+            raw (proc, id), [&] { for (const auto& k : kept) if (juce::String (k.id) == id) return k.value; return -1.0f; }(), 1e-6f)
+            << id;
     EXPECT_EQ (raw (proc, "seq_on"), 1.0f);
     EXPECT_EQ (raw (proc, "seq_rate"), 1.0f);
     EXPECT_NEAR (raw (proc, "seq_swing"), 0.08f, 1e-6f);
@@ -147,7 +161,11 @@ TEST (Programs, PatternPresetsWriteIntoTheBankShown)
 
 TEST (Programs, WhileTheSequenceRunsThePatternIsCuedAndTheEditPatternStays)
 {
-    const struct { int len; float seqLen; } cases[] = { { 20, 16.0f }, { 0, 1.0f }, { 9, 9.0f } };
+    const struct
+    {
+        int len;
+        float seqLen;
+    } cases[] = { { 20, 16.0f }, { 0, 1.0f }, { 9, 9.0f } };
     for (const auto& c : cases)
     {
         VornSynthProcessor proc;
@@ -168,7 +186,12 @@ TEST (Programs, WhileTheSequenceRunsThePatternIsCuedAndTheEditPatternStays)
 
 TEST (Programs, OnlyValuesBeyondTheToleranceAreWritten)
 {
-    const struct { const char* id; float current, next; int written; } cases[] = {
+    const struct
+    {
+        const char* id;
+        float current, next;
+        int written;
+    } cases[] = {
         { "eq_mid_freq", 1000.0f, 1000.0005f, 0 },
         { "eq_mid_freq", 1000.0f, 1000.002f, 1 },
         { "f_res", 0.0f, 0.0000005f, 0 },

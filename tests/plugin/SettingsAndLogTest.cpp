@@ -26,7 +26,11 @@ TEST (Settings, LivesUnderTheTestHome)
 
 TEST (Settings, ViewScaleReadAtConstruction)
 {
-    const struct { const char* xml; float scale; } cases[] = {
+    const struct
+    {
+        const char* xml;
+        float scale;
+    } cases[] = {
         { "<VornSynthSettings viewScale=\"2.5\"/>", 1.6f },
         { "<VornSynthSettings viewScale=\"0.1\"/>", 0.6f },
         { "<VornSynthSettings viewScale=\"abc\"/>", 0.6f },
@@ -71,9 +75,19 @@ TEST (Settings, SavingKeepsTheOtherAttributeAndReplacesForeignFiles)
     EXPECT_EQ (VornSynthProcessor::settingsFile().loadFileAsString(),
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<VornSynthSettings viewScale=\"1.25\"/>\r\n");
 
-    const struct { const char* value; bool on; } infos[] = {
-        { "0", false }, { "false", false }, { "no", false }, { "", false }, { "true", true }, { "yes", true },
-        { "1", true }, { "  Y", true },
+    const struct
+    {
+        const char* value;
+        bool on;
+    } infos[] = {
+        { "0", false },
+        { "false", false },
+        { "no", false },
+        { "", false },
+        { "true", true },
+        { "yes", true },
+        { "1", true },
+        { "  Y", true },
     };
     for (const auto& i : infos)
     {

@@ -95,11 +95,11 @@ TEST (StateChunk, SaveAndRestoreGiveBackEverythingAndLogFiveLines)
 {
     VornSynthProcessor a;
     a.applyProgram (26, true);
-    edit (a, "f_cutoff", 1234.5f);   // skewed float
+    edit (a, "f_cutoff", 1234.5f); // skewed float
     edit (a, "o2_cents", -13.25f);
-    edit (a, "f_type", 7.0f);        // choice
-    edit (a, "o4_semi", -5.0f);      // integer
-    edit (a, "s3_note", 9.0f);       // a step edit not saved back yet
+    edit (a, "f_type", 7.0f);   // choice
+    edit (a, "o4_semi", -5.0f); // integer
+    edit (a, "s3_note", 9.0f);  // a step edit not saved back yet
     vorn::SeqPattern p = vorn::seqPattern ("C D# G~ A#! = _ C+", { 10, -20, 30 });
     a.setPattern (20, p);
     a.writeBank ([] (VornSynthProcessor::Bank& bank) { bank.chain[0] = 20; bank.chain[1] = 1; bank.chain[2] = 0; bank.chainLength = 3; });
@@ -175,7 +175,12 @@ TEST (StateChunk, RefusedChunksChangeNothingAndSaySo)
     auto zeroText = valid;
     static_cast<char*> (zeroText.getData())[8] = 0;
 
-    const struct { const char* name; juce::MemoryBlock block; juce::String error; } cases[] = {
+    const struct
+    {
+        const char* name;
+        juce::MemoryBlock block;
+        juce::String error;
+    } cases[] = {
         { "empty", {}, notReadable },
         { "eight bytes", eightBytes, notReadable },
         { "other magic", otherMagic, notReadable },
@@ -217,13 +222,20 @@ TEST (StateChunk, RefusedChunksChangeNothingAndSaySo)
 
 TEST (StateChunk, TempoSyncChoicesOfOlderStatesMove)
 {
-    const struct { const char* version; const char* id; const char* saved; float restored; bool listed; } cases[] = {
-        { "stateVersion=\"2\"", "l1_sync", "1", 3.0f, true },     // old "4 bars" is "4 bars" again
-        { "stateVersion=\"2\"", "l1_sync", "0", 0.0f, false },    // "Off" stays
-        { "stateVersion=\"2\"", "ph_sync", "3", 3.0f, false },    // not an LFO or envelope sync
+    const struct
+    {
+        const char* version;
+        const char* id;
+        const char* saved;
+        float restored;
+        bool listed;
+    } cases[] = {
+        { "stateVersion=\"2\"", "l1_sync", "1", 3.0f, true },  // old "4 bars" is "4 bars" again
+        { "stateVersion=\"2\"", "l1_sync", "0", 0.0f, false }, // "Off" stays
+        { "stateVersion=\"2\"", "ph_sync", "3", 3.0f, false }, // not an LFO or envelope sync
         { "stateVersion=\"2\"", "dly_sync", "1", 1.0f, false },
         { "stateVersion=\"2\"", "m2_sync", "0.4", 0.0f, false },
-        { "", "m4_sync", "5", 7.0f, true },                       // no version counts as 1
+        { "", "m4_sync", "5", 7.0f, true }, // no version counts as 1
         { "stateVersion=\"3\"", "l1_sync", "1", 1.0f, false },
     };
     for (const auto& c : cases)
@@ -244,7 +256,13 @@ TEST (StateChunk, TempoSyncChoicesOfOlderStatesMove)
 TEST (StateChunk, ParametersOlderStatesLackAreDerived)
 {
     const float defaultStereo = vorn::Params().ph_stereo; // Twang Bass keeps the record's
-    const struct { const char* name; std::initializer_list<std::pair<const char*, const char*>> params; const char* id; float value; } cases[] = {
+    const struct
+    {
+        const char* name;
+        std::initializer_list<std::pair<const char*, const char*>> params;
+        const char* id;
+        float value;
+    } cases[] = {
         { "chorus 2 was on", { { "chorus_1", "0" }, { "chorus_2", "1" } }, "chorus_on", 1.0f },
         { "chorus 1 was on", { { "chorus_1", "1" } }, "chorus_on", 1.0f },
         { "both chorus modes off", { { "chorus_1", "0" }, { "chorus_2", "0" } }, "chorus_on", 0.0f },
@@ -270,10 +288,7 @@ TEST (StateChunk, ValuesAreClampedAndBadOnesCountAsMissing)
 {
     VornSynthProcessor proc;
     vorntest::clearLog();
-    restore (proc, frame (stateXml ("stateVersion=\"3\" program=\"500\" viewScale=\"2\" freeTempo=\"10\"",
-                                    { { "f_res", "5" }, { "master", "nan" }, { "o1_pan", "inf" }, { "o1_level", "abc" },
-                                      { "f_type", "2.6" }, { "o2_level", "0.25kg" } },
-                                    "<PARAM id=\"o3_level\"/><PARAM value=\"1\"/>")));
+    restore (proc, frame (stateXml ("stateVersion=\"3\" program=\"500\" viewScale=\"2\" freeTempo=\"10\"", { { "f_res", "5" }, { "master", "nan" }, { "o1_pan", "inf" }, { "o1_level", "abc" }, { "f_type", "2.6" }, { "o2_level", "0.25kg" } }, "<PARAM id=\"o3_level\"/><PARAM value=\"1\"/>")));
     EXPECT_EQ (proc.getCurrentProgram(), 171);
     EXPECT_EQ (proc.viewScale(), 1.6f);
     EXPECT_EQ (proc.freeTempo(), 40.0f);
@@ -291,7 +306,12 @@ TEST (StateChunk, ValuesAreClampedAndBadOnesCountAsMissing)
         << lines[2];
     EXPECT_TRUE (lines[4].startsWith ("    applied: 2 values differ from the saved ones, showing \"Dark Growl\"")) << lines[4];
 
-    const struct { const char* attributes; int program; float scale, tempo; } roots[] = {
+    const struct
+    {
+        const char* attributes;
+        int program;
+        float scale, tempo;
+    } roots[] = {
         { "program=\"-3\"", 0, 0.85f, 120.0f },
         { "program=\"abc\" viewScale=\"nan\" freeTempo=\"inf\"", 0, 0.85f, 120.0f },
         { "program=\"99999999999999\" viewScale=\"0.1\" freeTempo=\"999\"", 171, 0.6f, 250.0f },
@@ -333,24 +353,29 @@ TEST (StateChunk, TheReportNamesWhatIsAbsent)
 
 TEST (StateChunk, OldFactoryNamesBecomeTheCurrentOnes)
 {
-    const struct { const char* name; int program; const char* shown; const char* category; } cases[] = {
+    const struct
+    {
+        const char* name;
+        int program;
+        const char* shown;
+        const char* category;
+    } cases[] = {
         { "Acid Line 303", 4, "Acid Line", "Acid" },
         { "Acid Line 303", 5, "Acid Line 303", "Mine" },
         { "808 Sub Bass", 9, "Boom Sub Bass", "Sub" },
         { "Rubber Squelch", 26, "Pattern 002", "Acid Lines" },
-        { "Rubber Squelch", 27, "Rubber Squelch", "Mine" },     // only when the new name is that program's
+        { "Rubber Squelch", 27, "Rubber Squelch", "Mine" }, // only when the new name is that program's
         { "Night Shift Acid", 5, "Pattern 001", "Acid Lines" },
         { "Moog Bass", 8, "Vintage Ladder Bass Dry", "Bass" },
         { "Vintage Ladder Bass", 8, "Vintage Ladder Bass Dry", "Bass" },
         { "Vintage Ladder Bass", 56, "Vintage Ladder Bass", "Bass" },
-        { "Fat Bass", 1, "Fat Bass", "Sub" },                   // the row's own category
+        { "Fat Bass", 1, "Fat Bass", "Sub" }, // the row's own category
         { "fat bass", 1, "fat bass", "Mine" },
     };
     for (const auto& c : cases)
     {
         VornSynthProcessor proc;
-        restore (proc, frame (stateXml ("program=\"" + juce::String (c.program) + "\" presetName=\"" + c.name
-                                            + "\" presetCategory=\"Mine\" presetModified=\"0\"", {})));
+        restore (proc, frame (stateXml ("program=\"" + juce::String (c.program) + "\" presetName=\"" + c.name + "\" presetCategory=\"Mine\" presetModified=\"0\"", {})));
         const auto identity = proc.presetIdentity();
         EXPECT_EQ (identity.name, c.shown) << c.name << " " << c.program;
         EXPECT_EQ (identity.category, c.category) << c.name << " " << c.program;
@@ -376,7 +401,12 @@ TEST (StateChunk, WithoutAModifiedFlagTheValuesAreComparedWithThePreset)
     };
 
     const float initCutoff = vorn::Params().f_cutoff;
-    const struct { const char* name; float cutoff; bool modified; } cases[] = {
+    const struct
+    {
+        const char* name;
+        float cutoff;
+        bool modified;
+    } cases[] = {
         { "Init", initCutoff, false },
         { "Init", initCutoff * 1.00005f, false },
         { "Init", initCutoff * 1.001f, true },

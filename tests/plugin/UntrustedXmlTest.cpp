@@ -9,13 +9,16 @@ using vornxml::validUtf8;
 
 TEST (UntrustedXml, BytesBecomeValidUtf8)
 {
-    const struct { std::string in, out; } cases[] = {
+    const struct
+    {
+        std::string in, out;
+    } cases[] = {
         { "plain", "plain" },
         { "caf\xc3\xa9", "caf\xc3\xa9" },
-        { "cut \xe2\x82", "cut \xef\xbf\xbd\xef\xbf\xbd" },          // a sequence cut off at the end
-        { "\xf0", "\xef\xbf\xbd" },                                   // a lead byte alone
-        { "a\xc0\xafz", "a\xef\xbf\xbd\xef\xbf\xbdz" },               // an overlong '/'
-        { "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" },   // a surrogate
+        { "cut \xe2\x82", "cut \xef\xbf\xbd\xef\xbf\xbd" },                         // a sequence cut off at the end
+        { "\xf0", "\xef\xbf\xbd" },                                                 // a lead byte alone
+        { "a\xc0\xafz", "a\xef\xbf\xbd\xef\xbf\xbdz" },                             // an overlong '/'
+        { "\xed\xa0\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" },                 // a surrogate
         { "\xf4\x90\x80\x80", "\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd" }, // above U+10FFFF
         { "\xf0\x9f\x8e\xb9 ok", "\xf0\x9f\x8e\xb9 ok" },
         { std::string ("up to\0 the zero", 15), "up to" },

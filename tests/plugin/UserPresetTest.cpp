@@ -127,10 +127,10 @@ TEST (UserPreset, WhatTheFileLacksComesFromInit)
 struct ValueCase
 {
     const char* label;
-    const char* version;   // the root's "version" attribute, or null for none
+    const char* version; // the root's "version" attribute, or null for none
     const char* id;
-    const char* text;      // the saved value as written in the file
-    float expected;        // NAN: the "Init" value
+    const char* text; // the saved value as written in the file
+    float expected;   // NAN: the "Init" value
 };
 
 class UserPresetValue : public ::testing::TestWithParam<ValueCase>
@@ -231,8 +231,7 @@ TEST (UserPreset, SoundPresetKeepsSequencerAndKeySettings)
 {
     VornSynthProcessor proc;
     const float before[] = { raw (proc, "seq_on"), raw (proc, "key_root"), raw (proc, "s3_note"), raw (proc, "sub_root") };
-    load (proc, presetText ("name=\"sound\"", param ("seq_on", "1") + param ("key_root", "5") + param ("s3_note", "7")
-                                                  + param ("sub_root", "1") + param ("f_type", "4")));
+    load (proc, presetText ("name=\"sound\"", param ("seq_on", "1") + param ("key_root", "5") + param ("s3_note", "7") + param ("sub_root", "1") + param ("f_type", "4")));
     EXPECT_EQ (raw (proc, "seq_on"), before[0]);
     EXPECT_EQ (raw (proc, "key_root"), before[1]);
     EXPECT_EQ (raw (proc, "s3_note"), before[2]);
@@ -262,8 +261,7 @@ TEST (UserPreset, PatternsFillTheEightSlotsOfTheBankShown)
                               "<pattern index=\"2\" note=\"5\"/>"
                               "<PATTERN index=\"2\" note=\"6\"/>"
                               "</VornSynthBank>";
-    load (proc, presetText ("name=\"pat\" patterns=\"1\"", param ("seq_rate", "3") + param ("seq_gate", "0.5")
-                                                                  + param ("seq_density", "0.1"), bank));
+    load (proc, presetText ("name=\"pat\" patterns=\"1\"", param ("seq_rate", "3") + param ("seq_gate", "0.5") + param ("seq_density", "0.1"), bank));
 
     const auto b = proc.copyBank();
     for (int k = 0; k < 8; ++k)
@@ -334,11 +332,11 @@ TEST (UserPreset, FilesThatAreNoPresetsChangeNothing)
 {
     const juce::String good = presetText ("name=\"good\"", param ("f_type", "5"));
     const juce::String texts[] = {
-        good.substring (0, good.length() / 2),                                  // truncated
-        "",                                                                     // empty
+        good.substring (0, good.length() / 2), // truncated
+        "",                                    // empty
         "<VornSynthCard kind=\"osc\"><STATE>" + param ("f_type", "5") + "</STATE></VornSynthCard>",
-        "<VornSynthPreset name=\"x\"><VornSynthBank/></VornSynthPreset>",        // no STATE
-        "<VornSynthPreset name=\"x\">STATE</VornSynthPreset>",                  // text, not an element
+        "<VornSynthPreset name=\"x\"><VornSynthBank/></VornSynthPreset>", // no STATE
+        "<VornSynthPreset name=\"x\">STATE</VornSynthPreset>",            // text, not an element
         "\x01\x02 not xml at all",
     };
     for (const auto& text : texts)

@@ -17,7 +17,7 @@ using exchange::RenderWav;
 namespace juce {
 // The framework's own step of its message loop on this platform.
 bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
+} // namespace juce
 
 namespace {
 

@@ -23,7 +23,7 @@ inline juce::StringArray logEntries()
         if (line.isEmpty())
             continue;
         const bool stamped = line.length() > 21 && line[4] == '-' && line[7] == '-' && line[13] == ':' && line[16] == ':'
-                             && line.substring (19, 21) == "  ";
+            && line.substring (19, 21) == "  ";
         if (stamped || entries.isEmpty())
             entries.add (stamped ? line.substring (21) : line);
         else

@@ -19,13 +19,25 @@ inline std::string patternNotation (const vorn::SeqPattern& p)
         const auto& s = p.steps[i];
         if (i > 0)
             text += ' ';
-        if (s.gate == vorn::kGateTie) { text += '='; continue; }
-        if (s.gate == vorn::kGateRest) { text += '_'; continue; }
+        if (s.gate == vorn::kGateTie)
+        {
+            text += '=';
+            continue;
+        }
+        if (s.gate == vorn::kGateRest)
+        {
+            text += '_';
+            continue;
+        }
         text += s.note == 12 ? "C'" : names[s.note];
-        if (s.oct == 0) text += '-';
-        if (s.oct == 2) text += '+';
-        if (s.acc) text += '!';
-        if (s.slide) text += '~';
+        if (s.oct == 0)
+            text += '-';
+        if (s.oct == 2)
+            text += '+';
+        if (s.acc)
+            text += '!';
+        if (s.slide)
+            text += '~';
     }
     return text;
 }

@@ -53,7 +53,7 @@ struct ProcessorInternals
 
     // --- presets, restore and undo (message thread and host state thread) ---
     std::mutex& stateLock() { return p.stateLock; }
-    bool& stateRestored() { return p.stateRestored; }       // under stateLock
+    bool& stateRestored() { return p.stateRestored; } // under stateLock
     juce::uint32& restoreTimeMs() { return p.restoreTimeMs; }
     int& program() { return p.program; }
     juce::String& presetName() { return p.presetName; }

@@ -27,22 +27,39 @@ struct RecordingVisitor final : vornparams::ParamVisitor
               vornparams::Unit unit, float* field) override
     {
         RecordedParam r;
-        r.kind = "float"; r.id = id; r.name = name; r.min = min; r.max = max; r.skew = skew; r.unit = unit;
-        r.field = field; r.floatValue = *field;
+        r.kind = "float";
+        r.id = id;
+        r.name = name;
+        r.min = min;
+        r.max = max;
+        r.skew = skew;
+        r.unit = unit;
+        r.field = field;
+        r.floatValue = *field;
         calls.push_back (r);
     }
     void choice (const std::string& id, const std::string& name, const vornparams::ChoiceList& choices, int* field) override
     {
         RecordedParam r;
-        r.kind = "choice"; r.id = id; r.name = name; r.choices = &choices; r.field = field; r.intValue = *field;
+        r.kind = "choice";
+        r.id = id;
+        r.name = name;
+        r.choices = &choices;
+        r.field = field;
+        r.intValue = *field;
         r.max = float (choices.size() - 1);
         calls.push_back (r);
     }
     void integer (const std::string& id, const std::string& name, int min, int max, int* field) override
     {
         RecordedParam r;
-        r.kind = "integer"; r.id = id; r.name = name; r.min = float (min); r.max = float (max);
-        r.field = field; r.intValue = *field;
+        r.kind = "integer";
+        r.id = id;
+        r.name = name;
+        r.min = float (min);
+        r.max = float (max);
+        r.field = field;
+        r.intValue = *field;
         calls.push_back (r);
     }
 

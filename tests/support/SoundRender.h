@@ -289,10 +289,19 @@ inline bool writeWav (const std::string& path, const Rendered& r)
     const std::uint32_t riffSize = 36 + dataBytes, fmtSize = 16;
     const std::uint16_t format = 3, channels = 2, align = 8, bits = 32;
     auto put = [f] (const void* d, size_t n) { std::fwrite (d, 1, n, f); };
-    put ("RIFF", 4); put (&riffSize, 4); put ("WAVE", 4);
-    put ("fmt ", 4); put (&fmtSize, 4); put (&format, 2); put (&channels, 2); put (&rate, 4);
-    put (&byteRate, 4); put (&align, 2); put (&bits, 2);
-    put ("data", 4); put (&dataBytes, 4);
+    put ("RIFF", 4);
+    put (&riffSize, 4);
+    put ("WAVE", 4);
+    put ("fmt ", 4);
+    put (&fmtSize, 4);
+    put (&format, 2);
+    put (&channels, 2);
+    put (&rate, 4);
+    put (&byteRate, 4);
+    put (&align, 2);
+    put (&bits, 2);
+    put ("data", 4);
+    put (&dataBytes, 4);
     for (size_t i = 0; i < r.size(); ++i)
     {
         put (&r.left[i], 4);

@@ -23,7 +23,7 @@ inline vorn::Params worstCasePatch()
     p.uni_voices = 8;
     p.uni_detune = 25.0f;
     p.f_type = vorn::choiceOf (vorn::FilterType::ladder24);
-    p.f_hq = 2;   // HQ 4x
+    p.f_hq = 2; // HQ 4x
     p.f_drive = 1.0f;
     p.f_cutoff = 1200.0f;
     p.f_res = 0.5f;

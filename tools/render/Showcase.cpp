@@ -1,18 +1,18 @@
 #include "Showcase.h"
 
+#include "editor/Content.h"
 #include "editor/look/Badges.h"
 #include "editor/look/Fonts.h"
 #include "editor/look/HelpTexts.h"
 #include "editor/look/Palette.h"
-#include "editor/Content.h"
 #include "editor/pages/EffectsPage.h"
 #include "editor/pages/FilterPage.h"
-#include "editor/pages/OscPage.h"
-#include "editor/sequencer/SeqPage.h"
 #include "editor/pages/LfoPage.h"
 #include "editor/pages/MatrixPage.h"
 #include "editor/pages/MsegPage.h"
+#include "editor/pages/OscPage.h"
 #include "editor/pages/VoicePage.h"
+#include "editor/sequencer/SeqPage.h"
 
 #include <cmath>
 
@@ -31,10 +31,24 @@ void setPlain (VornSynthProcessor& p, const char* id, float value)
 void setShowcaseValues (VornSynthProcessor& p)
 {
     const std::pair<const char*, float> values[] = {
-        { "o1_wave", 1.0f }, { "o1_level", 0.8f }, { "o1_semi", -7.0f }, { "o1_pan", 0.0f }, { "o1_pw", 0.35f },
-        { "f_type", 6.0f }, { "f_cutoff", 900.0f }, { "f_res", 0.72f }, { "f_env", -0.45f },
-        { "glide", 0.25f }, { "uni_detune", 22.0f }, { "bass_mono", 1.0f }, { "glide_slide", 0.0f },
-        { "voice_mode", 1.0f }, { "x1_dst", 46.0f }, { "x1_amt", -0.4f }, { "dist_mix", 0.65f }, { "l1_rate", 2.0f },
+        { "o1_wave", 1.0f },
+        { "o1_level", 0.8f },
+        { "o1_semi", -7.0f },
+        { "o1_pan", 0.0f },
+        { "o1_pw", 0.35f },
+        { "f_type", 6.0f },
+        { "f_cutoff", 900.0f },
+        { "f_res", 0.72f },
+        { "f_env", -0.45f },
+        { "glide", 0.25f },
+        { "uni_detune", 22.0f },
+        { "bass_mono", 1.0f },
+        { "glide_slide", 0.0f },
+        { "voice_mode", 1.0f },
+        { "x1_dst", 46.0f },
+        { "x1_amt", -0.4f },
+        { "dist_mix", 0.65f },
+        { "l1_rate", 2.0f },
     };
     for (const auto& [id, value] : values)
         setPlain (p, id, value);
@@ -43,9 +57,18 @@ void setShowcaseValues (VornSynthProcessor& p)
 void setVoiceShowcaseValues (VornSynthProcessor& p)
 {
     const std::pair<const char*, float> values[] = {
-        { "voice_mode", 2.0f }, { "glide_slide", 1.0f }, { "uni_voices", 3.0f }, { "uni_detune", 18.0f },
-        { "pump_on", 1.0f },    { "pump_src", 0.0f },    { "pump_depth", 0.8f }, { "pump_release", 0.6f },
-        { "pump_curve", 0.3f }, { "pump_bass", 1.0f },   { "key_root", 9.0f },   { "key_scale", 2.0f },
+        { "voice_mode", 2.0f },
+        { "glide_slide", 1.0f },
+        { "uni_voices", 3.0f },
+        { "uni_detune", 18.0f },
+        { "pump_on", 1.0f },
+        { "pump_src", 0.0f },
+        { "pump_depth", 0.8f },
+        { "pump_release", 0.6f },
+        { "pump_curve", 0.3f },
+        { "pump_bass", 1.0f },
+        { "key_root", 9.0f },
+        { "key_scale", 2.0f },
     };
     for (const auto& [id, value] : values)
         setPlain (p, id, value);
@@ -54,11 +77,26 @@ void setVoiceShowcaseValues (VornSynthProcessor& p)
 void setEffectsShowcaseValues (VornSynthProcessor& p)
 {
     const std::pair<const char*, float> values[] = {
-        { "chorus_on", 1.0f },     { "chorus_1", 1.0f },     { "chorus_mix", 0.4f },    { "dly_on", 1.0f },
-        { "dly_sync", 1.0f },      { "dly_mix", 0.25f },     { "rev_on", 1.0f },        { "rev_mix", 0.2f },
-        { "eq_on", 1.0f },         { "eq_lo_gain", 4.0f },   { "eq_mid_freq", 900.0f }, { "eq_mid_gain", -5.0f },
-        { "eq_mid_q", 1.4f },      { "eq_hi_gain", 3.0f },   { "eq_mix", 1.0f },        { "comp_on", 1.0f },
-        { "comp_thresh", -20.0f }, { "comp_ratio", 4.0f },   { "comp_makeup", 4.0f },   { "comp_mix", 1.0f },
+        { "chorus_on", 1.0f },
+        { "chorus_1", 1.0f },
+        { "chorus_mix", 0.4f },
+        { "dly_on", 1.0f },
+        { "dly_sync", 1.0f },
+        { "dly_mix", 0.25f },
+        { "rev_on", 1.0f },
+        { "rev_mix", 0.2f },
+        { "eq_on", 1.0f },
+        { "eq_lo_gain", 4.0f },
+        { "eq_mid_freq", 900.0f },
+        { "eq_mid_gain", -5.0f },
+        { "eq_mid_q", 1.4f },
+        { "eq_hi_gain", 3.0f },
+        { "eq_mix", 1.0f },
+        { "comp_on", 1.0f },
+        { "comp_thresh", -20.0f },
+        { "comp_ratio", 4.0f },
+        { "comp_makeup", 4.0f },
+        { "comp_mix", 1.0f },
     };
     for (const auto& [id, value] : values)
         setPlain (p, id, value);
@@ -86,8 +124,7 @@ void RateGraph::paint (juce::Graphics& g)
     juce::Path curve;
     for (int x = 0; x <= (int) r.getWidth() - 12; ++x)
     {
-        const float y = r.getCentreY() - 0.36f * r.getHeight()
-                                          * std::sin (juce::MathConstants<float>::twoPi * cycles * (float) x / (r.getWidth() - 12.0f));
+        const float y = r.getCentreY() - 0.36f * r.getHeight() * std::sin (juce::MathConstants<float>::twoPi * cycles * (float) x / (r.getWidth() - 12.0f));
         if (x == 0)
             curve.startNewSubPath (6.0f, y);
         else
@@ -125,7 +162,14 @@ ControlsPage::ControlsPage (VornSynthProcessor& processor)
 
     // Text buttons in every style, on a header band.
     bands.push_back ({ 16, 26, 968, 62 });
-    struct ButtonSpec { const char* text; int x, w, h; const char* property; juce::var value; bool on; };
+    struct ButtonSpec
+    {
+        const char* text;
+        int x, w, h;
+        const char* property;
+        juce::var value;
+        bool on;
+    };
     const ButtonSpec specs[] = {
         { "Plain", 32, 84, 30, nullptr, {}, false },
         { "On", 126, 60, 30, nullptr, {}, true },
@@ -170,7 +214,7 @@ ControlsPage::ControlsPage (VornSynthProcessor& processor)
     filterCard = addCard (filter, "Filter", col::gold);
     cards[(size_t) filterCard].highlight = 1;
     auto* filterMenu = addCardMenu (state, filter, "filter", "f_", {});
-    filterMenu->setState (juce::Button::buttonOver);   // the hovered look
+    filterMenu->setState (juce::Button::buttonOver); // the hovered look
     addTag ({ filter.getRight() - 112, filter.getY() + 12, 72, 26 });
     cutoffKnob = bank.knob ("f_cutoff", "Cutoff", 530, 150, 72);
     cutoffKnob->getProperties().set ("gold", true);
@@ -264,12 +308,27 @@ juce::Image render (juce::Component& component, float scale)
 void setSequencerDemo (VornSynthProcessor& p)
 {
     // An acid line in A minor: accents, slides, a tie, a rest, an octave up and down.
-    struct S { int note, oct, gate, acc, slide, mod; };
+    struct S
+    {
+        int note, oct, gate, acc, slide, mod;
+    };
     const S line[] = {
-        { 9, 1, 0, 1, 0, 60 }, { 9, 1, 2, 0, 0, 30 }, { 0, 2, 0, 0, 1, 0 }, { 7, 1, 0, 1, 0, -40 },
-        { 9, 0, 0, 0, 0, -80 }, { 0, 1, 1, 0, 0, 0 }, { 3, 2, 0, 1, 1, 100 }, { 2, 2, 0, 0, 0, 50 },
-        { 9, 1, 0, 0, 0, 0 }, { 4, 1, 0, 1, 1, 20 }, { 7, 1, 0, 0, 0, -20 }, { 7, 1, 2, 0, 0, -60 },
-        { 0, 1, 1, 0, 0, 0 }, { 9, 2, 0, 1, 0, 90 }, { 5, 1, 0, 0, 1, 10 }, { 4, 1, 0, 0, 0, 0 },
+        { 9, 1, 0, 1, 0, 60 },
+        { 9, 1, 2, 0, 0, 30 },
+        { 0, 2, 0, 0, 1, 0 },
+        { 7, 1, 0, 1, 0, -40 },
+        { 9, 0, 0, 0, 0, -80 },
+        { 0, 1, 1, 0, 0, 0 },
+        { 3, 2, 0, 1, 1, 100 },
+        { 2, 2, 0, 0, 0, 50 },
+        { 9, 1, 0, 0, 0, 0 },
+        { 4, 1, 0, 1, 1, 20 },
+        { 7, 1, 0, 0, 0, -20 },
+        { 7, 1, 2, 0, 0, -60 },
+        { 0, 1, 1, 0, 0, 0 },
+        { 9, 2, 0, 1, 0, 90 },
+        { 5, 1, 0, 0, 1, 10 },
+        { 4, 1, 0, 0, 0, 0 },
     };
     vorn::SeqPattern pattern;
     for (int i = 0; i < 16; ++i)
@@ -294,10 +353,9 @@ namespace {
 
 // A tab page at its size in the main panel.
 std::function<std::unique_ptr<juce::Component> (VornSynthProcessor&)>
-    sizedPage (std::unique_ptr<juce::Component> (*make) (VornSynthProcessor&))
+sizedPage (std::unique_ptr<juce::Component> (*make) (VornSynthProcessor&))
 {
-    return [make] (VornSynthProcessor& p)
-    {
+    return [make] (VornSynthProcessor& p) {
         auto page = make (p);
         page->setSize (ControlsPage::kWidth, ControlsPage::kHeight);
         return page;
@@ -310,28 +368,24 @@ const std::vector<Target>& targets()
 {
     static const std::vector<Target> list {
         { "controls", "every control kind of the editor on one page (1000 x 624)",
-          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component>
-          {
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> {
               setShowcaseValues (p);
               return std::make_unique<ControlsPage> (p);
           } },
         { "osc", "the Oscillators page with the loaded patch (1000 x 624)",
-          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component>
-          {
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> {
               auto page = std::make_unique<OscPage> (p.apvts);
               page->setSize (1000, 624);
               return page;
           } },
         { "filter", "the Filter + Env page with the loaded patch (1000 x 624)",
-          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component>
-          {
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> {
               auto page = std::make_unique<FilterPage> (p.apvts);
               page->setSize (1000, 624);
               return page;
           } },
         { "sequencer", "the Sequencer tab with an acid line, a chain and a scale (1000 x 624)",
-          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component>
-          {
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> {
               setSequencerDemo (p);
               auto page = std::make_unique<SeqPage> (p.apvts);
               page->select (6);
@@ -345,16 +399,13 @@ const std::vector<Target>& targets()
           [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> { return std::make_unique<EditorHolder> (p); },
           true },
         { "browser", "the editor with the preset browser open on the loaded preset",
-          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component>
-          {
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> {
               return std::make_unique<EditorHolder> (p, [] (VornSynthEditor& e) { e.panel().openBrowser(); });
           },
           true },
         { "save", "the editor with the save panel open and a name typed",
-          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component>
-          {
-              return std::make_unique<EditorHolder> (p, [] (VornSynthEditor& e)
-              {
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> {
+              return std::make_unique<EditorHolder> (p, [] (VornSynthEditor& e) {
                   auto& panel = e.panel();
                   panel.openSavePanel();
                   panel.savePanel.nameEditor.setText ("Night Drive", true);
@@ -362,14 +413,12 @@ const std::vector<Target>& targets()
           },
           true },
         { "voice", "the Voice page with the pump on (1000 x 624)",
-          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component>
-          {
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> {
               setVoiceShowcaseValues (p);
               return std::make_unique<VoicePage> (p);
           } },
         { "effects", "the Effects page with the EQ and the compressor at work (1000 x 624)",
-          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component>
-          {
+          [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> {
               setEffectsShowcaseValues (p);
               return std::make_unique<EffectsPage> (p);
           } },

@@ -7,10 +7,10 @@
 //
 // Adding a page later is one more entry in targets().
 
+#include "editor/PluginEditor.h"
 #include "editor/look/ControlBank.h"
 #include "editor/look/GraphView.h"
 #include "editor/look/Page.h"
-#include "editor/PluginEditor.h"
 #include "processor/PluginProcessor.h"
 
 #include <functional>
@@ -21,9 +21,9 @@ namespace showcase {
 
 struct Target
 {
-    juce::String name;          // file name stem and --target argument
+    juce::String name; // file name stem and --target argument
     juce::String description;
-    std::function<std::unique_ptr<juce::Component> (VornSynthProcessor&)> make;   // sized by make()
+    std::function<std::unique_ptr<juce::Component> (VornSynthProcessor&)> make; // sized by make()
     // The scale is the processor's view scale: the target is made at that
     // scale, as a host would open the window, and drawn at 100 %.
     bool atViewScale = false;
@@ -46,7 +46,7 @@ class TipSample : public juce::Component
 {
 public:
     explicit TipSample (juce::String text);
-    void sizeToLook();   // after the look is set
+    void sizeToLook(); // after the look is set
     void paint (juce::Graphics&) override;
     void lookAndFeelChanged() override { sizeToLook(); }
 
@@ -68,27 +68,27 @@ public:
 
     // Card indices and the controls the tests look at.
     int oscCard = -1, filterCard = -1, voiceCard = -1, extrasCard = -1;
-    juce::Slider* levelKnob = nullptr;       // o1_level, plain
-    juce::Slider* semiKnob = nullptr;        // o1_semi, bipolar integer with subtitle
-    juce::Slider* panKnob = nullptr;         // o1_pan, bipolar at its centre
-    juce::Slider* pwKnob = nullptr;          // o1_pw, teal modulation ring
-    juce::Slider* cutoffKnob = nullptr;      // f_cutoff, gold with a gold ring
-    juce::Slider* resKnob = nullptr;         // f_res, with a link icon
-    juce::Slider* envKnob = nullptr;         // f_env, bipolar below 0
-    juce::Slider* glideKnob = nullptr;       // glide, dimmed
-    juce::Slider* detuneKnob = nullptr;      // uni_detune
+    juce::Slider* levelKnob = nullptr;  // o1_level, plain
+    juce::Slider* semiKnob = nullptr;   // o1_semi, bipolar integer with subtitle
+    juce::Slider* panKnob = nullptr;    // o1_pan, bipolar at its centre
+    juce::Slider* pwKnob = nullptr;     // o1_pw, teal modulation ring
+    juce::Slider* cutoffKnob = nullptr; // f_cutoff, gold with a gold ring
+    juce::Slider* resKnob = nullptr;    // f_res, with a link icon
+    juce::Slider* envKnob = nullptr;    // f_env, bipolar below 0
+    juce::Slider* glideKnob = nullptr;  // glide, dimmed
+    juce::Slider* detuneKnob = nullptr; // uni_detune
     juce::ComboBox* waveCombo = nullptr;
-    juce::ComboBox* typeCombo = nullptr;     // accented
-    juce::ComboBox* destCombo = nullptr;     // the matrix destinations, with the Effects heading
+    juce::ComboBox* typeCombo = nullptr; // accented
+    juce::ComboBox* destCombo = nullptr; // the matrix destinations, with the Effects heading
     juce::ToggleButton* monoToggle = nullptr;
     juce::ToggleButton* slideToggle = nullptr;
-    std::vector<std::unique_ptr<juce::TextButton>> buttons;   // plain, on, acid off, acid on, warn, lit, note box, small
-    std::unique_ptr<juce::Slider> amountSlider, mixSlider;    // linear: bipolar and 0..1
+    std::vector<std::unique_ptr<juce::TextButton>> buttons; // plain, on, acid off, acid on, warn, lit, note box, small
+    std::unique_ptr<juce::Slider> amountSlider, mixSlider;  // linear: bipolar and 0..1
     std::unique_ptr<ControlBank::SliderAttachment> amountAttachment, mixAttachment;
     std::unique_ptr<RateGraph> graph;
     std::unique_ptr<TipSample> titledTip, plainTip;
 
-    ControlBank bank;   // last: its controls go before the page's own members
+    ControlBank bank; // last: its controls go before the page's own members
 };
 
 // Sets the parameters the showcase shows to values that show each look.

@@ -74,8 +74,8 @@ public:
         if (auto* nodes = lilv_world_find_nodes (world, sn, pn, nullptr))
         {
             LILV_FOREACH (nodes, i, nodes)
-                if (lilv_node_is_uri (lilv_nodes_get (nodes, i)))
-                    out.emplace_back (lilv_node_as_uri (lilv_nodes_get (nodes, i)));
+            if (lilv_node_is_uri (lilv_nodes_get (nodes, i)))
+                out.emplace_back (lilv_node_as_uri (lilv_nodes_get (nodes, i)));
             lilv_nodes_free (nodes);
         }
         lilv_node_free (sn), lilv_node_free (pn);
@@ -317,7 +317,8 @@ struct KnobCase
 
 void PrintTo (const KnobCase& c, std::ostream* os) { *os << c.id; }
 
-class Lv2ParameterHints : public ::testing::TestWithParam<KnobCase> {};
+class Lv2ParameterHints : public ::testing::TestWithParam<KnobCase>
+{};
 
 TEST_P (Lv2ParameterHints, ScaleAndUnit)
 {
@@ -330,14 +331,14 @@ TEST_P (Lv2ParameterHints, ScaleAndUnit)
 INSTANTIATE_TEST_SUITE_P (
     Cases, Lv2ParameterHints,
     ::testing::Values (
-        KnobCase { "f_cutoff", true, "hz" },         // three exponential segments
-        KnobCase { "ae_a", true, "s" },              // skewed time from 1 ms
+        KnobCase { "f_cutoff", true, "hz" }, // three exponential segments
+        KnobCase { "ae_a", true, "s" },      // skewed time from 1 ms
         KnobCase { "eq_mid_freq", true, "hz" },
-        KnobCase { "comp_ratio", true, "" },         // LV2 has no unit for a ratio
-        KnobCase { "l1_fade", false, "s" },          // skewed, but from 0 s
+        KnobCase { "comp_ratio", true, "" }, // LV2 has no unit for a ratio
+        KnobCase { "l1_fade", false, "s" },  // skewed, but from 0 s
         KnobCase { "eq_lo_gain", false, "db" },
         KnobCase { "o1_cents", false, "cent" },
-        KnobCase { "master", false, "" },            // a fraction shown as percent: units:pc would mean 0..100
+        KnobCase { "master", false, "" }, // a fraction shown as percent: units:pc would mean 0..100
         KnobCase { "o1_pan", false, "" },
         KnobCase { "f_type", false, "" },
         KnobCase { "o1_semi", false, "" }),
@@ -350,8 +351,8 @@ TEST (Lv2Description, UnitsFollowThePlugInsTexts)
     auto& d = Description::get();
     ASSERT_NE (d.plugin, nullptr);
     const std::map<vornparams::Unit, std::string> lv2Units {
-        { vornparams::Unit::hz, "hz" }, { vornparams::Unit::seconds, "s" },
-        { vornparams::Unit::db, "db" }, { vornparams::Unit::cents, "cent" } };
+        { vornparams::Unit::hz, "hz" }, { vornparams::Unit::seconds, "s" }, { vornparams::Unit::db, "db" }, { vornparams::Unit::cents, "cent" }
+    };
     int withUnit = 0;
     for (const auto& r : registry())
     {
