@@ -2,12 +2,18 @@
 
 // The static tables of the voice filters, the drive stages and the distortion:
 // the two half-band kernels, the three level-compensation grids (measured by
-// simulating their stage) and the diode ladder's tuning. Each lives in a
-// function-local static and is built once per process.
+// simulating their stage) and the diode ladder's tuning.
 //
-// Building them takes a few milliseconds, too long for the audio thread, so
-// the engine's prepare calls prepareFilterTables() before any voice renders;
-// the editor's filter plot may call it too. Afterwards every table is only read.
+// Building them takes a few milliseconds, too long for the audio thread. They
+// are built once per process when the library loads (a static initialiser of
+// FilterTables.cpp calls prepareFilterTables()), and the engine's prepare
+// calls it again, which then returns at once. The readers on the audio path
+// read plain namespace-scope data: no function-local static, no guard.
+
+#include "engine/dsp/Oversampling.h"
+
+#include <array>
+#include <utility>
 
 namespace vorn {
 
@@ -25,7 +31,32 @@ constexpr int kFilterTableCount = 6;
 int filterTableBuilds() noexcept;
 
 namespace detail {
+
 void countTableBuild() noexcept;
-}
+
+// The hard drive stage's make-up gain at 33 drives 0, 1/32 .. 1.
+using PostMakeUpGrid = std::array<float, 33>;
+
+// The ladder's output match at input drives -12, -9 .. 18 dB and stage
+// saturations 0, 0.25 .. 1.
+using OutputMatchGrid = std::array<std::array<float, 5>, 11>;
+
+// The tables the filters read, filled by prepareFilterTables().
+struct FilterTableData
+{
+    PostMakeUpGrid postMakeUp;
+    OutputMatchGrid outputMatch;
+    double diodeW180;  // frequency at which the diode loop's phase is 180 degrees
+    double diodeKCrit; // feedback at which it oscillates there
+};
+
+extern FilterTableData filterTables;
+
+// The builders, each in the file of the stage it measures.
+PostMakeUpGrid buildPostMakeUp();
+OutputMatchGrid buildOutputMatch();
+std::pair<double, double> buildDiodeShape() noexcept;
+
+} // namespace detail
 
 } // namespace vorn

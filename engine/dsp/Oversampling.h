@@ -6,7 +6,8 @@
 // run at twice the sample rate so that the harmonics they create above the
 // base-rate Nyquist are filtered out instead of folding back. Each channel of
 // such a stage keeps its recent input and its recent doubled-rate output; the
-// kernels are built once into function-local statics.
+// kernels are built once per process with the other filter tables
+// (FilterTables.h) and then only read.
 //
 // Latency: the 47-tap path delays a signal by exactly kHalfBandLatency base-rate
 // samples, so a dry signal that is mixed with it is read that far back
@@ -26,17 +27,23 @@ struct HalfBandKernel
     alignas (16) float odd[static_cast<std::size_t> (Taps / 2 + 1)]; // taps[0], taps[2], ...
 };
 
-// Builds a kernel (Oversampling.cpp); halfBandKernel() keeps it in a
-// function-local static, inline so that the rings' per-sample reads of it
-// are a guard check and a load.
+// Builds a kernel (Oversampling.cpp). The two kernels in use live at
+// namespace scope, filled by prepareFilterTables() (FilterTables.h), so the
+// rings' per-sample reads of them are plain loads.
 template <int Taps>
 HalfBandKernel<Taps> buildHalfBand();
+
+extern HalfBandKernel<47> longHalfBandKernel;
+extern HalfBandKernel<23> shortHalfBandKernel;
 
 template <int Taps>
 inline const HalfBandKernel<Taps>& halfBandKernel() noexcept
 {
-    static const HalfBandKernel<Taps> kernel = buildHalfBand<Taps>();
-    return kernel;
+    static_assert (Taps == 47 || Taps == 23, "only the two kernels in use are built");
+    if constexpr (Taps == 47)
+        return longHalfBandKernel;
+    else
+        return shortHalfBandKernel;
 }
 
 } // namespace detail

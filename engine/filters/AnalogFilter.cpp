@@ -15,7 +15,9 @@ constexpr double kRow2 = 0.5;
 constexpr double kRow3 = 1.125;
 constexpr double kRow4 = 0.98877;
 
-std::pair<double, double> buildShape() noexcept
+} // namespace
+
+std::pair<double, double> detail::buildDiodeShape() noexcept
 {
     auto im = [] (double w) { return DiodeLadder::loop (w).imag(); };
 
@@ -32,7 +34,7 @@ std::pair<double, double> buildShape() noexcept
             break;
         }
     }
-    detail::countTableBuild();
+    countTableBuild();
     if (! found)
         return { 0.01, 0.01 };
 
@@ -47,6 +49,8 @@ std::pair<double, double> buildShape() noexcept
     const double w180 = 0.5 * (lo + hi);
     return { w180, -1.0 / DiodeLadder::loop (w180).real() };
 }
+
+namespace {
 
 // Trapezoidal one-pole low-pass step with coefficient G = g / (1 + g).
 inline float onePole (float& s, float v, float G) noexcept
@@ -91,13 +95,7 @@ std::complex<double> DiodeLadder::loop (double w) noexcept
 
 std::pair<double, double> DiodeLadder::shape() noexcept
 {
-    static const std::pair<double, double> value = buildShape();
-    return value;
-}
-
-void DiodeLadder::ensureBuilt() noexcept
-{
-    (void) shape();
+    return { detail::filterTables.diodeW180, detail::filterTables.diodeKCrit };
 }
 
 AnalogFilter::Model AnalogFilter::model (FilterType type) noexcept

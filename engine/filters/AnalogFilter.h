@@ -33,13 +33,9 @@ struct DiodeLadder
     static std::complex<double> loop (double w) noexcept;
 
     // (w180, kCrit): the frequency at which the loop's phase reaches 180
-    // degrees and the feedback at which the ladder oscillates there. Built
-    // once into a function-local static.
+    // degrees and the feedback at which the ladder oscillates there. Read
+    // from the filter tables (FilterTables.h), which are built at load.
     static std::pair<double, double> shape() noexcept;
-
-    // Builds shape() now if it has not been built. Called from preparation
-    // (and by the plot) so that no voice ever builds it on the audio thread.
-    static void ensureBuilt() noexcept;
 };
 
 struct AnalogFilter

@@ -112,14 +112,12 @@ void DriveStage::processStereo (float& left, float& right) noexcept
     right = finish (r.decimate (ra, rb), 1);
 }
 
-namespace {
-
 // Make-up of the hard stage, measured at 33 drives: a band-limited 110 Hz saw
 // at 48 kHz through the stage without make-up, compared by energy after the
 // start-up, with 7 % extra to taste.
-std::array<float, 33> buildPostMakeUp()
+detail::PostMakeUpGrid detail::buildPostMakeUp()
 {
-    std::array<float, 33> grid {};
+    PostMakeUpGrid grid {};
     for (int i = 0; i <= 32; ++i)
     {
         DriveStage stage = DriveStage::make (true);
@@ -146,15 +144,13 @@ std::array<float, 33> buildPostMakeUp()
         const double g = 1.07 * std::sqrt (energyIn / std::max (1.0e-12, energyOut));
         grid[i] = float (std::clamp (g, 1.0 / 32.0, 2.0));
     }
-    detail::countTableBuild();
+    countTableBuild();
     return grid;
 }
 
-} // namespace
-
 float DriveStage::postMakeUp (float drive) noexcept
 {
-    static const std::array<float, 33> grid = buildPostMakeUp();
+    const auto& grid = detail::filterTables.postMakeUp;
     const float t = 32.0f * (drive > 0.0f ? std::min (drive, 1.0f) : 0.0f);
     const int j = std::min (int (t), 31);
     return grid[j] + (grid[j + 1] - grid[j]) * (t - float (j));

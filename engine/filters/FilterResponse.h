@@ -6,8 +6,7 @@
 // itself (and the diode ladder's loop from DiodeLadder), so the curve moves
 // whenever the engine's tuning of those models does.
 //
-// Message thread only: the first curve of the diode type may build the diode
-// ladder's shape table.
+// It only reads the filter tables, which are built when the library loads.
 
 #include <complex>
 

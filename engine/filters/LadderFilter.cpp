@@ -206,8 +206,6 @@ void LadderFilter::processStereo (float& left, float& right) noexcept
 
 namespace {
 
-using MatchGrid = std::array<std::array<float, 5>, 11>;
-
 // Output level of the ladder (1 kHz, resonance 0.3, at 96 kHz) for a
 // band-limited 55 Hz saw, with the given input gain and stage saturation.
 double ladderTestLevel (float inGain, float drv)
@@ -242,9 +240,11 @@ double ladderTestLevel (float inGain, float drv)
     return std::sqrt (energy);
 }
 
-MatchGrid buildOutputMatch()
+} // namespace
+
+detail::OutputMatchGrid detail::buildOutputMatch()
 {
-    MatchGrid grid {};
+    OutputMatchGrid grid {};
     const double reference = ladderTestLevel (1.0f, 1.0f);
     for (int e = 0; e <= 10; ++e)
     {
@@ -257,15 +257,13 @@ MatchGrid buildOutputMatch()
         }
     }
     grid[4][0] = 1.0f; // 0 dB without saturation is the reference itself
-    detail::countTableBuild();
+    countTableBuild();
     return grid;
 }
 
-} // namespace
-
 float LadderFilter::outputMatch (float driveDb, float sat) noexcept
 {
-    static const MatchGrid grid = buildOutputMatch();
+    const auto& grid = detail::filterTables.outputMatch;
     const float c = driveDb < -12.0f ? 0.0f : (std::min (18.0f, driveDb) + 12.0f) / 3.0f;
     const int d = std::min (int (c), 9);
     const float b = unitClamp (sat) * 4.0f;

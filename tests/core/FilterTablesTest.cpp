@@ -11,6 +11,19 @@
 #include <thread>
 #include <vector>
 
+TEST (FilterTables, TablesAreReadyBeforeAnyPreparation)
+{
+    // No prepare call in this test: a filter used before any engine is
+    // prepared (the editor's plot, a render on a worker) finds every table
+    // built, because they are built when the library loads.
+    EXPECT_EQ (vorn::filterTableBuilds(), vorn::kFilterTableCount);
+    EXPECT_NEAR (vorn::HalfBand::get()[vorn::HalfBand::kCentre], 0.5f, 0.01f);
+    EXPECT_NEAR (vorn::ShortHalfBand::get()[vorn::ShortHalfBand::kCentre], 0.5f, 0.02f);
+    EXPECT_EQ (vorn::LadderFilter::outputMatch (0.0f, 0.0f), 1.0f);
+    EXPECT_GT (vorn::DriveStage::postMakeUp (0.5f), 1.0f / 32.0f);
+    EXPECT_NEAR (vorn::DiodeLadder::shape().first, 1.02183, 1.0e-5);
+}
+
 TEST (FilterTables, EveryTableIsBuiltOnceByPreparation)
 {
     // Several preparations at once, as an engine and the editor's render
