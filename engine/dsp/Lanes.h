@@ -15,8 +15,10 @@
 
 #include "engine/dsp/DspCommon.h"
 
+#include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -156,5 +158,95 @@ VORN_LANE_INLINE void store8 (float* p, F8 v) noexcept
     store4 (p, v.lo);
     store4 (p + 4, v.hi);
 }
+
+VORN_LANE_INLINE I8 operator!= (F8 a, F8 b) noexcept { return { a.lo != b.lo, a.hi != b.hi }; }
+VORN_LANE_INLINE I8 select (I8 m, I8 a, I8 b) noexcept { return { select (m.lo, a.lo, b.lo), select (m.hi, a.hi, b.hi) }; }
+
+// ---- One lane: the plain float, so that a kernel written for lanes also
+// runs one chain. A lane mask of one chain is a bool. ----
+
+VORN_LANE_INLINE float select (bool m, float a, float b) noexcept { return m ? a : b; }
+VORN_LANE_INLINE bool select (bool m, bool a, bool b) noexcept { return m ? a : b; }
+VORN_LANE_INLINE float absLanes (float x) noexcept { return std::abs (x); }
+VORN_LANE_INLINE bool anyLane (bool m) noexcept { return m; }
+
+// The mask type of a lane type, and the mask operations for all three.
+template <typename T>
+struct LaneTraits;
+
+template <>
+struct LaneTraits<float>
+{
+    using Mask = bool;
+    static constexpr int kLanes = 1;
+};
+
+template <>
+struct LaneTraits<F4>
+{
+    using Mask = I4;
+    static constexpr int kLanes = 4;
+};
+
+template <>
+struct LaneTraits<F8>
+{
+    using Mask = I8;
+    static constexpr int kLanes = 8;
+};
+
+template <typename T>
+using LaneMask = typename LaneTraits<T>::Mask;
+
+VORN_LANE_INLINE bool laneAnd (bool a, bool b) noexcept { return a && b; }
+VORN_LANE_INLINE bool laneOr (bool a, bool b) noexcept { return a || b; }
+VORN_LANE_INLINE bool laneNot (bool a) noexcept { return ! a; }
+VORN_LANE_INLINE I4 laneAnd (I4 a, I4 b) noexcept { return a & b; }
+VORN_LANE_INLINE I4 laneOr (I4 a, I4 b) noexcept { return a | b; }
+VORN_LANE_INLINE I4 laneNot (I4 a) noexcept { return ~a; }
+VORN_LANE_INLINE I8 laneAnd (I8 a, I8 b) noexcept { return a & b; }
+VORN_LANE_INLINE I8 laneOr (I8 a, I8 b) noexcept { return a | b; }
+VORN_LANE_INLINE I8 laneNot (I8 a) noexcept { return ~a; }
+
+// A mask with every lane set.
+template <typename T>
+VORN_LANE_INLINE LaneMask<T> laneTrue() noexcept
+{
+    if constexpr (std::is_same_v<T, float>)
+        return true;
+    else if constexpr (std::is_same_v<T, F4>)
+        return splat32 (-1);
+    else
+        return I8 { splat32 (-1), splat32 (-1) };
+}
+
+// One lane of a vector, read and written (for moving chains in and out of
+// lanes; never in a per-sample loop).
+VORN_LANE_INLINE float getLane (const F4& v, int lane) noexcept { return v[lane]; }
+VORN_LANE_INLINE void setLane (F4& v, int lane, float x) noexcept { v[lane] = x; }
+VORN_LANE_INLINE std::int32_t getLane (const I4& v, int lane) noexcept { return v[lane]; }
+VORN_LANE_INLINE void setLane (I4& v, int lane, std::int32_t x) noexcept { v[lane] = x; }
+VORN_LANE_INLINE float getLane (const F8& v, int lane) noexcept { return lane < 4 ? v.lo[lane] : v.hi[lane - 4]; }
+VORN_LANE_INLINE std::int32_t getLane (const I8& v, int lane) noexcept { return lane < 4 ? v.lo[lane] : v.hi[lane - 4]; }
+VORN_LANE_INLINE void setLane (F8& v, int lane, float x) noexcept
+{
+    if (lane < 4)
+        v.lo[lane] = x;
+    else
+        v.hi[lane - 4] = x;
+}
+VORN_LANE_INLINE void setLane (I8& v, int lane, std::int32_t x) noexcept
+{
+    if (lane < 4)
+        v.lo[lane] = x;
+    else
+        v.hi[lane - 4] = x;
+}
+
+// A mask lane as the one-chain bool, and back.
+template <typename M>
+VORN_LANE_INLINE bool maskLane (const M& m, int lane) noexcept { return getLane (m, lane) != 0; }
+template <typename M>
+VORN_LANE_INLINE void setMaskLane (M& m, int lane, bool on) noexcept { setLane (m, lane, on ? -1 : 0); }
 
 } // namespace vorn

@@ -101,6 +101,7 @@ constexpr int kHalfBandLatency = 23;
 template <typename Kernel, typename T = float>
 struct HalfBandRings
 {
+    using KernelType = Kernel;
     static constexpr int kCentre = Kernel::kCentre;
     static constexpr int kOdd = kCentre + 1; // odd-distance taps (and input history needed)
     static constexpr int kLength = 32;       // ring length; each ring is stored twice over
@@ -189,6 +190,24 @@ private:
         return (s0 + s1) + (s2 + s3);
     }
 };
+
+// Two channels of one frame, each through its own ring, with the stage's
+// per-sample function called as stage (channel, sample): the same result as
+// two process() calls, with the channels' work side by side.
+template <typename Ring, typename Stage>
+inline void processPair (Ring& left, Ring& right, float& l, float& r, Stage&& stage) noexcept
+{
+    const HalfBandTaps taps = Ring::KernelType::taps();
+    float la, lb, ra, rb;
+    left.upsample (taps, l, la, lb);
+    right.upsample (taps, r, ra, rb);
+    la = stage (0, la);
+    ra = stage (1, ra);
+    lb = stage (0, lb);
+    rb = stage (1, rb);
+    l = left.decimate (taps, la, lb);
+    r = right.decimate (taps, ra, rb);
+}
 
 using HalfBandOversampler = HalfBandRings<HalfBand>;
 using ShortHalfBandOversampler = HalfBandRings<ShortHalfBand>;

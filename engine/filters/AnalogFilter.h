@@ -13,10 +13,10 @@
 // All run at twice the sample rate inside the half-band oversampler
 // (kHalfBandLatency samples of delay). The voice calls setCoefs() every 8
 // samples and process() once per sample and channel; the editor's response
-// plot calls setCoefs() on an instance of its own and reads g, k, comp, mode
-// and bandPass, with model() and DiodeLadder::loop() for the curve.
+// plot calls setCoefs() on an instance of its own and reads its coefficients, with model() and DiodeLadder::loop() for the curve.
 
 #include "engine/dsp/Oversampling.h"
+#include "engine/filters/FilterKernels.h"
 #include "engine/filters/FilterType.h"
 
 #include <complex>
@@ -52,27 +52,11 @@ struct AnalogFilter
     struct Channel
     {
         HalfBandOversampler os;
-        float s[4] {};   // stage states (the diode model's s1 ... s4)
-        float h = 0.0f;  // diode: feedback high-pass state
-        float dc = 0.0f; // diode: output DC blocker state
+        AnalogState<float> st;
     };
 
     FilterType type = FilterType::ota24;
-    float g = 0.1f; // prewarped integrator gain at twice the sample rate
-    float G = 0.1f; // g / (1 + g)
-    float k = 0.0f; // feedback or damping
-    float inScale = 1.0f;
-    float comp = 1.0f; // output gain
-    float mode = 0.0f; // SVF morph 0..1
-    uint8_t bandPass = 0;
-    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f; // SVF
-    float c0 = 1.0f, c1 = 0.0f, c2 = 0.0f; // Scream
-    float cp[4] {};                        // diode: tridiagonal factorisation and unit response
-    float inv[4] {};
-    float sub[4] {};
-    float resp[4] {};
-    float dcCoef = 0.0f; // 44.7 Hz
-    float fbCoef = 0.0f; // 375 Hz
+    AnalogCoefs<float> c; // at twice the sample rate
 
     Channel channels[2];
 
@@ -96,14 +80,9 @@ struct AnalogFilter
     void processStereo (float& left, float& right) noexcept;
 
     // One sample at twice the rate; changes only the channel's states.
-    float tick (Channel& c, float x) noexcept;
+    float tick (Channel& ch, float x) noexcept;
 
 private:
-    float tickDiode (Channel& c, float x) noexcept;
-    float tickFourPole (Channel& c, float x, bool saturateEveryStage) noexcept;
-    float tickSvf (Channel& c, float x) noexcept;
-    float tickScream (Channel& c, float x) noexcept;
-
     template <typename Tick>
     void runStereo (float& left, float& right, Tick&& tick) noexcept;
 };

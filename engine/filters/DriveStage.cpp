@@ -21,37 +21,37 @@ void DriveStage::set (float drive, float sampleRate, bool useMakeUpTable) noexce
         return;
     lastDrive = d;
 
-    dcCoef = 1.0f - 50.2654839f / sampleRate; // DC blocker at 8 Hz
+    tailCoefs.dcCoef = 1.0f - 50.2654839f / sampleRate; // DC blocker at 8 Hz
 
     const float f = std::min (0.45f * sampleRate, 8000.0f);
     const float g = std::tan (kPi * f / sampleRate);
     const float k = 1.41421354f;
-    a1 = 1.0f / (1.0f + g * (g + k));
-    a2 = a1 * g;
-    a3 = a2 * g;
+    tailCoefs.a1 = 1.0f / (1.0f + g * (g + k));
+    tailCoefs.a2 = tailCoefs.a1 * g;
+    tailCoefs.a3 = tailCoefs.a2 * g;
 
     mix = std::min (1.0f, 10.0f * d); // fades in over the first tenth of the range
 
     if (hard)
     {
-        gain = 25.0f * d * d + 1.0f;
-        negScale = 1.0f - 0.45f * d;
+        hardCurveCoefs.gain = 25.0f * d * d + 1.0f;
+        hardCurveCoefs.negScale = 1.0f - 0.45f * d;
         makeUp = useMakeUpTable ? postMakeUp (d) : 1.0f;
         return;
     }
 
-    gain = 0.5f * d * d + 1.0f;
-    bias = 0.05f * d;
+    soft.gain = 0.5f * d * d + 1.0f;
+    soft.bias = 0.05f * d;
     // Keep the RMS of a 0.7-amplitude ramp: measure the curve's spread over
     // 32 evenly spaced points of it (population variance).
     float values[32];
     float mean = 0.0f;
-    biasOffset = saturate (bias);
-    const float offset = biasOffset;
+    soft.biasOffset = saturate (soft.bias);
+    const float offset = soft.biasOffset;
     for (int i = 0; i < 32; ++i)
     {
         const float ramp = ((float (i) + 0.5f) / 16.0f - 1.0f) * 0.7f;
-        values[i] = saturate (ramp * gain + bias) - offset;
+        values[i] = saturate (ramp * soft.gain + soft.bias) - offset;
         mean += values[i];
     }
     mean /= 32.0f;
@@ -59,23 +59,7 @@ void DriveStage::set (float drive, float sampleRate, bool useMakeUpTable) noexce
     for (float v : values)
         variance += (v - mean) * (v - mean);
     variance /= 32.0f;
-    scale = 0.40414518f / std::sqrt (std::max (1.0e-12f, variance));
-}
-
-float DriveStage::tail (float y, int channel) noexcept
-{
-    auto& c = channels[channel];
-    c.tone1 += (y - c.tone1) * toneCoef;
-    c.tone2 += (c.tone1 - c.tone2) * toneCoef;
-    const float d = c.tone2 - c.ic2;
-    const float b = a1 * c.ic1 + a2 * d;
-    const float l = c.ic2 + a2 * c.ic1 + a3 * d;
-    c.ic1 = 2.0f * b - c.ic1;
-    c.ic2 = 2.0f * l - c.ic2;
-    const float o = (l - c.dcX) + dcCoef * c.dcY;
-    c.dcX = l;
-    c.dcY = o;
-    return o;
+    soft.scale = 0.40414518f / std::sqrt (std::max (1.0e-12f, variance));
 }
 
 float DriveStage::finish (float y, int channel) noexcept
@@ -99,17 +83,9 @@ void DriveStage::processStereo (float& left, float& right) noexcept
 {
     if (mix <= 0.0f)
         return;
-    auto& l = channels[0].os;
-    auto& r = channels[1].os;
-    float la, lb, ra, rb;
-    l.upsample (left, la, lb);
-    r.upsample (right, ra, rb);
-    la = sat (la);
-    ra = sat (ra);
-    lb = sat (lb);
-    rb = sat (rb);
-    left = finish (l.decimate (la, lb), 0);
-    right = finish (r.decimate (ra, rb), 1);
+    processPair (channels[0].os, channels[1].os, left, right, [this] (int, float u) { return sat (u); });
+    left = finish (left, 0);
+    right = finish (right, 1);
 }
 
 // Make-up of the hard stage, measured at 33 drives: a band-limited 110 Hz saw
@@ -122,7 +98,7 @@ detail::PostMakeUpGrid detail::buildPostMakeUp()
     {
         DriveStage stage = DriveStage::make (true);
         stage.set (float (i) / 32.0f, 48000.0f, false);
-        stage.toneCoef = 0.692136f; // a 9 kHz one-pole at 48 kHz
+        stage.tailCoefs.toneCoef = 0.692136f; // a 9 kHz one-pole at 48 kHz
 
         float phase = 0.0f;
         float low = 0.0f;

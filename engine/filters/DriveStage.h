@@ -13,6 +13,7 @@
 
 #include "engine/dsp/DspCommon.h"
 #include "engine/dsp/Oversampling.h"
+#include "engine/filters/FilterKernels.h"
 
 #include <cstdint>
 
@@ -22,26 +23,19 @@ struct DriveStage
 {
     struct Channel
     {
-        HalfBandOversampler os;           // input ring and doubled-rate ring
-        float dcX = 0.0f, dcY = 0.0f;     // DC blocker
-        float tone1 = 0.0f, tone2 = 0.0f; // tone one-poles
-        float ic1 = 0.0f, ic2 = 0.0f;     // 8 kHz low-pass states
+        HalfBandOversampler os;    // input ring and doubled-rate ring
+        HardTailState<float> tail; // the hard kind's tone filters, low-pass and DC blocker
     };
 
     Channel channels[2];
 
     uint8_t hard = 0; // 0 soft kind, 1 hard kind
-    float gain = 1.0f;
-    float bias = 0.0f;
-    float biasOffset = 0.0f; // T(bias), removed from the soft curve's output
-    float scale = 1.0f;
-    float mix = 0.0f; // 0..1, 0 = bypassed
-    float negScale = 1.0f;
-    float lastDrive = -1.0f; // the drive the settings were made for
+    SoftCurveCoefs<float> soft;
+    HardCurveCoefs<float> hardCurveCoefs;
+    HardTailCoefs<float> tailCoefs; // the voice writes tailCoefs.toneCoef from the cutoff
+    float mix = 0.0f;               // 0..1, 0 = bypassed
+    float lastDrive = -1.0f;        // the drive the settings were made for
     float makeUp = 1.0f;
-    float dcCoef = 0.0f;
-    float toneCoef = 1.0f; // the voice writes it from the cutoff
-    float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f;
 
     static DriveStage make (bool hardKind) noexcept
     {
@@ -67,19 +61,12 @@ struct DriveStage
     // The stage's curve alone (for the ladder's oversampled high-quality loop).
     float sat (float x) const noexcept
     {
-        if (hard)
-        {
-            const float y = gain * x;
-            if (y >= 0.0f)
-                return saturate (y);
-            return saturate (y * negScale) / negScale;
-        }
-        return (saturate (gain * x + bias) - biasOffset) * scale;
+        return hard ? hardCurve (hardCurveCoefs, x) : softCurve (soft, x);
     }
 
     // The hard kind's base-rate filtering after its curve: the two tone
     // one-poles, the low-pass and the DC blocker.
-    float tail (float y, int channel) noexcept;
+    float tail (float y, int channel) noexcept { return hardTail (tailCoefs, channels[channel].tail, y); }
 
     // Make-up gain of the hard kind for a drive (interpolated in a grid that
     // is measured once by simulating the stage).

@@ -6,10 +6,13 @@
 // waits for the one before, twice per sample at the doubled rate, so a
 // single chain leaves most of the processor idle. FilterBatch gathers the
 // chains (a voice's left channel, and its right one once the channels part)
-// into packs of eight lanes (Lanes.h) and runs them in lock-step, each lane
-// doing exactly the arithmetic of FilterSection::process for its chain. The
-// result is the same as running each voice's section on its own
-// (FilterSection::runChunk), sample for sample.
+// into packs of lanes (Lanes.h) and runs them in lock-step through the same
+// kernels (FilterKernels.h) that a section runs on its own, so each lane does
+// exactly the arithmetic of FilterSection::process for its chain: the result
+// is the same as running each voice's section on its own
+// (FilterSection::runChunk), sample for sample. A pack of up to four chains
+// (one or two voices) runs in four lanes, so a lone voice pays one
+// four-lane pass rather than an eight-lane one.
 //
 // A chunk is run in segments. At a segment's start the chains are packed by
 // kind (ladder at twice the rate, high-quality by two or by four, drive
@@ -30,6 +33,7 @@
 // large (its rings and buffers): keep it on the heap.
 
 #include "engine/dsp/Lanes.h"
+#include "engine/filters/FilterKernels.h"
 #include "engine/filters/FilterSection.h"
 
 namespace vorn {
@@ -37,7 +41,7 @@ namespace vorn {
 struct FilterBatch
 {
     static constexpr int kMaxSections = 8;
-    static constexpr int kLanes = 8;    // chains per pack
+    static constexpr int kLanes = 8;    // chains per pack, at most
     static constexpr int kMaxPacks = 4; // chains that find no pack run on their own
     static constexpr int kMaxSamples = FilterChunk::kMaxSamples;
     static constexpr int kMaxEvents = kMaxSections * FilterChunk::kMaxUpdates;
@@ -52,52 +56,58 @@ struct FilterBatch
     // did to the ladder's smoothed options.
     struct Settings
     {
-        float preGain, preBias, preBiasOffset, preScale, preMix;
-        float postGain, postNegScale, postMix, postMakeUp, dcCoef, toneCoef, postA1, postA2, postA3;
-        float g, k, comp, drv, invDrv, inputGain, match, resComp, lowCoef, smoothCoef;
+        SoftCurveCoefs<float> soft;
+        float preMix;
+        HardCurveCoefs<float> hard;
+        HardTailCoefs<float> tail;
+        float postMix, postMakeUp;
+        LadderCoefs<float> ladder;
         int slope;
-        bool neutral;
         bool ladderSet; // the ladder's settings were made (its type was chosen)
         bool fresh;     // its first since the note started: the smoothed options snap to their targets
     };
 
-    // Eight chains of one kind in lanes.
+    // The chains of one kind in lanes of T: F4 when four lanes hold them
+    // (a lone voice's two channels cost one four-lane pass), else F8.
+    template <typename T>
+    struct Lanes
+    {
+        // Rings: the drives' and the ladder's at twice the rate; the
+        // high-quality path uses ladderRing as its outer ring.
+        HalfBandRings<HalfBand, T> preRing, ladderRing, postRing;
+        HalfBandRings<ShortHalfBand, T> innerRing;
+
+        LadderState<T> ladder;
+        HardTailState<T> tail;
+
+        // Coefficients of each lane's section.
+        SoftCurveCoefs<T> soft;
+        T preMix;
+        HardCurveCoefs<T> hard;
+        HardTailCoefs<T> tailCoefs;
+        T postMix, postMakeUp;
+        LadderCoefs<T> ladderCoefs;
+
+        // The segment's signal between stages, sample by sample.
+        T buf[kMaxSamples];
+    };
+
+    // Which chains a pack holds, and the events its lanes take up.
     struct Pack
     {
         int kind = 0;
         int lanes = 0;        // lanes in use, from 0
+        bool narrow = false;  // runs in Lanes<F4>
         int job[kLanes] = {}; // section of each lane
         int channel[kLanes] = {};
         const float* input[kLanes] = {};
         float* output[kLanes] = {};
         float* mirror[kLanes] = {}; // also written while the voice's channels are one
-        bool full = false;          // some lane needs the ladder's full tick
 
         // The segment's events for this pack: event index and lane.
         int numEvents = 0;
         int eventIndex[2 * kMaxEvents];
         int eventLane[2 * kMaxEvents];
-
-        // Rings: the drives' and the ladder's at twice the rate; the
-        // high-quality path uses ladderRing as its outer ring.
-        HalfBandRings<HalfBand, F8> preRing, ladderRing, postRing;
-        HalfBandRings<ShortHalfBand, F8> innerRing;
-
-        // Ladder states and smoothed options.
-        F8 s[4], t[4], y, inputGainS, matchS, resCompS, low1, low2, w[3];
-        I8 fading, extras;
-
-        // The hard stage's tail.
-        F8 tone1, tone2, ic1, ic2, dcX, dcY;
-
-        // Coefficients of each lane's section.
-        F8 preGain, preBias, preBiasOffset, preScale, preMix;
-        F8 postGain, postNegScale, postMix, postMakeUp, dcCoef, toneCoef, postA1, postA2, postA3;
-        F8 g, k, comp, drv, invDrv, inputGain, match, resComp, lowCoef, smoothCoef;
-        I8 slope, neutral;
-
-        // The segment's signal between stages, sample by sample.
-        F8 buf[kMaxSamples];
     };
 
 private:
@@ -122,6 +132,8 @@ private:
     Job jobs[kMaxSections];
     int numJobs = 0;
     Pack packs[kMaxPacks];
+    Lanes<F8> wide[kMaxPacks];
+    Lanes<F4> narrow[kMaxPacks];
     int numPacks = 0;
     int solo[kMaxSections] = {}; // jobs whose sections run on their own this segment
     int numSolo = 0;
@@ -132,17 +144,19 @@ private:
     void startSegment (int i, const Params& p, float sampleRate) noexcept;
     int recordUpdates (int from, int to, const Params& p, float sampleRate) noexcept;
     void endSegment (int end) noexcept;
-    void runPack (Pack& pk, int from, int to) noexcept;
     void runSolo (Job& job, int from, int to, const Params& p, float sampleRate) noexcept;
-
-    template <bool Pre, bool Post>
-    void runLadder2x (Pack& pk, int from, int to) noexcept;
-    template <bool Pre, bool Post>
-    void runLadderHq (Pack& pk, int from, int to, bool four) noexcept;
-
     void addChain (int job, int channel, bool mirrored, int at) noexcept;
-    void loadLane (Pack& pk, int lane) noexcept;
-    void storeLane (Pack& pk, int lane) noexcept;
+
+    template <typename T>
+    void runPack (const Pack& pk, Lanes<T>& ln, int from, int to) noexcept;
+    template <typename T, bool Pre, bool Post>
+    void runLadder2x (const Pack& pk, Lanes<T>& ln, int from, int to) noexcept;
+    template <typename T, bool Pre, bool Post>
+    void runLadderHq (const Pack& pk, Lanes<T>& ln, int from, int to, bool four) noexcept;
+    template <typename T>
+    void loadLane (const Pack& pk, Lanes<T>& ln, int lane) noexcept;
+    template <typename T>
+    void storeLane (const Pack& pk, const Lanes<T>& ln, int lane) noexcept;
 };
 
 } // namespace vorn

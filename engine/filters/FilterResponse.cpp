@@ -45,11 +45,11 @@ FilterResponse::FilterResponse (const FilterCurveSettings& settings) noexcept : 
 
     AnalogFilter model;
     model.setCoefs (type, float (s.cutoff), float (s.resonance), float (s.mode), float (s.sampleRate), s.bandPass);
-    g = model.g;
-    k = model.k;
-    gc = model.comp;
-    mode = model.mode;
-    bandPass = model.bandPass != 0;
+    g = model.c.g;
+    k = model.c.k;
+    gc = model.c.comp;
+    mode = model.c.mode;
+    bandPass = model.c.bandPass;
     const auto constants = AnalogFilter::model (type);
     stages = constants.stages;
     outGain = constants.inScale;

@@ -7,8 +7,8 @@ namespace vorn {
 
 void FilterSvf::clear() noexcept
 {
-    for (int i = 0; i < 4; ++i)
-        ic1[i] = ic2[i] = 0.0f;
+    for (auto& s : st)
+        s = SvfStateT<float> {};
 }
 
 void FilterSvf::set (float cutoffHz, float resonance, float sampleRate) noexcept
@@ -17,37 +17,29 @@ void FilterSvf::set (float cutoffHz, float resonance, float sampleRate) noexcept
     const float r = resonance > 0.0f ? std::min (resonance, 1.0f) : 0.0f;
     g = std::tan (kPi * f / sampleRate);
     const float q = 14.0f * r * r + 0.707f;
-    k = 1.0f / q;
-    a1 = 1.0f / (1.0f + g * (g + k));
-    a2 = a1 * g;
-    a3 = a2 * g;
+    c.k = 1.0f / q;
+    c.a1 = 1.0f / (1.0f + g * (g + c.k));
+    c.a2 = c.a1 * g;
+    c.a3 = c.a2 * g;
 }
 
 float FilterSvf::process (FilterType filterType, float x, int channel) noexcept
 {
-    auto step = [this] (int i, float in, float& b, float& l) {
-        const float d = in - ic2[i];
-        b = a1 * ic1[i] + a2 * d;
-        l = ic2[i] + a2 * ic1[i] + a3 * d;
-        ic1[i] = 2.0f * b - ic1[i];
-        ic2[i] = 2.0f * l - ic2[i];
-    };
-
     const int i = 2 * channel;
     float b, l;
-    step (i, x, b, l);
+    svfStep (c, st[i], x, b, l);
     switch (filterType)
     {
         case FilterType::lp12: return l;
         case FilterType::lp24:
         {
             float b2, l2;
-            step (i + 1, l, b2, l2);
+            svfStep (c, st[i + 1], l, b2, l2);
             return l2;
         }
-        case FilterType::hp12: return x - k * b - l;
-        case FilterType::bandPass: return k * b;
-        default: return x - k * b; // the notch
+        case FilterType::hp12: return x - c.k * b - l;
+        case FilterType::bandPass: return c.k * b;
+        default: return x - c.k * b; // the notch
     }
 }
 
@@ -99,7 +91,7 @@ void FilterSection::update (const Params& p, const FilterModulation& m, float sa
     postDrive.set (d, sampleRate, true);
     // The hard stage's brightness stays within about two and a half octaves
     // above the cutoff.
-    postDrive.toneCoef = 1.0f - std::exp (-2.0f * kPi * std::min (0.45f * sampleRate, 6.0f * fc) / sampleRate);
+    postDrive.tailCoefs.toneCoef = 1.0f - std::exp (-2.0f * kPi * std::min (0.45f * sampleRate, 6.0f * fc) / sampleRate);
 
     if (type == FilterType::ladder24)
         ladder.set (fc, r, m.driftCutoff, p, ladderHqFactor, sampleRate);
@@ -151,10 +143,8 @@ void FilterSection::processStereo (float& left, float& right) noexcept
 
 void FilterSection::copyLeftToRight() noexcept
 {
-    svf.ic1[2] = svf.ic1[0];
-    svf.ic1[3] = svf.ic1[1];
-    svf.ic2[2] = svf.ic2[0];
-    svf.ic2[3] = svf.ic2[1];
+    svf.st[2] = svf.st[0];
+    svf.st[3] = svf.st[1];
     preDrive.channels[1] = preDrive.channels[0];
     postDrive.channels[1] = postDrive.channels[0];
     ladder.channels[1] = ladder.channels[0];

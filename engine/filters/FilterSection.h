@@ -32,6 +32,7 @@
 
 #include "engine/filters/AnalogFilter.h"
 #include "engine/filters/DriveStage.h"
+#include "engine/filters/FilterKernels.h"
 #include "engine/filters/FilterType.h"
 #include "engine/filters/LadderFilter.h"
 #include "params/Params.h"
@@ -45,10 +46,8 @@ namespace vorn {
 struct FilterSvf
 {
     float g = 0.0f;
-    float k = 1.0f;
-    float a1 = 0.0f, a2 = 0.0f, a3 = 0.0f;
-    float ic1[4] {};
-    float ic2[4] {};
+    SvfCoefsT<float> c;
+    SvfStateT<float> st[4];
 
     void clear() noexcept;
     void set (float cutoffHz, float resonance, float sampleRate) noexcept;

@@ -10,14 +10,6 @@ namespace vorn {
 
 namespace {
 
-// Moves v toward target by coef, landing on it once within snap.
-inline void glide (float& v, float target, float coef, float snap) noexcept
-{
-    v += (target - v) * coef;
-    if (std::abs (target - v) < snap)
-        v = target;
-}
-
 inline float unitClamp (float v) noexcept
 {
     return v > 0.0f ? std::min (v, 1.0f) : 0.0f; // NaN counts as 0
@@ -27,8 +19,8 @@ inline float unitClamp (float v) noexcept
 
 void LadderFilter::start() noexcept
 {
-    for (auto& c : channels)
-        c = Channel {};
+    for (auto& ch : channels)
+        ch = Channel {};
     fresh = 1;
 }
 
@@ -41,167 +33,75 @@ void LadderFilter::set (float cutoffHz, float resonance, float driftCutoff, cons
 
     const float R = (hqFactor == 2 ? 4.0f : 2.0f) * sampleRate;
     const float f = fc >= 20.0f ? std::min (fc, std::min (0.4f * sampleRate, 18000.0f)) : 20.0f;
-    g = 1.0f - std::exp (-2.0f * kPi * f / R);
-    k = (4.0f * g + 4.5f) * unitClamp (resonance);
-    comp = 0.5f * k + 1.0f;
+    c.g = 1.0f - std::exp (-2.0f * kPi * f / R);
+    c.k = (4.0f * c.g + 4.5f) * unitClamp (resonance);
+    c.comp = 0.5f * c.k + 1.0f;
 
     if (p.f_input != lastDriveDb || p.f_stage_sat != lastSat)
     {
         lastDriveDb = p.f_input;
         lastSat = p.f_stage_sat;
-        drv = p.f_stage_sat < 0.0f ? 1.0f : std::min (1.0f, p.f_stage_sat) * 3.0f + 1.0f;
-        invDrv = 1.0f / drv;
-        inputGain = p.f_input < -12.0f ? 0.251188636f : std::pow (10.0f, std::min (18.0f, p.f_input) / 20.0f);
-        match = outputMatch (p.f_input, p.f_stage_sat);
+        c.drv = p.f_stage_sat < 0.0f ? 1.0f : std::min (1.0f, p.f_stage_sat) * 3.0f + 1.0f;
+        c.invDrv = 1.0f / c.drv;
+        c.inputGain = p.f_input < -12.0f ? 0.251188636f : std::pow (10.0f, std::min (18.0f, p.f_input) / 20.0f);
+        c.match = outputMatch (p.f_input, p.f_stage_sat);
     }
 
     slope = std::clamp (p.f_slope, 0, 2);
+    c.slope0 = slope == 0;
+    c.slope1 = slope == 1;
 
-    if (p.f_bass_comp > 0.0f || resComp != 1.0f)
+    if (p.f_bass_comp > 0.0f || c.resComp != 1.0f)
     {
-        resComp = ((k + 1.0f) / (0.5f * k + 1.0f) - 1.0f) * unitClamp (p.f_bass_comp) + 1.0f;
-        lowCoef = 1.0f - std::exp (-2.0f * kPi * std::min (300.0f, 0.7f * fc) / R);
+        c.resComp = ((c.k + 1.0f) / (0.5f * c.k + 1.0f) - 1.0f) * unitClamp (p.f_bass_comp) + 1.0f;
+        c.lowCoef = 1.0f - std::exp (-2.0f * kPi * std::min (300.0f, 0.7f * fc) / R);
     }
 
     if (R != rate)
     {
         rate = R;
-        smoothCoef = 1.0f - std::exp (-1.0f / (0.005f * R));
+        c.smoothCoef = 1.0f - std::exp (-1.0f / (0.005f * R));
     }
 
     if (fresh)
     {
         fresh = 0;
-        for (auto& c : channels)
+        for (auto& ch : channels)
         {
-            c.inputGainS = inputGain;
-            c.matchS = match;
-            c.resCompS = resComp;
+            ch.st.inputGainS = c.inputGain;
+            ch.st.matchS = c.match;
+            ch.st.resCompS = c.resComp;
             for (int i = 0; i < 3; ++i)
-                c.w[i] = i == slope ? 1.0f : 0.0f;
-            c.fading = 0;
+                ch.st.w[i] = i == slope ? 1.0f : 0.0f;
+            ch.st.fading = false;
         }
     }
 
-    if (drv == 1.0f && inputGain == 1.0f && match == 1.0f && resComp == 1.0f)
+    if (c.drv == 1.0f && c.inputGain == 1.0f && c.match == 1.0f && c.resComp == 1.0f)
     {
-        neutral = slope == 2 ? 1 : 0;
+        c.neutral = slope == 2;
         if (slope < 2)
-            for (auto& c : channels)
-                c.extras = 1;
+            for (auto& ch : channels)
+                ch.st.extras = true;
     }
     else
     {
-        neutral = 0;
-        for (auto& c : channels)
-            c.extras = 1;
+        c.neutral = false;
+        for (auto& ch : channels)
+            ch.st.extras = true;
     }
-}
-
-float LadderFilter::tickSimple (Channel& c, float x) noexcept
-{
-    const float u = x * comp - k * c.y;
-    c.s[0] += g * (saturate (u) - c.t[0]);
-    c.t[0] = saturate (c.s[0]);
-    c.s[1] += g * (c.t[0] - c.t[1]);
-    c.t[1] = saturate (c.s[1]);
-    c.s[2] += g * (c.t[1] - c.t[2]);
-    c.t[2] = saturate (c.s[2]);
-    c.s[3] += g * (c.t[2] - c.t[3]);
-    c.t[3] = saturate (c.s[3]);
-    c.y = c.s[3];
-    c.low1 = c.low2 = c.y; // as the full path leaves them with neutral options
-    return c.y;
-}
-
-float LadderFilter::tickFull (Channel& c, float x) noexcept
-{
-    const float u = (x * c.inputGainS * comp - k * c.y) * drv;
-    c.s[0] += g * (saturate (u) * invDrv - c.t[0]);
-    c.t[0] = saturate (drv * c.s[0]) * invDrv;
-    c.s[1] += g * (c.t[0] - c.t[1]);
-    c.t[1] = saturate (drv * c.s[1]) * invDrv;
-    c.s[2] += g * (c.t[1] - c.t[2]);
-    c.t[2] = saturate (drv * c.s[2]) * invDrv;
-    c.s[3] += g * (c.t[2] - c.t[3]);
-    c.t[3] = saturate (drv * c.s[3]) * invDrv;
-    c.y = c.s[3];
-
-    float o;
-    if (! c.fading && c.w[slope] == 1.0f)
-    {
-        o = c.s[slope + 1]; // 12, 18 or 24 dB per octave
-    }
-    else
-    {
-        bool moving = false;
-        for (int i = 0; i < 3; ++i)
-        {
-            glide (c.w[i], i == slope ? 1.0f : 0.0f, smoothCoef, 0.0001f);
-            moving = moving || c.w[i] != (i == slope ? 1.0f : 0.0f);
-        }
-        c.fading = moving ? 1 : 0;
-        o = c.w[0] * c.s[1] + c.w[1] * c.s[2] + c.w[2] * c.s[3];
-    }
-
-    if (resComp == 1.0f && c.resCompS == 1.0f)
-    {
-        c.low1 = c.low2 = o;
-    }
-    else
-    {
-        c.low1 += (o - c.low1) * lowCoef;
-        c.low2 += (c.low1 - c.low2) * lowCoef;
-        glide (c.resCompS, resComp, smoothCoef, 0.00001f);
-        o += (c.resCompS - 1.0f) * c.low2;
-    }
-
-    glide (c.inputGainS, inputGain, smoothCoef, 0.00001f);
-    glide (c.matchS, match, smoothCoef, 0.00001f);
-
-    if (neutral && c.inputGainS == 1.0f && c.matchS == 1.0f && c.resCompS == 1.0f
-        && ! c.fading && c.w[2] == 1.0f)
-        c.extras = 0;
-
-    return o * c.matchS;
-}
-
-float LadderFilter::tick (Channel& c, float x) noexcept
-{
-    if (neutral && ! c.extras)
-        return tickSimple (c, x);
-    return tickFull (c, x);
 }
 
 float LadderFilter::process (float x, int channel) noexcept
 {
-    Channel& c = channels[channel];
-    return c.os.process (x, [this, &c] (float v) { return tick (c, v); });
+    Channel& ch = channels[channel];
+    return ch.os.process (x, [this, &ch] (float v) { return tick (ch, v); });
 }
 
 void LadderFilter::processStereo (float& left, float& right) noexcept
 {
-    Channel& l = channels[0];
-    Channel& r = channels[1];
-    float la, lb, ra, rb;
-    l.os.upsample (left, la, lb);
-    r.os.upsample (right, ra, rb);
-    if (neutral && ! l.extras && ! r.extras)
-    {
-        la = tickSimple (l, la);
-        ra = tickSimple (r, ra);
-        lb = tickSimple (l, lb);
-        rb = tickSimple (r, rb);
-    }
-    else
-    {
-        la = tick (l, la);
-        ra = tick (r, ra);
-        lb = tick (l, lb);
-        rb = tick (r, rb);
-    }
-    left = l.os.decimate (la, lb);
-    right = r.os.decimate (ra, rb);
+    processPair (channels[0].os, channels[1].os, left, right,
+                 [this] (int channel, float v) { return tick (channels[channel], v); });
 }
 
 namespace {
@@ -211,17 +111,17 @@ namespace {
 double ladderTestLevel (float inGain, float drv)
 {
     LadderFilter ladder;
-    ladder.g = 0.0633539557f;
-    ladder.k = 1.42602491f;
-    ladder.comp = 1.71301246f;
+    ladder.c.g = 0.0633539557f;
+    ladder.c.k = 1.42602491f;
+    ladder.c.comp = 1.71301246f;
     ladder.slope = 2;
-    ladder.drv = drv;
-    ladder.invDrv = 1.0f / drv;
-    ladder.inputGain = inGain;
-    ladder.neutral = 0;
+    ladder.c.drv = drv;
+    ladder.c.invDrv = 1.0f / drv;
+    ladder.c.inputGain = inGain;
+    ladder.c.neutral = false;
     LadderFilter::Channel& c = ladder.channels[0];
-    c.inputGainS = inGain;
-    c.extras = 1;
+    c.st.inputGainS = inGain;
+    c.st.extras = true;
 
     float phase = 0.0f;
     float low = 0.0f;
@@ -310,36 +210,8 @@ float LadderHq::process (float x, int channel, int factor, LadderFilter& ladder,
 void LadderHq::processStereo (float& left, float& right, int factor, LadderFilter& ladder,
                               DriveStage& pre, DriveStage& post) noexcept
 {
-    auto& l = channels[0];
-    auto& r = channels[1];
-
-    // One doubled-rate sample of each channel through the inner path.
-    auto innerPair = [&] (float& vl, float& vr) {
-        if (factor != 4)
-        {
-            vl = step (ladder, pre, post, 0, vl);
-            vr = step (ladder, pre, post, 1, vr);
-            return;
-        }
-        float la, lb, ra, rb;
-        l.inner.upsample (vl, la, lb);
-        r.inner.upsample (vr, ra, rb);
-        la = step (ladder, pre, post, 0, la);
-        ra = step (ladder, pre, post, 1, ra);
-        lb = step (ladder, pre, post, 0, lb);
-        rb = step (ladder, pre, post, 1, rb);
-        vl = l.inner.decimate (la, lb);
-        vr = r.inner.decimate (ra, rb);
-    };
-
-    float la, lb, ra, rb;
-    l.outer.upsample (left, la, lb);
-    r.outer.upsample (right, ra, rb);
-    innerPair (la, ra);
-    innerPair (lb, rb);
-    left = l.outer.decimate (la, lb);
-    right = r.outer.decimate (ra, rb);
-
+    processPair (channels[0].outer, channels[1].outer, left, right,
+                 [&] (int channel, float v) { return inner (ladder, pre, post, channel, factor, v); });
     if (post.mix > 0.0f)
     {
         left = ((post.tail (left, 0) - left) * post.mix + left) * post.makeUp;

@@ -15,6 +15,7 @@
 
 #include "engine/dsp/Oversampling.h"
 #include "engine/filters/DriveStage.h"
+#include "engine/filters/FilterKernels.h"
 #include "params/Params.h"
 
 #include <cstdint>
@@ -25,35 +26,16 @@ struct LadderFilter
 {
     struct Channel
     {
-        HalfBandOversampler os;  // the by-two oversampler of process()
-        float s[4] {};           // stage states
-        float t[4] {};           // each stage's saturated output divided by drv
-        float y = 0.0f;          // last stage output, the feedback
-        float inputGainS = 1.0f; // smoothed option values
-        float matchS = 1.0f;
-        float resCompS = 1.0f;
-        float low1 = 0.0f, low2 = 0.0f;    // low-end restore filter
-        float w[3] = { 0.0f, 0.0f, 1.0f }; // weights of the 2-, 3- and 4-stage outputs
-        uint8_t fading = 0;                // weights still moving
-        uint8_t extras = 0;                // the full path must run
+        HalfBandOversampler os; // the by-two oversampler of process()
+        LadderState<float> st;  // stages, smoothed options, low-end restore, slope weights
     };
 
-    float g = 0.1f;    // one-pole coefficient at the ladder's rate
-    float k = 0.0f;    // feedback
-    float comp = 1.0f; // input gain 1 + k/2
-    float drv = 1.0f;  // stage saturation gain 1..4
-    float invDrv = 1.0f;
+    LadderCoefs<float> c;     // at the ladder's rate
     float lastDriveDb = 0.0f; // option values drv, inputGain and match were made for
     float lastSat = 0.0f;
-    float inputGain = 1.0f;
-    float match = 1.0f;   // output level match of the input drive
-    float resComp = 1.0f; // low-end restore factor
-    float lowCoef = 0.0f;
-    float smoothCoef = 1.0f; // 5 ms option smoothing at `rate`
     float rate = 0.0f;
-    int slope = 2;       // 0 "12 dB", 1 "18 dB", 2 "24 dB"
-    uint8_t fresh = 1;   // snap the option smoothers on the next set()
-    uint8_t neutral = 1; // all options neutral and 24 dB: the simple path may run
+    int slope = 2;     // 0 "12 dB", 1 "18 dB", 2 "24 dB"
+    uint8_t fresh = 1; // snap the option smoothers on the next set()
 
     Channel channels[2];
 
@@ -74,16 +56,16 @@ struct LadderFilter
     // process() calls, with the two channels' ticks side by side.
     void processStereo (float& left, float& right) noexcept;
 
-    // One sample at the ladder's own rate.
-    float tick (Channel& c, float x) noexcept;
+    // One sample at the ladder's own rate: the simple tick while every
+    // option rests, else the full one.
+    float tick (Channel& ch, float x) noexcept
+    {
+        return ladderNeedsFull (c, ch.st) ? ladderFull (c, ch.st, x) : ladderSimple (c, ch.st, x);
+    }
 
     // Output level match for an input drive in dB (-12..18) and a stage
     // saturation (0..1): interpolated in a grid measured once by simulation.
     static float outputMatch (float driveDb, float sat) noexcept;
-
-private:
-    float tickFull (Channel& c, float x) noexcept;
-    float tickSimple (Channel& c, float x) noexcept;
 };
 
 // The high-quality path of the ladder: up by two (47-tap half-band), the soft

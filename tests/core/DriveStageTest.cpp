@@ -47,7 +47,7 @@ TEST_F (DriveStageTest, LowDriveMixesDryAndDrivenInStep)
     {
         auto s = stageAt (hard, 0.05f);
         if (hard)
-            s.toneCoef = 1.0f;
+            s.tailCoefs.toneCoef = 1.0f;
         std::vector<float> in (128, 0.0f);
         in[0] = 0.1f;
         const auto out = run (s, in);
@@ -102,7 +102,7 @@ TEST_F (DriveStageTest, HardStageMakeUpHoldsItsLevelAcrossTheDriveRange)
         for (float drive = 0.025f; drive <= 1.0001f; drive += 0.0625f)
         {
             auto s = stageAt (true, drive, rate);
-            s.toneCoef = float (1.0 - std::exp (-2.0 * M_PI * 9000.0 / rate));
+            s.tailCoefs.toneCoef = float (1.0 - std::exp (-2.0 * M_PI * 9000.0 / rate));
             const double level = toDb (rms (run (s, in), 4000) / rms (in, 4000));
             EXPECT_NEAR (level, target, 0.15) << rate << " Hz, drive " << drive;
         }
@@ -148,7 +148,7 @@ TEST_F (DriveStageTest, DrivenFiveKilohertzSineAliasesLittle)
     EXPECT_LT (softAlias.totalDb, -100.0);
 
     auto hard = stageAt (true, 1.0f);
-    hard.toneCoef = 1.0f; // tone filter wide open: only the 8 kHz low-pass helps
+    hard.tailCoefs.toneCoef = 1.0f; // tone filter wide open: only the 8 kHz low-pass helps
     const auto hardAlias = aliasLevel (run (hard, in), 5000.0, 48000.0, 8000);
     EXPECT_LT (hardAlias.totalDb, -45.0);
 

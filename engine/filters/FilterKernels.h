@@ -1,0 +1,406 @@
+#pragma once
+
+// The per-sample kernels of the voice filter section, each written once for
+// any lane type T: float for one chain, F4 or F8 (Lanes.h) for four or eight
+// chains side by side. A lane computes exactly what the one-chain kernel
+// computes for its chain; where a chain would branch, the kernel computes both
+// sides and selects per lane (for T = float the select is the branch).
+//
+// Each kernel takes its coefficients and its state as structures of T: one
+// value per chain (a one-chain user holds floats, a user of lanes holds one
+// coefficient per lane).
+
+#include "engine/dsp/Lanes.h"
+
+#include <type_traits>
+
+namespace vorn {
+
+// ---- The drive stages' curves and the hard stage's tail ----
+
+template <typename T>
+struct SoftCurveCoefs
+{
+    T gain = T {} + 1.0f;
+    T bias {};
+    T biasOffset {}; // saturate (bias), removed from the output
+    T scale = T {} + 1.0f;
+};
+
+// The soft stage's curve: a biased saturation, its offset removed, scaled to
+// keep the level.
+template <typename T>
+VORN_LANE_INLINE T softCurve (const SoftCurveCoefs<T>& c, T x) noexcept
+{
+    return (saturate (c.gain * x + c.bias) - c.biasOffset) * c.scale;
+}
+
+template <typename T>
+struct HardCurveCoefs
+{
+    T gain = T {} + 1.0f;
+    T negScale = T {} + 1.0f;
+};
+
+// The hard stage's curve: the negative half through a curve scaled by
+// negScale, which makes it asymmetric.
+template <typename T>
+VORN_LANE_INLINE T hardCurve (const HardCurveCoefs<T>& c, T x) noexcept
+{
+    const T y = c.gain * x;
+    const auto positive = y >= 0.0f;
+    const T r = saturate (select (positive, y, y * c.negScale));
+    return select (positive, r, r / c.negScale);
+}
+
+template <typename T>
+struct HardTailCoefs
+{
+    T toneCoef = T {} + 1.0f; // the voice writes it from the cutoff
+    T a1 = T {} + 1.0f, a2 {}, a3 {};
+    T dcCoef {};
+};
+
+template <typename T>
+struct HardTailState
+{
+    T tone1 {}, tone2 {}; // tone one-poles
+    T ic1 {}, ic2 {};     // 8 kHz low-pass
+    T dcX {}, dcY {};     // DC blocker
+};
+
+// The hard stage's base-rate filtering after its curve: two tone one-poles,
+// the 8 kHz low-pass and the DC blocker.
+template <typename T>
+VORN_LANE_INLINE T hardTail (const HardTailCoefs<T>& c, HardTailState<T>& s, T y) noexcept
+{
+    s.tone1 += (y - s.tone1) * c.toneCoef;
+    s.tone2 += (s.tone1 - s.tone2) * c.toneCoef;
+    const T d = s.tone2 - s.ic2;
+    const T b = c.a1 * s.ic1 + c.a2 * d;
+    const T l = s.ic2 + c.a2 * s.ic1 + c.a3 * d;
+    s.ic1 = 2.0f * b - s.ic1;
+    s.ic2 = 2.0f * l - s.ic2;
+    const T o = (l - s.dcX) + c.dcCoef * s.dcY;
+    s.dcX = l;
+    s.dcY = o;
+    return o;
+}
+
+// ---- The ladder ----
+
+template <typename T>
+struct LadderCoefs
+{
+    using Mask = LaneMask<T>;
+    T g = T {} + 0.1f; // one-pole coefficient at the ladder's rate
+    T k {};            // feedback
+    T comp = T {} + 1.0f;
+    T drv = T {} + 1.0f; // stage saturation gain 1..4
+    T invDrv = T {} + 1.0f;
+    T inputGain = T {} + 1.0f;
+    T match = T {} + 1.0f;
+    T resComp = T {} + 1.0f;
+    T lowCoef {};
+    T smoothCoef = T {} + 1.0f;
+    Mask slope0 {}, slope1 {}; // slope "12 dB" or "18 dB"; neither is "24 dB"
+    Mask neutral = laneTrue<T>();
+};
+
+template <typename T>
+struct LadderState
+{
+    using Mask = LaneMask<T>;
+    T s[4] {}; // stage states
+    T t[4] {}; // each stage's saturated output divided by drv
+    T y {};    // last stage output, the feedback
+    T inputGainS = T {} + 1.0f; // smoothed option values
+    T matchS = T {} + 1.0f;
+    T resCompS = T {} + 1.0f;
+    T low1 {}, low2 {};                           // low-end restore filter
+    T w[3] = { T {}, T {}, T {} + 1.0f };         // weights of the 2-, 3- and 4-stage outputs
+    Mask fading {};                               // weights still moving
+    Mask extras {};                               // the full tick must run
+};
+
+// Work a tick's caller slips in between the tick's saturations (slot 0 after
+// the input's, 1 to 4 after each stage's): work that does not wait on the
+// ladder runs while the saturations wait on each other.
+struct NoFill
+{
+    template <typename Slot>
+    void operator() (Slot) const noexcept
+    {
+    }
+};
+
+template <int N>
+using FillSlot = std::integral_constant<int, N>;
+
+// The ladder's tick with every option neutral and the 24 dB slope.
+template <typename T, typename Fill = NoFill>
+VORN_LANE_INLINE T ladderSimple (const LadderCoefs<T>& c, LadderState<T>& k, T x, Fill&& fill = {}) noexcept
+{
+    const T u = x * c.comp - c.k * k.y;
+    const T in = saturate (u);
+    fill (FillSlot<0> {});
+    k.s[0] += c.g * (in - k.t[0]);
+    k.t[0] = saturate (k.s[0]);
+    fill (FillSlot<1> {});
+    k.s[1] += c.g * (k.t[0] - k.t[1]);
+    k.t[1] = saturate (k.s[1]);
+    fill (FillSlot<2> {});
+    k.s[2] += c.g * (k.t[1] - k.t[2]);
+    k.t[2] = saturate (k.s[2]);
+    fill (FillSlot<3> {});
+    k.s[3] += c.g * (k.t[2] - k.t[3]);
+    k.t[3] = saturate (k.s[3]);
+    fill (FillSlot<4> {});
+    k.y = k.s[3];
+    k.low1 = k.low2 = k.y; // as the full tick leaves them with neutral options
+    return k.y;
+}
+
+// The ladder's option smoothing: toward target by coef, landing within snap.
+template <typename T>
+VORN_LANE_INLINE T glideTo (T v, T target, T coef, float snap) noexcept
+{
+    const T moved = v + (target - v) * coef;
+    return select (absLanes (target - moved) < snap, target, moved);
+}
+
+// The ladder's tick with its options: input drive and stage saturation, the
+// slope (crossfaded while it moves), the low-end restore and the output
+// match. With neutral options it gives exactly what ladderSimple gives.
+template <typename T, typename Fill = NoFill>
+VORN_LANE_INLINE T ladderFull (const LadderCoefs<T>& c, LadderState<T>& k, T x, Fill&& fill = {}) noexcept
+{
+    using Mask = LaneMask<T>;
+    const T u = (x * k.inputGainS * c.comp - c.k * k.y) * c.drv;
+    const T in = saturate (u) * c.invDrv;
+    fill (FillSlot<0> {});
+    k.s[0] += c.g * (in - k.t[0]);
+    k.t[0] = saturate (c.drv * k.s[0]) * c.invDrv;
+    fill (FillSlot<1> {});
+    k.s[1] += c.g * (k.t[0] - k.t[1]);
+    k.t[1] = saturate (c.drv * k.s[1]) * c.invDrv;
+    fill (FillSlot<2> {});
+    k.s[2] += c.g * (k.t[1] - k.t[2]);
+    k.t[2] = saturate (c.drv * k.s[2]) * c.invDrv;
+    fill (FillSlot<3> {});
+    k.s[3] += c.g * (k.t[2] - k.t[3]);
+    k.t[3] = saturate (c.drv * k.s[3]) * c.invDrv;
+    fill (FillSlot<4> {});
+    k.y = k.s[3];
+
+    // Slope: the chosen stage's output, or the weights' crossfade while they move.
+    const Mask slope2 = laneNot (laneOr (c.slope0, c.slope1));
+    const T one = T {} + 1.0f, zero = T {};
+    const T wAtSlope = select (c.slope0, k.w[0], select (c.slope1, k.w[1], k.w[2]));
+    const Mask settled = laneAnd (laneNot (k.fading), wAtSlope == 1.0f);
+    const T direct = select (c.slope0, k.s[1], select (c.slope1, k.s[2], k.s[3]));
+    const T target0 = select (c.slope0, one, zero);
+    const T target1 = select (c.slope1, one, zero);
+    const T target2 = select (slope2, one, zero);
+    const T w0 = glideTo (k.w[0], target0, c.smoothCoef, 0.0001f);
+    const T w1 = glideTo (k.w[1], target1, c.smoothCoef, 0.0001f);
+    const T w2 = glideTo (k.w[2], target2, c.smoothCoef, 0.0001f);
+    const Mask moving = laneOr (laneOr (w0 != target0, w1 != target1), w2 != target2);
+    const T crossfade = w0 * k.s[1] + w1 * k.s[2] + w2 * k.s[3];
+    k.w[0] = select (settled, k.w[0], w0);
+    k.w[1] = select (settled, k.w[1], w1);
+    k.w[2] = select (settled, k.w[2], w2);
+    k.fading = select (settled, k.fading, moving);
+    T o = select (settled, direct, crossfade);
+
+    // Low-end restore.
+    const Mask flat = laneAnd (c.resComp == 1.0f, k.resCompS == 1.0f);
+    const T low1 = k.low1 + (o - k.low1) * c.lowCoef;
+    const T low2 = k.low2 + (low1 - k.low2) * c.lowCoef;
+    const T resCompS = glideTo (k.resCompS, c.resComp, c.smoothCoef, 0.00001f);
+    const T restored = o + (resCompS - 1.0f) * low2;
+    k.low1 = select (flat, o, low1);
+    k.low2 = select (flat, o, low2);
+    k.resCompS = select (flat, k.resCompS, resCompS);
+    o = select (flat, o, restored);
+
+    k.inputGainS = glideTo (k.inputGainS, c.inputGain, c.smoothCoef, 0.00001f);
+    k.matchS = glideTo (k.matchS, c.match, c.smoothCoef, 0.00001f);
+
+    const Mask rests = laneAnd (laneAnd (laneAnd (c.neutral, k.inputGainS == 1.0f), laneAnd (k.matchS == 1.0f, k.resCompS == 1.0f)),
+                                laneAnd (laneNot (k.fading), k.w[2] == 1.0f));
+    k.extras = laneAnd (k.extras, laneNot (rests));
+
+    return o * k.matchS;
+}
+
+// Whether some chain needs the full tick: options away from neutral, or
+// still gliding back to it.
+template <typename T>
+VORN_LANE_INLINE bool ladderNeedsFull (const LadderCoefs<T>& c, const LadderState<T>& k) noexcept
+{
+    return anyLane (laneOr (laneNot (c.neutral), k.extras));
+}
+
+// ---- The analog models, at twice the sample rate ----
+
+template <typename T>
+struct AnalogCoefs
+{
+    T g = T {} + 0.1f; // prewarped integrator gain
+    T G = T {} + 0.1f; // g / (1 + g)
+    T k {};            // feedback or damping
+    T inScale = T {} + 1.0f;
+    T comp = T {} + 1.0f; // output gain
+    T mode {};            // SVF morph 0..1
+    T modeNorm = T {} + 1.0f; // SVF: max (1 - mode, mode)
+    LaneMask<T> bandPass {};
+    T a1 {}, a2 {}, a3 {};                 // SVF
+    T c0 = T {} + 1.0f, c1 {}, c2 {};      // Scream
+    T cp[4] {}, inv[4] {}, sub[4] {}, resp[4] {}; // diode: tridiagonal factorisation and unit response
+    T dcCoef {};                                  // diode: 44.7 Hz
+    T fbCoef {};                                  // diode: 375 Hz
+};
+
+template <typename T>
+struct AnalogState
+{
+    T s[4] {}; // stage states (the diode model's s1 ... s4)
+    T h {};    // diode: feedback high-pass state
+    T dc {};   // diode: output DC blocker state
+};
+
+// Trapezoidal one-pole low-pass step with coefficient G = g / (1 + g).
+template <typename T>
+VORN_LANE_INLINE T onePoleStep (T& s, T v, T G) noexcept
+{
+    const T d = (v - s) * G;
+    const T out = s + d;
+    s += 2.0f * d;
+    return out;
+}
+
+// "Diode 18 (Acid)": four coupled stages solved as a tridiagonal system,
+// with a feedback that is linear below 375 Hz and saturates above.
+template <typename T>
+VORN_LANE_INLINE T diodeTick (const AnalogCoefs<T>& c, AnalogState<T>& st, T x) noexcept
+{
+    const T e = 3.0f * saturate (x / 3.0f);
+
+    // Forward sweep with the states alone; the ladder's last output is then
+    // y4 = resp[3] * v + r4 for an input v.
+    const T r1 = st.s[0] * c.inv[0];
+    const T r2 = (st.s[1] - c.sub[1] * r1) * c.inv[1];
+    const T r3 = (st.s[2] - c.sub[2] * r2) * c.inv[2];
+    const T r4 = (st.s[3] - c.sub[3] * r3) * c.inv[3];
+
+    // Feedback: solve the implicit loop with two Newton steps from the
+    // linear solution.
+    const T H = 1.0f - c.fbCoef;
+    const T resp4 = c.resp[3];
+    T v = (e - c.k * r4) / (1.0f + c.k * resp4);
+    for (int i = 0; i < 2; ++i)
+    {
+        const T y4 = resp4 * v + r4;
+        const T hp = H * (y4 - st.h);
+        const T t = saturate (c.k * hp / 3.75f);
+        const T f = 3.75f * t + c.k * (y4 - hp) + v - e;
+        const T fp = (1.0f - t * t) * c.k * H * resp4 + (resp4 - H * resp4) * c.k + 1.0f;
+        v -= f / fp;
+    }
+    const T u = 12.0f * saturate (v / 12.0f);
+
+    const T y4 = c.resp[3] * u + r4;
+    const T q3 = r3 - c.cp[2] * r4;
+    const T y3 = c.resp[2] * u + q3;
+    const T q2 = r2 - c.cp[1] * q3;
+    const T y2 = c.resp[1] * u + q2;
+    const T y1 = c.resp[0] * u + (r1 - c.cp[0] * q2);
+    st.s[0] = 2.0f * y1 - st.s[0];
+    st.s[1] = 2.0f * y2 - st.s[1];
+    st.s[2] = 2.0f * y3 - st.s[2];
+    st.s[3] = 2.0f * y4 - st.s[3];
+
+    st.h += 2.0f * c.fbCoef * (y4 - st.h);
+
+    return (y4 - onePoleStep (st.dc, y4, c.dcCoef)) * c.comp; // 44.7 Hz DC block
+}
+
+// "OTA 24 (Poly)" (the input saturated) and "CEM-Style 24" (every stage
+// saturated): four one-poles in a zero-delay feedback loop.
+template <bool EveryStage, typename T>
+VORN_LANE_INLINE T fourPoleTick (const AnalogCoefs<T>& c, AnalogState<T>& st, T x) noexcept
+{
+    const T G = c.G;
+    const T G2 = G * G;
+    const T S4 = (1.0f - G) * (G2 * G * st.s[0] + G2 * st.s[1] + G * st.s[2] + st.s[3]);
+    const T u = (x - c.k * S4) / (1.0f + c.k * G2 * G2); // the zero-delay feedback solution
+    if constexpr (! EveryStage)
+    {
+        const T y1 = onePoleStep (st.s[0], saturate (u), G);
+        const T y2 = onePoleStep (st.s[1], y1, G);
+        const T y3 = onePoleStep (st.s[2], y2, G);
+        return onePoleStep (st.s[3], y3, G) * c.comp;
+    }
+    else
+    {
+        const T y1 = onePoleStep (st.s[0], saturate (u), G);
+        const T y2 = onePoleStep (st.s[1], saturate (y1), G);
+        const T y3 = onePoleStep (st.s[2], saturate (y2), G);
+        return onePoleStep (st.s[3], saturate (y3), G) * c.comp;
+    }
+}
+
+// "SVF 12 Multimode": a saturating state-variable filter, low-pass to notch
+// to high-pass, or band-pass.
+template <typename T>
+VORN_LANE_INLINE T svfMultimodeTick (const AnalogCoefs<T>& c, AnalogState<T>& st, T x) noexcept
+{
+    const T u = saturate (x);
+    const T d = u - st.s[1];
+    const T b = c.a1 * st.s[0] + c.a2 * d;
+    const T l = st.s[1] + c.a2 * st.s[0] + c.a3 * d;
+    st.s[0] = 2.0f * b - st.s[0];
+    st.s[1] = 2.0f * l - st.s[1];
+    const T m = c.mode;
+    return select (c.bandPass, c.k * b, (l * (1.0f - m) + (u - c.k * b - l) * m) / c.modeNorm);
+}
+
+// "Scream 12": a two-pole with saturated feedback.
+template <typename T>
+VORN_LANE_INLINE T screamTick (const AnalogCoefs<T>& c, AnalogState<T>& st, T x) noexcept
+{
+    const T y0 = onePoleStep (st.s[0], x, c.G);
+    const T w = c.c0 * (y0 + c.c1 * st.s[1] + c.c2 * st.s[2]);
+    const T y1 = onePoleStep (st.s[1], saturate (w), c.G);
+    st.s[2] += 2.0f * c.G * (c.k * y1 - st.s[2]);
+    return y1;
+}
+
+// ---- The state-variable filter of the types up to the notch ----
+
+template <typename T>
+struct SvfCoefsT
+{
+    T k = T {} + 1.0f;
+    T a1 {}, a2 {}, a3 {};
+};
+
+template <typename T>
+struct SvfStateT
+{
+    T ic1 {}, ic2 {};
+};
+
+// One trapezoidal step; b and l are the band- and low-pass outputs.
+template <typename T>
+VORN_LANE_INLINE void svfStep (const SvfCoefsT<T>& c, SvfStateT<T>& s, T x, T& b, T& l) noexcept
+{
+    const T d = x - s.ic2;
+    b = c.a1 * s.ic1 + c.a2 * d;
+    l = s.ic2 + c.a2 * s.ic1 + c.a3 * d;
+    s.ic1 = 2.0f * b - s.ic1;
+    s.ic2 = 2.0f * l - s.ic2;
+}
+
+} // namespace vorn
