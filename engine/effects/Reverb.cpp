@@ -1,9 +1,11 @@
 #include "engine/effects/Reverb.h"
 
+#include "engine/dsp/Lanes.h"
 #include "params/FxDsts.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace vorn {
 
@@ -69,9 +71,86 @@ inline float readAt (const float* buf, int mask, int from, int distance, std::ui
     return buf[(from - distance) & mask];
 }
 
-inline float flushTiny (float x) noexcept
+constexpr float kQuiet = 1e-6f; // -120 dBFS
+
+// Lines firstLine to firstLine + 3 of an interleaved ring at ring positions a.
+VORN_LANE_INLINE F4 gather (const float* ring, I4 a, int firstLine) noexcept
 {
-    return std::abs (x) < 1e-20f ? 0.0f : x;
+    const I4 k = (a << 3) + (I4 { 0, 1, 2, 3 } + firstLine);
+    return F4 { ring[k[0]], ring[k[1]], ring[k[2]], ring[k[3]] };
+}
+
+// readFrac for four lines of an interleaved ring at once.
+template <bool Guarded>
+VORN_LANE_INLINE F4 readFrac4 (const float* ring, int mask, int from, F4 distance, std::uint32_t fresh,
+                               int firstLine) noexcept
+{
+    const I4 whole = __builtin_convertvector(distance, I4);
+    const F4 frac = distance - __builtin_convertvector(whole, F4);
+    const I4 later = frac > 0.0f; // -1 where the fraction is positive: one position older
+    const I4 i0 = (from - whole) + later;
+    const F4 f = select (later, 1.0f - frac, splat (0.0f));
+    const I4 a0 = i0 & mask, a1 = (i0 + 1) & mask;
+    F4 y0 = gather (ring, a0, firstLine), y1 = gather (ring, a1, firstLine);
+    if constexpr (Guarded)
+    {
+        const I4 age0 = (from - a0) & mask, age1 = (from - a1) & mask;
+        const I4 cap = splat32 (std::int32_t (fresh));
+        y0 = select ((age0 == 0) | (age0 > cap), splat (0.0f), y0);
+        y1 = select ((age1 == 0) | (age1 > cap), splat (0.0f), y1);
+    }
+    return y0 + (y1 - y0) * f;
+}
+
+// readAt for four lines of an interleaved ring, each at its own distance.
+template <bool Guarded>
+VORN_LANE_INLINE F4 readAt4 (const float* ring, int mask, int from, I4 distance, std::uint32_t fresh,
+                             int firstLine) noexcept
+{
+    const F4 y = gather (ring, (from - distance) & mask, firstLine);
+    if constexpr (Guarded)
+        return select (distance > splat32 (std::int32_t (fresh)), splat (0.0f), y);
+    return y;
+}
+
+VORN_LANE_INLINE F4 flushTiny (F4 x) noexcept
+{
+    return select (absLanes (x) < 1e-20f, splat (0.0f), x);
+}
+
+// The 8 x 8 Hadamard matrix as three butterfly stages (spans 1, 2, 4), each
+// sum and difference as the plain loop over eight values computes it.
+VORN_LANE_INLINE void hadamard (F4& lo, F4& hi) noexcept
+{
+    auto within = [] (F4, F4 first, F4 second, I4 odd) {
+        return select (odd, first - second, first + second);
+    };
+    const I4 odd1 { 0, -1, 0, -1 }, odd2 { 0, 0, -1, -1 };
+    lo = within (lo, __builtin_shufflevector (lo, lo, 0, 0, 2, 2), __builtin_shufflevector (lo, lo, 1, 1, 3, 3), odd1);
+    hi = within (hi, __builtin_shufflevector (hi, hi, 0, 0, 2, 2), __builtin_shufflevector (hi, hi, 1, 1, 3, 3), odd1);
+    lo = within (lo, __builtin_shufflevector (lo, lo, 0, 1, 0, 1), __builtin_shufflevector (lo, lo, 2, 3, 2, 3), odd2);
+    hi = within (hi, __builtin_shufflevector (hi, hi, 0, 1, 0, 1), __builtin_shufflevector (hi, hi, 2, 3, 2, 3), odd2);
+    const F4 a = lo, c = hi;
+    lo = a + c;
+    hi = a - c;
+}
+
+VORN_LANE_INLINE F4 larger (F4 a, F4 b) noexcept
+{
+    return select (a < b, b, a);
+}
+
+// The largest magnitude in both channels.
+float peakOf (const float* left, const float* right, int n) noexcept
+{
+    F4 m = splat (0.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        m = larger (m, larger (absLanes (load4 (left + i)), absLanes (load4 (right + i))));
+    float p = std::max ({ m[0], m[1], m[2], m[3] });
+    for (; i < n; ++i)
+        p = std::max ({ p, std::abs (left[i]), std::abs (right[i]) });
+    return p;
 }
 
 } // namespace
@@ -87,6 +166,7 @@ struct Reverb::Block
     float diffusion;
     float setCoef, lenCoef, fadeCoef, typeCoef;
     float fadeTarget;
+    std::uint32_t quietFor; // samples below the floor before idling
 };
 
 void Reverb::prepare (float rate)
@@ -97,15 +177,14 @@ void Reverb::prepare (float rate)
     const unsigned apSize = nextPow2 (int (0.0137f * sr + 4.0f));
     const unsigned preSize = nextPow2 (int (0.26f * sr));
     const unsigned diffSize = nextPow2 (int (0.00547f * sr + 4.0f));
+    lineRing.assign (size_t (lineSize) * kNumLines, 0.0f);
+    allPassRing.assign (size_t (apSize) * kNumLines, 0.0f);
     for (int j = 0; j < kNumLines; ++j)
     {
-        Line& l = lines[j];
-        l.buffer.assign (lineSize, 0.0f);
-        l.allPass.assign (apSize, 0.0f);
-        l.allPassDelay = std::max (1, int (kAllPassMs[j] * 0.001f * sr));
+        lines.allPassDelay[j] = std::max (1, int (kAllPassMs[j] * 0.001f * sr));
         const double w = 2.0 * kPiD * double (kModRateHz[j]) / double (sr);
-        l.rc = float (std::cos (w));
-        l.rs = float (std::sin (w));
+        lines.rc[j] = float (std::cos (w));
+        lines.rs[j] = float (std::sin (w));
     }
     preDelay.assign (preSize, 0.0f);
     for (int k = 0; k < 4; ++k)
@@ -124,23 +203,23 @@ void Reverb::prepare (float rate)
 
 unsigned Reverb::largest() const noexcept
 {
-    size_t m = std::max (preDelay.size(), diffusers[0].size());
-    for (const Line& l : lines)
-        m = std::max ({ m, l.buffer.size(), l.allPass.size() });
-    return unsigned (m);
+    return unsigned (std::max ({ preDelay.size(), diffusers[0].size(), lineRing.size() / kNumLines,
+                                 allPassRing.size() / kNumLines }));
 }
 
 void Reverb::resetNetwork() noexcept
 {
     for (int j = 0; j < kNumLines; ++j)
     {
-        lines[j].damp = 0.0f;
-        lines[j].pc = std::cos (float (j));
-        lines[j].ps = std::sin (float (j));
+        lines.damp[j] = 0.0f;
+        lines.pc[j] = std::cos (float (j));
+        lines.ps[j] = std::sin (float (j));
     }
     lowCut.reset();
     initialised = false;
     freshLines = freshAllPass = freshPre = freshDiff = 0;
+    quietSamples = 0;
+    idle = false;
 }
 
 void Reverb::makeBlock (Block& b, const float* fx, int requestedType, int on) noexcept
@@ -158,28 +237,30 @@ void Reverb::makeBlock (Block& b, const float* fx, int requestedType, int on) no
     b.lowCut.set (std::clamp (fx[kFxReverbLowCut], 1.0f, 0.45f * sr), 1.41421f, sr);
     b.depth = (kDrift[st] + (st == kMassive ? 40.0f * warp : 0.0f)) * sr / 48000.0f;
     b.diffusion = kDiffusion[st];
+    b.quietFor = std::uint32_t (std::max (4.0f * sr, T));
 
     float sumLen = 0.0f;
     for (int j = 0; j < kNumLines; ++j)
     {
-        Line& l = lines[j];
         const float len = kLineMs[st][j] * 0.001f * sr * (b.size + 0.5f);
         b.targetLen[j] = len;
         sumLen += len;
-        const float loop = len + (st == kMassive ? float (l.allPassDelay) : 0.0f);
-        l.gain = std::exp (-6.9078f * loop / T);
+        const float loop = len + (st == kMassive ? float (lines.allPassDelay[j]) : 0.0f);
+        lines.gain[j] = std::exp (-6.9078f * loop / T);
         const float h = std::exp (-6.9078f * loop / T * (1.0f / r - 1.0f));
-        l.dampCoef = (1.0f - h) / (1.0f + h);
-        const float mag = std::sqrt (l.pc * l.pc + l.ps * l.ps);
+        lines.dampCoef[j] = (1.0f - h) / (1.0f + h);
+        float& pc = lines.pc[j];
+        float& ps = lines.ps[j];
+        const float mag = std::sqrt (pc * pc + ps * ps);
         if (mag > 0.0f)
         {
-            l.pc /= mag;
-            l.ps /= mag;
+            pc /= mag;
+            ps /= mag;
         }
         else
         {
-            l.pc = 1.0f;
-            l.ps = 0.0f;
+            pc = 1.0f;
+            ps = 0.0f;
         }
     }
     b.outGain = 1.1f * std::pow (sumLen / float (kNumLines) / T, 0.4f);
@@ -193,7 +274,7 @@ void Reverb::makeBlock (Block& b, const float* fx, int requestedType, int on) no
 
 void Reverb::process (float* left, float* right, int n, int on, int type, const float* fx) noexcept
 {
-    if (lines[0].buffer.empty())
+    if (lineRing.empty())
         return;
 
     if (fade == 0.0f && on == 0)
@@ -214,7 +295,7 @@ void Reverb::process (float* left, float* right, int n, int on, int type, const 
         const float scale = std::clamp (fx[kFxReverbSize], 0.0f, 1.0f) + 0.5f;
         storedType = t;
         for (int j = 0; j < kNumLines; ++j)
-            lines[j].length = kLineMs[t][j] * 0.001f * sampleRate * scale;
+            lines.length[j] = kLineMs[t][j] * 0.001f * sampleRate * scale;
         mix = std::clamp (fx[kFxReverbMix], 0.0f, 1.0f);
         preSmoothed = std::clamp (fx[kFxReverbPreDelay], 0.0f, 0.25f) * sampleRate;
         warp = t == kMassive ? std::clamp (fx[kFxReverbWarp], 0.0f, 1.0f) : 0.0f;
@@ -225,6 +306,21 @@ void Reverb::process (float* left, float* right, int n, int on, int type, const 
     Block b;
     makeBlock (b, fx, t, on);
 
+    // Idle only while nothing but the settings' glides would happen: the
+    // type and the switch unchanged, and the input still below the floor.
+    const float inPeak = peakOf (left, right, n);
+    const bool settled = t == storedType && on != 0;
+    if (idle)
+    {
+        if (settled && inPeak < kQuiet)
+        {
+            skip (left, right, n, b);
+            return;
+        }
+        idle = false;
+        quietSamples = 0;
+    }
+
     const bool guarded = freshLines <= unsigned (lineMask) || freshAllPass <= unsigned (allPassMask)
         || freshPre <= unsigned (preMask) || freshDiff <= unsigned (diffMask);
     const int done = guarded ? run<true> (left, right, n, b) : run<false> (left, right, n, b);
@@ -232,16 +328,64 @@ void Reverb::process (float* left, float* right, int n, int on, int type, const 
     {
         // The old type has faded out: start the new one from silence and carry
         // on with it for the rest of the chunk.
-        for (Line& l : lines)
-            l.damp = 0.0f;
+        for (float& d : lines.damp)
+            d = 0.0f;
         lowCut.reset();
         freshLines = freshAllPass = freshPre = freshDiff = 0;
         storedType = t;
         const float scale = std::clamp (fx[kFxReverbSize], 0.0f, 1.0f) + 0.5f;
         for (int j = 0; j < kNumLines; ++j)
-            lines[j].length = kLineMs[t][j] * 0.001f * sampleRate * scale;
+            lines.length[j] = kLineMs[t][j] * 0.001f * sampleRate * scale;
+        quietSamples = 0;
         process (left + done, right + done, n - done, on, type, fx);
+        return;
     }
+
+    if (inPeak < kQuiet && wetPeak < kQuiet)
+        quietSamples = std::min (quietSamples + std::uint32_t (n), b.quietFor);
+    else
+        quietSamples = 0;
+    idle = mayIdle && settled && quietSamples >= b.quietFor;
+}
+
+void Reverb::skip (float* left, float* right, int n, const Block& b) noexcept
+{
+    // What run does to everything but the rings, the lines' filters and the
+    // wet sound: the glides, the line lengths and the phasors, sample by sample.
+    const float typeTarget = b.type == storedType ? 1.0f : 0.0f;
+    F4 lenLo = load4 (lines.length), lenHi = load4 (lines.length + 4);
+    F4 pcLo = load4 (lines.pc), pcHi = load4 (lines.pc + 4), psLo = load4 (lines.ps), psHi = load4 (lines.ps + 4);
+    const F4 rcLo = load4 (lines.rc), rcHi = load4 (lines.rc + 4), rsLo = load4 (lines.rs), rsHi = load4 (lines.rs + 4);
+    const F4 targetLo = load4 (b.targetLen), targetHi = load4 (b.targetLen + 4);
+    for (int i = 0; i < n; ++i)
+    {
+        fade += (b.fadeTarget - fade) * b.fadeCoef;
+        if (std::abs (b.fadeTarget - fade) < 0.00001f)
+            fade = b.fadeTarget;
+        typeFade += (typeTarget - typeFade) * b.typeCoef;
+        mix += (b.mixT - mix) * b.setCoef;
+        warp += (b.warpT - warp) * b.setCoef;
+        preSmoothed += (b.preT - preSmoothed) * b.setCoef;
+        lenLo += (targetLo - lenLo) * b.lenCoef;
+        lenHi += (targetHi - lenHi) * b.lenCoef;
+        const F4 pcLo2 = pcLo * rcLo - psLo * rsLo, pcHi2 = pcHi * rcHi - psHi * rsHi;
+        psLo = psLo * rcLo + pcLo * rsLo;
+        psHi = psHi * rcHi + pcHi * rsHi;
+        pcLo = pcLo2;
+        pcHi = pcHi2;
+
+        const float m = mix * fade;
+        const float dryGain = std::min (1.0f, 2.0f * (1.0f - m));
+        left[i] *= dryGain;
+        right[i] *= dryGain;
+    }
+    store4 (lines.length, lenLo);
+    store4 (lines.length + 4, lenHi);
+    store4 (lines.pc, pcLo);
+    store4 (lines.pc + 4, pcHi);
+    store4 (lines.ps, psLo);
+    store4 (lines.ps + 4, psHi);
+    idleSamples += std::uint64_t (n);
 }
 
 template <bool Guarded>
@@ -256,8 +400,24 @@ int Reverb::run (float* left, float* right, int n, const Block& b) noexcept
     const std::uint32_t apCap = std::uint32_t (allPassMask) + 1u;
     const std::uint32_t preCap = std::uint32_t (preMask) + 1u;
     const std::uint32_t diffCap = std::uint32_t (diffMask) + 1u;
+    float* const ring = lineRing.data();
+    float* const apRing = allPassRing.data();
 
-    for (int i = 0; i < n; ++i)
+    F4 lenLo = load4 (lines.length), lenHi = load4 (lines.length + 4);
+    F4 pcLo = load4 (lines.pc), pcHi = load4 (lines.pc + 4), psLo = load4 (lines.ps), psHi = load4 (lines.ps + 4);
+    F4 dampLo = load4 (lines.damp), dampHi = load4 (lines.damp + 4);
+    const F4 rcLo = load4 (lines.rc), rcHi = load4 (lines.rc + 4), rsLo = load4 (lines.rs), rsHi = load4 (lines.rs + 4);
+    const F4 targetLo = load4 (b.targetLen), targetHi = load4 (b.targetLen + 4);
+    const F4 gainLo = load4 (lines.gain), gainHi = load4 (lines.gain + 4);
+    const F4 dcLo = load4 (lines.dampCoef), dcHi = load4 (lines.dampCoef + 4);
+    I4 apDelayLo, apDelayHi;
+    std::memcpy (&apDelayLo, lines.allPassDelay, sizeof (I4));
+    std::memcpy (&apDelayHi, lines.allPassDelay + 4, sizeof (I4));
+    float peak = 0.0f;
+    F4 written = splat (0.0f);
+
+    int i = 0;
+    for (; i < n; ++i)
     {
         fade += (b.fadeTarget - fade) * b.fadeCoef;
         if (std::abs (b.fadeTarget - fade) < 0.00001f)
@@ -265,7 +425,7 @@ int Reverb::run (float* left, float* right, int n, const Block& b) noexcept
         typeFade += (typeTarget - typeFade) * b.typeCoef;
 
         if (b.type != st && typeFade < 0.001f)
-            return i;
+            break;
 
         mix += (b.mixT - mix) * b.setCoef;
         warp += (b.warpT - warp) * b.setCoef;
@@ -291,64 +451,68 @@ int Reverb::run (float* left, float* right, int n, const Block& b) noexcept
             freshDiff = std::min (freshDiff + 1u, diffCap);
         const float y = x;
 
-        // The eight lines.
-        float o[kNumLines];
-        const float apAmount = 0.7f * warp;
-        for (int j = 0; j < kNumLines; ++j)
+        // The eight lines, four to a register.
+        lenLo += (targetLo - lenLo) * b.lenCoef;
+        lenHi += (targetHi - lenHi) * b.lenCoef;
+        const F4 pcLo2 = pcLo * rcLo - psLo * rsLo, pcHi2 = pcHi * rcHi - psHi * rsHi;
+        psLo = psLo * rcLo + pcLo * rsLo;
+        psHi = psHi * rcHi + pcHi * rsHi;
+        pcLo = pcLo2;
+        pcHi = pcHi2;
+        const F4 delayLo = lenLo + (1.0f + psLo) * b.depth, delayHi = lenHi + (1.0f + psHi) * b.depth;
+        F4 zLo = readFrac4<Guarded> (ring, lineMask, lineWrite, 1.0f + delayLo, freshLines, 0);
+        F4 zHi = readFrac4<Guarded> (ring, lineMask, lineWrite, 1.0f + delayHi, freshLines, 4);
+        if (massive)
         {
-            Line& l = lines[j];
-            l.length += (b.targetLen[j] - l.length) * b.lenCoef;
-            const float pc = l.pc * l.rc - l.ps * l.rs;
-            const float ps = l.ps * l.rc + l.pc * l.rs;
-            l.pc = pc;
-            l.ps = ps;
-            const float delay = l.length + (1.0f + ps) * b.depth;
-            float z = readFrac<Guarded> (l.buffer.data(), lineMask, lineWrite, 1.0f + delay, freshLines);
-            if (massive)
-            {
-                float* ap = l.allPass.data();
-                const float d = readAt<Guarded> (ap, allPassMask, allPassWrite, l.allPassDelay, freshAllPass);
-                const float v = z - apAmount * d;
-                ap[allPassWrite] = v;
-                z = d + apAmount * v;
-            }
-            l.damp = l.dampCoef * l.damp + (1.0f - l.dampCoef) * z;
-            o[j] = l.damp;
+            const float apAmount = 0.7f * warp;
+            const F4 dLo = readAt4<Guarded> (apRing, allPassMask, allPassWrite, apDelayLo, freshAllPass, 0);
+            const F4 dHi = readAt4<Guarded> (apRing, allPassMask, allPassWrite, apDelayHi, freshAllPass, 4);
+            const F4 vLo = zLo - apAmount * dLo, vHi = zHi - apAmount * dHi;
+            store4 (apRing + size_t (allPassWrite) * kNumLines, vLo);
+            store4 (apRing + size_t (allPassWrite) * kNumLines + 4, vHi);
+            zLo = dLo + apAmount * vLo;
+            zHi = dHi + apAmount * vHi;
         }
+        dampLo = dcLo * dampLo + (1.0f - dcLo) * zLo;
+        dampHi = dcHi * dampHi + (1.0f - dcHi) * zHi;
         allPassWrite = (allPassWrite + 1) & allPassMask;
         if constexpr (Guarded)
             freshAllPass = std::min (freshAllPass + 1u, apCap);
 
-        // Feedback through the Hadamard matrix (three butterfly stages).
-        float h[kNumLines];
-        for (int j = 0; j < kNumLines; ++j)
-            h[j] = lines[j].gain * o[j];
-        for (int span = 1; span < kNumLines; span <<= 1)
-            for (int j = 0; j < kNumLines; j += span << 1)
-                for (int k = j; k < j + span; ++k)
-                {
-                    const float a = h[k], c = h[k + span];
-                    h[k] = a + c;
-                    h[k + span] = a - c;
-                }
-        for (int j = 0; j < kNumLines; ++j)
-        {
-            const float u = kNorm * h[j] + ((j & 1) ? -y : y);
-            lines[j].buffer[size_t (lineWrite)] = flushTiny (u);
-        }
+        // Feedback through the Hadamard matrix.
+        F4 hLo = gainLo * dampLo, hHi = gainHi * dampHi;
+        hadamard (hLo, hHi);
+        const F4 input { y, -y, y, -y };
+        const F4 uLo = flushTiny (kNorm * hLo + input), uHi = flushTiny (kNorm * hHi + input);
+        store4 (ring + size_t (lineWrite) * kNumLines, uLo);
+        store4 (ring + size_t (lineWrite) * kNumLines + 4, uHi);
+        written = larger (written, larger (absLanes (uLo), absLanes (uHi)));
         lineWrite = (lineWrite + 1) & lineMask;
         if constexpr (Guarded)
             freshLines = std::min (freshLines + 1u, lineCap);
 
-        const float wetL = o[0] - o[1] + o[2] - o[3] + o[4] - o[5] + o[6] - o[7];
-        const float wetR = o[0] + o[1] - o[2] - o[3] + o[4] + o[5] - o[6] - o[7];
+        const F4 o0 = dampLo, o1 = dampHi;
+        const float wetL = o0[0] - o0[1] + o0[2] - o0[3] + o1[0] - o1[1] + o1[2] - o1[3];
+        const float wetR = o0[0] + o0[1] - o0[2] - o0[3] + o1[0] + o1[1] - o1[2] - o1[3];
         const float m = mix * fade;
         const float dryGain = std::min (1.0f, 2.0f * (1.0f - m));
         const float wetGain = std::min (1.0f, 2.0f * m) * b.outGain * typeFade;
-        left[i] = left[i] * dryGain + wetL * wetGain;
-        right[i] = right[i] * dryGain + wetR * wetGain;
+        const float outL = wetL * wetGain, outR = wetR * wetGain;
+        peak = std::max ({ peak, std::abs (outL), std::abs (outR) });
+        left[i] = left[i] * dryGain + outL;
+        right[i] = right[i] * dryGain + outR;
     }
-    return n;
+
+    store4 (lines.length, lenLo);
+    store4 (lines.length + 4, lenHi);
+    store4 (lines.pc, pcLo);
+    store4 (lines.pc + 4, pcHi);
+    store4 (lines.ps, psLo);
+    store4 (lines.ps + 4, psHi);
+    store4 (lines.damp, dampLo);
+    store4 (lines.damp + 4, dampHi);
+    wetPeak = std::max ({ peak, written[0], written[1], written[2], written[3] });
+    return i;
 }
 
 } // namespace vorn

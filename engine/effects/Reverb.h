@@ -6,10 +6,19 @@
 // lengths, the modulation, the damping scale and the diffusion; Massive adds an
 // all-pass inside each line whose amount is the warp setting.
 //
+// The eight lines run side by side in lanes: their settings and states are
+// arrays of eight, and their rings are interleaved frame by frame (eight
+// floats per position), so a sample's writes to every line are one store.
+//
 // Buffers are allocated by prepare only. When the reverb resets (switched off
 // and faded, or a change of type) it does not wipe its buffers in the audio
 // block: it counts the samples written since the reset and reads anything older
 // as silence, which sounds exactly like cleared buffers.
+//
+// Once its input and its output have stayed below -120 dBFS for the decay time
+// (at least 4 s) the reverb goes idle: it leaves its rings alone and only moves
+// its modulation and smoothed settings on, sample by sample, so that the next
+// sound finds them where a reverb that had run all along would have them.
 
 #include "engine/dsp/DspCommon.h"
 
@@ -38,20 +47,23 @@ struct Reverb
     static const float kModRateHz[kNumLines];
     static const float kDiffuserMs[4];
 
-    struct Line
+    // One value per line.
+    struct Lines
     {
-        std::vector<float> buffer;
-        std::vector<float> allPass;
-        float length = 0.0f;        // smoothed, samples
-        float damp = 0.0f;          // damping state
-        float pc = 1.0f, ps = 0.0f; // phasor
-        float rc = 1.0f, rs = 0.0f; // rotation per sample
-        float gain = 0.0f;          // feedback gain
-        float dampCoef = 0.0f;
-        int allPassDelay = 1; // samples
+        alignas (16) float length[kNumLines] = {}; // smoothed, samples
+        alignas (16) float damp[kNumLines] = {};   // damping state
+        alignas (16) float pc[kNumLines] = {};     // phasor
+        alignas (16) float ps[kNumLines] = {};
+        alignas (16) float rc[kNumLines] = {}; // rotation per sample
+        alignas (16) float rs[kNumLines] = {};
+        alignas (16) float gain[kNumLines] = {}; // feedback gain
+        alignas (16) float dampCoef[kNumLines] = {};
+        alignas (16) std::int32_t allPassDelay[kNumLines] = {}; // samples
     };
 
-    Line lines[kNumLines];
+    Lines lines;
+    std::vector<float> lineRing;    // the lines' delays, kNumLines floats per position
+    std::vector<float> allPassRing; // Massive's all-passes inside the lines, likewise
     std::vector<float> preDelay;
     std::vector<float> diffusers[4];
     int lineMask = 0, allPassMask = 0, preMask = 0, diffMask = 0;
@@ -68,12 +80,24 @@ struct Reverb
     // Samples written since the last reset, per ring group, up to the group's size.
     std::uint32_t freshLines = 0, freshAllPass = 0, freshPre = 0, freshDiff = 0;
 
+    // Idling: samples since the input, the output or a line was last above -120 dBFS,
+    // whether the reverb is idle, and the samples it has skipped so (the
+    // tests' and the benchmarks' view). mayIdle off keeps it running.
+    std::uint32_t quietSamples = 0;
+    bool idle = false;
+    bool mayIdle = true;
+    std::uint64_t idleSamples = 0;
+    float wetPeak = 0.0f; // of the last run: the largest sample added to the output or written into a line
+
     // Allocates zeroed buffers for the rate and resets the network; the stored
     // type survives. Not for the audio thread.
     void prepare (float rate);
 
-    // The largest of the 21 buffer lengths, in samples.
+    // The largest of the ring lengths, in samples.
     unsigned largest() const noexcept;
+
+    // Length in samples of each line's all-pass ring.
+    unsigned allPassLength() const noexcept { return unsigned (allPassRing.size() / kNumLines); }
 
     // Processes n samples in place. on = rev_on, type = rev_type (0 Plate,
     // 1 Hall, 2 Room, 3 Massive), fx = the 36 modulated effect values (rows
@@ -86,6 +110,7 @@ private:
     void makeBlock (Block& b, const float* fx, int requestedType, int on) noexcept;
     template <bool Guarded>
     int run (float* left, float* right, int n, const Block& b) noexcept;
+    void skip (float* left, float* right, int n, const Block& b) noexcept;
 };
 
 } // namespace vorn

@@ -220,7 +220,7 @@ TEST (Reverb, BufferSizesFollowTheRate)
     vorn::Reverb r;
     r.prepare (48000.0f);
     EXPECT_EQ (r.largest(), 16384u);
-    EXPECT_EQ (r.lines[0].allPass.size(), 1024u);
+    EXPECT_EQ (r.allPassLength(), 1024u);
     EXPECT_EQ (r.diffusers[0].size(), 512u);
     r.prepare (192000.0f);
     EXPECT_EQ (r.largest(), 65536u);
