@@ -89,6 +89,44 @@ void BM_FxChainEverythingOn (benchmark::State& state)
 }
 BENCHMARK (BM_FxChainEverythingOn);
 
+// Everything on, in the silence after a sound has died away: the reverb and
+// the delay have nothing left to do.
+void BM_FxChainEverythingOnSilent (benchmark::State& state)
+{
+    FlushDenormals flush;
+    vorn::Params p;
+    p.chorus_on = p.ph_on = p.dly_on = p.rev_on = p.eq_on = p.comp_on = p.bass_mono = 1;
+    p.rev_type = 3;
+    auto chain = std::make_unique<vorn::FxChain>();
+    chain->prepare (kRate);
+    const auto fx = fxValuesOf (p);
+    const float rate = vorn::phaserRateHz (p, fx[vorn::kFxPhaserRate], 0.0f);
+    const float time = vorn::delayTimeSeconds (p, fx[vorn::kFxDelayTime], 0.0f);
+    const auto inL = noise (kBlock, 1), inR = noise (kBlock, 2);
+    std::vector<float> l (kBlock), r (kBlock);
+    // One second of sound, then twenty of silence.
+    for (int i = 0; i < 21 * int (kRate) / kBlock; ++i)
+    {
+        const bool sounding = i < int (kRate) / kBlock;
+        for (int k = 0; k < kBlock; ++k)
+        {
+            l[size_t (k)] = sounding ? inL[size_t (k)] : 0.0f;
+            r[size_t (k)] = sounding ? inR[size_t (k)] : 0.0f;
+        }
+        chain->process (l.data(), r.data(), kBlock, p, fx.data(), rate, time);
+    }
+    for (auto _ : state)
+    {
+        std::fill (l.begin(), l.end(), 0.0f);
+        std::fill (r.begin(), r.end(), 0.0f);
+        chain->process (l.data(), r.data(), kBlock, p, fx.data(), rate, time);
+        benchmark::DoNotOptimize (l.data());
+        benchmark::DoNotOptimize (r.data());
+    }
+    setRealtime (state, kBlock, kRate);
+}
+BENCHMARK (BM_FxChainEverythingOnSilent);
+
 void BM_FxChainEverythingOff (benchmark::State& state)
 {
     vorn::Params p;

@@ -1,5 +1,6 @@
 #include "engine/effects/Delay.h"
 
+#include "engine/dsp/Lanes.h"
 #include "params/FxDsts.h"
 
 #include <algorithm>
@@ -9,14 +10,26 @@ namespace vorn {
 
 namespace {
 
+constexpr float kQuiet = 1e-6f; // -120 dBFS
+
 // Soft limit of what goes into the buffer: unchanged up to 1, at most 2.
-inline float softLimit (float w) noexcept
+VORN_LANE_INLINE F4 softLimit (F4 w) noexcept
 {
-    const float a = std::abs (w);
-    if (a <= 1.0f)
+    const F4 a = absLanes (w);
+    if (! anyLane (a > 1.0f))
         return w;
-    const float y = 1.0f + saturate (a - 1.0f);
-    return w < 0.0f ? -y : y;
+    const F4 y = 1.0f + saturate (a - 1.0f);
+    return select (a <= 1.0f, w, select (w < 0.0f, -y, y));
+}
+
+VORN_LANE_INLINE F4 frame (const float* ring, int position) noexcept
+{
+    return F4 { ring[2 * position], ring[2 * position + 1], 0.0f, 0.0f };
+}
+
+VORN_LANE_INLINE F4 larger (F4 a, F4 b) noexcept
+{
+    return select (a < b, b, a);
 }
 
 } // namespace
@@ -40,8 +53,7 @@ void Delay::prepare (float sampleRate)
     std::uint32_t size = 1;
     while (size < wanted)
         size <<= 1;
-    bufLeft.assign (size, 0.0f);
-    bufRight.assign (size, 0.0f);
+    ring.assign (2 * size_t (size), 0.0f);
     mask = int (size - 1);
     write = 0;
     delay = 0.0;
@@ -59,13 +71,15 @@ void Delay::resetState() noexcept
     duckGain = 1.0f;
     initialised = false;
     fresh = 0;
+    quietWrites = 0;
+    idle = false;
 }
 
 void Delay::process (float* left, float* right, int n, int on, int mode, const float* fx,
                      const float* dryLeft, const float* dryRight, float timeSeconds,
                      float sampleRate, float detectorGain) noexcept
 {
-    if (bufLeft.empty())
+    if (ring.empty())
         return;
 
     if (fade == 0.0f && on == 0)
@@ -104,28 +118,84 @@ void Delay::process (float* left, float* right, int n, int on, int mode, const f
     b.duckRelease = std::exp (-1.0f / (0.05f * sr));
     b.detectorGain = detectorGain;
 
+    // Idle while the input stays quiet and every position the read can reach
+    // (the delay now or where it glides to, and the one after) holds silence.
+    F4 in = splat (0.0f);
+    for (int i = 0; i < n; ++i)
+        in = larger (in, absLanes (F4 { left[i], right[i], 0.0f, 0.0f }));
+    const bool quietIn = in[0] < kQuiet && in[1] < kQuiet;
+    const bool reachQuiet = double (quietWrites) >= std::max (delay, b.delayTarget) + 4.0;
+    if (idle || (mayIdle && quietIn && reachQuiet && on != 0))
+    {
+        if (quietIn && reachQuiet && on != 0)
+        {
+            idle = true;
+            skip (left, right, n, dryLeft, dryRight, b);
+            return;
+        }
+        idle = false;
+    }
+
     // Until a whole buffer has been written since the reset, reads check their age.
-    if (fresh < std::uint32_t (size()))
-        run<true> (left, right, n, dryLeft, dryRight, b);
-    else
-        run<false> (left, right, n, dryLeft, dryRight, b);
+    const float loudest = fresh < std::uint32_t (size()) ? run<true> (left, right, n, dryLeft, dryRight, b)
+                                                         : run<false> (left, right, n, dryLeft, dryRight, b);
+    quietWrites = quietIn && loudest < kQuiet ? std::min (quietWrites + std::uint32_t (n), std::uint32_t (mask))
+                                              : 0u;
+}
+
+// One sample of the glides, the fade and the ducking, with the dry level.
+inline void Delay::stepSettings (const Block& b, float dryLeft, float dryRight) noexcept
+{
+    delay += (b.delayTarget - delay) * b.delayCoef;
+    feedback += (b.fbT - feedback) * b.setCoef;
+    mix += (b.mixT - mix) * b.setCoef;
+    ducking += (b.duckT - ducking) * b.setCoef;
+    fade += (b.fadeTarget - fade) * b.fadeCoef;
+    if (std::abs (b.fadeTarget - fade) < 0.00001f)
+        fade = b.fadeTarget;
+
+    float target = 1.0f;
+    if (ducking > 0.0001f)
+    {
+        const float level = std::max (std::abs (dryLeft), std::abs (dryRight)) * b.detectorGain;
+        duckEnv += (1.0f - (level > duckEnv ? b.duckAttack : b.duckRelease)) * (level - duckEnv);
+        // Below -36 dB the curve is at 0: no logarithm needed.
+        const float t = duckEnv < 0.0158f ? 0.0f
+                                          : std::clamp ((20.0f * std::log10 (duckEnv + 1e-9f) + 36.0f) / 18.0f, 0.0f, 1.0f);
+        target = 1.0f - 0.9f * ducking * t;
+    }
+    duckGain += (target - duckGain) * b.setCoef; // 30 ms, like the other settings
+}
+
+void Delay::skip (float* left, float* right, int n, const float* dryLeft, const float* dryRight, const Block& b) noexcept
+{
+    for (int i = 0; i < n; ++i)
+    {
+        stepSettings (b, dryLeft[i], dryRight[i]);
+        const float m = mix * fade;
+        const float dryGain = std::min (1.0f, 2.0f * (1.0f - m));
+        left[i] *= dryGain;
+        right[i] *= dryGain;
+    }
+    idleSamples += std::uint64_t (n);
 }
 
 template <bool Guarded>
-void Delay::run (float* left, float* right, int n, const float* dryLeft, const float* dryRight,
-                 const Block& b) noexcept
+float Delay::run (float* left, float* right, int n, const float* dryLeft, const float* dryRight, const Block& b) noexcept
 {
-    float* const bl = bufLeft.data();
-    float* const br = bufRight.data();
-    const std::uint32_t size = std::uint32_t (bufLeft.size());
-    const float duckGainCoef = b.setCoef; // 30 ms, like the other settings
+    float* const frames = ring.data();
+    const std::uint32_t size = std::uint32_t (mask) + 1u;
+
+    // Left and right in lanes 0 and 1.
+    F4 ic1 { lowCutLeft.ic1, lowCutRight.ic1, 0.0f, 0.0f }, ic2 { lowCutLeft.ic2, lowCutRight.ic2, 0.0f, 0.0f };
+    F4 bp { lowCutLeft.bp, lowCutRight.bp, 0.0f, 0.0f }, lp { lowCutLeft.lp, lowCutRight.lp, 0.0f, 0.0f };
+    F4 hc1 { hiCutLeft1, hiCutRight1, 0.0f, 0.0f }, hc2 { hiCutLeft2, hiCutRight2, 0.0f, 0.0f };
+    const SvfCoefs& c = b.lowCut;
+    F4 loudest = splat (0.0f);
 
     for (int i = 0; i < n; ++i)
     {
-        delay += (b.delayTarget - delay) * b.delayCoef;
-        feedback += (b.fbT - feedback) * b.setCoef;
-        mix += (b.mixT - mix) * b.setCoef;
-        ducking += (b.duckT - ducking) * b.setCoef;
+        stepSettings (b, dryLeft[i], dryRight[i]);
 
         // Read position w - delay, split into integer and fraction in double so
         // that a gliding time moves smoothly at any write position.
@@ -135,68 +205,61 @@ void Delay::run (float* left, float* right, int n, const float* dryLeft, const f
         const int i0 = int (pf);
         const int a0 = i0 & mask;
         const int a1 = (i0 + 1) & mask;
-        float yL0 = bl[a0], yL1 = bl[a1], yR0 = br[a0], yR1 = br[a1];
+        F4 y0 = frame (frames, a0), y1 = frame (frames, a1);
         if constexpr (Guarded)
         {
             // A tap older than the last reset reads silence.
             const std::uint32_t age0 = std::uint32_t ((write - a0) & mask);
             const std::uint32_t age1 = std::uint32_t ((write - a1) & mask);
             if (age0 == 0u || age0 > fresh)
-                yL0 = yR0 = 0.0f;
+                y0 = splat (0.0f);
             if (age1 == 0u || age1 > fresh)
-                yL1 = yR1 = 0.0f;
+                y1 = splat (0.0f);
         }
-        float wetL = yL0 * (1.0f - f) + yL1 * f;
-        float wetR = yR0 * (1.0f - f) + yR1 * f;
+        F4 wet = y0 * (1.0f - f) + y1 * f;
 
-        fade += (b.fadeTarget - fade) * b.fadeCoef;
-        if (std::abs (b.fadeTarget - fade) < 0.00001f)
-            fade = b.fadeTarget;
-
-        wetL = lowCutLeft.highPass (b.lowCut, wetL);
-        hiCutLeft1 += (wetL - hiCutLeft1) * b.hcCoef;
-        hiCutLeft2 += (hiCutLeft1 - hiCutLeft2) * b.hcCoef;
-        wetL = hiCutLeft2;
-        wetR = lowCutRight.highPass (b.lowCut, wetR);
-        hiCutRight1 += (wetR - hiCutRight1) * b.hcCoef;
-        hiCutRight2 += (hiCutRight1 - hiCutRight2) * b.hcCoef;
-        wetR = hiCutRight2;
+        // Low cut (the state-variable high-pass) and the two-pole high cut.
+        const F4 t = wet - ic2;
+        bp = c.a1 * ic1 + c.a2 * t;
+        lp = ic2 + c.a2 * ic1 + c.a3 * t;
+        ic1 = 2.0f * bp - ic1;
+        ic2 = 2.0f * lp - ic2;
+        wet = wet - c.k * bp - lp;
+        hc1 += (wet - hc1) * b.hcCoef;
+        hc2 += (hc1 - hc2) * b.hcCoef;
+        wet = hc2;
 
         const float inL = left[i];
         const float inR = right[i];
-        float wL, wR;
+        F4 w;
         if (b.pingPong)
-        {
-            wL = (inL + inR) * 0.5f * fade + feedback * wetR;
-            wR = feedback * wetL;
-        }
+            w = F4 { (inL + inR) * 0.5f * fade, 0.0f, 0.0f, 0.0f } + feedback * __builtin_shufflevector (wet, wet, 1, 0, 3, 2);
         else
-        {
-            wL = inL * fade + feedback * wetL;
-            wR = inR * fade + feedback * wetR;
-        }
-        bl[write] = softLimit (wL);
-        br[write] = softLimit (wR);
+            w = F4 { inL, inR, 0.0f, 0.0f } * fade + feedback * wet;
+        const F4 written = softLimit (w);
+        frames[2 * write] = written[0];
+        frames[2 * write + 1] = written[1];
 
-        float target = 1.0f;
-        if (ducking > 0.0001f)
-        {
-            const float level = std::max (std::abs (dryLeft[i]), std::abs (dryRight[i])) * b.detectorGain;
-            duckEnv += (1.0f - (level > duckEnv ? b.duckAttack : b.duckRelease)) * (level - duckEnv);
-            const float t = std::clamp ((20.0f * std::log10 (duckEnv + 1e-9f) + 36.0f) / 18.0f, 0.0f, 1.0f);
-            target = 1.0f - 0.9f * ducking * t;
-        }
         write = (write + 1) & mask;
         if constexpr (Guarded)
             fresh = std::min (fresh + 1u, size);
-        duckGain += (target - duckGain) * duckGainCoef;
 
         const float m = mix * fade;
         const float dryGain = std::min (1.0f, 2.0f * (1.0f - m));
         const float wetGain = std::min (1.0f, 2.0f * m) * duckGain;
-        left[i] = inL * dryGain + wetL * wetGain;
-        right[i] = inR * dryGain + wetR * wetGain;
+        const F4 added = wet * wetGain;
+        loudest = larger (loudest, larger (absLanes (written), absLanes (added)));
+        left[i] = inL * dryGain + added[0];
+        right[i] = inR * dryGain + added[1];
     }
+
+    lowCutLeft = { ic1[0], ic2[0], bp[0], lp[0] };
+    lowCutRight = { ic1[1], ic2[1], bp[1], lp[1] };
+    hiCutLeft1 = hc1[0];
+    hiCutRight1 = hc1[1];
+    hiCutLeft2 = hc2[0];
+    hiCutRight2 = hc2[1];
+    return std::max (loudest[0], loudest[1]);
 }
 
 } // namespace vorn

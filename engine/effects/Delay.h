@@ -4,10 +4,19 @@
 // write is soft-limited (so the loop cannot run away) and the echoes can duck
 // under the dry signal.
 //
+// The two channels run side by side in lanes, their ring interleaved (left
+// and right of one position next to each other).
+//
 // The buffers hold 4.2 s and are allocated by prepare only. After the delay has
 // been switched off and faded out it forgets its echoes: rather than wiping
 // megabytes in one audio block, it counts how many samples were written since
 // that reset and reads anything older as silence.
+//
+// Once its input, what it writes and what it adds to the output have stayed
+// below -120 dBFS for longer than the delay time (the echoes can only fall
+// from there, by the feedback on every pass), the delay goes idle: it leaves
+// its ring alone and moves only its glides, fade and ducking on, sample by
+// sample, as a delay that had run all along would.
 
 #include "engine/dsp/DspCommon.h"
 
@@ -18,8 +27,8 @@ namespace vorn {
 
 struct Delay
 {
-    std::vector<float> bufLeft, bufRight;              // equal power-of-two sizes, empty until prepared
-    int mask = 0;                                      // size - 1
+    std::vector<float> ring;                           // left and right per position, a power of two of positions; empty until prepared
+    int mask = 0;                                      // positions - 1
     int write = 0;                                     // next write position, masked
     double delay = 0.0;                                // smoothed delay, samples (double: no steps at long times)
     float feedback = 0.0f, mix = 0.0f, ducking = 0.0f; // smoothed
@@ -33,11 +42,19 @@ struct Delay
     float fade = 0.0f;
     std::uint32_t fresh = 0; // samples written since the last reset, up to the size
 
+    // Idling: the latest run of writes below -120 dBFS (positions behind the
+    // write position that hold silence), whether idle, and the samples skipped
+    // so (the tests' and benchmarks' view). mayIdle off keeps it running.
+    std::uint32_t quietWrites = 0;
+    bool idle = false;
+    bool mayIdle = true;
+    std::uint64_t idleSamples = 0;
+
     // Allocates zeroed buffers for the rate (smallest power of two >= 4.2 s + 8
     // samples) and resets everything. Not for the audio thread.
     void prepare (float sampleRate);
 
-    int size() const noexcept { return int (bufLeft.size()); }
+    int size() const noexcept { return int (ring.size() / 2); }
 
     // Processes n samples in place. on = dly_on, mode = dly_mode (1 ping-pong,
     // else stereo), fx = the 36 modulated effect values (rows 7..11 are read),
@@ -54,8 +71,11 @@ private:
     struct Block; // the call's targets and coefficients
 
     template <bool Guarded>
-    void run (float* left, float* right, int n, const float* dryLeft, const float* dryRight,
-              const Block& b) noexcept;
+    float run (float* left, float* right, int n, const float* dryLeft, const float* dryRight,
+               const Block& b) noexcept;
+    void skip (float* left, float* right, int n, const float* dryLeft, const float* dryRight,
+               const Block& b) noexcept;
+    void stepSettings (const Block& b, float dryLeft, float dryRight) noexcept;
 };
 
 } // namespace vorn

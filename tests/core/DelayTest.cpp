@@ -163,8 +163,7 @@ TEST (Delay, LoudInputAndTopFeedbackStayBounded)
         s.left[i] = s.right[i] = (i / 37) % 2 ? 8.0f : -8.0f; // a loud square
     rig.run (s, 0.05f);
     EXPECT_TRUE (allFinite (s.left));
-    EXPECT_LE (peak (rig.delay->bufLeft), 2.0);
-    EXPECT_LE (peak (rig.delay->bufRight), 2.0);
+    EXPECT_LE (peak (rig.delay->ring), 2.0); // both channels
 }
 
 TEST (Delay, DuckingLowersEchoesUnderLoudDrySound)
