@@ -1,6 +1,7 @@
 #include "engine/effects/Chorus.h"
 
 #include "engine/dsp/DspCommon.h"
+#include "engine/dsp/Lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -64,6 +65,20 @@ void Chorus::process (float* left, float* right, int n, const Params& params, fl
     const float step = rate / sr;
     const float fadeTarget = params.chorus_on != 0 ? 1.0f : 0.0f;
 
+    if (fade == fadeTarget && fade == 0.0f)
+    {
+        // Off: only the history goes on, for a full buffer when it is switched on.
+        for (int i = 0; i < n; ++i)
+        {
+            buffer[write] = (left[i] + right[i]) * 0.5f;
+            write = (write + 1) & kMask;
+        }
+        return;
+    }
+
+    // The two taps side by side in lanes 0 and 1, with their filters.
+    F4 lp1 { lpA1, lpB1, 0.0f, 0.0f }, lp2 { lpA2, lpB2, 0.0f, 0.0f };
+    float gainsFor = -1.0f, dryGain = 1.0f, wetGain = 0.0f; // the dry and wet gains and the mix they are for
     for (int i = 0; i < n; ++i)
     {
         const float inL = left[i];
@@ -88,33 +103,39 @@ void Chorus::process (float* left, float* right, int n, const Params& params, fl
             phase -= 1.0f;
         const float tri = std::abs (phase - 0.5f) * 4.0f - 1.0f;
 
-        auto tap = [this, newest] (float d) noexcept {
-            d = std::clamp (d, 1.0f, kMaxTap);
-            const int id = int (d);
-            const float f = d - float (id);
-            auto s = [this, newest] (int k) noexcept { return buffer[(newest - k) & kMask]; };
-            const float ym = s (id - 1), y0 = s (id), y1 = s (id + 1), y2 = s (id + 2);
-            const float c1 = 0.5f * (y1 - ym);
-            const float c2 = ym - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-            const float c3 = 0.5f * (y2 - ym) + 1.5f * (y0 - y1);
-            return ((c3 * f + c2) * f + c1) * f + y0;
-        };
+        // Four-point cubic reads at the taps' delays.
+        F4 d { centre + depth * tri, centre - depth * tri, 1.0f, 1.0f };
+        d = select (d < 1.0f, splat (1.0f), select (kMaxTap < d, splat (kMaxTap), d));
+        const I4 id = __builtin_convertvector(d, I4);
+        const F4 f = d - __builtin_convertvector(id, F4);
+        auto s = [this, newest] (int k) noexcept { return buffer[(newest - k) & kMask]; };
+        const F4 ym { s (id[0] - 1), s (id[1] - 1), 0.0f, 0.0f };
+        const F4 y0 { s (id[0]), s (id[1]), 0.0f, 0.0f };
+        const F4 y1 { s (id[0] + 1), s (id[1] + 1), 0.0f, 0.0f };
+        const F4 y2 { s (id[0] + 2), s (id[1] + 2), 0.0f, 0.0f };
+        const F4 c1 = 0.5f * (y1 - ym);
+        const F4 c2 = ym - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+        const F4 c3 = 0.5f * (y2 - ym) + 1.5f * (y0 - y1);
+        const F4 tap = ((c3 * f + c2) * f + c1) * f + y0;
+        lp1 += (tap - lp1) * lpCoef;
+        lp2 += (lp1 - lp2) * lpCoef;
 
-        const float tA = tap (centre + depth * tri);
-        const float tB = tap (centre - depth * tri);
-        lpA1 += (tA - lpA1) * lpCoef;
-        lpA2 += (lpA1 - lpA2) * lpCoef;
-        lpB1 += (tB - lpB1) * lpCoef;
-        lpB2 += (lpB1 - lpB2) * lpCoef;
-
-        const float mid = (lpA2 + lpB2) * 0.5f;
-        const float side = (lpA2 - lpB2) * 0.5f * width;
+        const float mid = (lp2[0] + lp2[1]) * 0.5f;
+        const float side = (lp2[0] - lp2[1]) * 0.5f * width;
         const float m = mix * fade;
-        const float dryGain = std::sqrt (1.0f - m);
-        const float wetGain = std::sqrt (m);
+        if (m != gainsFor) // settled, the mix keeps its gains
+        {
+            gainsFor = m;
+            dryGain = std::sqrt (1.0f - m);
+            wetGain = std::sqrt (m);
+        }
         left[i] = inL * dryGain + (mid + side) * wetGain;
         right[i] = inR * dryGain + (mid - side) * wetGain;
     }
+    lpA1 = lp1[0];
+    lpB1 = lp1[1];
+    lpA2 = lp2[0];
+    lpB2 = lp2[1];
 }
 
 } // namespace vorn

@@ -1,5 +1,6 @@
 #include "engine/effects/Phaser.h"
 
+#include "engine/dsp/Lanes.h"
 #include "params/FxDsts.h"
 
 #include <algorithm>
@@ -10,25 +11,57 @@ namespace vorn {
 
 namespace {
 
+// The eight first-order all-pass stages of one side, for one coefficient c.
+// Stage k turns its input u and state s into the next stage's input
+// alpha u + beta s and the state -alpha s + (1 + alpha) u, alpha = 2c - 1,
+// beta = 1 - alpha. Unrolled, stage k's output is alpha^(k+1) u0 plus a
+// running sum of beta x the states decayed by alpha per stage: computed as a
+// scan over the eight states in three doubling steps, so one sample's way
+// through the stages is a few vector steps instead of eight in a row.
+struct Stages
+{
+    F4 alpha, alpha2, alpha4, beta, keep, take; // keep = -alpha, take = 1 + alpha
+    F4 powLo, powHi;                            // alpha^1 .. alpha^8
+};
+
+inline void setStages (Stages& k, float c) noexcept
+{
+    const float a = 2.0f * c - 1.0f;
+    k.alpha = splat (a);
+    k.alpha2 = splat (a * a);
+    k.alpha4 = splat ((a * a) * (a * a));
+    k.beta = splat (1.0f - a);
+    k.keep = splat (-a);
+    k.take = splat (1.0f + a);
+    float p[8];
+    p[0] = a;
+    for (int i = 1; i < 8; ++i)
+        p[i] = p[i - 1] * a;
+    k.powLo = load4 (p);
+    k.powHi = load4 (p + 4);
+}
+
 struct StageResult
 {
     float four, eight;
 };
 
-inline StageResult runStages (float* s, float coef, float u) noexcept
+VORN_LANE_INLINE StageResult runStages (F4& sLo, F4& sHi, const Stages& k, float u) noexcept
 {
-    StageResult r {};
-    for (int k = 0; k < 8; ++k)
-    {
-        const float v = coef * (u - s[k]);
-        const float lp = s[k] + v;
-        s[k] = lp + v;
-        u = 2.0f * lp - u;
-        if (k == 3)
-            r.four = u;
-    }
-    r.eight = u;
-    return r;
+    const F4 zero = splat (0.0f);
+    // t[m] = sum over j <= m of alpha^(m - j) s[j]
+    F4 tLo = sLo + k.alpha * __builtin_shufflevector (zero, sLo, 0, 4, 5, 6);
+    F4 tHi = sHi + k.alpha * __builtin_shufflevector (sLo, sHi, 3, 4, 5, 6);
+    tHi = tHi + k.alpha2 * __builtin_shufflevector (tLo, tHi, 2, 3, 4, 5);
+    tLo = tLo + k.alpha2 * __builtin_shufflevector (zero, tLo, 0, 1, 4, 5);
+    tHi = tHi + k.alpha4 * tLo;
+    // Outputs of stages 1 to 8, then each stage's input for its state.
+    const F4 u0 = splat (u);
+    const F4 vLo = k.powLo * u0 + k.beta * tLo, vHi = k.powHi * u0 + k.beta * tHi;
+    const F4 inLo = __builtin_shufflevector (u0, vLo, 0, 4, 5, 6), inHi = __builtin_shufflevector (vLo, vHi, 3, 4, 5, 6);
+    sLo = k.keep * sLo + k.take * inLo;
+    sHi = k.keep * sHi + k.take * inHi;
+    return { vLo[3], vHi[3] };
 }
 
 inline float stageCoef (float f, float sr) noexcept
@@ -78,6 +111,11 @@ void Phaser::process (float* left, float* right, int n, int on, int stages, cons
     const float step = std::clamp (rateHz, 0.0f, 20.0f) / sr;
     const float fadeTarget = on != 0 ? 1.0f : 0.0f;
 
+    F4 leftLo = load4 (apLeft), leftHi = load4 (apLeft + 4), rightLo = load4 (apRight), rightHi = load4 (apRight + 4);
+    Stages stagesLeft, stagesRight;
+    float normFor = -1.0f, norm = 1.0f; // the dry/wet normalisation and the mix it is for
+    setStages (stagesLeft, coefLeft);
+    setStages (stagesRight, coefRight);
     for (int i = 0; i < n; ++i)
     {
         fade += (fadeTarget - fade) * fastCoef;
@@ -98,21 +136,31 @@ void Phaser::process (float* left, float* right, int n, int on, int stages, cons
             const float fR = 700.0f * std::exp2 (2.4f * depth * std::sin (2.0f * kPi * (phase + 0.5f * stereo)));
             coefLeft = stageCoef (fL, sr);
             coefRight = stageCoef (fR, sr);
+            setStages (stagesLeft, coefLeft);
+            setStages (stagesRight, coefRight);
         }
 
         const float m = mix * fade;
-        const float norm = 1.0f / std::sqrt (std::sqrt ((1.0f - m) * (1.0f - m) + m * m));
+        if (m != normFor) // settled, the mix keeps its normalisation
+        {
+            normFor = m;
+            norm = 1.0f / std::sqrt (std::sqrt ((1.0f - m) * (1.0f - m) + m * m));
+        }
 
-        const StageResult l = runStages (apLeft, coefLeft, left[i] + feedback * fbLeft);
+        const StageResult l = runStages (leftLo, leftHi, stagesLeft, left[i] + feedback * fbLeft);
         const float outL = l.four + (l.eight - l.four) * stageBlend;
         fbLeft = saturate (outL);
         left[i] = (left[i] * (1.0f - m) + outL * m) * norm;
 
-        const StageResult r = runStages (apRight, coefRight, right[i] + feedback * fbRight);
+        const StageResult r = runStages (rightLo, rightHi, stagesRight, right[i] + feedback * fbRight);
         const float outR = r.four + (r.eight - r.four) * stageBlend;
         fbRight = saturate (outR);
         right[i] = (right[i] * (1.0f - m) + outR * m) * norm;
     }
+    store4 (apLeft, leftLo);
+    store4 (apLeft + 4, leftHi);
+    store4 (apRight, rightLo);
+    store4 (apRight + 4, rightHi);
     counter += SampleCounter (n);
 }
 
