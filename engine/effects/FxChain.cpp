@@ -1,10 +1,12 @@
 #include "engine/effects/FxChain.h"
 
+#include "engine/effects/LaneMath.h"
 #include "params/FxDsts.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <iterator>
 
 namespace vorn {
 
@@ -22,15 +24,40 @@ inline void setFromG (SvfCoefs& c, float g, float k) noexcept
     c.a3 = g * c.a2;
 }
 
-inline float prewarp (float f, float sr) noexcept
-{
-    return std::tan (kPi * std::clamp (f, 1.0f, 0.45f * sr) / sr);
-}
-
 inline float fadeStep (float fade, float target, float coef) noexcept
 {
     fade += (target - fade) * coef;
     return std::abs (target - fade) < 0.00001f ? target : fade;
+}
+
+// State-variable sections side by side, one per lane, all with the same
+// coefficients: SvfState's step lane by lane.
+struct SvfLanes
+{
+    F4 ic1, ic2, bp, lp;
+};
+
+VORN_LANE_INLINE void step (SvfLanes& s, const SvfCoefs& c, F4 x) noexcept
+{
+    const F4 t = x - s.ic2;
+    s.bp = c.a1 * s.ic1 + c.a2 * t;
+    s.lp = s.ic2 + c.a2 * s.ic1 + c.a3 * t;
+    s.ic1 = 2.0f * s.bp - s.ic1;
+    s.ic2 = 2.0f * s.lp - s.ic2;
+}
+
+// Up to four sections' states into lanes and back.
+inline SvfLanes gatherStates (SvfState* a, SvfState* b, SvfState* c, SvfState* d) noexcept
+{
+    return { F4 { a->ic1, b->ic1, c->ic1, d->ic1 }, F4 { a->ic2, b->ic2, c->ic2, d->ic2 },
+             F4 { a->bp, b->bp, c->bp, d->bp }, F4 { a->lp, b->lp, c->lp, d->lp } };
+}
+
+inline void scatterStates (const SvfLanes& s, SvfState* a, SvfState* b, SvfState* c, SvfState* d) noexcept
+{
+    SvfState* all[4] = { a, b, c, d };
+    for (int k = 0; k < 4; ++k)
+        *all[k] = { s.ic1[k], s.ic2[k], s.bp[k], s.lp[k] };
 }
 
 struct EqTargets
@@ -70,6 +97,7 @@ void FxChain::prepare (float rate)
     }
     splitFreq = 5.0f;
     splitFade = 0.0f;
+    splitCoefsFreq = -1.0f;
 
     resetBassMono();
 }
@@ -102,10 +130,16 @@ void FxChain::process (float* left, float* right, int n, const Params& params, c
     bassMono (left, right, n, params);
 
     const float drive = 2.0f * params.master;
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
     {
-        left[i] = std::tanh (drive * left[i]);
-        right[i] = std::tanh (drive * right[i]);
+        store4 (left + i, tanhLanes (drive * load4 (left + i)));
+        store4 (right + i, tanhLanes (drive * load4 (right + i)));
+    }
+    for (; i < n; ++i)
+    {
+        left[i] = tanhLanes (splat (drive * left[i]))[0];
+        right[i] = tanhLanes (splat (drive * right[i]))[0];
     }
 }
 
@@ -145,14 +179,23 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
     const float a20 = std::exp (-1.0f / (0.02f * sr));
     const float b = std::exp (-16.0f / (0.02f * sr));
 
+    // Lanes: the lows of left and right, then the highs, each through two sections.
+    SvfLanes first = gatherStates (&splitLowLeft[0], &splitLowRight[0], &splitHighLeft[0], &splitHighRight[0]);
+    SvfLanes second = gatherStates (&splitLowLeft[1], &splitLowRight[1], &splitHighLeft[1], &splitHighRight[1]);
+    const I4 high { 0, 0, -1, -1 };
+
     for (int start = 0; start < n; start += 16)
     {
         const int end = std::min (n, start + 16);
-        if (! fxActive || splitFade == 1.0f)
+        if ((! fxActive || splitFade == 1.0f) && target != splitFreq) // pow (1, y) is 1: a settled value stays
             splitFreq *= std::pow (target / splitFreq, 1.0f - b);
         const bool keep = splitFreq >= 5.1f || fxActive;
-        SvfCoefs c;
-        setFromG (c, std::tan (kPi * std::min (0.45f * sr, splitFreq) / sr), kSqrt2);
+        if (splitFreq != splitCoefsFreq)
+        {
+            setFromG (splitCoefs, std::tan (kPi * std::min (0.45f * sr, splitFreq) / sr), kSqrt2);
+            splitCoefsFreq = splitFreq;
+        }
+        const SvfCoefs& c = splitCoefs;
 
         for (int i = start; i < end; ++i)
         {
@@ -170,14 +213,19 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
             }
             fadeBuf[i] = splitFade;
 
-            const float xl = left[i];
-            lowsLeft[i] = splitLowLeft[1].lowPass (c, splitLowLeft[0].lowPass (c, xl));
-            left[i] = splitHighLeft[1].highPass (c, splitHighLeft[0].highPass (c, xl));
-            const float xr = right[i];
-            lowsRight[i] = splitLowRight[1].lowPass (c, splitLowRight[0].lowPass (c, xr));
-            right[i] = splitHighRight[1].highPass (c, splitHighRight[0].highPass (c, xr));
+            const F4 x { left[i], right[i], left[i], right[i] };
+            step (first, c, x);
+            const F4 y = select (high, x - c.k * first.bp - first.lp, first.lp);
+            step (second, c, y);
+            const F4 z = select (high, y - c.k * second.bp - second.lp, second.lp);
+            lowsLeft[i] = z[0];
+            lowsRight[i] = z[1];
+            left[i] = z[2];
+            right[i] = z[3];
         }
     }
+    scatterStates (first, &splitLowLeft[0], &splitLowRight[0], &splitHighLeft[0], &splitHighRight[0]);
+    scatterStates (second, &splitLowLeft[1], &splitLowRight[1], &splitHighLeft[1], &splitHighRight[1]);
 }
 
 void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noexcept
@@ -247,11 +295,16 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
         return (s > 0.0f && target > 0.0f) ? s * std::pow (target / s, e) : target;
     };
 
+    // Left and right side by side in lanes 0 and 1.
+    SvfLanes bands[3];
+    for (int k = 0; k < 3; ++k)
+        bands[k] = gatherStates (&eqBands[k].left, &eqBands[k].right, &eqBands[k].left, &eqBands[k].right);
     for (int i = 0; i < n; ++i)
     {
         eqFade = fadeStep (eqFade, fadeTarget, fadeCoef);
         if (((eqCounter + SampleCounter (i)) & 15u) == 0u)
         {
+            const float was[8] = { eqLoFreq, eqMidFreq, eqMidQ, eqHiFreq, eqLoGain, eqMidGain, eqHiGain, eqMix };
             eqLoFreq = geo (eqLoFreq, t.loF);
             eqMidFreq = geo (eqMidFreq, t.midF);
             eqMidQ = geo (eqMidQ, t.q);
@@ -260,15 +313,27 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
             eqMidGain += (t.midG - eqMidGain) * e;
             eqHiGain += (t.hiG - eqHiGain) * e;
             eqMix += (t.mix - eqMix) * e;
-            makeCoefs();
+            const float now[8] = { eqLoFreq, eqMidFreq, eqMidQ, eqHiFreq, eqLoGain, eqMidGain, eqHiGain, eqMix };
+            if (! std::equal (std::begin (was), std::end (was), std::begin (now))) // settled: the same coefficients
+                makeCoefs();
         }
         const float amount = eqFade * eqMix;
-        const float xl = left[i];
-        const float yl = eqBands[2].run (eqBands[2].left, eqBands[1].run (eqBands[1].left, eqBands[0].run (eqBands[0].left, xl)));
-        left[i] = xl + (yl - xl) * amount;
-        const float xr = right[i];
-        const float yr = eqBands[2].run (eqBands[2].right, eqBands[1].run (eqBands[1].right, eqBands[0].run (eqBands[0].right, xr)));
-        right[i] = xr + (yr - xr) * amount;
+        const F4 x { left[i], right[i], 0.0f, 0.0f };
+        F4 y = x;
+        for (int k = 0; k < 3; ++k)
+        {
+            const EqBand& band = eqBands[k];
+            step (bands[k], band.c, y);
+            y = band.m0 * y + band.m1 * bands[k].bp + band.m2 * bands[k].lp;
+        }
+        const F4 out = x + (y - x) * amount;
+        left[i] = out[0];
+        right[i] = out[1];
+    }
+    for (int k = 0; k < 3; ++k)
+    {
+        eqBands[k].left = { bands[k].ic1[0], bands[k].ic2[0], bands[k].bp[0], bands[k].lp[0] };
+        eqBands[k].right = { bands[k].ic1[1], bands[k].ic2[1], bands[k].bp[1], bands[k].lp[1] };
     }
     eqCounter += SampleCounter (n);
 }
@@ -310,7 +375,30 @@ void FxChain::compressor (float* left, float* right, int n, int on, float master
     const float fadeTarget = on != 0 ? 1.0f : 0.0f;
     const float levelGain = 2.0f * master;
 
-    for (int i = 0; i < n; ++i)
+    // Three passes: the input level in dB four samples at a time, the
+    // envelope sample by sample, the gain four at a time.
+    alignas (16) float levelDb[kChunk], gainExp[kChunk], mixAt[kChunk], fadeAt[kChunk];
+    auto levelOf = [levelGain] (F4 l, F4 r) {
+        const F4 a = absLanes (l), b = absLanes (r);
+        return select (a < b, b, a) * levelGain;
+    };
+    F4 loudest = splat (0.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const F4 level = levelOf (load4 (left + i), load4 (right + i));
+        loudest = select (loudest < level, level, loudest);
+        store4 (levelDb + i, log2Lanes (select (level > 0.000001f, level, splat (0.000001f))) * 6.0206f);
+    }
+    for (; i < n; ++i)
+    {
+        const F4 level = levelOf (splat (left[i]), splat (right[i]));
+        loudest = select (loudest < level, level, loudest);
+        levelDb[i] = (log2Lanes (select (level > 0.000001f, level, splat (0.000001f))) * 6.0206f)[0];
+    }
+    compLevelMax = std::max ({ compLevelMax, loudest[0], loudest[1], loudest[2], loudest[3] });
+
+    for (i = 0; i < n; ++i)
     {
         compFade = fadeStep (compFade, fadeTarget, fadeCoef);
         compThresh += (threshT - compThresh) * setCoef;
@@ -318,13 +406,24 @@ void FxChain::compressor (float* left, float* right, int n, int on, float master
         compMakeup += (makeupT - compMakeup) * setCoef;
         compMix += (mixT - compMix) * setCoef;
 
-        const float level = std::max (std::abs (left[i]), std::abs (right[i])) * levelGain;
-        compLevelMax = std::max (compLevelMax, level);
-        const float over = std::log2 (std::max (0.000001f, level)) * 6.0206f - compThresh;
+        const float over = levelDb[i] - compThresh;
         const float gr = compressorReduction (over, compRatio);
         compEnv += (gr > compEnv ? attackCoef : releaseCoef) * (gr - compEnv);
         compGrMax = std::max (compGrMax, compFade * compEnv);
-        const float gain = 1.0f + (std::exp2 ((compMakeup - compEnv) * (3.321928095f / 20.0f)) - 1.0f) * compMix * compFade;
+        gainExp[i] = (compMakeup - compEnv) * (3.321928095f / 20.0f);
+        mixAt[i] = compMix;
+        fadeAt[i] = compFade;
+    }
+
+    for (i = 0; i + 4 <= n; i += 4)
+    {
+        const F4 gain = 1.0f + (exp2Lanes (load4 (gainExp + i)) - 1.0f) * load4 (mixAt + i) * load4 (fadeAt + i);
+        store4 (left + i, load4 (left + i) * gain);
+        store4 (right + i, load4 (right + i) * gain);
+    }
+    for (; i < n; ++i)
+    {
+        const float gain = (1.0f + (exp2Lanes (splat (gainExp[i])) - 1.0f) * mixAt[i] * fadeAt[i])[0];
         left[i] *= gain;
         right[i] *= gain;
     }

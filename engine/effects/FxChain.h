@@ -111,6 +111,8 @@ struct FxChain
     SvfState splitLowLeft[2], splitLowRight[2], splitHighLeft[2], splitHighRight[2];
     float splitFreq = 5.0f; // crossover in use, Hz (5 = parked below hearing)
     float splitFade = 0.0f;
+    SvfCoefs splitCoefs;          // for splitCoefsFreq
+    float splitCoefsFreq = -1.0f; // -1: none yet
 
     float dryLeft[kChunk] = {}, dryRight[kChunk] = {};
     float lowsLeft[kChunk] = {}, lowsRight[kChunk] = {};

@@ -1,0 +1,88 @@
+#pragma once
+
+// The effects' per-sample library functions, four samples at a time. A call
+// to the library's tanh, exp2 or log2 per sample costs as much as a whole
+// effect; these stay within two units in the last place of them.
+
+#include "engine/dsp/Lanes.h"
+
+namespace vorn {
+
+// 2^x for |x| < 126: the nearest integer k (2^k put into the exponent) and
+// 2^(x - k) from its series in (x - k) ln 2 to the 7th power.
+VORN_LANE_INLINE F4 exp2Lanes (F4 x) noexcept
+{
+    x = select (x < -126.0f, splat (-126.0f), select (x > 126.0f, splat (126.0f), x));
+    const I4 k = __builtin_convertvector(x + 128.5f, I4) - 128; // round (x); positive before the truncation
+    const F4 r = (x - __builtin_convertvector(k, F4)) * 0.693147181f;
+    F4 e = splat (1.0f / 5040.0f);
+    e = e * r + 1.0f / 720.0f;
+    e = e * r + 1.0f / 120.0f;
+    e = e * r + 1.0f / 24.0f;
+    e = e * r + 1.0f / 6.0f;
+    e = e * r + 0.5f;
+    e = e * r + 1.0f;
+    e = e * r + 1.0f;
+    return e * (F4) ((k + 127) << 23);
+}
+
+// log2 of positive normal floats: the exponent plus log2 of the mantissa
+// taken into [sqrt 0.5, sqrt 2), from 2 atanh ((m - 1) / (m + 1)) to the 11th power.
+VORN_LANE_INLINE F4 log2Lanes (F4 x) noexcept
+{
+    const I4 bits = (I4) x;
+    I4 e = ((bits >> 23) & 255) - 127;
+    F4 m = (F4) ((bits & 0x7fffff) | 0x3f800000);
+    const I4 above = m > 1.41421356f;
+    m = select (above, m * 0.5f, m);
+    e = e - above; // above is -1 where true
+    const F4 z = (m - 1.0f) / (m + 1.0f);
+    const F4 z2 = z * z;
+    F4 p = splat (1.0f / 11.0f);
+    p = p * z2 + 1.0f / 9.0f;
+    p = p * z2 + 1.0f / 7.0f;
+    p = p * z2 + 1.0f / 5.0f;
+    p = p * z2 + 1.0f / 3.0f;
+    p = p * z2 + 1.0f;
+    return (2.0f * 1.44269504f) * (z * p) + __builtin_convertvector(e, F4);
+}
+
+// tanh: below |x| = 0.6 its series to the 21st power, above it
+// 1 - 2 / (e^2|x| + 1) with e^y from a range reduction by ln 2 and a
+// polynomial of degree 7. Beyond |x| = 9.1 it is +-1, as tanh is in floats;
+// NaN reads as 9.1.
+VORN_LANE_INLINE F4 tanhLanes (F4 x) noexcept
+{
+    const F4 a = absLanes (x);
+    const F4 s = x * x;
+    F4 p = splat (18888466084.0f / 194896477400625.0f);
+    p = p * s - 443861162.0f / 1856156927625.0f;
+    p = p * s + 6404582.0f / 10854718875.0f;
+    p = p * s - 929569.0f / 638512875.0f;
+    p = p * s + 21844.0f / 6081075.0f;
+    p = p * s - 1382.0f / 155925.0f;
+    p = p * s + 62.0f / 2835.0f;
+    p = p * s - 17.0f / 315.0f;
+    p = p * s + 2.0f / 15.0f;
+    p = p * s - 1.0f / 3.0f;
+    const F4 small = x + x * (s * p);
+
+    const F4 y = 2.0f * select (a < 9.1f, a, splat (9.1f));
+    const I4 k = __builtin_convertvector(y * 1.44269504f + 0.5f, I4); // round (y / ln 2), y >= 0
+    const F4 kf = __builtin_convertvector(k, F4);
+    const F4 r = (y - kf * 0.693359375f) - kf * -2.12194440e-4f;
+    F4 e = splat (1.0f / 5040.0f);
+    e = e * r + 1.0f / 720.0f;
+    e = e * r + 1.0f / 120.0f;
+    e = e * r + 1.0f / 24.0f;
+    e = e * r + 1.0f / 6.0f;
+    e = e * r + 0.5f;
+    e = e * r + 1.0f;
+    e = e * r + 1.0f;
+    e = e * (F4) ((k + 127) << 23);
+    const F4 large = 1.0f - 2.0f / (e + 1.0f);
+    const F4 signedLarge = (F4) ((I4) large | ((I4) x & splat32 (std::int32_t (0x80000000u))));
+    return select (a < 0.6f, small, signedLarge);
+}
+
+} // namespace vorn

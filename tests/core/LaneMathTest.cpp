@@ -1,0 +1,94 @@
+// The effects' lane versions of tanh, exp2 and log2 against the exact
+// function: within a few units in the last place over the ranges the effects
+// use (tanh and exp2 two, log2 four: near 1 its result is small and it is
+// only ever used as a level in dB), and the ends (zero, beyond the
+// saturation, out of range) right.
+
+#include "engine/effects/LaneMath.h"
+#include "support/CaseName.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <string>
+
+namespace {
+
+struct MathCase
+{
+    std::string name;
+    std::function<vorn::F4 (vorn::F4)> lanes;
+    std::function<double (double)> exact;
+    double from, to;
+    bool logarithmic; // steps grow with x
+    double ulps;      // allowed error
+};
+
+// The error in units in the last place of the exact result (floored at the
+// spacing of floats near 1e-7 so results near zero count absolutely).
+double ulpError (float got, double exact)
+{
+    const float rounded = float (exact);
+    const float spacing = std::max (std::nextafter (std::abs (rounded), std::numeric_limits<float>::infinity()) - std::abs (rounded), 1e-14f);
+    return std::abs (double (got) - exact) / double (spacing);
+}
+
+class LaneMath : public ::testing::TestWithParam<MathCase>
+{
+};
+
+TEST_P (LaneMath, StaysWithinAFewUnitsInTheLastPlace)
+{
+    const MathCase& c = GetParam();
+    double worst = 0.0, at = 0.0;
+    for (double x = c.from; x <= c.to; x = c.logarithmic ? x * 1.0001 : x + (c.to - c.from) * 1e-6)
+    {
+        // Four neighbouring inputs at once: every lane computes on its own.
+        const vorn::F4 in { float (x), std::nextafter (float (x), 1e30f), float (x * 0.999), float (x * 1.001) };
+        const vorn::F4 out = c.lanes (in);
+        for (int k = 0; k < 4; ++k)
+        {
+            const double e = ulpError (out[k], c.exact (double (in[k])));
+            if (e > worst)
+            {
+                worst = e;
+                at = double (in[k]);
+            }
+        }
+    }
+    EXPECT_LE (worst, c.ulps) << c.name << ": worst at " << at;
+}
+
+const MathCase kCases[] = {
+    { "tanh", [] (vorn::F4 x) { return vorn::tanhLanes (x); }, [] (double x) { return std::tanh (x); }, -12.0, 12.0, false, 2.0 },
+    { "tanh near zero", [] (vorn::F4 x) { return vorn::tanhLanes (x); }, [] (double x) { return std::tanh (x); }, 1e-20, 1.0, true, 2.0 },
+    { "exp2", [] (vorn::F4 x) { return vorn::exp2Lanes (x); }, [] (double x) { return std::exp2 (x); }, -120.0, 120.0, false, 2.0 },
+    { "log2", [] (vorn::F4 x) { return vorn::log2Lanes (x); }, [] (double x) { return std::log2 (x); }, 1e-30, 1e30, true, 4.0 },
+};
+
+INSTANTIATE_TEST_SUITE_P (Functions, LaneMath, ::testing::ValuesIn (kCases),
+                          [] (const ::testing::TestParamInfo<MathCase>& param) { return vorntest::caseName (param.param.name); });
+
+TEST (LaneMathEnds, SaturateAndClampAsTheLibraryDoes)
+{
+    const vorn::F4 t = vorn::tanhLanes (vorn::F4 { 9.2f, -50.0f, std::numeric_limits<float>::infinity(), 0.0f });
+    EXPECT_EQ (t[0], 1.0f);
+    EXPECT_EQ (t[1], -1.0f);
+    EXPECT_EQ (t[2], 1.0f);
+    EXPECT_EQ (t[3], 0.0f);
+    // Out of exp2's range it holds at 2^+-126 instead of wrapping the exponent.
+    const vorn::F4 e = vorn::exp2Lanes (vorn::F4 { 0.0f, 1.0f, -500.0f, 500.0f });
+    EXPECT_EQ (e[0], 1.0f);
+    EXPECT_EQ (e[1], 2.0f);
+    EXPECT_EQ (e[2], std::exp2 (-126.0f));
+    EXPECT_EQ (e[3], std::exp2 (126.0f));
+    const vorn::F4 l = vorn::log2Lanes (vorn::F4 { 1.0f, 2.0f, 0.5f, 1024.0f });
+    EXPECT_EQ (l[0], 0.0f);
+    EXPECT_EQ (l[1], 1.0f);
+    EXPECT_EQ (l[2], -1.0f);
+    EXPECT_EQ (l[3], 10.0f);
+}
+
+} // namespace
