@@ -145,6 +145,18 @@ void BM_FxChainReverbOnly (benchmark::State& state)
 }
 BENCHMARK (BM_FxChainReverbOnly)->DenseRange (0, 3);
 
+// args: delay mode (0 stereo, 1 ping-pong), ducking on
+void BM_FxChainDelayOnly (benchmark::State& state)
+{
+    vorn::Params p;
+    p.chorus_on = p.ph_on = p.rev_on = p.eq_on = p.comp_on = p.bass_mono = 0;
+    p.dly_on = 1;
+    p.dly_mode = int (state.range (0));
+    p.dly_duck = state.range (1) != 0 ? 0.5f : 0.0f;
+    runChain (state, p);
+}
+BENCHMARK (BM_FxChainDelayOnly)->ArgsProduct ({ { 0, 1 }, { 0, 1 } })->ArgNames ({ "mode", "duck" });
+
 void runPump (benchmark::State& state, const vorn::Params& p)
 {
     FlushDenormals flush;

@@ -1,6 +1,7 @@
 #include "engine/effects/Delay.h"
 
 #include "engine/dsp/Lanes.h"
+#include "engine/effects/LaneMath.h"
 #include "params/FxDsts.h"
 
 #include <algorithm>
@@ -143,39 +144,66 @@ void Delay::process (float* left, float* right, int n, int on, int mode, const f
                                               : 0u;
 }
 
-// One sample of the glides, the fade and the ducking, with the dry level.
-inline void Delay::stepSettings (const Block& b, float dryLeft, float dryRight) noexcept
+// The glides, the fade and the ducking over a piece of at most kPiece
+// samples, with the dry level: each sample's delay, feedback, fade and gains.
+// The ducking's envelope runs sample by sample, its curve (a logarithm) four
+// samples at a time.
+void Delay::ramp (const Block& b, const float* dryLeft, const float* dryRight, int n, Ramp& r) noexcept
 {
-    delay += (b.delayTarget - delay) * b.delayCoef;
-    feedback += (b.fbT - feedback) * b.setCoef;
-    mix += (b.mixT - mix) * b.setCoef;
-    ducking += (b.duckT - ducking) * b.setCoef;
-    fade += (b.fadeTarget - fade) * b.fadeCoef;
-    if (std::abs (b.fadeTarget - fade) < 0.00001f)
-        fade = b.fadeTarget;
-
-    float target = 1.0f;
-    if (ducking > 0.0001f)
+    alignas (16) float env[kPiece] = {}, amount[kPiece] = {};
+    bool ducked = false;
+    for (int i = 0; i < n; ++i)
     {
-        const float level = std::max (std::abs (dryLeft), std::abs (dryRight)) * b.detectorGain;
-        duckEnv += (1.0f - (level > duckEnv ? b.duckAttack : b.duckRelease)) * (level - duckEnv);
-        // Below -36 dB the curve is at 0: no logarithm needed.
-        const float t = duckEnv < 0.0158f ? 0.0f
-                                          : std::clamp ((20.0f * std::log10 (duckEnv + 1e-9f) + 36.0f) / 18.0f, 0.0f, 1.0f);
-        target = 1.0f - 0.9f * ducking * t;
+        delay += (b.delayTarget - delay) * b.delayCoef;
+        feedback += (b.fbT - feedback) * b.setCoef;
+        mix += (b.mixT - mix) * b.setCoef;
+        ducking += (b.duckT - ducking) * b.setCoef;
+        fade += (b.fadeTarget - fade) * b.fadeCoef;
+        if (std::abs (b.fadeTarget - fade) < 0.00001f)
+            fade = b.fadeTarget;
+        r.delay[i] = delay;
+        r.feedback[i] = feedback;
+        r.fade[i] = fade;
+        r.mix[i] = mix;
+        amount[i] = 0.0f; // no ducking
+        env[i] = 0.0f;
+        if (ducking > 0.0001f)
+        {
+            const float level = std::max (std::abs (dryLeft[i]), std::abs (dryRight[i])) * b.detectorGain;
+            duckEnv += (1.0f - (level > duckEnv ? b.duckAttack : b.duckRelease)) * (level - duckEnv);
+            env[i] = duckEnv;
+            amount[i] = 0.9f * ducking;
+            ducked = true;
+        }
     }
-    duckGain += (target - duckGain) * b.setCoef; // 30 ms, like the other settings
+    for (int i = 0; i < n; i += 4)
+    {
+        // Below -36 dB the curve is at 0.
+        const F4 e = load4 (env + i);
+        const F4 db = 20.0f * (log2Lanes (e + 1e-9f) * 0.301029996f);
+        const F4 t = select (e < 0.0158f, splat (0.0f), atMost (atLeast ((db + 36.0f) / 18.0f, 0.0f), 1.0f));
+        store4 (r.target + i, ducked ? 1.0f - load4 (amount + i) * t : splat (1.0f));
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        duckGain += (r.target[i] - duckGain) * b.setCoef; // 30 ms, like the other settings
+        r.dryGain[i] = std::min (1.0f, 2.0f * (1.0f - r.mix[i] * r.fade[i]));
+        r.wetGain[i] = std::min (1.0f, 2.0f * (r.mix[i] * r.fade[i])) * duckGain;
+    }
 }
 
 void Delay::skip (float* left, float* right, int n, const float* dryLeft, const float* dryRight, const Block& b) noexcept
 {
-    for (int i = 0; i < n; ++i)
+    Ramp r;
+    for (int start = 0; start < n; start += kPiece)
     {
-        stepSettings (b, dryLeft[i], dryRight[i]);
-        const float m = mix * fade;
-        const float dryGain = std::min (1.0f, 2.0f * (1.0f - m));
-        left[i] *= dryGain;
-        right[i] *= dryGain;
+        const int len = std::min (kPiece, n - start);
+        ramp (b, dryLeft + start, dryRight + start, len, r);
+        for (int i = 0; i < len; ++i)
+        {
+            left[start + i] *= r.dryGain[i];
+            right[start + i] *= r.dryGain[i];
+        }
     }
     idleSamples += std::uint64_t (n);
 }
@@ -192,14 +220,18 @@ float Delay::run (float* left, float* right, int n, const float* dryLeft, const 
     F4 hc1 { hiCutLeft1, hiCutRight1, 0.0f, 0.0f }, hc2 { hiCutLeft2, hiCutRight2, 0.0f, 0.0f };
     const SvfCoefs& c = b.lowCut;
     F4 loudest = splat (0.0f);
+    Ramp r;
 
     for (int i = 0; i < n; ++i)
     {
-        stepSettings (b, dryLeft[i], dryRight[i]);
+        const int k = i % kPiece; // the sample in its piece
+        if (k == 0)
+            ramp (b, dryLeft + i, dryRight + i, std::min (kPiece, n - i), r);
+        const float gain = r.feedback[k], in = r.fade[k]; // feedback and fade
 
         // Read position w - delay, split into integer and fraction in double so
         // that a gliding time moves smoothly at any write position.
-        const double p = double (write) - delay;
+        const double p = double (write) - r.delay[k];
         const double pf = std::floor (p);
         const float f = float (p - pf);
         const int i0 = int (pf);
@@ -233,9 +265,9 @@ float Delay::run (float* left, float* right, int n, const float* dryLeft, const 
         const float inR = right[i];
         F4 w;
         if (b.pingPong)
-            w = F4 { (inL + inR) * 0.5f * fade, 0.0f, 0.0f, 0.0f } + feedback * __builtin_shufflevector (wet, wet, 1, 0, 3, 2);
+            w = F4 { (inL + inR) * 0.5f * in, 0.0f, 0.0f, 0.0f } + gain * __builtin_shufflevector (wet, wet, 1, 0, 3, 2);
         else
-            w = F4 { inL, inR, 0.0f, 0.0f } * fade + feedback * wet;
+            w = F4 { inL, inR, 0.0f, 0.0f } * in + gain * wet;
         const F4 written = softLimit (w);
         frames[2 * write] = written[0];
         frames[2 * write + 1] = written[1];
@@ -244,13 +276,10 @@ float Delay::run (float* left, float* right, int n, const float* dryLeft, const 
         if constexpr (Guarded)
             fresh = std::min (fresh + 1u, size);
 
-        const float m = mix * fade;
-        const float dryGain = std::min (1.0f, 2.0f * (1.0f - m));
-        const float wetGain = std::min (1.0f, 2.0f * m) * duckGain;
-        const F4 added = wet * wetGain;
+        const F4 added = wet * r.wetGain[k];
         loudest = larger (loudest, larger (absLanes (written), absLanes (added)));
-        left[i] = inL * dryGain + added[0];
-        right[i] = inR * dryGain + added[1];
+        left[i] = inL * r.dryGain[k] + added[0];
+        right[i] = inR * r.dryGain[k] + added[1];
     }
 
     lowCutLeft = { ic1[0], ic2[0], bp[0], lp[0] };

@@ -75,7 +75,13 @@ private:
                const Block& b) noexcept;
     void skip (float* left, float* right, int n, const float* dryLeft, const float* dryRight,
                const Block& b) noexcept;
-    void stepSettings (const Block& b, float dryLeft, float dryRight) noexcept;
+    static constexpr int kPiece = 64;
+    struct Ramp
+    {
+        double delay[kPiece];
+        alignas (16) float feedback[kPiece], fade[kPiece], mix[kPiece], target[kPiece], dryGain[kPiece], wetGain[kPiece];
+    };
+    void ramp (const Block& b, const float* dryLeft, const float* dryRight, int n, Ramp& r) noexcept;
 };
 
 } // namespace vorn
