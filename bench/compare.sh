@@ -8,6 +8,9 @@
 #   -f REGEX     only the benchmarks matching REGEX (--benchmark_filter)
 #   -r N         repetitions of each side (default 3)
 #   -j N         build jobs (default 4)
+#   -b FILES     comma-separated files of bench/ (EffectsBench.cpp, ...) that
+#                the old commit is built with in this tree's version, for
+#                cases added since (they must compile against the old code)
 #
 # The old commit is checked out into a temporary worktree and built there in
 # Release (ccache makes a second run cheap); this tree is built into
@@ -23,17 +26,19 @@ targets=vorn_bench
 filter=""
 reps=3
 jobs=4
-while getopts "t:f:r:j:" opt; do
+sameBench=""
+while getopts "t:f:r:j:b:" opt; do
     case $opt in
         t) targets=$OPTARG ;;
         f) filter=$OPTARG ;;
         r) reps=$OPTARG ;;
         j) jobs=$OPTARG ;;
-        *) sed -n '2,18p' "$0"; exit 2 ;;
+        b) sameBench=$OPTARG ;;
+        *) sed -n '2,21p' "$0"; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
-[ $# -ge 1 ] || { sed -n '2,18p' "$0"; exit 2; }
+[ $# -ge 1 ] || { sed -n '2,21p' "$0"; exit 2; }
 old=$1
 shift
 [ "${1:-}" = "--" ] && shift
@@ -67,6 +72,9 @@ build() { # source folder, build folder
 
 echo "building old ($(git -C "$root" log -1 --format='%h %s' "$oldId"))" >&2
 git -C "$root" worktree add --detach "$oldTree" "$oldId" >/dev/null 2>&1
+for file in ${sameBench//,/ }; do
+    cp "$root/bench/$file" "$oldTree/bench/$file"
+done
 build "$oldTree" "$oldTree/build"
 echo "building new ($root)" >&2
 build "$root" "$newBuild"
