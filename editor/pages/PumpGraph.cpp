@@ -1,9 +1,9 @@
 #include "PumpGraph.h"
 
 #include "editor/look/Fonts.h"
+#include "editor/look/NoteLabel.h"
 #include "editor/look/Palette.h"
 #include "engine/effects/Pump.h"
-#include "params/ChoiceLists.h"
 #include "processor/PluginProcessor.h"
 
 #include <algorithm>
@@ -38,12 +38,6 @@ PumpGraph::PumpGraph (VornSynthProcessor& p)
 }
 
 PumpGraph::~PumpGraph() = default;
-
-juce::String PumpGraph::noteLabel (int note)
-{
-    const int key = note % 12;
-    return juce::String (vornparams::nameAt (vornparams::keyNames(), key)) + juce::String (note / 12 - 2);
-}
 
 // --- the tick ----------------------------------------------------------------
 

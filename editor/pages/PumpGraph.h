@@ -29,8 +29,6 @@ public:
     // change (new columns arrived or the hash moved).
     bool tickAt (juce::uint32 now);
 
-    // "C3" for 60, "C-2" for 0: the editor's note names.
-    static juce::String noteLabel (int note);
 
     static constexpr int kColumns = vorn::PumpScope::kColumns;
     static constexpr int kCurvePoints = 65;

@@ -2,6 +2,7 @@
 
 #include "PumpGraph.h"
 #include "editor/look/Fonts.h"
+#include "editor/look/NoteLabel.h"
 #include "editor/look/Palette.h"
 #include "processor/PluginProcessor.h"
 
@@ -93,7 +94,7 @@ juce::String TuningReadout::cellNote (float hz)
     if (! (hz > 0.0f))
         return "--";
     const double m = 12.0 * std::log2 ((double) hz / 440.0) + 69.0;
-    return PumpGraph::noteLabel (roundEven (m));
+    return noteLabel (roundEven (m));
 }
 
 juce::String TuningReadout::cellDetail (float hz)

@@ -5,6 +5,7 @@
 #include "GuiHarness.h"
 #include "PageControls.h"
 
+#include "editor/look/NoteLabel.h"
 #include "editor/look/Palette.h"
 #include "editor/pages/PumpGraph.h"
 #include "engine/effects/Pump.h"
@@ -18,11 +19,11 @@ using namespace vorngui;
 
 namespace {
 
-TEST (PumpNoteLabel, NamesNotesWithMiddleCAsC3)
+TEST (NoteLabel, NamesNotesWithMiddleCAsC3)
 {
-    const std::pair<int, const char*> cases[] = { { 0, "C-2" }, { 12, "C-1" }, { 59, "B2" }, { 60, "C3" }, { 61, "C#3" }, { 127, "G8" } };
+    const std::pair<int, const char*> cases[] = { { 0, "C-2" }, { 12, "C-1" }, { 59, "B2" }, { 60, "C3" }, { 61, "C#3" }, { 127, "G8" }, { -1, "B-3" }, { -12, "C-3" } };
     for (const auto& [note, name] : cases)
-        EXPECT_EQ (PumpGraph::noteLabel (note), name) << note;
+        EXPECT_EQ (noteLabel (note), name) << note;
 }
 
 class PumpGraphTest : public GuiTest

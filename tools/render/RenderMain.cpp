@@ -73,10 +73,13 @@ int run (const juce::StringArray& args)
         return 1;
     }
 
-    VornSynthProcessor processor;
     PlumoLook look;
     for (const auto& name : names)
     {
+        // A processor of its own per target: the values one target sets to
+        // show its page at work must not turn up in the next, and the window
+        // must not show the start-up preset as changed.
+        VornSynthProcessor processor;
         const auto* target = showcase::findTarget (name);
         if (target == nullptr)
         {
