@@ -145,7 +145,17 @@ void showsTheEditor (juce::AudioPluginInstance& plugin, int percent)
         EXPECT_EQ (countNear (shot, origin, scale, { 16, 96, 115, 30 }, kCoral, 20), 0) << "the first tab is off";
     }
 
+    // JUCE 7's XEmbedComponent, which its LV2 host puts inside the editor,
+    // answers a window move by posting a callback that holds a raw pointer to
+    // itself: one still queued when the editor is deleted runs on a dead
+    // object. So the editor comes off the screen and every posted callback
+    // runs before the editor is deleted, as a careful host does.
     window.clearContentComponent();
+    editor->setVisible (false);
+    pump (200);
+    while (juce::dispatchNextMessageOnSystemQueue (true))
+    {
+    }
     plugin.editorBeingDeleted (editor.get());
     editor.reset();
     pump (100);
