@@ -438,9 +438,9 @@ void PresetBrowser::Rows::paint (juce::Graphics& g)
     const int w = getWidth();
     const float wf = (float) w;
     const int cur = owner.current();
-    const auto& shown = owner.shown;
+    const auto& visible = owner.shown;
 
-    if (shown.empty())
+    if (visible.empty())
     {
         juce::String message ("Nothing found");
         if (owner.filter == "Favourites")
@@ -457,11 +457,11 @@ void PresetBrowser::Rows::paint (juce::Graphics& g)
     const float starWidth = (float) juce::jmin (w, 40);
     const auto clip = g.getClipBounds();
     const int first = juce::jmax (0, clip.getY() / kRowHeight);
-    const int last = juce::jmin ((int) shown.size(), clip.getBottom() / kRowHeight + 1);
+    const int last = juce::jmin ((int) visible.size(), clip.getBottom() / kRowHeight + 1);
 
     for (int k = first; k < last; ++k)
     {
-        const int j = shown[(size_t) k];
+        const int j = visible[(size_t) k];
         const auto& e = owner.presets[(size_t) j];
         const float y = (float) (k * kRowHeight);
         const bool isCurrent = j == cur;

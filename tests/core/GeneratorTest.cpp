@@ -103,7 +103,7 @@ TEST (Generator, AcidNoteIntervalsAndOctaves)
             down += s.oct == 0 ? 1 : 0;
         }
     }
-    const auto share = [n] (int count) { return double (count) / n; };
+    const auto share = [] (int count) { return double (count) / n; };
     EXPECT_NEAR (share (notes[0] - rootUp), 0.30, 0.01); // root
     EXPECT_NEAR (share (rootUp), 0.10, 0.01);            // root an octave up
     EXPECT_NEAR (share (notes[7]), 0.18 + 0.12 / 11, 0.01);
