@@ -43,7 +43,7 @@ void prepareFilterTables() noexcept
         detail::filterTables.postMakeUp = detail::buildPostMakeUp();
         detail::shortHalfBandKernel = detail::buildHalfBand<ShortHalfBand::kTaps>();
         detail::filterTables.outputMatch = detail::buildOutputMatch();
-        (void) RatDistortion::makeUp (0.0f, 0.0f);
+        RatDistortion::buildMakeUpGrid();
         const auto [w180, kCrit] = detail::buildDiodeShape();
         detail::filterTables.diodeW180 = w180;
         detail::filterTables.diodeKCrit = kCrit;

@@ -136,11 +136,19 @@ MakeUpGrid buildMakeUp()
     return grid;
 }
 
+// Plain data read on the audio path: filled once, when the library loads.
+MakeUpGrid makeUpGrid {};
+
 } // namespace
+
+void RatDistortion::buildMakeUpGrid() noexcept
+{
+    makeUpGrid = buildMakeUp();
+}
 
 float RatDistortion::makeUp (float drive, float tone) noexcept
 {
-    static const MakeUpGrid grid = buildMakeUp();
+    const MakeUpGrid& grid = makeUpGrid;
     const float x = unitClamp (drive) * 20.0f;
     const float y = unitClamp (tone) * 5.0f;
     const int r = std::min (int (x), 19);
