@@ -145,6 +145,32 @@ void BM_FxChainReverbOnly (benchmark::State& state)
 }
 BENCHMARK (BM_FxChainReverbOnly)->DenseRange (0, 3);
 
+// One stage alone, as it is on in BM_FxChainEverythingOn. args: 0 chorus,
+// 1 phaser, 2 EQ, 3 compressor, 4 bass mono
+void BM_FxChainOneStage (benchmark::State& state)
+{
+    vorn::Params p;
+    p.chorus_on = p.ph_on = p.dly_on = p.rev_on = p.eq_on = p.comp_on = p.bass_mono = 0;
+    switch (state.range (0))
+    {
+        case 0: p.chorus_on = 1; break;
+        case 1:
+            p.ph_on = 1;
+            p.ph_stages = 1;
+            break;
+        case 2:
+            p.eq_on = 1;
+            p.eq_lo_gain = 3.0f;
+            p.eq_mid_gain = -4.0f;
+            p.eq_hi_gain = 2.0f;
+            break;
+        case 3: p.comp_on = 1; break;
+        default: p.bass_mono = 1; break;
+    }
+    runChain (state, p);
+}
+BENCHMARK (BM_FxChainOneStage)->DenseRange (0, 4)->ArgName ("stage");
+
 // args: delay mode (0 stereo, 1 ping-pong), ducking on
 void BM_FxChainDelayOnly (benchmark::State& state)
 {

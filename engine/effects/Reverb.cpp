@@ -401,6 +401,8 @@ int Reverb::run (float* left, float* right, int n, const Block& b) noexcept
     const std::uint32_t preCap = std::uint32_t (preMask) + 1u;
     const std::uint32_t diffCap = std::uint32_t (diffMask) + 1u;
     float* const ring = lineRing.data();
+    float* const pre = preDelay.data();
+    float* const diff[4] = { diffusers[0].data(), diffusers[1].data(), diffusers[2].data(), diffusers[3].data() };
     float* const apRing = allPassRing.data();
 
     F4 lenLo = load4 (lines.length), lenHi = load4 (lines.length + 4);
@@ -432,15 +434,15 @@ int Reverb::run (float* left, float* right, int n, const Block& b) noexcept
         preSmoothed += (b.preT - preSmoothed) * b.setCoef;
 
         // Input: pre-delay, low cut, four diffusers.
-        preDelay[size_t (preWrite)] = (left[i] + right[i]) * 0.5f * fade;
+        pre[preWrite] = (left[i] + right[i]) * 0.5f * fade;
         preWrite = (preWrite + 1) & preMask;
         if constexpr (Guarded)
             freshPre = std::min (freshPre + 1u, preCap);
-        float x = readFrac<Guarded> (preDelay.data(), preMask, preWrite, 1.0f + preSmoothed, freshPre);
+        float x = readFrac<Guarded> (pre, preMask, preWrite, 1.0f + preSmoothed, freshPre);
         x = lowCut.highPass (b.lowCut, x);
         for (int k = 0; k < 4; ++k)
         {
-            float* buf = diffusers[k].data();
+            float* buf = diff[k];
             const float d = readAt<Guarded> (buf, diffMask, diffWrite, diffDelay[k], freshDiff);
             const float v = x - g * d;
             buf[diffWrite] = v;
