@@ -14,6 +14,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -93,6 +94,9 @@ Stereo render (const IdleCase& c, bool mayIdle, const Stereo& input, double chan
     delaySkipped = chain->delay.idleSamples;
     return s;
 }
+
+// Failure messages name the case.
+void PrintTo (const IdleCase& c, std::ostream* os) { *os << c.name; }
 
 class EffectIdle : public ::testing::TestWithParam<IdleCase>
 {

@@ -12,6 +12,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -34,6 +35,9 @@ double ulpError (float got, double exact)
     const float spacing = std::max (std::nextafter (std::abs (rounded), std::numeric_limits<float>::infinity()) - std::abs (rounded), 1e-14f);
     return std::abs (double (got) - exact) / double (spacing);
 }
+
+// Failure messages name the case.
+void PrintTo (const MathCase& c, std::ostream* os) { *os << c.name; }
 
 class LaneMath : public ::testing::TestWithParam<MathCase>
 {
