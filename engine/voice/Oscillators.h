@@ -3,9 +3,11 @@
 // The voice's waveforms and pan law: band-limited saw and pulse through a
 // polynomial step residual, a naive triangle, a polynomial sine and the
 // constant-power pan gains of the oscillators, the unison copies and the sub.
-// Header-only so that the per-sample loops of the voice inline them.
+// Header-only so that the per-sample loops of the voice inline them; the
+// waves are templates on the lane type (one float, F4 or F8).
 
 #include "engine/dsp/DspCommon.h"
+#include "engine/dsp/Lanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -33,56 +35,144 @@ inline float startPhase (int wave) noexcept
     return 0.0f;
 }
 
+// The waves below are written once, on a lane type V: float for one
+// oscillator, F4 or F8 for oscillators, unison copies or voices side by
+// side. Every lane computes exactly what the float version computes for it
+// (the lane operations are the plain IEEE ones), so a copy sounds the same
+// whichever way it is run. Where the float code would branch, both sides
+// are computed and the lane picks its own.
+namespace lanes {
+
+template <typename V>
+VORN_LANE_INLINE V broadcast (float x) noexcept;
+template <>
+VORN_LANE_INLINE float broadcast<float> (float x) noexcept { return x; }
+template <>
+VORN_LANE_INLINE F4 broadcast<F4> (float x) noexcept { return splat (x); }
+template <>
+VORN_LANE_INLINE F8 broadcast<F8> (float x) noexcept { return splat8 (x); }
+
+VORN_LANE_INLINE float choose (bool m, float a, float b) noexcept { return m ? a : b; }
+VORN_LANE_INLINE F4 choose (I4 m, F4 a, F4 b) noexcept { return select (m, a, b); }
+VORN_LANE_INLINE F8 choose (I8 m, F8 a, F8 b) noexcept { return select (m, a, b); }
+
+VORN_LANE_INLINE float magnitude (float x) noexcept { return std::abs (x); }
+VORN_LANE_INLINE F4 magnitude (F4 x) noexcept { return absLanes (x); }
+VORN_LANE_INLINE F8 magnitude (F8 x) noexcept { return absLanes (x); }
+
+VORN_LANE_INLINE bool anyOf (bool m) noexcept { return m; }
+VORN_LANE_INLINE bool anyOf (I4 m) noexcept { return anyLane (m); }
+VORN_LANE_INLINE bool anyOf (I8 m) noexcept { return anyLane (m); }
+
+template <typename V>
+VORN_LANE_INLINE V loadLanes (const float* p) noexcept;
+template <>
+VORN_LANE_INLINE F4 loadLanes<F4> (const float* p) noexcept { return load4 (p); }
+template <>
+VORN_LANE_INLINE F8 loadLanes<F8> (const float* p) noexcept { return load8 (p); }
+
+VORN_LANE_INLINE void storeLanes (float* p, F4 v) noexcept { store4 (p, v); }
+VORN_LANE_INLINE void storeLanes (float* p, F8 v) noexcept { store8 (p, v); }
+
+// The comparison result of a lane type: bool, I4 or I8.
+template <typename V>
+using Mask = decltype (V {} < V {});
+
+} // namespace lanes
+
 // Polynomial band-limited step residual for a phase t in [0, 1) that steps by
 // dt per sample; non-zero only within one step on either side of the jump.
-inline float blep (float t, float dt) noexcept
+template <typename V>
+VORN_LANE_INLINE V blep (V t, V dt) noexcept
 {
-    if (t < dt)
-    {
-        const float x = t / dt;
-        return 2.0f * x - x * x - 1.0f;
-    }
-    if (t > 1.0f - dt)
-    {
-        const float x = (t - 1.0f) / dt;
-        return x * x + 2.0f * x + 1.0f;
-    }
-    return 0.0f;
+    using namespace lanes;
+    const V one = broadcast<V> (1.0f);
+    const V two = broadcast<V> (2.0f);
+    const auto rising = t < dt;
+    const auto falling = t > one - dt;
+    if (! anyOf (rising | falling))
+        return broadcast<V> (0.0f); // far from the jump in every lane: the common case
+    const V x = choose (rising, t, t - one) / dt;
+    const V head = two * x - x * x - one;
+    const V tail = x * x + two * x + one;
+    return choose (rising, head, choose (falling, tail, broadcast<V> (0.0f)));
 }
 
 // sin (2 pi p) for p in [0, 1), within 1e-7 of the library sine: the phase is
 // folded onto a quarter wave and an odd polynomial of degree 11 (the Taylor
 // series, whose first omitted term is below 6e-8 there) does the rest.
-inline float polySine (float p) noexcept
+template <typename V>
+VORN_LANE_INLINE V polySine (V p) noexcept
 {
-    float x = p - 0.5f; // sin (2 pi p) = -sin (2 pi x), x in [-0.5, 0.5)
-    if (x > 0.25f)
-        x = 0.5f - x;
-    else if (x < -0.25f)
-        x = -0.5f - x;
-    const float z = 2.0f * kPi * x; // |z| <= pi / 2
-    const float z2 = z * z;
-    const float s = z * (1.0f + z2 * (-1.0f / 6.0f + z2 * (1.0f / 120.0f + z2 * (-1.0f / 5040.0f + z2 * (1.0f / 362880.0f + z2 * (-1.0f / 39916800.0f))))));
-    return -s;
+    using namespace lanes;
+    const V half = broadcast<V> (0.5f);
+    const V quarter = broadcast<V> (0.25f);
+    V x = p - half; // sin (2 pi p) = -sin (2 pi x), x in [-0.5, 0.5)
+    x = choose (x > quarter, half - x, choose (x < broadcast<V> (-0.25f), broadcast<V> (-0.5f) - x, x));
+    const V z = broadcast<V> (2.0f * kPi) * x; // |z| <= pi / 2
+    const V z2 = z * z;
+    const V s = z * (broadcast<V> (1.0f) + z2 * (broadcast<V> (-1.0f / 6.0f) + z2 * (broadcast<V> (1.0f / 120.0f) + z2 * (broadcast<V> (-1.0f / 5040.0f) + z2 * (broadcast<V> (1.0f / 362880.0f) + z2 * broadcast<V> (-1.0f / 39916800.0f))))));
+    return broadcast<V> (-1.0f) * s; // exactly -s, zero's sign included
 }
 
-inline float sawWave (float p, float dt) noexcept
+template <typename V>
+VORN_LANE_INLINE V sawWave (V p, V dt) noexcept
 {
-    return 2.0f * p - 1.0f - blep (p, dt);
+    using namespace lanes;
+    return broadcast<V> (2.0f) * p - broadcast<V> (1.0f) - blep (p, dt);
 }
 
 // Pulse of width w with its DC offset removed.
-inline float pulseWave (float p, float dt, float w) noexcept
+template <typename V>
+VORN_LANE_INLINE V pulseWave (V p, V dt, V w) noexcept
 {
-    float q = p - w + 1.0f;
-    if (q >= 1.0f)
-        q -= 1.0f;
-    return blep (p, dt) + (p < w ? 1.0f : -1.0f) - blep (q, dt) - (2.0f * w - 1.0f);
+    using namespace lanes;
+    const V one = broadcast<V> (1.0f);
+    const V q0 = p - w + one;
+    const V q = choose (q0 >= one, q0 - one, q0);
+    return blep (p, dt) + choose (p < w, one, broadcast<V> (-1.0f)) - blep (q, dt) - (broadcast<V> (2.0f) * w - one);
 }
 
-inline float triangleWave (float p) noexcept
+template <typename V>
+VORN_LANE_INLINE V triangleWave (V p) noexcept
 {
-    return 4.0f * std::abs (p - 0.5f) - 1.0f;
+    using namespace lanes;
+    return broadcast<V> (4.0f) * magnitude (p - broadcast<V> (0.5f)) - broadcast<V> (1.0f);
+}
+
+// One of the deterministic waves (noise has no lane form: its draws come in
+// order from the voice's generator).
+template <int Wave, typename V>
+VORN_LANE_INLINE V waveAt (V p, V dt, V w) noexcept
+{
+    static_assert (Wave >= kWaveSine && Wave <= kWaveTriangle, "noise is drawn, not computed");
+    if constexpr (Wave == kWaveSine)
+        return polySine (p);
+    else if constexpr (Wave == kWaveSaw)
+        return sawWave (p, dt);
+    else if constexpr (Wave == kWaveSquare)
+        return pulseWave (p, dt, w);
+    else
+        return triangleWave (p);
+}
+
+// The phase step of a frequency increment, never above kMaxPhaseStep.
+template <typename V>
+VORN_LANE_INLINE V phaseStep (V inc) noexcept
+{
+    using namespace lanes;
+    const V most = broadcast<V> (kMaxPhaseStep);
+    return choose (inc < most, inc, most);
+}
+
+// The phase after one step, wrapped into [0, 1).
+template <typename V>
+VORN_LANE_INLINE V advancePhase (V p, V dt) noexcept
+{
+    using namespace lanes;
+    const V one = broadcast<V> (1.0f);
+    const V next = p + dt;
+    return choose (next >= one, next - one, next);
 }
 
 // Constant-power pan: the centre leaves both gains at exactly 1, the sides

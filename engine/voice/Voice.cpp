@@ -29,87 +29,28 @@ inline float unit (float v) noexcept
     return v > 0.0f ? std::min (v, 1.0f) : 0.0f; // NaN counts as 0
 }
 
-inline float wrapPhase (float p) noexcept
-{
-    return p >= 1.0f ? p - 1.0f : p;
-}
-
 inline float random01 (std::uint32_t& rng) noexcept
 {
     return 0.5f * voiceRandom (rng) + 0.5f;
 }
 
-template <int Wave>
-inline float waveValue (float p, float dt, float w, std::uint32_t& rng) noexcept
-{
-    if constexpr (Wave == kWaveSine)
-        return polySine (p);
-    else if constexpr (Wave == kWaveSaw)
-        return sawWave (p, dt);
-    else if constexpr (Wave == kWaveSquare)
-        return pulseWave (p, dt, w);
-    else if constexpr (Wave == kWaveTriangle)
-        return triangleWave (p);
-    else
-        return voiceRandom (rng);
-}
-
 // One oscillator without unison: its value at the current phase, then the
-// phase advances.
+// phase advances. Noise draws from the voice's generator.
 template <int Wave>
 inline float single (float& phase, float inc, float w, std::uint32_t& rng) noexcept
 {
-    const float dt = std::min (kMaxPhaseStep, inc);
-    const float v = waveValue<Wave> (phase, dt, w, rng);
-    phase = wrapPhase (phase + dt);
+    const float dt = phaseStep (inc);
+    float v;
+    if constexpr (Wave == kWaveNoise)
+        v = voiceRandom (rng);
+    else
+        v = waveAt<Wave> (phase, dt, w);
+    phase = advancePhase (phase, dt);
     return v;
 }
 
-// The unison copies run four at a time in vector lanes (the compiler's
-// generic vectors: SSE on x86, NEON on ARM), each lane doing exactly the
-// arithmetic of the single-copy waves above, so a copy sounds the same
-// whichever way it is computed.
-inline F4 blep4 (F4 t, F4 dt) noexcept
-{
-    const I4 rising = t < dt;
-    const F4 x = select (rising, t, t - splat (1.0f)) / dt;
-    const F4 head = splat (2.0f) * x - x * x - splat (1.0f);
-    const F4 tail = x * x + splat (2.0f) * x + splat (1.0f);
-    return select (rising, head, select (t > splat (1.0f) - dt, tail, splat (0.0f)));
-}
-
-template <int Wave>
-inline F4 wave4 (F4 p, F4 dt, float w) noexcept
-{
-    if constexpr (Wave == kWaveSine)
-    {
-        F4 x = p - splat (0.5f);
-        x = select (x > splat (0.25f), splat (0.5f) - x, select (x < splat (-0.25f), splat (-0.5f) - x, x));
-        const F4 z = splat (2.0f * kPi) * x;
-        const F4 z2 = z * z;
-        const F4 s = z * (splat (1.0f) + z2 * (splat (-1.0f / 6.0f) + z2 * (splat (1.0f / 120.0f) + z2 * (splat (-1.0f / 5040.0f) + z2 * (splat (1.0f / 362880.0f) + z2 * splat (-1.0f / 39916800.0f))))));
-        return -s;
-    }
-    else if constexpr (Wave == kWaveSaw)
-    {
-        return splat (2.0f) * p - splat (1.0f) - blep4 (p, dt);
-    }
-    else if constexpr (Wave == kWaveSquare)
-    {
-        const F4 q0 = p - splat (w) + splat (1.0f);
-        const F4 q = select (q0 >= splat (1.0f), q0 - splat (1.0f), q0);
-        return blep4 (p, dt) + select (p < splat (w), splat (1.0f), splat (-1.0f)) - blep4 (q, dt) - splat (2.0f * w - 1.0f);
-    }
-    else
-    {
-        const F4 d = p - splat (0.5f);
-        const F4 magnitude = (F4) ((I4) d & splat32 (0x7fffffff));
-        return splat (4.0f) * magnitude - splat (1.0f);
-    }
-}
-
-// The unison copies of one oscillator, each at its own detune and position.
-// All eight lanes are computed; those beyond the n copies in use keep their
+// The unison copies of one oscillator, each at its own detune and position,
+// side by side in eight lanes. Lanes beyond the n copies in use keep their
 // phase and add nothing. The copies are summed in order afterwards.
 template <int Wave>
 inline void copies (float* phase, int n, float inc, const float* ratio, const float* panL, const float* panR,
@@ -119,29 +60,23 @@ inline void copies (float* phase, int n, float inc, const float* ratio, const fl
     {
         for (int c = 0; c < n; ++c)
         {
-            const float dt = std::min (kMaxPhaseStep, inc * ratio[c]);
+            const float dt = phaseStep (inc * ratio[c]);
             const float v = voiceRandom (rng); // one draw per copy, in copy order
-            phase[c] = wrapPhase (phase[c] + dt);
+            phase[c] = advancePhase (phase[c], dt);
             sumL += v * panL[c];
             sumR += v * panR[c];
         }
     }
     else
     {
+        const I8 used = { I4 { 0, 1, 2, 3 } < splat32 (n), I4 { 4, 5, 6, 7 } < splat32 (n) };
+        const F8 dt = phaseStep (splat8 (inc) * load8 (ratio));
+        const F8 p = load8 (phase);
+        const F8 v = waveAt<Wave> (p, dt, splat8 (w));
+        store8 (phase, select (used, advancePhase (p, dt), p));
         float outL[kMaxUnison], outR[kMaxUnison];
-        for (int g = 0; g < kMaxUnison; g += 4)
-        {
-            const F4 r = splat (inc) * load4 (ratio + g);
-            const F4 dt = select (r < splat (kMaxPhaseStep), r, splat (kMaxPhaseStep));
-            const F4 p = load4 (phase + g);
-            const F4 v = wave4<Wave> (p, dt, w);
-            const F4 next = p + dt;
-            const F4 wrapped = select (next >= splat (1.0f), next - splat (1.0f), next);
-            const I4 used = I4 { g, g + 1, g + 2, g + 3 } < splat32 (n);
-            store4 (phase + g, select (used, wrapped, p));
-            store4 (outL + g, select (used, v * load4 (panL + g), splat (0.0f)));
-            store4 (outR + g, select (used, v * load4 (panR + g), splat (0.0f)));
-        }
+        store8 (outL, v * load8 (panL));
+        store8 (outR, v * load8 (panR));
         for (int c = 0; c < n; ++c)
         {
             sumL += outL[c];

@@ -9,6 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+#include <type_traits>
+
 using namespace vorntest;
 
 namespace {
@@ -33,6 +38,65 @@ TEST (Oscillators, PolynomialSineMatchesTheLibrarySine)
         worst = std::max (worst, std::abs (double (vorn::polySine (p)) - std::sin (2.0 * M_PI * double (p))));
     }
     EXPECT_LT (worst, 3.0e-7);
+}
+
+// The waves are one source run on one float or on lanes side by side; a lane
+// must give the float version's value to the bit, or the same note would
+// sound different depending on how many oscillators or voices share its
+// pass. Phases sit on and next to the jumps, where the step residual works,
+// and at the ends of the range.
+TEST (Oscillators, LanesGiveTheSingleOscillatorValueToTheBit)
+{
+    const float phases[] = { 0.0f, 1.0e-4f, 0.003f, 0.0051f, 0.2499f, 0.25f, 0.3f, 0.3499f, 0.35f, 0.35001f, 0.5f,
+                             0.6f, 0.7499f, 0.75f, 0.9f, 0.996f, 0.9999f, 0.99999994f };
+    const float steps[] = { 1.0e-5f, 0.004f, 0.05f, 0.49f };
+    const float widths[] = { 0.05f, 0.35f, 0.5f, 0.95f };
+    auto bits = [] (float x) {
+        std::uint32_t u;
+        std::memcpy (&u, &x, sizeof (u));
+        return u;
+    };
+    auto check = [&] (auto one, auto lanesOf, const char* wave) {
+        for (float dt : steps)
+            for (float w : widths)
+                for (size_t first = 0; first < std::size (phases); ++first)
+                {
+                    float p[8], out[8];
+                    for (int k = 0; k < 8; ++k)
+                        p[k] = phases[(first + size_t (k)) % std::size (phases)];
+                    lanesOf (p, dt, w, out);
+                    for (int k = 0; k < 8; ++k)
+                        ASSERT_EQ (bits (out[k]), bits (one (p[k], dt, w)))
+                            << wave << " phase " << p[k] << " step " << dt << " width " << w << " lane " << k;
+                }
+    };
+    auto forWave = [&] (auto waveTag, const char* name) {
+        constexpr int wave = decltype (waveTag)::value;
+        check ([] (float p, float dt, float w) { return vorn::waveAt<wave> (p, dt, w); },
+               [] (const float* p, float dt, float w, float* out) {
+                   vorn::store4 (out, vorn::waveAt<wave> (vorn::load4 (p), vorn::splat (dt), vorn::splat (w)));
+                   vorn::store4 (out + 4, vorn::waveAt<wave> (vorn::load4 (p + 4), vorn::splat (dt), vorn::splat (w)));
+               },
+               name);
+        check ([] (float p, float dt, float w) { return vorn::waveAt<wave> (p, dt, w); },
+               [] (const float* p, float dt, float w, float* out) {
+                   vorn::store8 (out, vorn::waveAt<wave> (vorn::load8 (p), vorn::splat8 (dt), vorn::splat8 (w)));
+               },
+               name);
+    };
+    forWave (std::integral_constant<int, vorn::kWaveSine> {}, "sine");
+    forWave (std::integral_constant<int, vorn::kWaveSaw> {}, "saw");
+    forWave (std::integral_constant<int, vorn::kWaveSquare> {}, "square");
+    forWave (std::integral_constant<int, vorn::kWaveTriangle> {}, "triangle");
+
+    // The phase steps and wraps the same way too.
+    for (float dt : steps)
+        for (float p : phases)
+        {
+            float out[4];
+            vorn::store4 (out, vorn::advancePhase (vorn::splat (p), vorn::phaseStep (vorn::splat (dt * 1.5f))));
+            EXPECT_EQ (bits (out[0]), bits (vorn::advancePhase (p, vorn::phaseStep (dt * 1.5f)))) << p << " " << dt;
+        }
 }
 
 TEST (Oscillators, PanLawKeepsTheCentreAtUnityAndThePowerConstant)
