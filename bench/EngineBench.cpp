@@ -130,8 +130,15 @@ void voicePass (benchmark::State& state)
     {
         if (pass == 0)
         {
+            // As the engine runs them: all eight side by side.
+            vorn::Voice* voices[8];
+            vorn::VoiceChunk* voiceChunks[8];
             for (int k = 0; k < 8; ++k)
-                e->voices[k].renderSource (chunks[size_t (k)], n, p, kRate, in);
+            {
+                voices[k] = &e->voices[k];
+                voiceChunks[k] = &chunks[size_t (k)];
+            }
+            vorn::Voice::renderSources (voices, voiceChunks, 8, n, p, kRate, in, e->passes->sources);
         }
         else if (pass == 3)
         {

@@ -207,22 +207,31 @@ void Engine::render (float* left, float* right, int n, const Params& params) noe
             // Oscillators and modulation of every voice, then all their
             // filter sections side by side, then each voice's amplitude
             // stage into the sum, in voice order.
+            Voice* active[kNumVoices];
+            VoiceChunk* activeChunks[kNumVoices];
+            int activeIndex[kNumVoices];
+            int numActive = 0;
+            for (int k = 0; k < kNumVoices; ++k)
+            {
+                if (voices[k].active == 0)
+                    continue;
+                active[numActive] = &voices[k];
+                activeChunks[numActive] = &passes->chunks[k];
+                activeIndex[numActive++] = k;
+            }
+            Voice::renderSources (active, activeChunks, numActive, len, params, sr, in, passes->sources);
+
             FilterSection* sections[kNumVoices];
             FilterChunk* filterChunks[kNumVoices];
             int sounding[kNumVoices];
             int count = 0;
-            for (int k = 0; k < kNumVoices; ++k)
+            for (int a = 0; a < numActive; ++a)
             {
-                Voice& v = voices[k];
-                if (v.active == 0)
+                if (activeChunks[a]->filter.count == 0)
                     continue;
-                VoiceChunk& chunk = passes->chunks[k];
-                v.renderSource (chunk, len, params, sr, in);
-                if (chunk.filter.count == 0)
-                    continue;
-                sections[count] = &v.filter;
-                filterChunks[count] = &chunk.filter;
-                sounding[count++] = k;
+                sections[count] = &active[a]->filter;
+                filterChunks[count] = &activeChunks[a]->filter;
+                sounding[count++] = activeIndex[a];
             }
             if (batchFilters)
                 passes->filters.run (sections, filterChunks, count, params, sr);
@@ -247,8 +256,6 @@ void Engine::render (float* left, float* right, int n, const Params& params) noe
     fx.process (left, right, n, params, fxValue, fxPhaserRateHz, fxDelaySeconds);
     compMeter[0] = fx.compMeter[0];
     compMeter[1] = fx.compMeter[1];
-
-    updateReadouts (params);
 }
 
 void Engine::applyPump (float* left, float* right, int n, double ppq, double beatsPerSample, const Params& params,

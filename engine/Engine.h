@@ -11,7 +11,8 @@
 //     notes, and calls seqNoteOn for sequencer notes and allNotesOff;
 //   - render (left, right, n, params) for each piece of a block between
 //     events, any length: it works in chunks of at most 256 samples;
-//   - applyPump once per block, after every piece of it is rendered.
+//   - applyPump and updateReadouts once per block, after every piece of it
+//     is rendered.
 //
 // The fields below marked "audio callback" are set by the note handler and
 // the audio callback between renders.
@@ -93,6 +94,7 @@ struct Engine
     struct VoicePasses
     {
         VoiceChunk chunks[kNumVoices];
+        SourceWork sources; // the source pass of all sounding voices side by side
         FilterBatch filters;
     };
     std::unique_ptr<VoicePasses> passes;
@@ -117,8 +119,13 @@ struct Engine
     void seqNoteOn (int note, bool accent, bool slide, const Params& params) noexcept;
 
     // Writes n samples into left and right (overwriting them). With n <= 0
-    // nothing is written, but fxValue and the readouts are still recomputed.
+    // nothing is written, but fxValue is still recomputed.
     void render (float* left, float* right, int n, const Params& params) noexcept;
+
+    // The modulation readouts (modViewValue, modViewKind) from the voices'
+    // last rendered sample: once per block, after its last piece, rather
+    // than after every piece between events.
+    void updateReadouts (const Params& params) noexcept;
 
     // Ducks a whole rendered block with the pump (see Pump::apply), at the
     // modulated pump_depth of the last render.
@@ -132,7 +139,6 @@ private:
     void applyDistortion (float* left, float* right, int n, const Params& params) noexcept;
     void clearDistortion() noexcept;
     void updateEffectModulation (const Params& params) noexcept;
-    void updateReadouts (const Params& params) noexcept;
 };
 
 } // namespace vorn

@@ -178,6 +178,7 @@ void VornSynthProcessor::renderBetweenEvents (const juce::MidiBuffer& midi, int 
 // The modulation readouts for the knobs' arcs.
 void VornSynthProcessor::publishModulation() noexcept
 {
+    engine.updateReadouts (params);
     for (int k = 0; k < vorn::kNumReadouts; ++k)
     {
         publishedValues.modViewValue.store (k, engine.modViewValue[k]);

@@ -62,9 +62,65 @@ void processBlockTwangChords (benchmark::State& state)
     state.counters["worst_block_share"] = worst / (block / rate);
 }
 
+// Twang Bass playing a line of 16ths at 125 BPM (5760 samples a step),
+// effects off, 512-sample blocks: the acid line this instrument is mostly
+// played with. Each note is held for 80 % of its step; in poly mode its
+// release overlaps the next note, so one to two voices sound at a time; in
+// mono mode one voice retriggers. The notes walk a two-bar figure with
+// octave jumps so pitch and filter keep moving.
+// args: voice mode (0 poly, 1 mono)
+void processBlockTwangLine (benchmark::State& state)
+{
+    constexpr double rate = 48000.0;
+    constexpr int block = 512;
+    constexpr long step = 5760;
+    constexpr long held = step * 4 / 5;
+    vorntest::Rig rig (rate, block);
+    auto patch = vorn::twangBassPatch();
+    patch.voice_mode = (int) state.range (0);
+    patch.dist_on = patch.chorus_on = patch.ph_on = patch.dly_on = patch.rev_on = 0;
+    patch.eq_on = patch.comp_on = patch.pump_on = patch.seq_on = 0;
+    vorntest::loadPatch (rig.proc, patch);
+    rig.head.playing = true;
+
+    const int figure[16] = { 36, 36, 48, 36, 39, 36, 51, 43, 36, 46, 36, 48, 41, 36, 53, 43 };
+    juce::AudioBuffer<float> buffer (2, block);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+
+    double worst = 0.0, total = 0.0;
+    long blocks = 0;
+    for (auto _ : state)
+    {
+        midi.clear();
+        const long start = blocks * block;
+        for (long s = start / step; s * step < start + block; ++s)
+        {
+            const int note = figure[s % 16];
+            const long on = s * step, off = s * step + held;
+            if (on >= start && on < start + block)
+                midi.addEvent (juce::MidiMessage::noteOn (1, note, (juce::uint8) (s % 4 == 0 ? 120 : 90)), (int) (on - start));
+            if (off >= start && off < start + block)
+                midi.addEvent (juce::MidiMessage::noteOff (1, note), (int) (off - start));
+        }
+
+        buffer.clear();
+        const auto t0 = std::chrono::steady_clock::now();
+        rig.proc.processBlock (buffer, midi);
+        const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+        worst = std::max (worst, seconds);
+        total += seconds;
+        ++blocks;
+    }
+    const double audio = blocks * (double) block / rate;
+    state.counters["x_realtime"] = audio / total;
+    state.counters["worst_block_share"] = worst / (block / rate);
+}
+
 } // namespace
 
 BENCHMARK (processBlockTwangChords)->Iterations (48000 / 512 * 10)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockTwangLine)->ArgName ("mono")->Arg (0)->Arg (1)->Iterations (48000 / 512 * 10)->Unit (benchmark::kMicrosecond);
 
 int main (int argc, char** argv)
 {

@@ -43,6 +43,7 @@ inline float startPhase (int wave) noexcept
 // are computed and the lane picks its own.
 namespace lanes {
 
+// Every lane set to x, the sign of a zero included.
 template <typename V>
 VORN_LANE_INLINE V broadcast (float x) noexcept;
 template <>
@@ -52,31 +53,18 @@ VORN_LANE_INLINE F4 broadcast<F4> (float x) noexcept { return splat (x); }
 template <>
 VORN_LANE_INLINE F8 broadcast<F8> (float x) noexcept { return splat8 (x); }
 
-VORN_LANE_INLINE float choose (bool m, float a, float b) noexcept { return m ? a : b; }
-VORN_LANE_INLINE F4 choose (I4 m, F4 a, F4 b) noexcept { return select (m, a, b); }
-VORN_LANE_INLINE F8 choose (I8 m, F8 a, F8 b) noexcept { return select (m, a, b); }
-
-VORN_LANE_INLINE float magnitude (float x) noexcept { return std::abs (x); }
-VORN_LANE_INLINE F4 magnitude (F4 x) noexcept { return absLanes (x); }
-VORN_LANE_INLINE F8 magnitude (F8 x) noexcept { return absLanes (x); }
-
-VORN_LANE_INLINE bool anyOf (bool m) noexcept { return m; }
-VORN_LANE_INLINE bool anyOf (I4 m) noexcept { return anyLane (m); }
-VORN_LANE_INLINE bool anyOf (I8 m) noexcept { return anyLane (m); }
-
 template <typename V>
 VORN_LANE_INLINE V loadLanes (const float* p) noexcept;
+template <>
+VORN_LANE_INLINE float loadLanes<float> (const float* p) noexcept { return *p; }
 template <>
 VORN_LANE_INLINE F4 loadLanes<F4> (const float* p) noexcept { return load4 (p); }
 template <>
 VORN_LANE_INLINE F8 loadLanes<F8> (const float* p) noexcept { return load8 (p); }
 
+VORN_LANE_INLINE void storeLanes (float* p, float v) noexcept { *p = v; }
 VORN_LANE_INLINE void storeLanes (float* p, F4 v) noexcept { store4 (p, v); }
 VORN_LANE_INLINE void storeLanes (float* p, F8 v) noexcept { store8 (p, v); }
-
-// The comparison result of a lane type: bool, I4 or I8.
-template <typename V>
-using Mask = decltype (V {} < V {});
 
 } // namespace lanes
 
@@ -90,12 +78,12 @@ VORN_LANE_INLINE V blep (V t, V dt) noexcept
     const V two = broadcast<V> (2.0f);
     const auto rising = t < dt;
     const auto falling = t > one - dt;
-    if (! anyOf (rising | falling))
+    if (! anyLane (laneOr (rising, falling)))
         return broadcast<V> (0.0f); // far from the jump in every lane: the common case
-    const V x = choose (rising, t, t - one) / dt;
+    const V x = select (rising, t, t - one) / dt;
     const V head = two * x - x * x - one;
     const V tail = x * x + two * x + one;
-    return choose (rising, head, choose (falling, tail, broadcast<V> (0.0f)));
+    return select (rising, head, select (falling, tail, broadcast<V> (0.0f)));
 }
 
 // sin (2 pi p) for p in [0, 1), within 1e-7 of the library sine: the phase is
@@ -108,7 +96,7 @@ VORN_LANE_INLINE V polySine (V p) noexcept
     const V half = broadcast<V> (0.5f);
     const V quarter = broadcast<V> (0.25f);
     V x = p - half; // sin (2 pi p) = -sin (2 pi x), x in [-0.5, 0.5)
-    x = choose (x > quarter, half - x, choose (x < broadcast<V> (-0.25f), broadcast<V> (-0.5f) - x, x));
+    x = select (x > quarter, half - x, select (x < broadcast<V> (-0.25f), broadcast<V> (-0.5f) - x, x));
     const V z = broadcast<V> (2.0f * kPi) * x; // |z| <= pi / 2
     const V z2 = z * z;
     const V s = z * (broadcast<V> (1.0f) + z2 * (broadcast<V> (-1.0f / 6.0f) + z2 * (broadcast<V> (1.0f / 120.0f) + z2 * (broadcast<V> (-1.0f / 5040.0f) + z2 * (broadcast<V> (1.0f / 362880.0f) + z2 * broadcast<V> (-1.0f / 39916800.0f))))));
@@ -129,15 +117,15 @@ VORN_LANE_INLINE V pulseWave (V p, V dt, V w) noexcept
     using namespace lanes;
     const V one = broadcast<V> (1.0f);
     const V q0 = p - w + one;
-    const V q = choose (q0 >= one, q0 - one, q0);
-    return blep (p, dt) + choose (p < w, one, broadcast<V> (-1.0f)) - blep (q, dt) - (broadcast<V> (2.0f) * w - one);
+    const V q = select (q0 >= one, q0 - one, q0);
+    return blep (p, dt) + select (p < w, one, broadcast<V> (-1.0f)) - blep (q, dt) - (broadcast<V> (2.0f) * w - one);
 }
 
 template <typename V>
 VORN_LANE_INLINE V triangleWave (V p) noexcept
 {
     using namespace lanes;
-    return broadcast<V> (4.0f) * magnitude (p - broadcast<V> (0.5f)) - broadcast<V> (1.0f);
+    return broadcast<V> (4.0f) * absLanes (p - broadcast<V> (0.5f)) - broadcast<V> (1.0f);
 }
 
 // One of the deterministic waves (noise has no lane form: its draws come in
@@ -162,7 +150,7 @@ VORN_LANE_INLINE V phaseStep (V inc) noexcept
 {
     using namespace lanes;
     const V most = broadcast<V> (kMaxPhaseStep);
-    return choose (inc < most, inc, most);
+    return select (inc < most, inc, most);
 }
 
 // The phase after one step, wrapped into [0, 1).
@@ -172,7 +160,7 @@ VORN_LANE_INLINE V advancePhase (V p, V dt) noexcept
     using namespace lanes;
     const V one = broadcast<V> (1.0f);
     const V next = p + dt;
-    return choose (next >= one, next - one, next);
+    return select (next >= one, next - one, next);
 }
 
 // Constant-power pan: the centre leaves both gains at exactly 1, the sides

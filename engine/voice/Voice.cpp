@@ -23,6 +23,7 @@ constexpr float kDriftCents = 4.0f;      // per-oscillator detune at full drift
 constexpr float kDriftSemitones = 0.15f; // pitch wander at full drift
 constexpr float kSubFloorHz = 30.0f;     // the sub never drops an octave below this
 constexpr float kRootFloorHz = 29.99f;
+constexpr int kLanes = SourceWork::kVoices; // voices side by side in the source pass
 
 inline float unit (float v) noexcept
 {
@@ -115,79 +116,64 @@ inline void unisonWave (int wave, float* phase, int n, float inc, const float* r
     }
 }
 
-// What one render call computes once from the patch and the note.
-struct CallTables
-{
-    float tune[kNumOscs]; // per-oscillator ratio: semitones, cents and the note's drift detune
-    int wave[kNumOscs];
-    int copies = 1; // unison copies per oscillator, 1 without unison
-    float uniRatio[kMaxUnison];
-    float uniLeft[kMaxUnison];
-    float uniRight[kMaxUnison];
-    float uniScale = 1.0f;  // 1 / sqrt (copies)
-    float subFactor = 1.0f; // sub frequency / voice frequency, before pitch modulation
-    int subWave = kWaveSine;
-    PanGains subPan;
-
-    void set (const Params& p, int note, const float (&oscDrift)[kNumOscs]) noexcept
-    {
-        for (int o = 0; o < kNumOscs; ++o)
-        {
-            const OscParams& op = p.osc[o];
-            const float cents = oscDrift[o] * p.drift * kDriftCents + op.cents;
-            tune[o] = std::exp2 ((cents / 100.0f + float (op.semi)) / 12.0f);
-            wave[o] = waveCode (op.wave);
-        }
-
-        // Unison: copies spread evenly from -detune (left) to +detune (right).
-        const bool unison = p.uni_voices >= 2;
-        copies = unison ? std::min (p.uni_voices, kMaxUnison) : 1;
-        const float detune = std::max (0.0f, p.uni_detune);
-        const float width = unit (p.uni_width);
-        for (int c = copies; c < kMaxUnison; ++c)
-            uniRatio[c] = uniLeft[c] = uniRight[c] = 0.0f; // unused lanes
-        for (int c = 0; c < copies; ++c)
-        {
-            const float q = unison ? 2.0f * float (c) / float (copies - 1) - 1.0f : 0.0f;
-            uniRatio[c] = std::exp2 (q * detune / 1200.0f);
-            const float theta = (q * width * 0.5f + 0.5f) * kPi * 0.5f;
-            uniLeft[c] = std::cos (theta) * kUnisonLaw;
-            uniRight[c] = std::sin (theta) * kUnisonLaw;
-        }
-        uniScale = 1.0f / std::sqrt (float (copies));
-
-        // Sub: optionally on the key's root at or below the note (an octave
-        // up when that falls under 30 Hz), then down the chosen octaves as
-        // long as it stays at or above 30 Hz.
-        int offset = 0;
-        if (p.sub_root != 0)
-        {
-            int r = (note - std::clamp (p.key_root, 0, 11)) % 12;
-            if (r < 0)
-                r += 12;
-            offset = noteHz (float (note - r)) < kRootFloorHz ? 12 - r : -r;
-        }
-        const int octaves = std::min (p.sub_oct, 3);
-        const float f = noteHz (float (note + offset));
-        subFactor = 1.0f;
-        if (octaves >= 1 && f / 2.0f >= kSubFloorHz)
-        {
-            subFactor = 0.5f;
-            if (octaves >= 2 && f / 4.0f >= kSubFloorHz)
-            {
-                subFactor = 0.25f;
-                if (octaves >= 3 && f / 8.0f >= kSubFloorHz)
-                    subFactor = 0.125f;
-            }
-        }
-        if (offset != 0)
-            subFactor *= std::exp2 (float (offset) / 12.0f);
-        subWave = waveCode (p.sub_wave);
-        subPan = panGains (p.sub_pan);
-    }
-};
-
 } // namespace
+
+void SourceTables::set (const Params& p, int note, const float (&oscDrift)[kNumOscs]) noexcept
+{
+    for (int o = 0; o < kNumOscs; ++o)
+    {
+        const OscParams& op = p.osc[o];
+        const float cents = oscDrift[o] * p.drift * kDriftCents + op.cents;
+        tune[o] = std::exp2 ((cents / 100.0f + float (op.semi)) / 12.0f);
+        wave[o] = waveCode (op.wave);
+    }
+
+    // Unison: copies spread evenly from -detune (left) to +detune (right).
+    const bool unison = p.uni_voices >= 2;
+    copies = unison ? std::min (p.uni_voices, kMaxUnison) : 1;
+    const float detune = std::max (0.0f, p.uni_detune);
+    const float width = unit (p.uni_width);
+    for (int c = copies; c < kMaxUnison; ++c)
+        uniRatio[c] = uniLeft[c] = uniRight[c] = 0.0f; // unused lanes
+    for (int c = 0; c < copies; ++c)
+    {
+        const float q = unison ? 2.0f * float (c) / float (copies - 1) - 1.0f : 0.0f;
+        uniRatio[c] = std::exp2 (q * detune / 1200.0f);
+        const float theta = (q * width * 0.5f + 0.5f) * kPi * 0.5f;
+        uniLeft[c] = std::cos (theta) * kUnisonLaw;
+        uniRight[c] = std::sin (theta) * kUnisonLaw;
+    }
+    uniScale = 1.0f / std::sqrt (float (copies));
+
+    // Sub: optionally on the key's root at or below the note (an octave
+    // up when that falls under 30 Hz), then down the chosen octaves as
+    // long as it stays at or above 30 Hz.
+    int offset = 0;
+    if (p.sub_root != 0)
+    {
+        int r = (note - std::clamp (p.key_root, 0, 11)) % 12;
+        if (r < 0)
+            r += 12;
+        offset = noteHz (float (note - r)) < kRootFloorHz ? 12 - r : -r;
+    }
+    const int octaves = std::min (p.sub_oct, 3);
+    const float f = noteHz (float (note + offset));
+    subFactor = 1.0f;
+    if (octaves >= 1 && f / 2.0f >= kSubFloorHz)
+    {
+        subFactor = 0.5f;
+        if (octaves >= 2 && f / 4.0f >= kSubFloorHz)
+        {
+            subFactor = 0.25f;
+            if (octaves >= 3 && f / 8.0f >= kSubFloorHz)
+                subFactor = 0.125f;
+        }
+    }
+    if (offset != 0)
+        subFactor *= std::exp2 (float (offset) / 12.0f);
+    subWave = waveCode (p.sub_wave);
+    subPan = panGains (p.sub_pan);
+}
 
 float Voice::accentGainFor (const Params& p) noexcept
 {
@@ -321,286 +307,566 @@ void Voice::mixInto (const VoiceChunk& chunk, float* left, float* right) noexcep
     }
 }
 
+namespace {
+
+// What every voice of a call shares: the patch's oscillators that can sound
+// and the per-call constants.
+struct SharedSetup
+{
+    int numOscs = 0;
+    int oscList[kNumOscs];      // the oscillators that can sound, in order
+    bool levelMod[kNumOscs];    // a matrix slot moves the level
+    bool pitchMod[kNumOscs];    // a matrix slot moves the pitch
+    float fixedLevel[kNumOscs]; // level without modulation
+    float fixedWidth[kNumOscs]; // pulse width without modulation
+    float pw[kNumOscs];
+    int wave[kNumOscs];
+    bool widthMod = false;
+    int subWave = kWaveSine;
+    bool draws = false; // a noise wave draws from the voices' generators
+    float subDirect = 0.0f, subRest = 1.0f, velAmount = 0.0f, bendSemis = 0.0f;
+    int driftPeriod = 1;
+    float driftStep = 0.0f, fadeStep = 0.0f, invRate = 0.0f, c2 = 0.0f;
+};
+
+// The control of samples [from, to) of one voice (lane k of the work
+// space): everything but the sources, sample by sample. Returns where it
+// stopped: to, or the sample where the amplitude envelope ended.
+int controlStretch (Voice& v, SourceWork::Run& run, VoiceChunk& chunk, int k, int from, int to, const Params& p,
+                    const VoiceInputs& in, const SharedSetup& sh, SourceWork& w) noexcept
+{
+    FilterChunk& fc = chunk.filter;
+    VoiceModulation& mod = run.mod;
+    const float (&m)[kNumModDsts] = mod.sum();
+    const float target = float (v.note);
+    run.numPans = run.nextPan = 0;
+
+    int i = from;
+    for (; i < to; ++i)
+    {
+        const int j = i - from;
+
+        // Glide toward the note; the Slide source is on while it moves.
+        if (v.glidePitch != target)
+        {
+            float x = v.glidePitch + (target - v.glidePitch) * v.glideCoef;
+            if (x == v.glidePitch || std::abs (target - x) < kGlideSnap)
+                x = target;
+            v.glidePitch = x;
+            v.frequency = noteHz (x);
+        }
+        v.src[kSrcSlide] = v.glidePitch != target ? 1.0f : 0.0f;
+
+        // Per-sample sources from the engine.
+        v.src[kSrcAccent] = v.accented && in.accentEnv != nullptr ? in.accentEnv[i] : 0.0f;
+        v.src[kSrcKick] = in.kick != nullptr ? in.kick[i] : 0.0f;
+
+        // First pass, LFOs and multi-stage envelopes.
+        mod.stepModulators (v.lfo, v.mseg, v.src, v.gate != 0, v.rng);
+
+        // Analog drift: two slow random walks toward targets redrawn every 0.3 s.
+        if (++v.driftCounter >= sh.driftPeriod)
+        {
+            v.driftCounter = 0;
+            v.driftPitchTarget = voiceRandom (v.rng);
+            v.driftCutoffTarget = voiceRandom (v.rng);
+        }
+        v.driftPitch += (v.driftPitchTarget - v.driftPitch) * sh.driftStep;
+        v.driftCutoff += (v.driftCutoffTarget - v.driftCutoff) * sh.driftStep;
+
+        // Envelopes; the voice ends with its amplitude envelope.
+        if (! mod.stepEnvelopes (v.env, v.src))
+        {
+            v.active = 0;
+            run.ended = true;
+            break;
+        }
+
+        // Velocity, crossfaded after a retrigger.
+        const bool fading = v.fadePos < 1.0f;
+        const float fadeW = fading ? 0.5f - 0.5f * std::cos (kPi * v.fadePos) : 1.0f;
+        v.src[kSrcVelocity] = fading ? v.fadeFromVelocity + (v.velocity - v.fadeFromVelocity) * fadeW : v.velocity;
+
+        // Second pass: the sums that drive this sample.
+        mod.secondPass (v.src);
+
+        // Pitch, amplitude and pulse-width modulation.
+        const float pitchSemis = 24.0f * m[kDstPitch] + sh.bendSemis + v.driftPitch * p.drift * kDriftSemitones;
+        const float ampFactor = std::clamp (1.0f + m[kDstAmp], 0.0f, 2.0f);
+        w.pwOffset[j][k] = 0.45f * m[kDstPulseWidth];
+
+        // Cutoff offsets; filter and drive settings every 8 samples,
+        // recorded for the filter, which applies them before this sample.
+        v.envCutoffOct = FilterSection::envCutoffOctaves (v.env[kEnvFilter].level, p);
+        v.accentCutoffOct = in.accentSweep != nullptr ? FilterSection::accentCutoffOctaves (in.accentSweep[i], run.accentDepth) : 0.0f;
+        if ((v.gridPhase & 7) == 0)
+        {
+            fc.updateAt[fc.numUpdates] = std::uint8_t (i);
+            FilterModulation& fm = fc.updates[fc.numUpdates++];
+            fm.envCutoffOct = v.envCutoffOct;
+            fm.accentCutoffOct = v.accentCutoffOct;
+            fm.cutoffMod = m[kDstCutoff];
+            fm.resonanceMod = m[kDstResonance];
+            fm.driveMod = m[kDstDrive];
+            fm.driftCutoff = v.driftCutoff;
+            fm.note = v.note;
+        }
+
+        // Oscillator pans every 16 samples: odd oscillators spread left,
+        // even ones right.
+        if (v.gridPhase == 0)
+        {
+            const float spread = unit (p.spread + m[kDstSpread]);
+            const int set = run.numPans++;
+            w.panEvents[j] = std::uint8_t (w.panEvents[j] | (1u << k));
+            for (int o = 0; o < kNumOscs; ++o)
+            {
+                const float side = (o & 1) == 0 ? -spread : spread;
+                const PanGains g = panGains (std::clamp (p.osc[o].pan + side + m[kDstOscPan1 + o], -1.0f, 1.0f));
+                v.oscPanLeft[o] = run.panLeft[set][o] = g.left;
+                v.oscPanRight[o] = run.panRight[set][o] = g.right;
+            }
+        }
+        v.gridPhase = std::uint8_t ((v.gridPhase + 1) & 15);
+
+        // What the oscillators and the sub need.
+        const float pitchRatio = pitchSemis != 0.0f ? std::exp2 (pitchSemis / 12.0f) : 1.0f;
+        w.baseInc[j][k] = v.frequency * pitchRatio * sh.invRate;
+        for (int n = 0; n < sh.numOscs; ++n)
+        {
+            const int o = sh.oscList[n];
+            if (sh.levelMod[n])
+                w.level[j][n][k] = std::min (1.0f, p.osc[o].level + m[kDstOscLevel1 + o]);
+            if (sh.pitchMod[n])
+            {
+                const float oscMod = m[kDstOscPitch1 + o];
+                w.incFactor[j][n][k] = oscMod != 0.0f ? std::exp2 (2.0f * oscMod) : 1.0f;
+            }
+        }
+        const float subHz = v.frequency * run.t.subFactor * pitchRatio;
+        v.subFrequency = subHz;
+        w.subInc[j][k] = subHz * sh.invRate;
+        w.subLevel[j][k] = std::min (1.0f, p.sub_level + m[kDstSubLevel]);
+
+        // Amplitude stage: the 3 ms crossfade after a start or retrigger
+        // (held back by the path's latency), then the envelope; the accent
+        // gain glides over 2 ms.
+        const float envLevel = v.env[kEnvAmp].level;
+        if (fading)
+        {
+            v.ampLevel = v.fadeFromLevel + (envLevel - v.fadeFromLevel) * fadeW;
+            v.accentGain = v.fadeFromAccentGain + (run.targetAccentGain - v.fadeFromAccentGain) * fadeW;
+            if (v.fadeDelay > 0)
+                --v.fadeDelay;
+            else
+                v.fadePos += sh.fadeStep;
+        }
+        else
+        {
+            v.ampLevel = envLevel;
+            v.accentGain += (run.targetAccentGain - v.accentGain) * sh.c2;
+        }
+
+        chunk.gain[i] = ampFactor * v.ampLevel * (1.0f - sh.velAmount * (1.0f - v.src[kSrcVelocity])) * v.accentGain * kOutputScale;
+        if (in.ampEnvMax != nullptr)
+            in.ampEnvMax[i] = std::max (in.ampEnvMax[i], v.ampLevel);
+    }
+    return i;
+}
+
+// Takes the pan sets of the voices whose pans change at sample j.
+inline void takePans (SourceWork& w, SourceWork::Run* const* runs, int j, const SharedSetup& sh) noexcept
+{
+    for (unsigned bits = w.panEvents[j]; bits != 0; bits &= bits - 1)
+    {
+        const int k = __builtin_ctz (bits);
+        SourceWork::Run& run = *runs[k];
+        const int set = run.nextPan++;
+        for (int n = 0; n < sh.numOscs; ++n)
+        {
+            w.panLeft[n][k] = run.panLeft[set][sh.oscList[n]];
+            w.panRight[n][k] = run.panRight[set][sh.oscList[n]];
+        }
+    }
+}
+
+inline bool laneIsOn (bool on, int) noexcept { return on; }
+template <typename M>
+inline bool laneIsOn (const M& on, int k) noexcept { return maskLane (on, k); }
+
+template <typename V>
+VORN_LANE_INLINE V waveOf (int wave, V p, V dt, V w) noexcept
+{
+    switch (wave)
+    {
+        case kWaveSine: return waveAt<kWaveSine> (p, dt, w);
+        case kWaveSaw: return waveAt<kWaveSaw> (p, dt, w);
+        case kWaveSquare: return waveAt<kWaveSquare> (p, dt, w);
+        case kWaveTriangle: return waveAt<kWaveTriangle> (p, dt, w);
+        default: return lanes::broadcast<V> (0.0f); // noise: drawn lane by lane
+    }
+}
+
+// Noise for the lanes that sound, in lane order: v = level x draw.
+template <typename V>
+inline V drawNoise (V level, LaneMask<V> on, Voice* const* voices) noexcept
+{
+    alignas (32) float lv[kLanes], out[kLanes];
+    lanes::storeLanes (lv, level);
+    lanes::storeLanes (out, lanes::broadcast<V> (0.0f));
+    for (int k = 0; k < LaneTraits<V>::kLanes; ++k)
+        if (laneIsOn (on, k))
+            out[k] = lv[k] * voiceRandom (voices[k]->rng);
+    return lanes::loadLanes<V> (out);
+}
+
+// The oscillators and subs of samples [from, from + length) of every voice,
+// one lane per voice, into the work space's sums.
+template <typename V>
+void packedSources (Voice* const* voices, SourceWork::Run* const* runs, int length, int from, const SharedSetup& sh,
+                    SourceWork& w) noexcept
+{
+    using namespace lanes;
+    using M = LaneMask<V>;
+    const V zero = broadcast<V> (0.0f);
+    const V silent = broadcast<V> (kSilent);
+    const V ends = loadLanes<V> (w.end);
+    for (int j = 0; j < length; ++j)
+    {
+        if (w.panEvents[j] != 0)
+            takePans (w, runs, j, sh);
+        const M alive = broadcast<V> (float (from + j)) < ends;
+        const V baseInc = loadLanes<V> (w.baseInc[j]);
+        V sumL = zero, sumR = zero;
+        for (int n = 0; n < sh.numOscs; ++n)
+        {
+            const V level = sh.levelMod[n] ? loadLanes<V> (w.level[j][n]) : broadcast<V> (sh.fixedLevel[n]);
+            const M on = laneAnd (level > silent, alive); // silent: costs nothing, keeps its phase
+            if (! anyLane (on))
+                continue;
+            V inc = baseInc * loadLanes<V> (w.tune[n]);
+            if (sh.pitchMod[n])
+                inc = inc * loadLanes<V> (w.incFactor[j][n]);
+            const V dt = phaseStep (inc);
+            V width = broadcast<V> (sh.fixedWidth[n]);
+            if (sh.widthMod)
+            {
+                const V x = broadcast<V> (sh.pw[n]) + loadLanes<V> (w.pwOffset[j]);
+                const V lo = broadcast<V> (0.05f), hi = broadcast<V> (0.95f);
+                width = select (x < lo, lo, select (hi < x, hi, x));
+            }
+            const V phase = loadLanes<V> (w.phase[n]);
+            const V value = sh.wave[n] == kWaveNoise ? drawNoise (level, on, voices) : level * waveOf (sh.wave[n], phase, dt, width);
+            storeLanes (w.phase[n], select (on, advancePhase (phase, dt), phase));
+            sumL = sumL + select (on, value * loadLanes<V> (w.panLeft[n]), zero);
+            sumR = sumR + select (on, value * loadLanes<V> (w.panRight[n]), zero);
+        }
+        storeLanes (w.sumLeft[j], sumL);
+        storeLanes (w.sumRight[j], sumR);
+
+        // Sub oscillator, on the voice's pitch without per-oscillator modulation.
+        const V subLevel = loadLanes<V> (w.subLevel[j]);
+        const M subOn = laneAnd (subLevel > silent, alive);
+        if (! anyLane (subOn))
+        {
+            storeLanes (w.sub[j], zero);
+            continue;
+        }
+        const V subDt = phaseStep (loadLanes<V> (w.subInc[j]));
+        const V subPhase = loadLanes<V> (w.subPhase);
+        const V subValue = sh.subWave == kWaveNoise ? drawNoise (subLevel, subOn, voices)
+                                                    : subLevel * waveOf (sh.subWave, subPhase, subDt, broadcast<V> (0.5f));
+        storeLanes (w.subPhase, select (subOn, advancePhase (subPhase, subDt), subPhase));
+        storeLanes (w.sub[j], select (subOn, subValue * broadcast<V> (kSubScale), zero));
+    }
+}
+
+// The same for one voice with unison: its copies side by side instead.
+void unisonSources (Voice& v, SourceWork::Run* const* runs, int length, const Params& p, const SharedSetup& sh,
+                    SourceWork& w) noexcept
+{
+    const SourceTables& t = runs[0]->t;
+    for (int j = 0; j < length; ++j)
+    {
+        if (w.panEvents[j] != 0)
+            takePans (w, runs, j, sh);
+        float sumL = 0.0f, sumR = 0.0f;
+        for (int n = 0; n < sh.numOscs; ++n)
+        {
+            const float level = sh.levelMod[n] ? w.level[j][n][0] : sh.fixedLevel[n];
+            if (! (level > kSilent))
+                continue; // silent: costs nothing, keeps its phases
+            const int o = sh.oscList[n];
+            float inc = w.baseInc[j][0] * t.tune[o];
+            if (sh.pitchMod[n])
+                inc = inc * w.incFactor[j][n][0];
+            const float width = sh.widthMod ? std::clamp (p.osc[o].pw + w.pwOffset[j][0], 0.05f, 0.95f) : sh.fixedWidth[n];
+            float uL = 0.0f, uR = 0.0f;
+            unisonWave (t.wave[o], v.oscPhase[o], t.copies, inc, t.uniRatio, t.uniLeft, t.uniRight, width, v.rng, uL, uR);
+            const float g = level * t.uniScale;
+            sumL += g * uL * w.panLeft[n][0];
+            sumR += g * uR * w.panRight[n][0];
+        }
+        w.sumLeft[j][0] = sumL;
+        w.sumRight[j][0] = sumR;
+        const float subLevel = w.subLevel[j][0];
+        w.sub[j][0] = subLevel > kSilent ? subLevel * singleWave (t.subWave, v.subPhase, w.subInc[j][0], 0.5f, v.rng) * kSubScale : 0.0f;
+    }
+}
+
+// The filter input of samples [from, end) of one voice (lane k): the sub's
+// share around the filter aside, and the section itself for the types that
+// do not run batched.
+void finishStretch (Voice& v, SourceWork::Run& run, VoiceChunk& chunk, int k, int from, int end, const Params& p,
+                    float sr, const SharedSetup& sh, const SourceWork& w) noexcept
+{
+    FilterChunk& fc = chunk.filter;
+    const PanGains subPan = run.t.subPan;
+    for (int s = from; s < end; ++s)
+    {
+        const int j = s - from;
+        // A share of the sub bypasses the filter; the rest joins the oscillators.
+        const float sub = w.sub[j][k];
+        const float direct = sub * sh.subDirect;
+        const float rest = sub * sh.subRest;
+        const float sumL = w.sumLeft[j][k] + rest * subPan.left;
+        const float sumR = w.sumRight[j][k] + rest * subPan.right;
+        chunk.direct[s] = direct;
+
+        // Filter section. While both channels have carried the same
+        // signal it runs one; the first sample that differs parts them.
+        if (run.batched)
+        {
+            fc.left[s] = sumL;
+            fc.right[s] = sumR;
+            if (v.monoPath != 0 && ! (sumL == sumR))
+            {
+                v.monoPath = 0;
+                fc.stereoFrom = s;
+                fc.parts = true;
+            }
+        }
+        else
+        {
+            while (run.nextUpdate < fc.numUpdates && fc.updateAt[run.nextUpdate] == s)
+                v.filter.update (p, fc.updates[run.nextUpdate++], sr);
+            float outL = sumL, outR = sumR;
+            if (v.monoPath != 0 && sumL == sumR)
+            {
+                outL = outR = v.filter.process (sumL, 0);
+            }
+            else
+            {
+                if (v.monoPath != 0)
+                {
+                    v.monoPath = 0;
+                    v.filter.copyLeftToRight();
+                }
+                v.filter.processStereo (outL, outR);
+            }
+            fc.left[s] = outL;
+            fc.right[s] = outR;
+        }
+    }
+}
+
+// Voices [0, numVoices) of the call through the whole chunk, stretch by
+// stretch: control, sources side by side, filter input.
+void runStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs, int numVoices,
+                   int count, int stretch, const Params& p, float sr, const VoiceInputs& in, const SharedSetup& sh,
+                   bool packed, SourceWork& w) noexcept
+{
+    // The lanes take the voices' tunings, phases and pans; unused lanes stay silent.
+    for (int n = 0; n < kNumOscs; ++n)
+        for (int k = 0; k < kLanes; ++k)
+        {
+            const bool used = k < numVoices && n < sh.numOscs;
+            const int o = used ? sh.oscList[n] : 0;
+            w.tune[n][k] = used ? runs[k]->t.tune[o] : 0.0f;
+            w.phase[n][k] = used ? voices[k]->oscPhase[o][0] : 0.0f;
+            w.panLeft[n][k] = used ? voices[k]->oscPanLeft[o] : 0.0f;
+            w.panRight[n][k] = used ? voices[k]->oscPanRight[o] : 0.0f;
+        }
+    for (int k = 0; k < kLanes; ++k)
+    {
+        w.subPhase[k] = k < numVoices ? voices[k]->subPhase : 0.0f;
+        w.end[k] = 0.0f;
+    }
+    // (The per-sample values of unused lanes are whatever earlier calls left
+    // there, finite numbers that the lanes' masks keep out of every result.)
+
+    bool any = true;
+    for (int from = 0; from < count && any; from += stretch)
+    {
+        const int to = std::min (count, from + stretch);
+        std::fill_n (w.panEvents, to - from, std::uint8_t (0));
+        any = false;
+        for (int k = 0; k < numVoices; ++k)
+        {
+            SourceWork::Run& run = *runs[k];
+            if (! run.ended)
+                run.end = controlStretch (*voices[k], run, *chunks[k], k, from, to, p, in, sh, w);
+            w.end[k] = float (run.end);
+            any = any || ! run.ended;
+        }
+        if (! packed)
+            unisonSources (*voices[0], runs, runs[0]->end - from, p, sh, w);
+        else if (numVoices == 1)
+            packedSources<float> (voices, runs, to - from, from, sh, w);
+        else if (numVoices <= 4)
+            packedSources<F4> (voices, runs, to - from, from, sh, w);
+        else
+            packedSources<F8> (voices, runs, to - from, from, sh, w);
+        for (int k = 0; k < numVoices; ++k)
+            finishStretch (*voices[k], *runs[k], *chunks[k], k, from, runs[k]->end, p, sr, sh, w);
+    }
+
+    if (packed)
+    {
+        for (int k = 0; k < numVoices; ++k)
+        {
+            for (int n = 0; n < sh.numOscs; ++n)
+                voices[k]->oscPhase[sh.oscList[n]][0] = w.phase[n][k];
+            voices[k]->subPhase = w.subPhase[k];
+        }
+    }
+}
+
+} // namespace
+
 void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float sampleRate,
                           const VoiceInputs& in) noexcept
 {
-    count = std::min (count, kMaxVoiceChunk); // what the chunk record holds
-    FilterChunk& fc = chunk.filter;
-    fc.count = 0;
-    fc.numUpdates = 0;
-    fc.parts = false;
-    fc.stereoFrom = 0;
-    fc.filtered = false;
+    SourceWork work {};
+    Voice* self = this;
+    VoiceChunk* c = &chunk;
+    renderSources (&self, &c, 1, count, p, sampleRate, in, work);
+}
 
+void Voice::renderSources (Voice* const* voices, VoiceChunk* const* chunks, int numVoices, int count, const Params& p,
+                           float sampleRate, const VoiceInputs& in, SourceWork& work) noexcept
+{
+    numVoices = std::min (numVoices, SourceWork::kVoices);
+    if (numVoices <= 0)
+        return;
+    count = std::min (count, kMaxVoiceChunk); // what the chunk record holds
     const float sr = sampleRate;
 
-    // Block set-up.
-    const float accentDepth = accented && p.acc_amount >= 0.0f ? std::min (1.0f, p.acc_amount) * kAccentSweepOctaves : 0.0f;
-    const float targetAccentGain = accented ? accentGainFor (p) : 1.0f;
-    const float c2 = smoothingCoef (0.002f, sr);
-
-    setEnvelopeRates (env, p, accented != 0, sr);
-    setBlockSources (src, p, in.seqMod, in.seqStep);
-
-    VoiceModulation mod;
-    mod.set (p, sr);
-    const float (&m)[kNumModDsts] = mod.sum();
-
-    if (count <= 0)
+    // Block set-up of each voice.
+    for (int k = 0; k < numVoices; ++k)
     {
-        std::copy (std::begin (m), std::end (m), std::begin (modDst));
-        return;
+        Voice& v = *voices[k];
+        SourceWork::Run& run = work.runs[k];
+        FilterChunk& fc = chunks[k]->filter;
+        fc.count = 0;
+        fc.numUpdates = 0;
+        fc.parts = false;
+        fc.stereoFrom = 0;
+        fc.filtered = false;
+
+        run.accentDepth = v.accented && p.acc_amount >= 0.0f ? std::min (1.0f, p.acc_amount) * kAccentSweepOctaves : 0.0f;
+        run.targetAccentGain = v.accented ? accentGainFor (p) : 1.0f;
+        setEnvelopeRates (v.env, p, v.accented != 0, sr);
+        setBlockSources (v.src, p, in.seqMod, in.seqStep);
+        run.mod.set (p, sr);
+        if (count <= 0)
+        {
+            const float (&m)[kNumModDsts] = run.mod.sum();
+            std::copy (std::begin (m), std::end (m), std::begin (v.modDst));
+            continue;
+        }
+
+        run.t.set (p, v.note, v.oscDrift);
+        chunks[k]->subPan = run.t.subPan;
+        run.startsMono = v.monoPath != 0;
+        run.ended = false;
+        run.nextUpdate = 0;
+        run.end = 0;
+
+        // The ladder's sections run side by side after this pass (FilterBatch).
+        // The other types gain nothing from that: their short chains hide
+        // among this pass's own work, so the voice runs them here, sample by
+        // sample. (The type follows the patch at each settings update: a call
+        // that neither has nor gets the ladder keeps its type throughout.)
+        run.batched = v.filter.type == FilterType::ladder24 || filterTypeOf (p.f_type) == FilterType::ladder24;
+        fc.filtered = ! run.batched;
     }
+    if (count <= 0)
+        return;
 
-    CallTables t;
-    t.set (p, note, oscDrift);
-    chunk.subPan = t.subPan;
-    const bool startsMono = monoPath != 0;
-
-    // The ladder's sections run side by side after this pass (FilterBatch).
-    // The other types gain nothing from that: their short chains hide
-    // among this pass's own work, so the voice runs them here, sample by
-    // sample. (The type follows the patch at each settings update: a call
-    // that neither has nor gets the ladder keeps its type throughout.)
-    const bool batched = filter.type == FilterType::ladder24 || filterTypeOf (p.f_type) == FilterType::ladder24;
-    fc.filtered = ! batched;
-
-    // The oscillators that can sound in this call: those whose level a
-    // matrix slot moves, and the others above silence. (A destination no
-    // slot reaches stays at 0.)
+    // What the voices share. The oscillators that can sound in this call:
+    // those whose level a matrix slot moves, and the others above silence.
+    // (A destination no slot reaches stays at 0.) Levels, widths and pitch
+    // factors that no slot moves are fixed for the call: the same values the
+    // per-sample sums (0 for them) would give.
+    SharedSetup sh;
+    const ModMatrix& matrix = work.runs[0].mod.matrix;
     bool modulated[kNumModDsts] = {};
-    for (int k = 0; k < mod.matrix.numSlots; ++k)
-        modulated[mod.matrix.slots[k].dst] = true;
-    // Levels, widths and pitch factors that no slot moves are fixed for the
-    // call: the same values the per-sample sums (0 for them) would give.
-    int oscList[kNumOscs];
-    bool oscLevelMod[kNumOscs], oscPitchMod[kNumOscs];
-    float oscLevel[kNumOscs], oscWidth[kNumOscs];
-    const bool widthMod = modulated[kDstPulseWidth];
-    int numOscs = 0;
+    for (int k = 0; k < matrix.numSlots; ++k)
+        modulated[matrix.slots[k].dst] = true;
+    sh.widthMod = modulated[kDstPulseWidth];
+    const SourceTables& t0 = work.runs[0].t;
     for (int o = 0; o < kNumOscs; ++o)
     {
         const bool levelMod = modulated[kDstOscLevel1 + o];
         const float level = std::min (1.0f, p.osc[o].level + 0.0f);
         if (! levelMod && ! (level > kSilent))
             continue;
-        oscLevelMod[numOscs] = levelMod;
-        oscPitchMod[numOscs] = modulated[kDstOscPitch1 + o];
-        oscLevel[numOscs] = level;
-        oscWidth[numOscs] = std::clamp (p.osc[o].pw + 0.45f * 0.0f, 0.05f, 0.95f);
-        oscList[numOscs++] = o;
+        const int n = sh.numOscs++;
+        sh.oscList[n] = o;
+        sh.levelMod[n] = levelMod;
+        sh.pitchMod[n] = modulated[kDstOscPitch1 + o];
+        sh.fixedLevel[n] = level;
+        sh.fixedWidth[n] = std::clamp (p.osc[o].pw + 0.45f * 0.0f, 0.05f, 0.95f);
+        sh.pw[n] = p.osc[o].pw;
+        sh.wave[n] = t0.wave[o];
+        sh.draws = sh.draws || t0.wave[o] == kWaveNoise;
     }
+    sh.subWave = t0.subWave;
+    sh.draws = sh.draws || t0.subWave == kWaveNoise;
+    sh.subDirect = unit (p.sub_direct);
+    sh.subRest = 1.0f - sh.subDirect;
+    sh.velAmount = unit (p.vel_amount);
+    sh.bendSemis = float (p.bend) * p.pitch_bend;
+    sh.driftPeriod = int (0.3f * sr);
+    sh.driftStep = 1.0f / (0.15f * sr);
+    sh.fadeStep = 1.0f / (0.003f * sr);
+    sh.invRate = 1.0f / sr;
+    sh.c2 = smoothingCoef (0.002f, sr);
 
-    const float subDirect = unit (p.sub_direct);
-    const float subRest = 1.0f - subDirect;
-    const float velAmount = unit (p.vel_amount);
-    const float bendSemis = float (p.bend) * p.pitch_bend;
-    const int driftPeriod = int (0.3f * sr);
-    const float driftStep = 1.0f / (0.15f * sr);
-    const float fadeStep = 1.0f / (0.003f * sr);
-    const float invRate = 1.0f / sr;
-    const float target = float (note);
-
-    int i = 0;
-    for (; i < count; ++i)
+    // Without unison and noise the voices run side by side. With unison a
+    // voice runs alone with its copies side by side; a noise wave draws
+    // from the generator the control draws from too, so its voice runs
+    // alone, one sample at a time, to keep the draws in order.
+    const bool packed = t0.copies == 1;
+    SourceWork::Run* runs[SourceWork::kVoices];
+    for (int k = 0; k < numVoices; ++k)
+        runs[k] = &work.runs[k];
+    if (packed && ! sh.draws)
     {
-        // Glide toward the note; the Slide source is on while it moves.
-        if (glidePitch != target)
-        {
-            float x = glidePitch + (target - glidePitch) * glideCoef;
-            if (x == glidePitch || std::abs (target - x) < kGlideSnap)
-                x = target;
-            glidePitch = x;
-            frequency = noteHz (x);
-        }
-        src[kSrcSlide] = glidePitch != target ? 1.0f : 0.0f;
-
-        // Per-sample sources from the engine.
-        src[kSrcAccent] = accented && in.accentEnv != nullptr ? in.accentEnv[i] : 0.0f;
-        src[kSrcKick] = in.kick != nullptr ? in.kick[i] : 0.0f;
-
-        // First pass, LFOs and multi-stage envelopes.
-        mod.stepModulators (lfo, mseg, src, gate != 0, rng);
-
-        // Analog drift: two slow random walks toward targets redrawn every 0.3 s.
-        if (++driftCounter >= driftPeriod)
-        {
-            driftCounter = 0;
-            driftPitchTarget = voiceRandom (rng);
-            driftCutoffTarget = voiceRandom (rng);
-        }
-        driftPitch += (driftPitchTarget - driftPitch) * driftStep;
-        driftCutoff += (driftCutoffTarget - driftCutoff) * driftStep;
-
-        // Envelopes; the voice ends with its amplitude envelope.
-        if (! mod.stepEnvelopes (env, src))
-        {
-            active = 0;
-            break;
-        }
-
-        // Velocity, crossfaded after a retrigger.
-        const bool fading = fadePos < 1.0f;
-        const float fadeW = fading ? 0.5f - 0.5f * std::cos (kPi * fadePos) : 1.0f;
-        src[kSrcVelocity] = fading ? fadeFromVelocity + (velocity - fadeFromVelocity) * fadeW : velocity;
-
-        // Second pass: the sums that drive this sample.
-        mod.secondPass (src);
-
-        // Pitch, amplitude and pulse-width modulation.
-        const float pitchSemis = 24.0f * m[kDstPitch] + bendSemis + driftPitch * p.drift * kDriftSemitones;
-        const float ampFactor = std::clamp (1.0f + m[kDstAmp], 0.0f, 2.0f);
-        const float pwOffset = 0.45f * m[kDstPulseWidth];
-
-        // Cutoff offsets; filter and drive settings every 8 samples,
-        // recorded for the filter pass, which applies them before this
-        // sample.
-        envCutoffOct = FilterSection::envCutoffOctaves (env[kEnvFilter].level, p);
-        accentCutoffOct = in.accentSweep != nullptr ? FilterSection::accentCutoffOctaves (in.accentSweep[i], accentDepth) : 0.0f;
-        if ((gridPhase & 7) == 0)
-        {
-            FilterModulation recorded;
-            if (batched)
-                fc.updateAt[fc.numUpdates] = std::uint8_t (i);
-            FilterModulation& fm = batched ? fc.updates[fc.numUpdates++] : recorded;
-            fm.envCutoffOct = envCutoffOct;
-            fm.accentCutoffOct = accentCutoffOct;
-            fm.cutoffMod = m[kDstCutoff];
-            fm.resonanceMod = m[kDstResonance];
-            fm.driveMod = m[kDstDrive];
-            fm.driftCutoff = driftCutoff;
-            fm.note = note;
-            if (! batched)
-                filter.update (p, fm, sr);
-        }
-
-        // Oscillator pans every 16 samples: odd oscillators spread left,
-        // even ones right.
-        if (gridPhase == 0)
-        {
-            const float spread = unit (p.spread + m[kDstSpread]);
-            for (int o = 0; o < kNumOscs; ++o)
-            {
-                const float side = (o & 1) == 0 ? -spread : spread;
-                const PanGains g = panGains (std::clamp (p.osc[o].pan + side + m[kDstOscPan1 + o], -1.0f, 1.0f));
-                oscPanLeft[o] = g.left;
-                oscPanRight[o] = g.right;
-            }
-        }
-        gridPhase = std::uint8_t ((gridPhase + 1) & 15);
-
-        // Oscillators.
-        const float pitchRatio = pitchSemis != 0.0f ? std::exp2 (pitchSemis / 12.0f) : 1.0f;
-        const float baseInc = frequency * pitchRatio * invRate;
-        float sumL = 0.0f, sumR = 0.0f;
-        for (int n = 0; n < numOscs; ++n)
-        {
-            const int o = oscList[n];
-            const float level = oscLevelMod[n] ? std::min (1.0f, p.osc[o].level + m[kDstOscLevel1 + o]) : oscLevel[n];
-            if (! (level > kSilent))
-                continue; // silent: costs nothing, keeps its phases
-
-            float inc = baseInc * t.tune[o];
-            if (oscPitchMod[n])
-            {
-                const float oscMod = m[kDstOscPitch1 + o];
-                if (oscMod != 0.0f)
-                    inc *= std::exp2 (2.0f * oscMod);
-            }
-            const float w = widthMod ? std::clamp (p.osc[o].pw + pwOffset, 0.05f, 0.95f) : oscWidth[n];
-
-            if (t.copies == 1)
-            {
-                const float v = level * singleWave (t.wave[o], oscPhase[o][0], inc, w, rng);
-                sumL += v * oscPanLeft[o];
-                sumR += v * oscPanRight[o];
-            }
-            else
-            {
-                float uL = 0.0f, uR = 0.0f;
-                unisonWave (t.wave[o], oscPhase[o], t.copies, inc, t.uniRatio, t.uniLeft, t.uniRight, w, rng, uL, uR);
-                const float g = level * t.uniScale;
-                sumL += g * uL * oscPanLeft[o];
-                sumR += g * uR * oscPanRight[o];
-            }
-        }
-
-        // Sub oscillator, on the voice's pitch without per-oscillator modulation.
-        const float subHz = frequency * t.subFactor * pitchRatio;
-        subFrequency = subHz;
-        float sub = 0.0f;
-        const float subLevel = std::min (1.0f, p.sub_level + m[kDstSubLevel]);
-        if (subLevel > kSilent)
-            sub = subLevel * singleWave (t.subWave, subPhase, subHz * invRate, 0.5f, rng) * kSubScale;
-
-        // A share of the sub bypasses the filter; the rest joins the oscillators.
-        const float direct = sub * subDirect;
-        const float rest = sub * subRest;
-        sumL += rest * t.subPan.left;
-        sumR += rest * t.subPan.right;
-
-        // Filter section. While both channels have carried the same
-        // signal it runs one; the first sample that differs parts them.
-        if (batched)
-        {
-            fc.left[i] = sumL;
-            fc.right[i] = sumR;
-            if (monoPath != 0 && ! (sumL == sumR))
-            {
-                monoPath = 0;
-                fc.stereoFrom = i;
-                fc.parts = true;
-            }
-        }
-        else
-        {
-            float outL = sumL, outR = sumR;
-            if (monoPath != 0 && sumL == sumR)
-            {
-                outL = outR = filter.process (sumL, 0);
-            }
-            else
-            {
-                if (monoPath != 0)
-                {
-                    monoPath = 0;
-                    filter.copyLeftToRight();
-                }
-                filter.processStereo (outL, outR);
-            }
-            fc.left[i] = outL;
-            fc.right[i] = outR;
-        }
-
-        // Amplitude stage: the 3 ms crossfade after a start or retrigger
-        // (held back by the path's latency), then the envelope; the accent
-        // gain glides over 2 ms.
-        const float envLevel = env[kEnvAmp].level;
-        if (fading)
-        {
-            ampLevel = fadeFromLevel + (envLevel - fadeFromLevel) * fadeW;
-            accentGain = fadeFromAccentGain + (targetAccentGain - fadeFromAccentGain) * fadeW;
-            if (fadeDelay > 0)
-                --fadeDelay;
-            else
-                fadePos += fadeStep;
-        }
-        else
-        {
-            ampLevel = envLevel;
-            accentGain += (targetAccentGain - accentGain) * c2;
-        }
-
-        chunk.gain[i] = ampFactor * ampLevel * (1.0f - velAmount * (1.0f - src[kSrcVelocity])) * accentGain * kOutputScale;
-        chunk.direct[i] = direct;
-        if (in.ampEnvMax != nullptr)
-            in.ampEnvMax[i] = std::max (in.ampEnvMax[i], ampLevel);
+        runStretches (voices, chunks, runs, numVoices, count, SourceWork::kStretch, p, sr, in, sh, true, work);
+    }
+    else
+    {
+        for (int k = 0; k < numVoices; ++k)
+            runStretches (voices + k, chunks + k, runs + k, 1, count, sh.draws ? 1 : SourceWork::kStretch, p, sr, in, sh,
+                          packed, work);
     }
 
-    fc.count = i;
-    if (startsMono && monoPath != 0)
-        fc.stereoFrom = i;
-    std::copy (std::begin (m), std::end (m), std::begin (modDst));
+    // Back from the runs.
+    for (int k = 0; k < numVoices; ++k)
+    {
+        Voice& v = *voices[k];
+        SourceWork::Run& run = work.runs[k];
+        FilterChunk& fc = chunks[k]->filter;
+        if (! run.batched)
+            fc.numUpdates = 0; // applied here
+        fc.count = run.end;
+        if (run.startsMono && v.monoPath != 0)
+            fc.stereoFrom = run.end;
+        const float (&m)[kNumModDsts] = run.mod.sum();
+        std::copy (std::begin (m), std::end (m), std::begin (v.modDst));
+    }
 }
 
 } // namespace vorn

@@ -11,8 +11,9 @@
 //     forcedAccent, accented, startStamp and src[kSrcKey] directly for
 //     legato and slide moves;
 //   - the engine renders each chunk of at most 256 samples in three passes:
-//     renderSource() for every active voice (everything before the filter
-//     section, with the section's settings recorded every 8 samples), the
+//     renderSources() for all active voices at once (everything before the
+//     filter section, with the section's settings recorded every 8 samples;
+//     their oscillators and subs side by side, one lane per voice), the
 //     filter sections of all those voices side by side (FilterBatch), then
 //     mixInto() for each voice in turn (amplitude stage, added into the
 //     chunk's stereo buffers). render() does the three for one voice alone,
@@ -23,7 +24,11 @@
 // drift, the envelopes (the voice ends when the amplitude envelope is idle),
 // the velocity source, the second modulation pass, pitch and amplitude
 // modulation, the filter settings (every 8 samples), the oscillator pans
-// (every 16), oscillators, sub, filter section and amplitude stage.
+// (every 16), oscillators, sub, filter section and amplitude stage. The
+// source pass takes this in stretches (SourceWork): the control part of
+// every sample of a stretch, then its oscillators and sub, then its filter
+// input; only the voice's random generator is shared between the parts,
+// so a noise wave makes its voice's stretches one sample long.
 //
 // The 8- and 16-sample grids of the filter settings and the pans are counted
 // from the note's start rather than from each render call, so splitting a
@@ -38,6 +43,7 @@
 #include "engine/modulation/Lfo.h"
 #include "engine/modulation/ModSources.h"
 #include "engine/modulation/Mseg.h"
+#include "engine/modulation/VoiceModulation.h"
 #include "engine/voice/Oscillators.h"
 #include "params/Params.h"
 
@@ -68,6 +74,73 @@ struct VoiceChunk
     PanGains subPan;
 };
 static_assert (kMaxVoiceChunk <= FilterChunk::kMaxSamples, "a chunk's samples must fit the filter chunk");
+
+// What one render call computes once from the patch and a voice's note.
+struct SourceTables
+{
+    float tune[kNumOscs]; // per-oscillator ratio: semitones, cents and the note's drift detune
+    int wave[kNumOscs];
+    int copies = 1; // unison copies per oscillator, 1 without unison
+    float uniRatio[kMaxUnison];
+    float uniLeft[kMaxUnison];
+    float uniRight[kMaxUnison];
+    float uniScale = 1.0f;  // 1 / sqrt (copies)
+    float subFactor = 1.0f; // sub frequency / voice frequency, before pitch modulation
+    int subWave = 0;
+    PanGains subPan;
+
+    void set (const Params& p, int note, const float (&oscDrift)[kNumOscs]) noexcept;
+};
+
+// Work space of the source pass of up to eight voices side by side
+// (Voice::renderSources). The pass runs in stretches of kStretch samples:
+// first each voice's control (glide, modulation, envelopes, drift, pans,
+// filter settings, amplitude stage) sample by sample, leaving here what the
+// oscillators need; then the oscillators and subs of all the voices, one
+// lane per voice; then each voice's filter input. Arrays are [sample][...]
+// [voice] so that a lane load takes the voices side by side.
+struct SourceWork
+{
+    static constexpr int kStretch = 32;
+    static constexpr int kVoices = 8;
+    static constexpr int kMaxPanSets = kStretch / 16 + 1;
+
+    // One voice's settings for the call and its place in it.
+    struct Run
+    {
+        VoiceModulation mod;
+        SourceTables t;
+        float accentDepth = 0.0f;
+        float targetAccentGain = 1.0f;
+        bool batched = true;
+        bool startsMono = true;
+        bool ended = false;
+        int nextUpdate = 0; // the next settings update a filter run here applies
+        int end = 0;        // samples whose control has run
+        int numPans = 0;    // pan sets recorded in the stretch, and the next one the sources take
+        int nextPan = 0;
+        float panLeft[kMaxPanSets][kNumOscs];
+        float panRight[kMaxPanSets][kNumOscs];
+    };
+    Run runs[kVoices];
+
+    alignas (32) float level[kStretch][kNumOscs][kVoices];     // modulated oscillator levels
+    alignas (32) float incFactor[kStretch][kNumOscs][kVoices]; // oscillator pitch modulation factors
+    alignas (32) float baseInc[kStretch][kVoices];             // phase step before each oscillator's tuning
+    alignas (32) float subInc[kStretch][kVoices];
+    alignas (32) float subLevel[kStretch][kVoices];
+    alignas (32) float pwOffset[kStretch][kVoices];
+    alignas (32) float sumLeft[kStretch][kVoices]; // the oscillators' sums and the sub, per sample
+    alignas (32) float sumRight[kStretch][kVoices];
+    alignas (32) float sub[kStretch][kVoices];
+    alignas (32) float tune[kNumOscs][kVoices];
+    alignas (32) float phase[kNumOscs][kVoices]; // the oscillators' phases through the call
+    alignas (32) float subPhase[kVoices];
+    alignas (32) float panLeft[kNumOscs][kVoices]; // pan gains in force
+    alignas (32) float panRight[kNumOscs][kVoices];
+    alignas (32) float end[kVoices]; // where each voice's samples in the stretch end
+    std::uint8_t panEvents[kStretch]; // bit k: voice k takes its next pan set at this sample
+};
 
 struct Voice
 {
@@ -146,6 +219,12 @@ struct Voice
     // the voice sounds (fewer than count when it ends in the chunk).
     void renderSource (VoiceChunk& chunk, int count, const Params& p, float sampleRate,
                        const VoiceInputs& in) noexcept;
+
+    // renderSource() for several voices at once (at most
+    // SourceWork::kVoices, chunks[k] for voices[k]), their oscillators side
+    // by side; the same result as one voice after the other.
+    static void renderSources (Voice* const* voices, VoiceChunk* const* chunks, int numVoices, int count,
+                               const Params& p, float sampleRate, const VoiceInputs& in, SourceWork& work) noexcept;
 
     // The last pass: adds the filtered chunk through the amplitude stage
     // into left and right.

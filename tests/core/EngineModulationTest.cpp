@@ -186,7 +186,27 @@ TEST (EffectModulation, ARenderOfNoSamplesUpdatesTheValuesAndWritesNothing)
     EXPECT_EQ (left, 123.0f);
     EXPECT_EQ (right, 456.0f);
     EXPECT_FLOAT_EQ (rig.e().fxValue[rowOf ("rev_mix")], 0.6f);
+    rig.e().updateReadouts (rig.p);
     EXPECT_FLOAT_EQ (rig.e().modViewValue[kReadoutFx + rowOf ("rev_mix")], 0.6f);
+}
+
+// The readouts are the editor's, once per block: the pieces a block is cut
+// into at its events leave them alone, and the block's end sets them from
+// the last piece.
+TEST (EffectModulation, ReadoutsFollowTheBlockNotItsPieces)
+{
+    vorn::Params p = cleanPatch();
+    EngineRig rig = wheelRig (p, 0.5f, { dstOf ("rev_mix") });
+    const int view = kReadoutFx + rowOf ("rev_mix");
+    const float before = rig.e().modViewValue[view];
+    rig.p.mod_wheel = 0.2f;
+    float left[64], right[64];
+    rig.e().render (left, right, 32, rig.p);
+    rig.e().render (left + 32, right + 32, 32, rig.p);
+    EXPECT_EQ (rig.e().modViewValue[view], before);
+    rig.e().updateReadouts (rig.p);
+    EXPECT_NE (rig.e().modViewValue[view], before);
+    EXPECT_FLOAT_EQ (rig.e().modViewValue[view], rig.e().fxValue[rowOf ("rev_mix")]);
 }
 
 TEST (EffectModulation, ModulatedEffectIsHeard)

@@ -3,22 +3,35 @@
 // in-voice matrix destinations, velocity and the amplitude envelope.
 
 #include "engine/voice/Oscillators.h"
+#include "engine/voice/Voice.h"
+#include "presets/FactoryPatches.h"
 #include "support/CaseName.h"
 #include "support/EngineRig.h"
 #include "support/FilterTypes.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <type_traits>
+#include <vector>
 
 using namespace vorntest;
 
 namespace {
 
 constexpr float kRate = 48000.0f;
+
+std::uint32_t bitsOf (float x)
+{
+    std::uint32_t u;
+    std::memcpy (&u, &x, sizeof (u));
+    return u;
+}
 
 // Peak level of a sine as the voice's envelope would give it: RMS x sqrt 2,
 // without the output scale of 0.25 and the master stage's 0.1.
@@ -51,11 +64,7 @@ TEST (Oscillators, LanesGiveTheSingleOscillatorValueToTheBit)
                              0.6f, 0.7499f, 0.75f, 0.9f, 0.996f, 0.9999f, 0.99999994f };
     const float steps[] = { 1.0e-5f, 0.004f, 0.05f, 0.49f };
     const float widths[] = { 0.05f, 0.35f, 0.5f, 0.95f };
-    auto bits = [] (float x) {
-        std::uint32_t u;
-        std::memcpy (&u, &x, sizeof (u));
-        return u;
-    };
+    auto bits = bitsOf;
     auto check = [&] (auto one, auto lanesOf, const char* wave) {
         for (float dt : steps)
             for (float w : widths)
@@ -620,3 +629,169 @@ TEST (Voice, SharedChannelFilterGivesTheSameSoundAsTwoChannels)
         EXPECT_EQ (shared.right, stereo.right) << type << " hq " << c.hq;
     }
 }
+
+// ---- Voices side by side --------------------------------------------------
+
+// The source pass runs the sounding voices side by side, one lane per voice
+// (one lane alone, four or eight). Each voice must come out exactly as it
+// would alone: nothing of one lane may leak into another, a voice that ends
+// within a chunk must stop there while the others go on, and the noise
+// draws and unison copies must keep their order. Compared bit for bit on
+// everything the pass leaves: the filter input, the sub's direct share, the
+// gains, the settings updates and the voices' states.
+struct SideBySideCase
+{
+    int voices;
+    int kind; // 0 Twang Bass, 1 mixed waves under modulation, 2 with noise, 3 unison, 4 an analog filter type
+    const char* why;
+};
+
+class SourcesSideBySide : public ::testing::TestWithParam<SideBySideCase>
+{
+};
+
+TEST_P (SourcesSideBySide, EachVoiceSoundsAsItWouldAlone)
+{
+    const SideBySideCase c = GetParam();
+    vorn::Params p = vorn::twangBassPatch();
+    if (c.kind >= 1)
+    {
+        for (int o = 0; o < vorn::kNumOscs; ++o)
+        {
+            p.osc[o].wave = c.kind == 2 ? o % 5 : o % 4;
+            p.osc[o].level = o == 5 ? 0.0f : 0.3f; // one silent, left out
+            p.osc[o].pan = 0.1f * float (o) - 0.3f;
+        }
+        p.spread = 0.4f;
+        p.sub_wave = c.kind == 2 ? vorn::kWaveNoise : vorn::kWaveSquare;
+        p.sub_level = 0.6f;
+        p.lfo[0].depth = 0.8f;
+        p.lfo[0].sync = 0;
+        p.lfo[0].rate = 7.0f;
+        p.matrix[6] = { vorn::kSrcLfo1, vorn::kDstOscPitch1 + 1, 0.3f };
+        p.matrix[7] = { vorn::kSrcLfo1, vorn::kDstPulseWidth, 0.5f };
+        p.matrix[8] = { vorn::kSrcAmpEnv, vorn::kDstOscPan1 + 2, 0.4f };
+        p.matrix[9] = { vorn::kSrcEnv1, vorn::kDstSpread, 0.3f };
+        p.matrix[10] = { vorn::kSrcLfo1, vorn::kDstSubLevel, -0.6f };
+    }
+    if (c.kind == 3)
+    {
+        p.uni_voices = 5;
+        p.uni_detune = 20.0f;
+        p.uni_width = 0.7f;
+    }
+    if (c.kind == 4)
+        p.f_type = vorn::choiceOf (vorn::FilterType::lp12);
+    p.env[0].r = 0.004f; // short releases: released voices end within a chunk
+
+    constexpr int kChunk = vorn::kMaxVoiceChunk;
+    auto together = std::make_unique<vorn::Voice[]> (8);
+    auto alone = std::make_unique<vorn::Voice[]> (8);
+    for (int k = 0; k < c.voices; ++k)
+    {
+        together[size_t (k)].rng = 977u * std::uint32_t (k + 1);
+        together[size_t (k)].start (31 + 7 * k, 0.5f + 0.06f * float (k), std::uint64_t (k + 1), p, kRate);
+        if (k == 1)
+        {
+            together[1].note += 5; // gliding toward its note
+            together[1].glideCoef = 0.001f;
+        }
+        alone[size_t (k)] = together[size_t (k)];
+    }
+
+    auto work = std::make_unique<vorn::SourceWork>();
+    auto chunksTogether = std::make_unique<vorn::VoiceChunk[]> (8);
+    auto chunksAlone = std::make_unique<vorn::VoiceChunk[]> (8);
+    std::vector<float> accent (kChunk), sweep (kChunk), kick (kChunk), loudestTogether (kChunk), loudestAlone (kChunk);
+    for (int i = 0; i < kChunk; ++i)
+    {
+        accent[size_t (i)] = 0.5f * std::exp (-float (i) / 100.0f);
+        sweep[size_t (i)] = 0.3f;
+        kick[size_t (i)] = float (i % 50) / 50.0f;
+    }
+
+    const int pieces[] = { 256, 100, 37, 1, 256, 256, 200, 256, 256, 256 };
+    for (size_t piece = 0; piece < std::size (pieces); ++piece)
+    {
+        const int n = pieces[piece];
+        if (piece == 3) // release some, the others go on
+            for (int k = 0; k < c.voices; k += 2)
+            {
+                together[size_t (k)].release();
+                alone[size_t (k)].release();
+            }
+
+        vorn::Voice* voices[8];
+        vorn::VoiceChunk* chunks[8];
+        int count = 0;
+        for (int k = 0; k < c.voices; ++k)
+            if (together[size_t (k)].active != 0)
+            {
+                voices[count] = &together[size_t (k)];
+                chunks[count++] = &chunksTogether[size_t (k)];
+            }
+        std::fill (loudestTogether.begin(), loudestTogether.end(), 0.0f);
+        std::fill (loudestAlone.begin(), loudestAlone.end(), 0.0f);
+        vorn::VoiceInputs in;
+        in.accentEnv = accent.data();
+        in.accentSweep = sweep.data();
+        in.kick = kick.data();
+        in.ampEnvMax = loudestTogether.data();
+        vorn::Voice::renderSources (voices, chunks, count, n, p, kRate, in, *work);
+        in.ampEnvMax = loudestAlone.data();
+        for (int k = 0; k < c.voices; ++k)
+            if (std::find (voices, voices + count, &together[size_t (k)]) != voices + count)
+                alone[size_t (k)].renderSource (chunksAlone[size_t (k)], n, p, kRate, in);
+
+        for (int k = 0; k < c.voices; ++k)
+        {
+            if (std::find (voices, voices + count, &together[size_t (k)]) == voices + count)
+                continue;
+            const vorn::VoiceChunk& a = chunksTogether[size_t (k)];
+            const vorn::VoiceChunk& b = chunksAlone[size_t (k)];
+            SCOPED_TRACE (testing::Message() << "piece " << piece << " voice " << k);
+            ASSERT_EQ (a.filter.count, b.filter.count);
+            ASSERT_EQ (a.filter.stereoFrom, b.filter.stereoFrom);
+            ASSERT_EQ (a.filter.parts, b.filter.parts);
+            ASSERT_EQ (a.filter.numUpdates, b.filter.numUpdates);
+            for (int i = 0; i < a.filter.count; ++i)
+            {
+                ASSERT_EQ (bitsOf (a.filter.left[i]), bitsOf (b.filter.left[i])) << "sample " << i;
+                ASSERT_EQ (bitsOf (a.filter.right[i]), bitsOf (b.filter.right[i])) << "sample " << i;
+                ASSERT_EQ (bitsOf (a.direct[i]), bitsOf (b.direct[i])) << "sample " << i;
+                ASSERT_EQ (bitsOf (a.gain[i]), bitsOf (b.gain[i])) << "sample " << i;
+            }
+            for (int u = 0; u < a.filter.numUpdates; ++u)
+            {
+                ASSERT_EQ (a.filter.updateAt[u], b.filter.updateAt[u]);
+                ASSERT_EQ (bitsOf (a.filter.updates[u].cutoffMod), bitsOf (b.filter.updates[u].cutoffMod));
+                ASSERT_EQ (bitsOf (a.filter.updates[u].envCutoffOct), bitsOf (b.filter.updates[u].envCutoffOct));
+            }
+            const vorn::Voice& va = together[size_t (k)];
+            const vorn::Voice& vb = alone[size_t (k)];
+            ASSERT_EQ (va.active, vb.active);
+            ASSERT_EQ (va.rng, vb.rng);
+            ASSERT_EQ (bitsOf (va.subPhase), bitsOf (vb.subPhase));
+            for (int o = 0; o < vorn::kNumOscs; ++o)
+                for (int u = 0; u < vorn::kMaxUnison; ++u)
+                    ASSERT_EQ (bitsOf (va.oscPhase[o][u]), bitsOf (vb.oscPhase[o][u])) << "oscillator " << o << " copy " << u;
+        }
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ (bitsOf (loudestTogether[size_t (i)]), bitsOf (loudestAlone[size_t (i)])) << "piece " << piece << " sample " << i;
+    }
+    int ended = 0;
+    for (int k = 0; k < c.voices; ++k)
+        ended += together[size_t (k)].active == 0 ? 1 : 0;
+    EXPECT_EQ (ended, (c.voices + 1) / 2) << "the released voices end, the others go on";
+}
+
+INSTANTIATE_TEST_SUITE_P (Voices, SourcesSideBySide,
+                          ::testing::Values (SideBySideCase { 1, 0, "a lone Twang Bass voice" },
+                                             SideBySideCase { 2, 0, "two Twang Bass voices in four lanes" },
+                                             SideBySideCase { 3, 1, "three voices of mixed waves under modulation" },
+                                             SideBySideCase { 6, 1, "six voices of mixed waves in eight lanes" },
+                                             SideBySideCase { 8, 0, "eight Twang Bass voices" },
+                                             SideBySideCase { 4, 2, "noise waves keep their draws in order" },
+                                             SideBySideCase { 5, 3, "unison voices" },
+                                             SideBySideCase { 7, 4, "an analog filter type runs in the pass" }),
+                          [] (const ::testing::TestParamInfo<SideBySideCase>& side) { return vorntest::caseName (side.param.why); });

@@ -79,6 +79,7 @@ struct EngineRig
         {
             const int len = int (std::min<size_t> (size_t (blockSize), n - done));
             engine->render (l.data(), r.data(), len, p);
+            engine->updateReadouts (p); // as the audio callback does after each block
             left.insert (left.end(), l.begin(), l.begin() + len);
             right.insert (right.end(), r.begin(), r.begin() + len);
             done += size_t (len);
