@@ -84,24 +84,30 @@ struct ModMatrix
             sum[slots[k].dst] = 0.0f;
     }
 
+    // Each pass takes every slot's product before it writes any sum, so the
+    // products do not wait on the sums (the compiler cannot tell the source
+    // values and the sums apart); the sums then add them in slot order.
     void firstPass (const float (&src)[kNumModSources]) noexcept
     {
-        clearSums();
+        float term[kNumSlots];
         for (int k = 0; k < numFirstPass; ++k)
         {
             const Slot& s = slots[firstPassSlots[k]];
-            sum[s.dst] += s.amount * src[s.src];
+            term[k] = s.amount * src[s.src];
         }
+        clearSums();
+        for (int k = 0; k < numFirstPass; ++k)
+            sum[slots[firstPassSlots[k]].dst] += term[k];
     }
 
     void secondPass (const float (&src)[kNumModSources]) noexcept
     {
+        float term[kNumSlots];
+        for (int k = 0; k < numSlots; ++k)
+            term[k] = slots[k].amount * src[slots[k].src];
         clearSums();
         for (int k = 0; k < numSlots; ++k)
-        {
-            const Slot& s = slots[k];
-            sum[s.dst] += s.amount * src[s.src];
-        }
+            sum[slots[k].dst] += term[k];
     }
 };
 
