@@ -35,85 +35,9 @@ inline float random01 (std::uint32_t& rng) noexcept
     return 0.5f * voiceRandom (rng) + 0.5f;
 }
 
-// One oscillator without unison: its value at the current phase, then the
-// phase advances. Noise draws from the voice's generator.
-template <int Wave>
-inline float single (float& phase, float inc, float w, std::uint32_t& rng) noexcept
-{
-    const float dt = phaseStep (inc);
-    float v;
-    if constexpr (Wave == kWaveNoise)
-        v = voiceRandom (rng);
-    else
-        v = waveAt<Wave> (phase, dt, w);
-    phase = advancePhase (phase, dt);
-    return v;
-}
-
-// The unison copies of one oscillator, each at its own detune and position,
-// side by side in eight lanes. Lanes beyond the n copies in use keep their
-// phase and add nothing. The copies are summed in order afterwards.
-template <int Wave>
-inline void copies (float* phase, int n, float inc, const float* ratio, const float* panL, const float* panR,
-                    float w, std::uint32_t& rng, float& sumL, float& sumR) noexcept
-{
-    if constexpr (Wave == kWaveNoise)
-    {
-        for (int c = 0; c < n; ++c)
-        {
-            const float dt = phaseStep (inc * ratio[c]);
-            const float v = voiceRandom (rng); // one draw per copy, in copy order
-            phase[c] = advancePhase (phase[c], dt);
-            sumL += v * panL[c];
-            sumR += v * panR[c];
-        }
-    }
-    else
-    {
-        const I8 used = { I4 { 0, 1, 2, 3 } < splat32 (n), I4 { 4, 5, 6, 7 } < splat32 (n) };
-        const F8 dt = phaseStep (splat8 (inc) * load8 (ratio));
-        const F8 p = load8 (phase);
-        const F8 v = waveAt<Wave> (p, dt, splat8 (w));
-        store8 (phase, select (used, advancePhase (p, dt), p));
-        float outL[kMaxUnison], outR[kMaxUnison];
-        store8 (outL, v * load8 (panL));
-        store8 (outR, v * load8 (panR));
-        for (int c = 0; c < n; ++c)
-        {
-            sumL += outL[c];
-            sumR += outR[c];
-        }
-    }
-}
-
 inline int waveCode (int wave) noexcept
 {
     return std::clamp (wave, kWaveSine, kWaveNoise);
-}
-
-inline float singleWave (int wave, float& phase, float inc, float w, std::uint32_t& rng) noexcept
-{
-    switch (wave)
-    {
-        case kWaveSine: return single<kWaveSine> (phase, inc, w, rng);
-        case kWaveSaw: return single<kWaveSaw> (phase, inc, w, rng);
-        case kWaveSquare: return single<kWaveSquare> (phase, inc, w, rng);
-        case kWaveTriangle: return single<kWaveTriangle> (phase, inc, w, rng);
-        default: return single<kWaveNoise> (phase, inc, w, rng);
-    }
-}
-
-inline void unisonWave (int wave, float* phase, int n, float inc, const float* ratio, const float* panL,
-                        const float* panR, float w, std::uint32_t& rng, float& sumL, float& sumR) noexcept
-{
-    switch (wave)
-    {
-        case kWaveSine: copies<kWaveSine> (phase, n, inc, ratio, panL, panR, w, rng, sumL, sumR); break;
-        case kWaveSaw: copies<kWaveSaw> (phase, n, inc, ratio, panL, panR, w, rng, sumL, sumR); break;
-        case kWaveSquare: copies<kWaveSquare> (phase, n, inc, ratio, panL, panR, w, rng, sumL, sumR); break;
-        case kWaveTriangle: copies<kWaveTriangle> (phase, n, inc, ratio, panL, panR, w, rng, sumL, sumR); break;
-        default: copies<kWaveNoise> (phase, n, inc, ratio, panL, panR, w, rng, sumL, sumR); break;
-    }
 }
 
 } // namespace
@@ -321,6 +245,11 @@ struct SharedSetup
     float fixedWidth[kNumOscs]; // pulse width without modulation
     float pw[kNumOscs];
     int wave[kNumOscs];
+    int copies = 1; // unison copies per oscillator
+    float uniRatio[kMaxUnison];
+    float uniLeft[kMaxUnison];
+    float uniRight[kMaxUnison];
+    float uniScale = 1.0f;
     bool widthMod = false;
     int subWave = kWaveSine;
     bool draws = false; // a noise wave draws from the voices' generators
@@ -507,7 +436,9 @@ VORN_LANE_INLINE V waveOf (int wave, V p, V dt, V w) noexcept
     }
 }
 
-// Noise for the lanes that sound, in lane order: v = level x draw.
+// Noise for the lanes that sound, in lane order: v = level x draw (a
+// unison copy draws with level 1: its oscillator's level comes after the
+// copies are summed).
 template <typename V>
 inline V drawNoise (V level, LaneMask<V> on, Voice* const* voices) noexcept
 {
@@ -547,7 +478,6 @@ void packedSources (Voice* const* voices, SourceWork::Run* const* runs, int leng
             V inc = baseInc * loadLanes<V> (w.tune[n]);
             if (sh.pitchMod[n])
                 inc = inc * loadLanes<V> (w.incFactor[j][n]);
-            const V dt = phaseStep (inc);
             V width = broadcast<V> (sh.fixedWidth[n]);
             if (sh.widthMod)
             {
@@ -555,9 +485,34 @@ void packedSources (Voice* const* voices, SourceWork::Run* const* runs, int leng
                 const V lo = broadcast<V> (0.05f), hi = broadcast<V> (0.95f);
                 width = select (x < lo, lo, select (hi < x, hi, x));
             }
-            const V phase = loadLanes<V> (w.phase[n]);
-            const V value = sh.wave[n] == kWaveNoise ? drawNoise (level, on, voices) : level * waveOf (sh.wave[n], phase, dt, width);
-            storeLanes (w.phase[n], select (on, advancePhase (phase, dt), phase));
+            const bool noise = sh.wave[n] == kWaveNoise;
+            V value;
+            if (sh.copies == 1)
+            {
+                const V dt = phaseStep (inc);
+                const V phase = loadLanes<V> (w.phase[n][0]);
+                value = noise ? drawNoise (level, on, voices) : level * waveOf (sh.wave[n], phase, dt, width);
+                storeLanes (w.phase[n][0], select (on, advancePhase (phase, dt), phase));
+            }
+            else
+            {
+                // The unison copies one after the other, each voice's summed
+                // in copy order with the copy's own pan, then the level.
+                V copyL = zero, copyR = zero;
+                for (int c = 0; c < sh.copies; ++c)
+                {
+                    const V dt = phaseStep (inc * broadcast<V> (sh.uniRatio[c]));
+                    const V phase = loadLanes<V> (w.phase[n][c]);
+                    const V v = noise ? drawNoise (broadcast<V> (1.0f), on, voices) : waveOf (sh.wave[n], phase, dt, width);
+                    storeLanes (w.phase[n][c], select (on, advancePhase (phase, dt), phase));
+                    copyL = copyL + v * broadcast<V> (sh.uniLeft[c]);
+                    copyR = copyR + v * broadcast<V> (sh.uniRight[c]);
+                }
+                const V g = level * broadcast<V> (sh.uniScale);
+                sumL = sumL + select (on, g * copyL * loadLanes<V> (w.panLeft[n]), zero);
+                sumR = sumR + select (on, g * copyR * loadLanes<V> (w.panRight[n]), zero);
+                continue;
+            }
             sumL = sumL + select (on, value * loadLanes<V> (w.panLeft[n]), zero);
             sumR = sumR + select (on, value * loadLanes<V> (w.panRight[n]), zero);
         }
@@ -578,39 +533,6 @@ void packedSources (Voice* const* voices, SourceWork::Run* const* runs, int leng
                                                     : subLevel * waveOf (sh.subWave, subPhase, subDt, broadcast<V> (0.5f));
         storeLanes (w.subPhase, select (subOn, advancePhase (subPhase, subDt), subPhase));
         storeLanes (w.sub[j], select (subOn, subValue * broadcast<V> (kSubScale), zero));
-    }
-}
-
-// The same for one voice with unison: its copies side by side instead.
-void unisonSources (Voice& v, SourceWork::Run* const* runs, int length, const Params& p, const SharedSetup& sh,
-                    SourceWork& w) noexcept
-{
-    const SourceTables& t = runs[0]->t;
-    for (int j = 0; j < length; ++j)
-    {
-        if (w.panEvents[j] != 0)
-            takePans (w, runs, j, sh);
-        float sumL = 0.0f, sumR = 0.0f;
-        for (int n = 0; n < sh.numOscs; ++n)
-        {
-            const float level = sh.levelMod[n] ? w.level[j][n][0] : sh.fixedLevel[n];
-            if (! (level > kSilent))
-                continue; // silent: costs nothing, keeps its phases
-            const int o = sh.oscList[n];
-            float inc = w.baseInc[j][0] * t.tune[o];
-            if (sh.pitchMod[n])
-                inc = inc * w.incFactor[j][n][0];
-            const float width = sh.widthMod ? std::clamp (p.osc[o].pw + w.pwOffset[j][0], 0.05f, 0.95f) : sh.fixedWidth[n];
-            float uL = 0.0f, uR = 0.0f;
-            unisonWave (t.wave[o], v.oscPhase[o], t.copies, inc, t.uniRatio, t.uniLeft, t.uniRight, width, v.rng, uL, uR);
-            const float g = level * t.uniScale;
-            sumL += g * uL * w.panLeft[n][0];
-            sumR += g * uR * w.panRight[n][0];
-        }
-        w.sumLeft[j][0] = sumL;
-        w.sumRight[j][0] = sumR;
-        const float subLevel = w.subLevel[j][0];
-        w.sub[j][0] = subLevel > kSilent ? subLevel * singleWave (t.subWave, v.subPhase, w.subInc[j][0], 0.5f, v.rng) * kSubScale : 0.0f;
     }
 }
 
@@ -674,7 +596,7 @@ void finishStretch (Voice& v, SourceWork::Run& run, VoiceChunk& chunk, int k, in
 // stretch: control, sources side by side, filter input.
 void runStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs, int numVoices,
                    int count, int stretch, const Params& p, float sr, const VoiceInputs& in, const SharedSetup& sh,
-                   bool packed, SourceWork& w) noexcept
+                   SourceWork& w) noexcept
 {
     // The lanes take the voices' tunings, phases and pans; unused lanes stay silent.
     for (int n = 0; n < kNumOscs; ++n)
@@ -683,7 +605,8 @@ void runStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::
             const bool used = k < numVoices && n < sh.numOscs;
             const int o = used ? sh.oscList[n] : 0;
             w.tune[n][k] = used ? runs[k]->t.tune[o] : 0.0f;
-            w.phase[n][k] = used ? voices[k]->oscPhase[o][0] : 0.0f;
+            for (int c = 0; c < sh.copies; ++c)
+                w.phase[n][c][k] = used ? voices[k]->oscPhase[o][c] : 0.0f;
             w.panLeft[n][k] = used ? voices[k]->oscPanLeft[o] : 0.0f;
             w.panRight[n][k] = used ? voices[k]->oscPanRight[o] : 0.0f;
         }
@@ -709,9 +632,7 @@ void runStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::
             w.end[k] = float (run.end);
             any = any || ! run.ended;
         }
-        if (! packed)
-            unisonSources (*voices[0], runs, runs[0]->end - from, p, sh, w);
-        else if (numVoices == 1)
+        if (numVoices == 1)
             packedSources<float> (voices, runs, to - from, from, sh, w);
         else if (numVoices <= 4)
             packedSources<F4> (voices, runs, to - from, from, sh, w);
@@ -721,14 +642,12 @@ void runStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::
             finishStretch (*voices[k], *runs[k], *chunks[k], k, from, runs[k]->end, p, sr, sh, w);
     }
 
-    if (packed)
+    for (int k = 0; k < numVoices; ++k)
     {
-        for (int k = 0; k < numVoices; ++k)
-        {
-            for (int n = 0; n < sh.numOscs; ++n)
-                voices[k]->oscPhase[sh.oscList[n]][0] = w.phase[n][k];
-            voices[k]->subPhase = w.subPhase[k];
-        }
+        for (int n = 0; n < sh.numOscs; ++n)
+            for (int c = 0; c < sh.copies; ++c)
+                voices[k]->oscPhase[sh.oscList[n]][c] = w.phase[n][c][k];
+        voices[k]->subPhase = w.subPhase[k];
     }
 }
 
@@ -834,24 +753,23 @@ void Voice::renderSources (Voice* const* voices, VoiceChunk* const* chunks, int 
     sh.invRate = 1.0f / sr;
     sh.c2 = smoothingCoef (0.002f, sr);
 
-    // Without unison and noise the voices run side by side. With unison a
-    // voice runs alone with its copies side by side; a noise wave draws
-    // from the generator the control draws from too, so its voice runs
-    // alone, one sample at a time, to keep the draws in order.
-    const bool packed = t0.copies == 1;
+    sh.copies = t0.copies;
+    std::copy (std::begin (t0.uniRatio), std::end (t0.uniRatio), std::begin (sh.uniRatio));
+    std::copy (std::begin (t0.uniLeft), std::end (t0.uniLeft), std::begin (sh.uniLeft));
+    std::copy (std::begin (t0.uniRight), std::end (t0.uniRight), std::begin (sh.uniRight));
+    sh.uniScale = t0.uniScale;
+
+    // The voices side by side. A noise wave draws from the generator the
+    // control draws from too: its voices run one at a time, one sample per
+    // stretch, so that the draws keep their order.
     SourceWork::Run* runs[SourceWork::kVoices];
     for (int k = 0; k < numVoices; ++k)
         runs[k] = &work.runs[k];
-    if (packed && ! sh.draws)
-    {
-        runStretches (voices, chunks, runs, numVoices, count, SourceWork::kStretch, p, sr, in, sh, true, work);
-    }
+    if (! sh.draws)
+        runStretches (voices, chunks, runs, numVoices, count, SourceWork::kStretch, p, sr, in, sh, work);
     else
-    {
         for (int k = 0; k < numVoices; ++k)
-            runStretches (voices + k, chunks + k, runs + k, 1, count, sh.draws ? 1 : SourceWork::kStretch, p, sr, in, sh,
-                          packed, work);
-    }
+            runStretches (voices + k, chunks + k, runs + k, 1, count, 1, p, sr, in, sh, work);
 
     // Back from the runs.
     for (int k = 0; k < numVoices; ++k)

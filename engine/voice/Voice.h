@@ -96,8 +96,9 @@ struct SourceTables
 // (Voice::renderSources). The pass runs in stretches of kStretch samples:
 // first each voice's control (glide, modulation, envelopes, drift, pans,
 // filter settings, amplitude stage) sample by sample, leaving here what the
-// oscillators need; then the oscillators and subs of all the voices, one
-// lane per voice; then each voice's filter input. Arrays are [sample][...]
+// oscillators need; then the oscillators (with their unison copies) and
+// subs of all the voices, one lane per voice; then each voice's filter
+// input. Arrays are [sample][...]
 // [voice] so that a lane load takes the voices side by side.
 struct SourceWork
 {
@@ -134,7 +135,7 @@ struct SourceWork
     alignas (32) float sumRight[kStretch][kVoices];
     alignas (32) float sub[kStretch][kVoices];
     alignas (32) float tune[kNumOscs][kVoices];
-    alignas (32) float phase[kNumOscs][kVoices]; // the oscillators' phases through the call
+    alignas (32) float phase[kNumOscs][kMaxUnison][kVoices]; // the oscillators' (and copies') phases through the call
     alignas (32) float subPhase[kVoices];
     alignas (32) float panLeft[kNumOscs][kVoices]; // pan gains in force
     alignas (32) float panRight[kNumOscs][kVoices];
