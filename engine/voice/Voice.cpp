@@ -598,19 +598,23 @@ void runStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::
                    int count, int stretch, const Params& p, float sr, const VoiceInputs& in, const SharedSetup& sh,
                    SourceWork& w) noexcept
 {
-    // The lanes take the voices' tunings, phases and pans; unused lanes stay silent.
-    for (int n = 0; n < kNumOscs; ++n)
-        for (int k = 0; k < kLanes; ++k)
+    // The lanes take the voices' tunings, phases and pans; the other lanes
+    // of the width in use stay silent.
+    const int width = numVoices == 1 ? 1 : numVoices <= 4 ? 4 : kLanes;
+    for (int n = 0; n < sh.numOscs; ++n)
+    {
+        const int o = sh.oscList[n];
+        for (int k = 0; k < width; ++k)
         {
-            const bool used = k < numVoices && n < sh.numOscs;
-            const int o = used ? sh.oscList[n] : 0;
+            const bool used = k < numVoices;
             w.tune[n][k] = used ? runs[k]->t.tune[o] : 0.0f;
             for (int c = 0; c < sh.copies; ++c)
                 w.phase[n][c][k] = used ? voices[k]->oscPhase[o][c] : 0.0f;
             w.panLeft[n][k] = used ? voices[k]->oscPanLeft[o] : 0.0f;
             w.panRight[n][k] = used ? voices[k]->oscPanRight[o] : 0.0f;
         }
-    for (int k = 0; k < kLanes; ++k)
+    }
+    for (int k = 0; k < width; ++k)
     {
         w.subPhase[k] = k < numVoices ? voices[k]->subPhase : 0.0f;
         w.end[k] = 0.0f;
