@@ -167,3 +167,36 @@ void voicePass (benchmark::State& state)
 BENCHMARK (voicePass)->ArgNames ({ "pass", "patch" })->ArgsProduct ({ { 0, 1, 2, 3 }, { 1, 2 } });
 
 } // namespace
+
+namespace {
+
+// A lone voice, as in an acid line: Twang Bass with one held note, the
+// ladder on its own or high quality with the drive on. It should cost about
+// its share of a full chord (engineHeld/patch:1 renders eight).
+// args: 0 the patch as it is, 1 high quality by two with drive, 2 by four
+void engineOneNote (benchmark::State& state)
+{
+    FlushDenormals flush;
+    vorn::Params p = vorn::twangBassPatch();
+    if (state.range (0) > 0)
+    {
+        p.f_hq = int (state.range (0));
+        p.f_drive = 0.5f;
+    }
+    auto e = std::make_unique<vorn::Engine>();
+    std::vector<float> l (kBlock), r (kBlock);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        e->prepare (kRate);
+        play (*e, p, 1, 40);
+        state.ResumeTiming();
+        renderSeconds (*e, p, l, r);
+        benchmark::DoNotOptimize (l.data());
+    }
+    setRealtime (state);
+}
+
+BENCHMARK (engineOneNote)->ArgName ("variant")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+
+} // namespace

@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 
 using namespace vorntest;
 
@@ -45,8 +46,9 @@ void expectSameAsVoicesAlone (const vorn::Params& p, const std::function<void (T
     a.run (batched, length, blockSize);
     b.run (alone, length, blockSize);
 
-    EXPECT_LE (maxDifference (batched.left, alone.left), 1e-6) << what;
-    EXPECT_LE (maxDifference (batched.right, alone.right), 1e-6) << what;
+    // The lanes do each chain's arithmetic exactly: not a bit differs.
+    EXPECT_EQ (maxDifference (batched.left, alone.left), 0.0) << what;
+    EXPECT_EQ (maxDifference (batched.right, alone.right), 0.0) << what;
     EXPECT_GT (rms (alone.left), 0.01) << what; // something was compared
     EXPECT_TRUE (allFinite (batched.left) && allFinite (batched.right)) << what;
 }
@@ -152,6 +154,39 @@ TEST (FilterBatch, EveryLadderPathMatchesEachVoiceAlone)
                             t.add (size_t (3 * k), [k] (EngineRig& r) { r.noteOn (k, 40 + kChord[k], 0.7f); });
                     },
                     6000, 512, what.c_str());
+            }
+}
+
+TEST (FilterBatch, OneToThreeVoicesMatchEachVoiceAlone)
+{
+    // A line of one to three voices: their chains fit four lanes, which run
+    // as a pack of their own. Mono and stereo voices (unison width parts the
+    // channels), each ladder path, voices starting apart and overlapping.
+    for (const int voices : { 1, 2, 3 })
+        for (int hq = 0; hq <= 2; ++hq)
+            for (const bool stereo : { false, true })
+            {
+                vorn::Params p = vorn::twangBassPatch();
+                p.f_hq = hq;
+                p.f_drive = 0.4f;
+                p.spread = 0.0f;
+                p.uni_voices = stereo ? 3 : 1;
+                p.uni_width = stereo ? 0.8f : 0.0f;
+                if (! stereo)
+                    for (auto& o : p.osc)
+                        o.pan = 0.0f;
+                const std::string what = std::to_string (voices) + " voices, hq " + std::to_string (hq)
+                    + (stereo ? ", stereo" : ", mono");
+                expectSameAsVoicesAlone (
+                    p,
+                    [voices] (Timeline& t) {
+                        for (int k = 0; k < voices; ++k)
+                        {
+                            t.add (size_t (1500 * k + 5 * k), [k] (EngineRig& r) { r.noteOn (k, 38 + 5 * k, 0.7f); });
+                            t.add (size_t (1500 * k + 2600), [k] (EngineRig& r) { r.noteOff (k); });
+                        }
+                    },
+                    6500, 256, what.c_str());
             }
 }
 

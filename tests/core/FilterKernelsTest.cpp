@@ -1,0 +1,381 @@
+// The filter kernels run on lanes compute, lane for lane, exactly what they
+// compute on one float: each lane of a four- or eight-lane run, with its own
+// coefficients, states and input, is bit for bit the one-chain run of that
+// lane. This is what lets the voices' filters share passes (and a stereo
+// voice run its channels side by side) without changing the sound.
+
+#include "engine/dsp/FilterTables.h"
+#include "engine/filters/AnalogFilter.h"
+#include "engine/filters/DriveStage.h"
+#include "engine/filters/FilterKernels.h"
+#include "engine/filters/LadderFilter.h"
+#include "support/Signal.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using vorn::F4;
+using vorn::F8;
+
+constexpr float kRate = 48000.0f;
+constexpr int kSamples = 600;
+
+// Loud, different signals per lane, crossing the curves' knees and their
+// +-4.97 ends.
+float input (int lane, int n)
+{
+    const float f = 0.003f + 0.0021f * float (lane);
+    return (1.5f + 1.1f * float (lane)) * std::sin (float (n) * f * 6.2831853f) + 0.2f * std::sin (float (n) * 0.37f);
+}
+
+// ---- Moving one-chain structures into lanes ----
+
+template <typename T>
+void put (T& v, int lane, float x)
+{
+    vorn::setLane (v, lane, x);
+}
+
+template <typename T>
+void put (T& m, int lane, bool x)
+{
+    vorn::setMaskLane (m, lane, x);
+}
+
+template <typename T>
+vorn::AnalogCoefs<T> analogLanes (const std::vector<vorn::AnalogCoefs<float>>& one)
+{
+    vorn::AnalogCoefs<T> c;
+    for (int l = 0; l < int (one.size()); ++l)
+    {
+        const auto& o = one[size_t (l)];
+        put (c.g, l, o.g);
+        put (c.G, l, o.G);
+        put (c.k, l, o.k);
+        put (c.inScale, l, o.inScale);
+        put (c.comp, l, o.comp);
+        put (c.mode, l, o.mode);
+        put (c.modeNorm, l, o.modeNorm);
+        put (c.bandPass, l, o.bandPass);
+        put (c.a1, l, o.a1);
+        put (c.a2, l, o.a2);
+        put (c.a3, l, o.a3);
+        put (c.c0, l, o.c0);
+        put (c.c1, l, o.c1);
+        put (c.c2, l, o.c2);
+        for (int i = 0; i < 4; ++i)
+        {
+            put (c.cp[i], l, o.cp[i]);
+            put (c.inv[i], l, o.inv[i]);
+            put (c.sub[i], l, o.sub[i]);
+            put (c.resp[i], l, o.resp[i]);
+        }
+        put (c.dcCoef, l, o.dcCoef);
+        put (c.fbCoef, l, o.fbCoef);
+    }
+    return c;
+}
+
+template <typename T>
+vorn::LadderCoefs<T> ladderLanes (const std::vector<vorn::LadderCoefs<float>>& one)
+{
+    vorn::LadderCoefs<T> c;
+    for (int l = 0; l < int (one.size()); ++l)
+    {
+        const auto& o = one[size_t (l)];
+        put (c.g, l, o.g);
+        put (c.k, l, o.k);
+        put (c.comp, l, o.comp);
+        put (c.drv, l, o.drv);
+        put (c.invDrv, l, o.invDrv);
+        put (c.inputGain, l, o.inputGain);
+        put (c.match, l, o.match);
+        put (c.resComp, l, o.resComp);
+        put (c.lowCoef, l, o.lowCoef);
+        put (c.smoothCoef, l, o.smoothCoef);
+        put (c.slope0, l, o.slope0);
+        put (c.slope1, l, o.slope1);
+        put (c.neutral, l, o.neutral);
+    }
+    return c;
+}
+
+template <typename T>
+vorn::LadderState<T> ladderStateLanes (const std::vector<vorn::LadderState<float>>& one)
+{
+    vorn::LadderState<T> s;
+    for (int l = 0; l < int (one.size()); ++l)
+    {
+        const auto& o = one[size_t (l)];
+        for (int i = 0; i < 3; ++i)
+            put (s.w[i], l, o.w[i]);
+        put (s.inputGainS, l, o.inputGainS);
+        put (s.matchS, l, o.matchS);
+        put (s.resCompS, l, o.resCompS);
+        put (s.fading, l, o.fading);
+        put (s.extras, l, o.extras);
+    }
+    return s;
+}
+
+// Runs a kernel over every lane at once and over each lane alone, and
+// expects the same bits.
+template <typename T, typename LaneRun, typename OneRun>
+void expectLanesMatchOneChain (LaneRun&& laneRun, OneRun&& oneRun, const std::string& what)
+{
+    constexpr int lanes = vorn::LaneTraits<T>::kLanes;
+    std::vector<std::vector<float>> wide (lanes), alone (lanes);
+    laneRun ([&] (int n) {
+        T x {};
+        for (int l = 0; l < lanes; ++l)
+            vorn::setLane (x, l, input (l, n));
+        return x;
+    },
+             [&] (const T& y) {
+                 for (int l = 0; l < lanes; ++l)
+                     wide[size_t (l)].push_back (vorn::getLane (y, l));
+             });
+    for (int l = 0; l < lanes; ++l)
+        alone[size_t (l)] = oneRun (l);
+
+    for (int l = 0; l < lanes; ++l)
+    {
+        ASSERT_EQ (wide[size_t (l)].size(), alone[size_t (l)].size()) << what;
+        int firstDifference = -1;
+        for (size_t n = 0; n < alone[size_t (l)].size() && firstDifference < 0; ++n)
+            if (! (wide[size_t (l)][n] == alone[size_t (l)][n]))
+                firstDifference = int (n);
+        EXPECT_EQ (firstDifference, -1) << what << ", lane " << l;
+        EXPECT_TRUE (vorntest::allFinite (alone[size_t (l)])) << what << ", lane " << l;
+    }
+}
+
+template <typename T>
+class FilterKernelLanes : public ::testing::Test
+{
+protected:
+    void SetUp() override { vorn::prepareFilterTables(); }
+    vorntest::ScopedFlushDenormals flush;
+};
+
+struct LaneNames
+{
+    template <typename T>
+    static std::string GetName (int)
+    {
+        return std::is_same_v<T, F4> ? "FourLanes" : "EightLanes";
+    }
+};
+
+using LaneTypes = ::testing::Types<F4, F8>;
+TYPED_TEST_SUITE (FilterKernelLanes, LaneTypes, LaneNames);
+
+} // namespace
+
+TYPED_TEST (FilterKernelLanes, DriveCurvesAndHardTail)
+{
+    using T = TypeParam;
+    constexpr int lanes = vorn::LaneTraits<T>::kLanes;
+    // A different drive per lane, from just on to full.
+    std::vector<vorn::DriveStage> soft, hard;
+    for (int l = 0; l < lanes; ++l)
+    {
+        const float drive = 0.05f + 0.95f * float (l) / float (lanes - 1);
+        soft.push_back (vorn::DriveStage::make (false));
+        soft.back().set (drive, kRate, true);
+        hard.push_back (vorn::DriveStage::make (true));
+        hard.back().set (drive, kRate, true);
+        hard.back().tailCoefs.toneCoef = 0.2f + 0.1f * float (l);
+    }
+    vorn::SoftCurveCoefs<T> sc;
+    vorn::HardCurveCoefs<T> hc;
+    vorn::HardTailCoefs<T> tc;
+    for (int l = 0; l < lanes; ++l)
+    {
+        const auto& s = soft[size_t (l)].soft;
+        put (sc.gain, l, s.gain);
+        put (sc.bias, l, s.bias);
+        put (sc.biasOffset, l, s.biasOffset);
+        put (sc.scale, l, s.scale);
+        put (hc.gain, l, hard[size_t (l)].hardCurveCoefs.gain);
+        put (hc.negScale, l, hard[size_t (l)].hardCurveCoefs.negScale);
+        const auto& t = hard[size_t (l)].tailCoefs;
+        put (tc.toneCoef, l, t.toneCoef);
+        put (tc.a1, l, t.a1);
+        put (tc.a2, l, t.a2);
+        put (tc.a3, l, t.a3);
+        put (tc.dcCoef, l, t.dcCoef);
+    }
+
+    // The soft curve, the hard curve and the hard tail behind it.
+    vorn::HardTailState<T> tailState;
+    expectLanesMatchOneChain<T> (
+        [&] (auto in, auto out) {
+            for (int n = 0; n < kSamples; ++n)
+            {
+                const T x = in (n);
+                out (vorn::softCurve (sc, x));
+                out (vorn::hardTail (tc, tailState, vorn::hardCurve (hc, x)));
+            }
+        },
+        [&] (int l) {
+            std::vector<float> r;
+            vorn::DriveStage& h = hard[size_t (l)];
+            for (int n = 0; n < kSamples; ++n)
+            {
+                r.push_back (soft[size_t (l)].sat (input (l, n)));
+                r.push_back (h.tail (h.sat (input (l, n)), 0));
+            }
+            return r;
+        },
+        "drive curves");
+}
+
+TYPED_TEST (FilterKernelLanes, LadderTicksWithTheirOptions)
+{
+    using T = TypeParam;
+    constexpr int lanes = vorn::LaneTraits<T>::kLanes;
+    // Per lane another resonance, slope, input drive, stage saturation and
+    // low-end restore; half the lanes neutral. The slopes change a third of
+    // the way in, so the crossfade and the options' glides run too.
+    auto patch = [] (int l, bool later) {
+        vorn::Params p;
+        p.f_slope = later ? (l + 1) % 3 : l % 3;
+        const bool options = l % 2 == 1;
+        p.f_input = options ? -6.0f + 4.0f * float (l) : 0.0f;
+        p.f_stage_sat = options ? 0.15f * float (l) : 0.0f;
+        p.f_bass_comp = options ? 0.1f * float (l) : 0.0f;
+        return p;
+    };
+    std::vector<vorn::LadderFilter> one (lanes);
+    for (int l = 0; l < lanes; ++l)
+    {
+        one[size_t (l)].start();
+        one[size_t (l)].set (300.0f + 450.0f * float (l), 0.1f + 0.12f * float (l), 0.0f, patch (l, false), 0, kRate);
+    }
+    std::vector<vorn::LadderCoefs<float>> coefs;
+    std::vector<vorn::LadderState<float>> states;
+    for (const auto& f : one)
+    {
+        coefs.push_back (f.c);
+        states.push_back (f.channels[0].st);
+    }
+    auto laneCoefs = ladderLanes<T> (coefs);
+    auto laneState = ladderStateLanes<T> (states);
+    auto laneFilters = one;
+
+    expectLanesMatchOneChain<T> (
+        [&] (auto in, auto out) {
+            for (int n = 0; n < kSamples; ++n)
+            {
+                if (n == kSamples / 3)
+                {
+                    // The filters' own set() makes the new coefficients and
+                    // marks their states; the lanes take both over.
+                    std::vector<vorn::LadderCoefs<float>> later;
+                    for (int l = 0; l < lanes; ++l)
+                    {
+                        auto& f = laneFilters[size_t (l)];
+                        f.channels[0].st = vorn::LadderState<float> {};
+                        f.set (300.0f + 450.0f * float (l), 0.1f + 0.12f * float (l), 0.0f, patch (l, true), 0, kRate);
+                        later.push_back (f.c);
+                        if (f.channels[0].st.extras)
+                            vorn::setMaskLane (laneState.extras, l, true);
+                    }
+                    laneCoefs = ladderLanes<T> (later);
+                }
+                const T x = in (n);
+                out (vorn::ladderNeedsFull (laneCoefs, laneState) ? vorn::ladderFull (laneCoefs, laneState, x)
+                                                                   : vorn::ladderSimple (laneCoefs, laneState, x));
+            }
+        },
+        [&] (int l) {
+            std::vector<float> r;
+            vorn::LadderFilter& f = one[size_t (l)];
+            for (int n = 0; n < kSamples; ++n)
+            {
+                if (n == kSamples / 3)
+                    f.set (300.0f + 450.0f * float (l), 0.1f + 0.12f * float (l), 0.0f, patch (l, true), 0, kRate);
+                r.push_back (f.tick (f.channels[0], input (l, n)));
+            }
+            return r;
+        },
+        "ladder");
+}
+
+TYPED_TEST (FilterKernelLanes, AnalogModels)
+{
+    using T = TypeParam;
+    constexpr int lanes = vorn::LaneTraits<T>::kLanes;
+    using vorn::FilterType;
+    for (const FilterType type : { FilterType::diode18, FilterType::ota24, FilterType::cem24,
+                                   FilterType::svf12Multimode, FilterType::scream12 })
+    {
+        std::vector<vorn::AnalogFilter> one (lanes);
+        std::vector<vorn::AnalogCoefs<float>> coefs;
+        for (int l = 0; l < lanes; ++l)
+        {
+            one[size_t (l)].setCoefs (type, 150.0f * std::pow (1.7f, float (l)), float (l) / float (lanes - 1),
+                                      0.13f * float (l), kRate, l == lanes - 1 ? 1 : 0);
+            coefs.push_back (one[size_t (l)].c);
+        }
+        const auto c = analogLanes<T> (coefs);
+        vorn::AnalogState<T> st;
+        auto tick = [type] (const auto& cc, auto& s, auto x) {
+            x = x * cc.inScale;
+            switch (type)
+            {
+                case FilterType::diode18: return vorn::diodeTick (cc, s, x);
+                case FilterType::ota24: return vorn::fourPoleTick<false> (cc, s, x);
+                case FilterType::cem24: return vorn::fourPoleTick<true> (cc, s, x);
+                case FilterType::svf12Multimode: return vorn::svfMultimodeTick (cc, s, x);
+                default: return vorn::screamTick (cc, s, x);
+            }
+        };
+        expectLanesMatchOneChain<T> (
+            [&] (auto in, auto out) {
+                for (int n = 0; n < kSamples; ++n)
+                    out (tick (c, st, in (n)));
+            },
+            [&] (int l) {
+                std::vector<float> r;
+                for (int n = 0; n < kSamples; ++n)
+                    r.push_back (one[size_t (l)].tick (one[size_t (l)].channels[0], input (l, n)));
+                return r;
+            },
+            "type " + std::to_string (vorn::choiceOf (type)));
+    }
+}
+
+TYPED_TEST (FilterKernelLanes, HalfBandRings)
+{
+    using T = TypeParam;
+    vorn::HalfBandRings<vorn::HalfBand, T> wide;
+    vorn::HalfBandRings<vorn::ShortHalfBand, T> shortWide;
+    expectLanesMatchOneChain<T> (
+        [&] (auto in, auto out) {
+            for (int n = 0; n < kSamples; ++n)
+            {
+                out (wide.process (in (n), [] (T v) { return vorn::saturate (v); }));
+                out (shortWide.process (in (n), [] (T v) { return v * 0.5f; }));
+            }
+        },
+        [&] (int l) {
+            vorn::HalfBandOversampler one;
+            vorn::ShortHalfBandOversampler shortOne;
+            std::vector<float> r;
+            for (int n = 0; n < kSamples; ++n)
+            {
+                r.push_back (one.process (input (l, n), [] (float v) { return vorn::saturate (v); }));
+                r.push_back (shortOne.process (input (l, n), [] (float v) { return v * 0.5f; }));
+            }
+            return r;
+        },
+        "half-band rings");
+}
