@@ -20,8 +20,9 @@ inline float saturate (float x) noexcept
     if (x < -4.97f)
         return -1.0f;
     const float x2 = x * x;
-    const float num = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)));
-    const float den = 135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2));
+    const float x4 = x2 * x2;
+    const float num = x * ((135135.0f + 17325.0f * x2) + x4 * (378.0f + x2));
+    const float den = (135135.0f + 62370.0f * x2) + x4 * (3150.0f + 28.0f * x2);
     return std::clamp (num / den, -1.0f, 1.0f);
 }
 

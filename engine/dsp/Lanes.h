@@ -100,8 +100,9 @@ VORN_LANE_INLINE F4 saturate (F4 x) noexcept
     const I4 beyond = absLanes (x) > 4.97f;
     const F4 end = (F4) (((I4) x & splat32 (std::int32_t (0x80000000u))) | (I4) splat (1.0f)); // +-1 with x's sign
     const F4 x2 = x * x;
-    const F4 num = x * (135135.0f + x2 * (17325.0f + x2 * (378.0f + x2)));
-    const F4 den = 135135.0f + x2 * (62370.0f + x2 * (3150.0f + 28.0f * x2));
+    const F4 x4 = x2 * x2;
+    const F4 num = x * ((135135.0f + 17325.0f * x2) + x4 * (378.0f + x2));
+    const F4 den = (135135.0f + 62370.0f * x2) + x4 * (3150.0f + 28.0f * x2);
     const F4 r = atMost (atLeast (num / den, -1.0f), 1.0f);
     return select (beyond, end, r);
 }
