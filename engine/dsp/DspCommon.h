@@ -4,10 +4,13 @@
 // curve, the state-variable section, smoothing coefficients and the tempo-sync
 // table. Header-only so they inline into the per-sample loops.
 
+#include "engine/dsp/IsaNamespace.h"
+
 #include <algorithm>
 #include <cmath>
 
 namespace vorn {
+inline namespace VORN_ISA_NAMESPACE {
 
 constexpr float kPi = 3.14159265358979323846f;
 constexpr double kPiD = 3.14159265358979323846;
@@ -127,4 +130,5 @@ inline float secondsPerBeat (float tempo) noexcept
 // Wrapping sample counter: runs forever without signed overflow.
 using SampleCounter = unsigned int;
 
+} // namespace VORN_ISA_NAMESPACE
 } // namespace vorn

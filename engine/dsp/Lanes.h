@@ -14,6 +14,7 @@
 // lane; the selected value is the one the branch would have produced.
 
 #include "engine/dsp/DspCommon.h"
+#include "engine/dsp/IsaNamespace.h"
 
 #include <cmath>
 #include <cstdint>
@@ -33,6 +34,8 @@
 #endif
 
 namespace vorn {
+
+inline namespace VORN_ISA_NAMESPACE {
 
 typedef float F4 __attribute__ ((vector_size (16)));
 typedef std::int32_t I4 __attribute__ ((vector_size (16)));
@@ -250,4 +253,5 @@ VORN_LANE_INLINE bool maskLane (const M& m, int lane) noexcept { return getLane 
 template <typename M>
 VORN_LANE_INLINE void setMaskLane (M& m, int lane, bool on) noexcept { setLane (m, lane, on ? -1 : 0); }
 
+} // namespace VORN_ISA_NAMESPACE
 } // namespace vorn

@@ -13,6 +13,8 @@
 // samples, so a dry signal that is mixed with it is read that far back
 // (delayedInput). The 23-tap path delays by 11 samples of the rate it runs at.
 
+#include "engine/dsp/IsaNamespace.h"
+
 #include <array>
 #include <cstddef>
 
@@ -36,17 +38,20 @@ HalfBandKernel<Taps> buildHalfBand();
 extern HalfBandKernel<47> longHalfBandKernel;
 extern HalfBandKernel<23> shortHalfBandKernel;
 
+} // namespace detail
+
+inline namespace VORN_ISA_NAMESPACE {
+
 template <int Taps>
-inline const HalfBandKernel<Taps>& halfBandKernel() noexcept
+inline const ::vorn::detail::HalfBandKernel<Taps>& halfBandKernel() noexcept
 {
     static_assert (Taps == 47 || Taps == 23, "only the two kernels in use are built");
     if constexpr (Taps == 47)
-        return longHalfBandKernel;
+        return ::vorn::detail::longHalfBandKernel;
     else
-        return shortHalfBandKernel;
+        return ::vorn::detail::shortHalfBandKernel;
 }
 
-} // namespace detail
 
 // The kernel's taps a ring needs: the odd-distance ones and the centre one.
 // Fetched once per block by code that runs many rings, so the per-sample
@@ -63,10 +68,10 @@ struct HalfBand
 {
     static constexpr int kTaps = 47;
     static constexpr int kCentre = 23;
-    static const std::array<float, kTaps>& get() noexcept { return detail::halfBandKernel<kTaps>().taps; }
+    static const std::array<float, kTaps>& get() noexcept { return halfBandKernel<kTaps>().taps; }
     // The taps at an odd distance from the centre, taps[0], taps[2], ... :
     // the only ones besides the centre that are not 0.
-    static const float* oddTaps() noexcept { return detail::halfBandKernel<kTaps>().odd; }
+    static const float* oddTaps() noexcept { return halfBandKernel<kTaps>().odd; }
     static HalfBandTaps taps() noexcept { return { oddTaps(), get()[kCentre] }; }
 };
 
@@ -76,8 +81,8 @@ struct ShortHalfBand
 {
     static constexpr int kTaps = 23;
     static constexpr int kCentre = 11;
-    static const std::array<float, kTaps>& get() noexcept { return detail::halfBandKernel<kTaps>().taps; }
-    static const float* oddTaps() noexcept { return detail::halfBandKernel<kTaps>().odd; }
+    static const std::array<float, kTaps>& get() noexcept { return halfBandKernel<kTaps>().taps; }
+    static const float* oddTaps() noexcept { return halfBandKernel<kTaps>().odd; }
     static HalfBandTaps taps() noexcept { return { oddTaps(), get()[kCentre] }; }
 };
 
@@ -211,5 +216,7 @@ inline void processPair (Ring& left, Ring& right, float& l, float& r, Stage&& st
 
 using HalfBandOversampler = HalfBandRings<HalfBand>;
 using ShortHalfBandOversampler = HalfBandRings<ShortHalfBand>;
+
+} // namespace VORN_ISA_NAMESPACE
 
 } // namespace vorn

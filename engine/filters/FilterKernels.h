@@ -15,6 +15,7 @@
 #include <type_traits>
 
 namespace vorn {
+inline namespace VORN_ISA_NAMESPACE {
 
 // ---- The drive stages' curves and the hard stage's tail ----
 
@@ -403,4 +404,5 @@ VORN_LANE_INLINE void svfStep (const SvfCoefsT<T>& c, SvfStateT<T>& s, T x, T& b
     s.ic2 = 2.0f * l - s.ic2;
 }
 
+} // namespace VORN_ISA_NAMESPACE
 } // namespace vorn
