@@ -45,13 +45,23 @@ struct HardCurveCoefs
 
 // The hard stage's curve: the negative half through a curve scaled by
 // negScale, which makes it asymmetric.
+// One chain takes the branch; lanes scale by 1 on the positive side, which
+// is exact, so both give the same bits.
 template <typename T>
 VORN_LANE_INLINE T hardCurve (const HardCurveCoefs<T>& c, T x) noexcept
 {
     const T y = c.gain * x;
-    const auto positive = y >= 0.0f;
-    const T r = saturate (select (positive, y, y * c.negScale));
-    return select (positive, r, r / c.negScale);
+    if constexpr (std::is_same_v<T, float>)
+    {
+        if (y >= 0.0f)
+            return saturate (y);
+        return saturate (y * c.negScale) / c.negScale;
+    }
+    else
+    {
+        const T scale = select (y >= 0.0f, T {} + 1.0f, c.negScale);
+        return saturate (y * scale) / scale;
+    }
 }
 
 template <typename T>
