@@ -20,11 +20,7 @@ inline int family (int kind) noexcept { return kind >> 2; }
 
 int kindOf (const FilterSection& s) noexcept
 {
-    if (s.type != FilterType::ladder24 || s.preDrive.hard != 0 || s.postDrive.hard == 0)
-        return kSolo;
-    const int hq = s.ladderHqFactor;
-    const int f = hq > 0 ? (hq == 2 ? kLadderHq4 : kLadderHq2) : kLadder2x;
-    return 4 * f + (s.preDrive.mix > 0.0f ? 2 : 0) + (s.postDrive.mix > 0.0f ? 1 : 0);
+    return s.ladderPath();
 }
 
 // ---- Moving one chain in and out of a lane ----
@@ -161,22 +157,6 @@ void laneToRing (HalfBandRings<Kernel>& dst, const HalfBandRings<Kernel, T>& src
 using Settings = FilterBatch::Settings;
 using Pack = FilterBatch::Pack;
 
-Settings settingsOf (const FilterSection& s, bool fresh) noexcept
-{
-    Settings st;
-    st.soft = s.preDrive.soft;
-    st.preMix = s.preDrive.mix;
-    st.hard = s.postDrive.hardCurveCoefs;
-    st.tail = s.postDrive.tailCoefs;
-    st.postMix = s.postDrive.mix;
-    st.postMakeUp = s.postDrive.makeUp;
-    st.ladder = s.ladder.c;
-    st.slope = s.ladder.slope;
-    st.ladderSet = s.type == FilterType::ladder24;
-    st.fresh = fresh;
-    return st;
-}
-
 template <typename T>
 void applyPre (FilterBatch::Lanes<T>& ln, int l, const Settings& st) noexcept
 {
@@ -285,27 +265,26 @@ void FilterBatch::loadLane (const Pack& pk, Lanes<T>& ln, int l) noexcept
 {
     FilterSection& s = *jobs[pk.job[l]].section;
     const int ch = pk.channel[l];
-    Settings st = settingsOf (s, false);
+    Settings st = s.settings (false);
     st.ladderSet = false; // the coefficients alone: the channel's states follow
     applyPre (ln, l, st);
     applyPost (ln, l, st);
     applyLadder (ln, l, st);
 
-    const LadderFilter::Channel& c = s.ladder.channels[ch];
-    toLane (ln.ladder, l, c.st);
-    const DriveStage::Channel& post = s.postDrive.channels[ch];
-    toLane (ln.tail, l, post.tail);
+    const FilterSection::ChannelStates c = s.channelStates (ch);
+    toLane (ln.ladder, l, c.ladder);
+    toLane (ln.tail, l, c.tail);
 
     if (family (pk.kind) == kLadder2x)
     {
-        ringToLane (ln.preRing, l, s.preDrive.channels[ch].os);
-        ringToLane (ln.ladderRing, l, c.os);
-        ringToLane (ln.postRing, l, post.os);
+        ringToLane (ln.preRing, l, c.preRing);
+        ringToLane (ln.ladderRing, l, c.ladderRing);
+        ringToLane (ln.postRing, l, c.postRing);
     }
     else
     {
-        ringToLane (ln.ladderRing, l, s.ladderHq.channels[ch].outer);
-        ringToLane (ln.innerRing, l, s.ladderHq.channels[ch].inner);
+        ringToLane (ln.ladderRing, l, c.hqOuter);
+        ringToLane (ln.innerRing, l, c.hqInner);
     }
 }
 
@@ -315,21 +294,20 @@ void FilterBatch::storeLane (const Pack& pk, const Lanes<T>& ln, int l) noexcept
     FilterSection& s = *jobs[pk.job[l]].section;
     const int ch = pk.channel[l];
 
-    LadderFilter::Channel& c = s.ladder.channels[ch];
-    fromLane (ln.ladder, l, c.st);
-    DriveStage::Channel& post = s.postDrive.channels[ch];
-    fromLane (ln.tail, l, post.tail);
+    const FilterSection::ChannelStates c = s.channelStates (ch);
+    fromLane (ln.ladder, l, c.ladder);
+    fromLane (ln.tail, l, c.tail);
 
     if (family (pk.kind) == kLadder2x)
     {
-        laneToRing (s.preDrive.channels[ch].os, ln.preRing, l);
-        laneToRing (c.os, ln.ladderRing, l);
-        laneToRing (post.os, ln.postRing, l);
+        laneToRing (c.preRing, ln.preRing, l);
+        laneToRing (c.ladderRing, ln.ladderRing, l);
+        laneToRing (c.postRing, ln.postRing, l);
     }
     else
     {
-        laneToRing (s.ladderHq.channels[ch].outer, ln.ladderRing, l);
-        laneToRing (s.ladderHq.channels[ch].inner, ln.innerRing, l);
+        laneToRing (c.hqOuter, ln.ladderRing, l);
+        laneToRing (c.hqInner, ln.innerRing, l);
     }
 }
 
@@ -444,12 +422,12 @@ int FilterBatch::recordUpdates (int from, int to, const Params& p, float sampleR
             if (job.numLanes == 0 || s >= c.count || job.nextUpdate >= c.numUpdates || c.updateAt[job.nextUpdate] != s)
                 continue;
             FilterSection& section = *job.section;
-            const bool wasFresh = section.ladder.fresh != 0;
+            const bool wasFresh = section.ladderStartsFresh();
             section.update (p, c.updates[job.nextUpdate++], sampleRate);
             Event& e = events[numEvents++];
             e.sample = s;
             e.job = j;
-            e.settings = settingsOf (section, wasFresh && section.ladder.fresh == 0);
+            e.settings = section.settings (wasFresh && ! section.ladderStartsFresh());
             for (int n = 0; n < job.numLanes; ++n)
             {
                 Pack& pk = packs[job.pack[n]];
@@ -480,8 +458,8 @@ void FilterBatch::endSegment (int end) noexcept
     // again over the states just stored.
     for (int n = 0; n < numEvents; ++n)
         if (events[n].sample >= end)
-            for (auto& c : jobs[events[n].job].section->ladder.channels)
-                applyLadder (c.st, events[n].settings);
+            for (int ch = 0; ch < 2; ++ch)
+                applyLadder (jobs[events[n].job].section->channelStates (ch).ladder, events[n].settings);
 
     numPacks = 0;
     numSolo = 0;

@@ -54,18 +54,7 @@ struct FilterBatch
 
     // A section's coefficients after a settings update, and what the update
     // did to the ladder's smoothed options.
-    struct Settings
-    {
-        SoftCurveCoefs<float> soft;
-        float preMix;
-        HardCurveCoefs<float> hard;
-        HardTailCoefs<float> tail;
-        float postMix, postMakeUp;
-        LadderCoefs<float> ladder;
-        int slope;
-        bool ladderSet; // the ladder's settings were made (its type was chosen)
-        bool fresh;     // its first since the note started: the smoothed options snap to their targets
-    };
+    using Settings = FilterSection::Settings;
 
     // The chains of one kind in lanes of T: F4 when four lanes hold them
     // (a lone voice's two channels cost one four-lane pass), else F8.

@@ -174,4 +174,35 @@ void FilterSection::runChunk (FilterChunk& c, const Params& p, float sampleRate)
     }
 }
 
+int FilterSection::ladderPath() const noexcept
+{
+    if (type != FilterType::ladder24 || preDrive.hard != 0 || postDrive.hard == 0)
+        return 0;
+    const int family = ladderHqFactor > 0 ? (ladderHqFactor == 2 ? 3 : 2) : 1;
+    return 4 * family + (preDrive.mix > 0.0f ? 2 : 0) + (postDrive.mix > 0.0f ? 1 : 0);
+}
+
+FilterSection::ChannelStates FilterSection::channelStates (int channel) noexcept
+{
+    return { preDrive.channels[channel].os, ladder.channels[channel].os, postDrive.channels[channel].os,
+             ladderHq.channels[channel].outer, ladderHq.channels[channel].inner,
+             ladder.channels[channel].st, postDrive.channels[channel].tail };
+}
+
+FilterSection::Settings FilterSection::settings (bool fresh) const noexcept
+{
+    Settings st;
+    st.soft = preDrive.soft;
+    st.preMix = preDrive.mix;
+    st.hard = postDrive.hardCurveCoefs;
+    st.tail = postDrive.tailCoefs;
+    st.postMix = postDrive.mix;
+    st.postMakeUp = postDrive.makeUp;
+    st.ladder = ladder.c;
+    st.slope = ladder.slope;
+    st.ladderSet = type == FilterType::ladder24;
+    st.fresh = fresh;
+    return st;
+}
+
 } // namespace vorn

@@ -142,6 +142,48 @@ struct FilterSection
 
     // A chunk of samples one at a time, in place, with its settings updates.
     void runChunk (FilterChunk& chunk, const Params& p, float sampleRate) noexcept;
+
+    // ---- For the runner of many sections side by side (FilterBatch) ----
+
+    // The path a sample takes for the ladder type: 0 not the ladder (or
+    // drives of an unexpected kind), else 4 x (1 twice the rate, 2 high
+    // quality by two, 3 by four) + 2 with the soft stage on + 1 with the
+    // hard stage on.
+    int ladderPath() const noexcept;
+
+    // One channel's states, as the runner moves them in and out of lanes.
+    struct ChannelStates
+    {
+        HalfBandOversampler& preRing;           // soft stage (twice the rate)
+        HalfBandOversampler& ladderRing;        // the ladder at twice the rate
+        HalfBandOversampler& postRing;          // hard stage
+        HalfBandOversampler& hqOuter;           // high quality: the first doubling
+        ShortHalfBandOversampler& hqInner;      // and the second
+        LadderState<float>& ladder;
+        HardTailState<float>& tail;             // the hard stage's base-rate filters
+    };
+    ChannelStates channelStates (int channel) noexcept;
+
+    // The settings the last update made, as the runner copies them into lanes.
+    struct Settings
+    {
+        SoftCurveCoefs<float> soft;
+        float preMix;
+        HardCurveCoefs<float> hard;
+        HardTailCoefs<float> tail;
+        float postMix, postMakeUp;
+        LadderCoefs<float> ladder;
+        int slope;
+        bool ladderSet; // the ladder's settings were made (its type was chosen)
+        bool fresh;     // its first since the note started: the smoothed options snap to their targets
+    };
+
+    // The settings of the last update; fresh tells whether that update was
+    // the ladder's first of the note.
+    Settings settings (bool fresh) const noexcept;
+
+    // Whether the next update will be the ladder's first of the note.
+    bool ladderStartsFresh() const noexcept { return ladder.fresh != 0; }
 };
 
 } // namespace vorn
