@@ -8,13 +8,9 @@
 
 namespace vorn {
 
-// 2^x for |x| < 126: the nearest integer k (2^k put into the exponent) and
-// 2^(x - k) from its series in (x - k) ln 2 to the 7th power.
-VORN_LANE_INLINE F4 exp2Lanes (F4 x) noexcept
+// e^r for a range-reduced r (|r| <= ln 2 / 2): its series to the 7th power.
+VORN_LANE_INLINE F4 expReduced (F4 r) noexcept
 {
-    x = select (x < -126.0f, splat (-126.0f), select (x > 126.0f, splat (126.0f), x));
-    const I4 k = __builtin_convertvector(x + 128.5f, I4) - 128; // round (x); positive before the truncation
-    const F4 r = (x - __builtin_convertvector(k, F4)) * 0.693147181f;
     F4 e = splat (1.0f / 5040.0f);
     e = e * r + 1.0f / 720.0f;
     e = e * r + 1.0f / 120.0f;
@@ -23,7 +19,17 @@ VORN_LANE_INLINE F4 exp2Lanes (F4 x) noexcept
     e = e * r + 0.5f;
     e = e * r + 1.0f;
     e = e * r + 1.0f;
-    return e * (F4) ((k + 127) << 23);
+    return e;
+}
+
+// 2^x for |x| < 126: the nearest integer k (2^k put into the exponent) and
+// 2^(x - k) from its series in (x - k) ln 2 to the 7th power.
+VORN_LANE_INLINE F4 exp2Lanes (F4 x) noexcept
+{
+    x = select (x < -126.0f, splat (-126.0f), select (x > 126.0f, splat (126.0f), x));
+    const I4 k = __builtin_convertvector(x + 128.5f, I4) - 128; // round (x); positive before the truncation
+    const F4 r = (x - __builtin_convertvector(k, F4)) * 0.693147181f;
+    return expReduced (r) * (F4) ((k + 127) << 23);
 }
 
 // log2 of positive normal floats: the exponent plus log2 of the mantissa
@@ -71,15 +77,7 @@ VORN_LANE_INLINE F4 tanhLanes (F4 x) noexcept
     const I4 k = __builtin_convertvector(y * 1.44269504f + 0.5f, I4); // round (y / ln 2), y >= 0
     const F4 kf = __builtin_convertvector(k, F4);
     const F4 r = (y - kf * 0.693359375f) - kf * -2.12194440e-4f;
-    F4 e = splat (1.0f / 5040.0f);
-    e = e * r + 1.0f / 720.0f;
-    e = e * r + 1.0f / 120.0f;
-    e = e * r + 1.0f / 24.0f;
-    e = e * r + 1.0f / 6.0f;
-    e = e * r + 0.5f;
-    e = e * r + 1.0f;
-    e = e * r + 1.0f;
-    e = e * (F4) ((k + 127) << 23);
+    const F4 e = expReduced (r) * (F4) ((k + 127) << 23);
     const F4 large = 1.0f - 2.0f / (e + 1.0f);
     const F4 signedLarge = (F4) ((I4) large | ((I4) x & splat32 (std::int32_t (0x80000000u))));
     return select (a < 0.6f, small, signedLarge);
