@@ -46,6 +46,9 @@ for p in automatable:all_automatable_params ():iter () do
 		                      probe[c:name ()], d.lower, d.upper, d.normal, tostring (d.logarithmic), d.print_fmt))
 	end
 end
+-- Ardour sometimes aborts while closing a session after a finished export:
+-- what it printed must not stay in a buffer that the abort throws away.
+if io and io.stdout then io.stdout:flush () end
 
 Session:save_state ("", false, false, false, false, false)
 
@@ -57,4 +60,5 @@ ex:set_range (0, seconds * sr)
 assert (ex:set_preset ("6baabe2d-2f9d-44e0-8b59-22be4e2b3bbb"), "no float WAV export preset")
 assert (ex:check_outputs (), "no outputs to export")
 print ("run_export:", ex:run_export ())
+if io and io.stdout then io.stdout:flush () end
 close_session ()
