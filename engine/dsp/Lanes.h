@@ -249,9 +249,15 @@ VORN_LANE_INLINE void setLane (I8& v, int lane, std::int32_t x) noexcept
 
 // A mask lane as the one-chain bool, and back.
 template <typename M>
-VORN_LANE_INLINE bool maskLane (const M& m, int lane) noexcept { return getLane (m, lane) != 0; }
+VORN_LANE_INLINE bool maskLane (const M& m, int lane) noexcept
+{
+    return getLane (m, lane) != 0;
+}
 template <typename M>
-VORN_LANE_INLINE void setMaskLane (M& m, int lane, bool on) noexcept { setLane (m, lane, on ? -1 : 0); }
+VORN_LANE_INLINE void setMaskLane (M& m, int lane, bool on) noexcept
+{
+    setLane (m, lane, on ? -1 : 0);
+}
 
 } // namespace VORN_ISA_NAMESPACE
 } // namespace vorn

@@ -26,11 +26,17 @@ int kindOf (const FilterSection& s) noexcept
 // ---- Moving one chain in and out of a lane ----
 
 template <typename V>
-VORN_LANE_INLINE void put (V& v, int lane, float x) noexcept { setLane (v, lane, x); }
+VORN_LANE_INLINE void put (V& v, int lane, float x) noexcept
+{
+    setLane (v, lane, x);
+}
 VORN_LANE_INLINE void put (I4& m, int lane, bool x) noexcept { setMaskLane (m, lane, x); }
 VORN_LANE_INLINE void put (I8& m, int lane, bool x) noexcept { setMaskLane (m, lane, x); }
 template <typename V>
-VORN_LANE_INLINE void take (const V& v, int lane, float& x) noexcept { x = getLane (v, lane); }
+VORN_LANE_INLINE void take (const V& v, int lane, float& x) noexcept
+{
+    x = getLane (v, lane);
+}
 VORN_LANE_INLINE void take (const I4& m, int lane, bool& x) noexcept { x = maskLane (m, lane); }
 VORN_LANE_INLINE void take (const I8& m, int lane, bool& x) noexcept { x = maskLane (m, lane); }
 

@@ -122,16 +122,16 @@ template <typename T>
 struct LadderState
 {
     using Mask = LaneMask<T>;
-    T s[4] {}; // stage states
-    T t[4] {}; // each stage's saturated output divided by drv
-    T y {};    // last stage output, the feedback
+    T s[4] {};                  // stage states
+    T t[4] {};                  // each stage's saturated output divided by drv
+    T y {};                     // last stage output, the feedback
     T inputGainS = T {} + 1.0f; // smoothed option values
     T matchS = T {} + 1.0f;
     T resCompS = T {} + 1.0f;
-    T low1 {}, low2 {};                           // low-end restore filter
-    T w[3] = { T {}, T {}, T {} + 1.0f };         // weights of the 2-, 3- and 4-stage outputs
-    Mask fading {};                               // weights still moving
-    Mask extras {};                               // the full tick must run
+    T low1 {}, low2 {};                   // low-end restore filter
+    T w[3] = { T {}, T {}, T {} + 1.0f }; // weights of the 2-, 3- and 4-stage outputs
+    Mask fading {};                       // weights still moving
+    Mask extras {};                       // the full tick must run
 };
 
 // Work a tick's caller slips in between the tick's saturations (slot 0 after
@@ -262,12 +262,12 @@ struct AnalogCoefs
     T G = T {} + 0.1f; // g / (1 + g)
     T k {};            // feedback or damping
     T inScale = T {} + 1.0f;
-    T comp = T {} + 1.0f; // output gain
-    T mode {};            // SVF morph 0..1
+    T comp = T {} + 1.0f;     // output gain
+    T mode {};                // SVF morph 0..1
     T modeNorm = T {} + 1.0f; // SVF: max (1 - mode, mode)
     LaneMask<T> bandPass {};
-    T a1 {}, a2 {}, a3 {};                 // SVF
-    T c0 = T {} + 1.0f, c1 {}, c2 {};      // Scream
+    T a1 {}, a2 {}, a3 {};                        // SVF
+    T c0 = T {} + 1.0f, c1 {}, c2 {};             // Scream
     T cp[4] {}, inv[4] {}, sub[4] {}, resp[4] {}; // diode: tridiagonal factorisation and unit response
     T dcCoef {};                                  // diode: 44.7 Hz
     T fbCoef {};                                  // diode: 375 Hz

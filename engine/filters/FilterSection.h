@@ -154,13 +154,13 @@ struct FilterSection
     // One channel's states, as the runner moves them in and out of lanes.
     struct ChannelStates
     {
-        HalfBandOversampler& preRing;           // soft stage (twice the rate)
-        HalfBandOversampler& ladderRing;        // the ladder at twice the rate
-        HalfBandOversampler& postRing;          // hard stage
-        HalfBandOversampler& hqOuter;           // high quality: the first doubling
-        ShortHalfBandOversampler& hqInner;      // and the second
+        HalfBandOversampler& preRing;      // soft stage (twice the rate)
+        HalfBandOversampler& ladderRing;   // the ladder at twice the rate
+        HalfBandOversampler& postRing;     // hard stage
+        HalfBandOversampler& hqOuter;      // high quality: the first doubling
+        ShortHalfBandOversampler& hqInner; // and the second
         LadderState<float>& ladder;
-        HardTailState<float>& tail;             // the hard stage's base-rate filters
+        HardTailState<float>& tail; // the hard stage's base-rate filters
     };
     ChannelStates channelStates (int channel) noexcept;
 

@@ -47,20 +47,38 @@ namespace lanes {
 template <typename V>
 VORN_LANE_INLINE V broadcast (float x) noexcept;
 template <>
-VORN_LANE_INLINE float broadcast<float> (float x) noexcept { return x; }
+VORN_LANE_INLINE float broadcast<float> (float x) noexcept
+{
+    return x;
+}
 template <>
-VORN_LANE_INLINE F4 broadcast<F4> (float x) noexcept { return splat (x); }
+VORN_LANE_INLINE F4 broadcast<F4> (float x) noexcept
+{
+    return splat (x);
+}
 template <>
-VORN_LANE_INLINE F8 broadcast<F8> (float x) noexcept { return splat8 (x); }
+VORN_LANE_INLINE F8 broadcast<F8> (float x) noexcept
+{
+    return splat8 (x);
+}
 
 template <typename V>
 VORN_LANE_INLINE V loadLanes (const float* p) noexcept;
 template <>
-VORN_LANE_INLINE float loadLanes<float> (const float* p) noexcept { return *p; }
+VORN_LANE_INLINE float loadLanes<float> (const float* p) noexcept
+{
+    return *p;
+}
 template <>
-VORN_LANE_INLINE F4 loadLanes<F4> (const float* p) noexcept { return load4 (p); }
+VORN_LANE_INLINE F4 loadLanes<F4> (const float* p) noexcept
+{
+    return load4 (p);
+}
 template <>
-VORN_LANE_INLINE F8 loadLanes<F8> (const float* p) noexcept { return load8 (p); }
+VORN_LANE_INLINE F8 loadLanes<F8> (const float* p) noexcept
+{
+    return load8 (p);
+}
 
 VORN_LANE_INLINE void storeLanes (float* p, float v) noexcept { *p = v; }
 VORN_LANE_INLINE void storeLanes (float* p, F4 v) noexcept { store4 (p, v); }

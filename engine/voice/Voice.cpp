@@ -421,7 +421,10 @@ inline void takePans (SourceWork& w, SourceWork::Run* const* runs, int j, const 
 
 inline bool laneIsOn (bool on, int) noexcept { return on; }
 template <typename M>
-inline bool laneIsOn (const M& on, int k) noexcept { return maskLane (on, k); }
+inline bool laneIsOn (const M& on, int k) noexcept
+{
+    return maskLane (on, k);
+}
 
 template <typename V>
 VORN_LANE_INLINE V waveOf (int wave, V p, V dt, V w) noexcept
@@ -600,7 +603,8 @@ void runStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::
 {
     // The lanes take the voices' tunings, phases and pans; the other lanes
     // of the width in use stay silent.
-    const int width = numVoices == 1 ? 1 : numVoices <= 4 ? 4 : kLanes;
+    const int width = numVoices == 1 ? 1 : numVoices <= 4 ? 4
+                                                          : kLanes;
     for (int n = 0; n < sh.numOscs; ++n)
     {
         const int o = sh.oscList[n];

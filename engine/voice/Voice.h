@@ -139,7 +139,7 @@ struct SourceWork
     alignas (32) float subPhase[kVoices];
     alignas (32) float panLeft[kNumOscs][kVoices]; // pan gains in force
     alignas (32) float panRight[kNumOscs][kVoices];
-    alignas (32) float end[kVoices]; // where each voice's samples in the stretch end
+    alignas (32) float end[kVoices];  // where each voice's samples in the stretch end
     std::uint8_t panEvents[kStretch]; // bit k: voice k takes its next pan set at this sample
 };
 

@@ -135,8 +135,7 @@ void expectLanesMatchOneChain (LaneRun&& laneRun, OneRun&& oneRun, const std::st
         T x {};
         for (int l = 0; l < lanes; ++l)
             vorn::setLane (x, l, input (l, n));
-        return x;
-    },
+        return x; },
              [&] (const T& y) {
                  for (int l = 0; l < lanes; ++l)
                      wide[size_t (l)].push_back (vorn::getLane (y, l));
@@ -292,7 +291,7 @@ TYPED_TEST (FilterKernelLanes, LadderTicksWithTheirOptions)
                 }
                 const T x = in (n);
                 out (vorn::ladderNeedsFull (laneCoefs, laneState) ? vorn::ladderFull (laneCoefs, laneState, x)
-                                                                   : vorn::ladderSimple (laneCoefs, laneState, x));
+                                                                  : vorn::ladderSimple (laneCoefs, laneState, x));
             }
         },
         [&] (int l) {

@@ -17,13 +17,13 @@ TEST (InstructionSet, ChoiceFollowsTheProcessorAndTheSwitch)
         const char* requested;
         InstructionSet expected;
     } cases[] = {
-        { true, nullptr, InstructionSet::avx2 },         // the best the processor has
-        { false, nullptr, InstructionSet::baseline },    // any x86-64
-        { true, "baseline", InstructionSet::baseline },  // forced, as the second test run does
+        { true, nullptr, InstructionSet::avx2 },        // the best the processor has
+        { false, nullptr, InstructionSet::baseline },   // any x86-64
+        { true, "baseline", InstructionSet::baseline }, // forced, as the second test run does
         { false, "baseline", InstructionSet::baseline },
         { true, "avx2", InstructionSet::avx2 },
-        { false, "avx2", InstructionSet::baseline },     // asked for, but not there: never granted
-        { true, "", InstructionSet::avx2 },              // unknown values change nothing
+        { false, "avx2", InstructionSet::baseline }, // asked for, but not there: never granted
+        { true, "", InstructionSet::avx2 },          // unknown values change nothing
         { true, "Baseline", InstructionSet::avx2 },
     };
     for (const Case& c : cases)
