@@ -7,12 +7,38 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <unistd.h>
 
 namespace {
+
+// Times each processBlock and reports x-realtime and the worst block's share
+// of its own duration.
+struct CallbackClock
+{
+    double worst = 0.0, total = 0.0;
+    long blocks = 0;
+
+    void time (vorntest::Rig& rig, juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+    {
+        const auto t0 = std::chrono::steady_clock::now();
+        rig.proc.processBlock (buffer, midi);
+        const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
+        worst = std::max (worst, seconds);
+        total += seconds;
+        ++blocks;
+    }
+
+    void report (benchmark::State& state, int block, double rate) const
+    {
+        const double audio = blocks * (double) block / rate;
+        state.counters["x_realtime"] = audio / total;
+        state.counters["worst_block_share"] = worst / (block / rate);
+    }
+};
 
 void processBlockTwangChords (benchmark::State& state)
 {
@@ -31,12 +57,11 @@ void processBlockTwangChords (benchmark::State& state)
     const int blocksPerSecond = (int) (rate / block);
     const int chords[2][8] = { { 36, 43, 48, 52, 55, 60, 64, 67 }, { 38, 45, 50, 53, 57, 62, 65, 69 } };
 
-    double worst = 0.0, total = 0.0;
-    long blocks = 0;
+    CallbackClock clock;
     for (auto _ : state)
     {
         midi.clear();
-        const int b = (int) (blocks % (4 * blocksPerSecond));
+        const int b = (int) (clock.blocks % (4 * blocksPerSecond));
         if (b % blocksPerSecond == 0)
             for (int k = 0; k < 8; ++k)
                 midi.addEvent (juce::MidiMessage::noteOn (1, chords[(b / blocksPerSecond) % 2][k], (juce::uint8) 100), 8 * k);
@@ -50,16 +75,9 @@ void processBlockTwangChords (benchmark::State& state)
             for (int i = 0; i < block; ++i)
                 buffer.setSample (0, i, 0.8f * std::exp (-i / 2000.0f) * std::sin (2.0f * 3.14159265f * 50.0f * i / 48000.0f));
 
-        const auto t0 = std::chrono::steady_clock::now();
-        rig.proc.processBlock (buffer, midi);
-        const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
-        worst = std::max (worst, seconds);
-        total += seconds;
-        ++blocks;
+        clock.time (rig, buffer, midi);
     }
-    const double audio = blocks * (double) block / rate;
-    state.counters["x_realtime"] = audio / total;
-    state.counters["worst_block_share"] = worst / (block / rate);
+    clock.report (state, block, rate);
 }
 
 // Twang Bass playing a line of 16ths at 125 BPM (5760 samples a step),
@@ -88,12 +106,11 @@ void processBlockTwangLine (benchmark::State& state)
     juce::MidiBuffer midi;
     midi.ensureSize (4096);
 
-    double worst = 0.0, total = 0.0;
-    long blocks = 0;
+    CallbackClock clock;
     for (auto _ : state)
     {
         midi.clear();
-        const long start = blocks * block;
+        const long start = clock.blocks * block;
         for (long s = start / step; s * step < start + block; ++s)
         {
             const int note = figure[s % 16];
@@ -105,16 +122,9 @@ void processBlockTwangLine (benchmark::State& state)
         }
 
         buffer.clear();
-        const auto t0 = std::chrono::steady_clock::now();
-        rig.proc.processBlock (buffer, midi);
-        const double seconds = std::chrono::duration<double> (std::chrono::steady_clock::now() - t0).count();
-        worst = std::max (worst, seconds);
-        total += seconds;
-        ++blocks;
+        clock.time (rig, buffer, midi);
     }
-    const double audio = blocks * (double) block / rate;
-    state.counters["x_realtime"] = audio / total;
-    state.counters["worst_block_share"] = worst / (block / rate);
+    clock.report (state, block, rate);
 }
 
 } // namespace
