@@ -9,23 +9,6 @@ using namespace vorngui;
 
 namespace {
 
-juce::AlertWindow* modalAlert()
-{
-    auto& modal = *juce::ModalComponentManager::getInstance();
-    for (int i = modal.getNumModalComponents(); --i >= 0;)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
-            return alert;
-    return nullptr;
-}
-
-juce::TextButton* buttonOf (juce::Component& window, const juce::String& text)
-{
-    for (auto* child : window.getChildren())
-        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == text)
-            return b;
-    return nullptr;
-}
-
 // The editor in a top-level window, as the standalone app holds it.
 class DesktopEditor : public EditorTest
 {

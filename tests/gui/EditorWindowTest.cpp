@@ -27,7 +27,7 @@ struct Scale
     int width, height;
 };
 
-struct ScaleName
+struct PercentName
 {
     std::string operator() (const ::testing::TestParamInfo<Scale>& info) const
     {
@@ -84,7 +84,7 @@ TEST_P (EditorWindowAtScale, DrawsTheWholeCanvasAtItsExactSize)
 INSTANTIATE_TEST_SUITE_P (Scales, EditorWindowAtScale,
                           ::testing::Values (Scale { 60, 600, 474 }, Scale { 85, 850, 672 },
                                              Scale { 100, 1000, 790 }, Scale { 160, 1600, 1264 }),
-                          ScaleName());
+                          PercentName());
 
 using EditorWindow = EditorTest;
 

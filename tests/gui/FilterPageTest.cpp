@@ -330,14 +330,6 @@ TEST_F (GuiTest, FilterViewReadsTheParametersAndHashesWhatItDraws)
 
 namespace {
 
-struct ScaleName
-{
-    std::string operator() (const ::testing::TestParamInfo<float>& info) const
-    {
-        return "at" + std::to_string ((int) std::lround (info.param * 100)) + "percent";
-    }
-};
-
 class FilterPageRender : public FilterPageTest,
                          public ::testing::WithParamInterface<float>
 {

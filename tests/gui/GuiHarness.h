@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace juce {
@@ -185,6 +187,34 @@ std::vector<T*> desktopWindows()
         if (auto* t = dynamic_cast<T*> (desktop.getComponent (i)))
             found.push_back (t);
     return found;
+}
+
+// Names a case parametrized on a view scale: 0.6 reads "at60percent".
+struct ScaleName
+{
+    std::string operator() (const ::testing::TestParamInfo<float>& info) const
+    {
+        return "at" + std::to_string ((int) std::lround (info.param * 100)) + "percent";
+    }
+};
+
+// The topmost alert window in front of everything, or none.
+inline juce::AlertWindow* modalAlert()
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    for (int i = modal.getNumModalComponents(); --i >= 0;)
+        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
+            return alert;
+    return nullptr;
+}
+
+// A window's button by its text, or none.
+inline juce::TextButton* buttonOf (juce::Component& window, const juce::String& text)
+{
+    for (auto* child : window.getChildren())
+        if (auto* b = dynamic_cast<juce::TextButton*> (child); b != nullptr && b->getButtonText() == text)
+            return b;
+    return nullptr;
 }
 
 // The item texts of the popup menu windows showing now, in order.

@@ -302,14 +302,6 @@ TEST_F (WaveViewTest, NarrowViewDrawsNoCurve)
 
 namespace {
 
-struct ScaleName
-{
-    std::string operator() (const ::testing::TestParamInfo<float>& info) const
-    {
-        return "at" + std::to_string ((int) std::lround (info.param * 100)) + "percent";
-    }
-};
-
 class OscPageRender : public OscPageTest,
                       public ::testing::WithParamInterface<float>
 {

@@ -14,14 +14,6 @@ using namespace vorngui;
 
 namespace {
 
-struct ScaleName
-{
-    std::string operator() (const ::testing::TestParamInfo<float>& info) const
-    {
-        return "at" + std::to_string ((int) std::lround (info.param * 100)) + "percent";
-    }
-};
-
 class ShowcaseRender : public GuiTest,
                        public ::testing::WithParamInterface<float>
 {
