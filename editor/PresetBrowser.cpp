@@ -1,6 +1,7 @@
 #include "PresetBrowser.h"
 
 #include "editor/look/Fonts.h"
+#include "editor/look/Overlay.h"
 #include "editor/look/Palette.h"
 #include "presets/PresetList.h"
 
@@ -348,17 +349,8 @@ void PresetBrowser::resized()
 
 void PresetBrowser::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black.withAlpha ((juce::uint8) 0x99));
-
+    paintOverlayPanel (g, panel, patternsTab ? col::gold : col::lavender);
     const auto card = panel.toFloat();
-    g.setColour (col::card);
-    g.fillRoundedRectangle (card, 12.0f);
-    g.setColour (col::menuAccent);
-    g.drawRoundedRectangle (card.getX() + 0.5f, card.getY() + 0.5f, juce::jmax (0.0f, card.getWidth() - 1.0f),
-                            juce::jmax (0.0f, card.getHeight() - 1.0f), 12.0f, 1.0f);
-    const auto accent = patternsTab ? col::gold : col::lavender;
-    g.setColour (accent);
-    g.fillRoundedRectangle (card.getX() + 20.0f, card.getY() + 14.0f, 26.0f, 3.0f, 1.5f);
 
     drawText (g, "PRESETS", { card.getX() + 20.0f, card.getY() + 22.0f, 200.0f, 22.0f }, sans (16.0f, true),
               col::text, juce::Justification::centredLeft);

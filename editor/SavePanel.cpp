@@ -1,6 +1,7 @@
 #include "SavePanel.h"
 
 #include "editor/look/Fonts.h"
+#include "editor/look/Overlay.h"
 #include "editor/look/Palette.h"
 #include "processor/PluginProcessor.h"
 
@@ -118,16 +119,8 @@ void SavePanel::resized()
 
 void SavePanel::paint (juce::Graphics& g)
 {
-    g.fillAll (juce::Colours::black.withAlpha ((juce::uint8) 0x99));
-
+    paintOverlayPanel (g, panel, col::lavender);
     const auto card = panel.toFloat();
-    g.setColour (col::card);
-    g.fillRoundedRectangle (card, 12.0f);
-    g.setColour (col::menuAccent);
-    g.drawRoundedRectangle (card.getX() + 0.5f, card.getY() + 0.5f, juce::jmax (0.0f, card.getWidth() - 1.0f),
-                            juce::jmax (0.0f, card.getHeight() - 1.0f), 12.0f, 1.0f);
-    g.setColour (col::lavender);
-    g.fillRoundedRectangle (card.getX() + 20.0f, card.getY() + 14.0f, 26.0f, 3.0f, 1.5f);
 
     const float x = card.getX() + 20.0f, y = card.getY();
     g.setColour (col::text);
