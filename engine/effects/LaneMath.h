@@ -6,6 +6,9 @@
 
 #include "engine/dsp/Lanes.h"
 
+#include <algorithm>
+#include <cmath>
+
 namespace vorn {
 
 // e^r for a range-reduced r (|r| <= ln 2 / 2): its series to the 7th power.
@@ -81,6 +84,95 @@ VORN_LANE_INLINE F4 tanhLanes (F4 x) noexcept
     const F4 large = 1.0f - 2.0f / (e + 1.0f);
     const F4 signedLarge = (F4) ((I4) large | ((I4) x & splat32 (std::int32_t (0x80000000u))));
     return select (a < 0.6f, small, signedLarge);
+}
+
+// sin (2 pi t) for |t| < 2^21 (t in turns): t taken to [-1/4, 1/4] turn by
+// whole and half turns (exactly: the nearest whole number by adding and
+// taking away 1.5 x 2^23), then the series of sin to the 13th power.
+VORN_LANE_INLINE F4 sinTurnsLanes (F4 t) noexcept
+{
+    const F4 k = (t + 12582912.0f) - 12582912.0f; // round (t)
+    F4 r = t - k;                                 // [-1/2, 1/2], exact
+    r = select (r > 0.25f, 0.5f - r, select (r < -0.25f, -0.5f - r, r));
+    const F4 x = r * 6.28318531f;
+    const F4 s = x * x;
+    F4 p = splat (1.0f / 6227020800.0f);
+    p = p * s - 1.0f / 39916800.0f;
+    p = p * s + 1.0f / 362880.0f;
+    p = p * s - 1.0f / 5040.0f;
+    p = p * s + 1.0f / 120.0f;
+    p = p * s - 1.0f / 6.0f;
+    return x + x * (s * p);
+}
+
+// sin and cos of x in [0, pi / 2]: their series to the 15th and 16th power.
+VORN_LANE_INLINE void sinCosLanes (F4 x, F4& sine, F4& cosine) noexcept
+{
+    const F4 s = x * x;
+    F4 p = splat (1.0f / 1307674368000.0f);
+    p = p * s - 1.0f / 6227020800.0f;
+    p = p * s + 1.0f / 39916800.0f;
+    p = p * s - 1.0f / 362880.0f;
+    p = p * s + 1.0f / 5040.0f;
+    p = p * s - 1.0f / 120.0f;
+    p = p * s + 1.0f / 6.0f;
+    sine = x - x * (s * p);
+    F4 q = splat (1.0f / 20922789888000.0f);
+    q = q * s - 1.0f / 87178291200.0f;
+    q = q * s + 1.0f / 479001600.0f;
+    q = q * s - 1.0f / 3628800.0f;
+    q = q * s + 1.0f / 40320.0f;
+    q = q * s - 1.0f / 720.0f;
+    q = q * s + 1.0f / 24.0f;
+    q = q * s - 0.5f;
+    cosine = 1.0f + s * q;
+}
+
+// A one-pole glide x += (target - x) * coef has settled when a step leaves x
+// where it is: every later step does too (at the target, or at the fixed point
+// an ulp or so beside it where the step rounds away). A settled glide can be
+// read as a constant for the rest of the block.
+inline bool glideSettled (float x, float target, float coef) noexcept
+{
+    return x + (target - x) * coef == x;
+}
+
+inline bool glideSettled (double x, double target, double coef) noexcept
+{
+    return x + (target - x) * coef == x;
+}
+
+// A glide over n samples: each sample's value after its step, into out.
+inline void glide (float& x, float target, float coef, float* out, int n) noexcept
+{
+    if (glideSettled (x, target, coef))
+    {
+        std::fill (out, out + n, x);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        x += (target - x) * coef;
+        out[i] = x;
+    }
+}
+
+// The effects' on/off fade: a glide that snaps onto its target once within
+// 0.00001 of it, each sample's value into out.
+inline void fadeGlide (float& x, float target, float coef, float* out, int n) noexcept
+{
+    if (x == target)
+    {
+        std::fill (out, out + n, x);
+        return;
+    }
+    for (int i = 0; i < n; ++i)
+    {
+        x += (target - x) * coef;
+        if (std::abs (target - x) < 0.00001f)
+            x = target;
+        out[i] = x;
+    }
 }
 
 } // namespace vorn

@@ -1,6 +1,7 @@
 #include "engine/effects/Phaser.h"
 
 #include "engine/dsp/Lanes.h"
+#include "engine/effects/LaneMath.h"
 #include "params/FxDsts.h"
 
 #include <algorithm>
@@ -64,11 +65,16 @@ VORN_LANE_INLINE StageResult runStages (F4& sLo, F4& sHi, const Stages& k, float
     return { vLo[3], vHi[3] };
 }
 
-inline float stageCoef (float f, float sr) noexcept
+// The stage coefficient g / (1 + g), g = tan (pi f / sr), of four sweep
+// frequencies: sin / (cos + sin).
+VORN_LANE_INLINE F4 stageCoefs (F4 f, float sr) noexcept
 {
-    const float g = std::tan (kPi * std::min (0.45f * sr, f) / sr);
-    return g / (1.0f + g);
+    F4 sine, cosine;
+    sinCosLanes (atMost (f, 0.45f * sr) * (kPi / sr), sine, cosine);
+    return sine / (cosine + sine);
 }
+
+constexpr int kPiece = 64;
 
 } // namespace
 
@@ -116,46 +122,77 @@ void Phaser::process (float* left, float* right, int n, int on, int stages, cons
     float normFor = -1.0f, norm = 1.0f; // the dry/wet normalisation and the mix it is for
     setStages (stagesLeft, coefLeft);
     setStages (stagesRight, coefRight);
-    for (int i = 0; i < n; ++i)
+
+    // Per piece: the glides and the sweep first, the coefficients of every
+    // 8-sample grid point four at a time, then the stages sample by sample.
+    alignas (16) float fadeAt[kPiece], depthAt[kPiece], fbAt[kPiece], mixAt[kPiece], stereoAt[kPiece], blendAt[kPiece];
+    alignas (16) float gridDepth[kPiece / 8 + 4], gridPhase[kPiece / 8 + 4], gridStereo[kPiece / 8 + 4];
+    alignas (16) float gridLeft[kPiece / 8 + 4], gridRight[kPiece / 8 + 4];
+    for (int start = 0; start < n; start += kPiece)
     {
-        fade += (fadeTarget - fade) * fastCoef;
-        if (std::abs (fadeTarget - fade) < 0.00001f)
-            fade = fadeTarget;
-        depth += (depthT - depth) * setCoef;
-        feedback += (fbT - feedback) * setCoef;
-        mix += (mixT - mix) * setCoef;
-        stereo += (stereoT - stereo) * setCoef;
-        stageBlend += (blendT - stageBlend) * fastCoef;
-        phase += step;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
-
-        if (((counter + SampleCounter (i)) & 7u) == 0u)
+        const int len = std::min (kPiece, n - start);
+        fadeGlide (fade, fadeTarget, fastCoef, fadeAt, len);
+        glide (depth, depthT, setCoef, depthAt, len);
+        glide (feedback, fbT, setCoef, fbAt, len);
+        glide (mix, mixT, setCoef, mixAt, len);
+        glide (stereo, stereoT, setCoef, stereoAt, len);
+        glide (stageBlend, blendT, fastCoef, blendAt, len);
+        // The grid points of the piece: where (counter + i) is a multiple of 8.
+        const int first = int ((8u - ((counter + SampleCounter (start)) & 7u)) & 7u);
+        int points = 0;
+        for (int i = 0; i < len; ++i)
         {
-            const float fL = 700.0f * std::exp2 (2.4f * depth * std::sin (2.0f * kPi * phase));
-            const float fR = 700.0f * std::exp2 (2.4f * depth * std::sin (2.0f * kPi * (phase + 0.5f * stereo)));
-            coefLeft = stageCoef (fL, sr);
-            coefRight = stageCoef (fR, sr);
-            setStages (stagesLeft, coefLeft);
-            setStages (stagesRight, coefRight);
+            phase += step;
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+            if (i >= first && ((i - first) & 7) == 0)
+            {
+                gridDepth[points] = depthAt[i];
+                gridPhase[points] = phase;
+                gridStereo[points] = stereoAt[i];
+                ++points;
+            }
+        }
+        for (int k = 0; k < points; k += 4)
+        {
+            const F4 d = 2.4f * load4 (gridDepth + k), ph = load4 (gridPhase + k);
+            const F4 fL = 700.0f * exp2Lanes (d * sinTurnsLanes (ph));
+            const F4 fR = 700.0f * exp2Lanes (d * sinTurnsLanes (ph + 0.5f * load4 (gridStereo + k)));
+            store4 (gridLeft + k, stageCoefs (fL, sr));
+            store4 (gridRight + k, stageCoefs (fR, sr));
         }
 
-        const float m = mix * fade;
-        if (m != normFor) // settled, the mix keeps its normalisation
+        int point = 0;
+        for (int j = 0; j < len; ++j)
         {
-            normFor = m;
-            norm = 1.0f / std::sqrt (std::sqrt ((1.0f - m) * (1.0f - m) + m * m));
+            const int i = start + j;
+            if (j >= first && ((j - first) & 7) == 0)
+            {
+                coefLeft = gridLeft[point];
+                coefRight = gridRight[point];
+                ++point;
+                setStages (stagesLeft, coefLeft);
+                setStages (stagesRight, coefRight);
+            }
+
+            const float m = mixAt[j] * fadeAt[j];
+            if (m != normFor) // settled, the mix keeps its normalisation
+            {
+                normFor = m;
+                norm = 1.0f / std::sqrt (std::sqrt ((1.0f - m) * (1.0f - m) + m * m));
+            }
+
+            const float fb = fbAt[j], blend = blendAt[j];
+            const StageResult l = runStages (leftLo, leftHi, stagesLeft, left[i] + fb * fbLeft);
+            const StageResult r = runStages (rightLo, rightHi, stagesRight, right[i] + fb * fbRight);
+            const float outL = l.four + (l.eight - l.four) * blend;
+            const float outR = r.four + (r.eight - r.four) * blend;
+            const F4 saturated = saturate (F4 { outL, outR, 0.0f, 0.0f });
+            fbLeft = saturated[0];
+            fbRight = saturated[1];
+            left[i] = (left[i] * (1.0f - m) + outL * m) * norm;
+            right[i] = (right[i] * (1.0f - m) + outR * m) * norm;
         }
-
-        const StageResult l = runStages (leftLo, leftHi, stagesLeft, left[i] + feedback * fbLeft);
-        const float outL = l.four + (l.eight - l.four) * stageBlend;
-        fbLeft = saturate (outL);
-        left[i] = (left[i] * (1.0f - m) + outL * m) * norm;
-
-        const StageResult r = runStages (rightLo, rightHi, stagesRight, right[i] + feedback * fbRight);
-        const float outR = r.four + (r.eight - r.four) * stageBlend;
-        fbRight = saturate (outR);
-        right[i] = (right[i] * (1.0f - m) + outR * m) * norm;
     }
     store4 (apLeft, leftLo);
     store4 (apLeft + 4, leftHi);

@@ -1,6 +1,7 @@
 #include "engine/effects/Reverb.h"
 
 #include "engine/dsp/Lanes.h"
+#include "engine/effects/LaneMath.h"
 #include "params/FxDsts.h"
 
 #include <algorithm>
@@ -348,36 +349,73 @@ void Reverb::process (float* left, float* right, int n, int on, int type, const 
     idle = mayIdle && settled && quietSamples >= b.quietFor;
 }
 
+// The glides of a piece of at most kPiece samples: each sample's fade, the
+// warp's all-pass amount, the pre-delay and the dry and wet gains. Returns the
+// samples it covered: fewer than n when the old type has faded out (its
+// fade and type fade then stepped for the sample where it stopped, as the
+// per-sample loop would have).
+int Reverb::glides (const Block& b, int n, Piece& p) noexcept
+{
+    const int st = storedType;
+    const float typeTarget = b.type == st ? 1.0f : 0.0f;
+    int count = n;
+    if (b.type == st)
+    {
+        fadeGlide (fade, b.fadeTarget, b.fadeCoef, p.fade, n);
+        glide (typeFade, typeTarget, b.typeCoef, p.typeFade, n);
+    }
+    else
+        for (int i = 0; i < n; ++i)
+        {
+            fade += (b.fadeTarget - fade) * b.fadeCoef;
+            if (std::abs (b.fadeTarget - fade) < 0.00001f)
+                fade = b.fadeTarget;
+            typeFade += (typeTarget - typeFade) * b.typeCoef;
+            if (typeFade < 0.001f)
+            {
+                count = i;
+                break;
+            }
+            p.fade[i] = fade;
+            p.typeFade[i] = typeFade;
+        }
+    glide (mix, b.mixT, b.setCoef, p.wet, count);
+    glide (warp, b.warpT, b.setCoef, p.apAmount, count);
+    glide (preSmoothed, b.preT, b.setCoef, p.pre, count);
+    for (int i = 0; i < count; ++i)
+    {
+        const float m = p.wet[i] * p.fade[i];
+        p.dry[i] = std::min (1.0f, 2.0f * (1.0f - m));
+        p.wet[i] = std::min (1.0f, 2.0f * m) * b.outGain * p.typeFade[i];
+        p.apAmount[i] *= 0.7f;
+    }
+    return count;
+}
+
 void Reverb::skip (float* left, float* right, int n, const Block& b) noexcept
 {
     // What run does to everything but the rings, the lines' filters and the
-    // wet sound: the glides, the line lengths and the phasors, sample by sample.
-    const float typeTarget = b.type == storedType ? 1.0f : 0.0f;
+    // wet sound: the glides, the line lengths and the phasors.
     F4 lenLo = load4 (lines.length), lenHi = load4 (lines.length + 4);
     F4 pcLo = load4 (lines.pc), pcHi = load4 (lines.pc + 4), psLo = load4 (lines.ps), psHi = load4 (lines.ps + 4);
     const F4 rcLo = load4 (lines.rc), rcHi = load4 (lines.rc + 4), rsLo = load4 (lines.rs), rsHi = load4 (lines.rs + 4);
     const F4 targetLo = load4 (b.targetLen), targetHi = load4 (b.targetLen + 4);
-    for (int i = 0; i < n; ++i)
+    Piece p;
+    for (int start = 0; start < n; start += kPiece)
     {
-        fade += (b.fadeTarget - fade) * b.fadeCoef;
-        if (std::abs (b.fadeTarget - fade) < 0.00001f)
-            fade = b.fadeTarget;
-        typeFade += (typeTarget - typeFade) * b.typeCoef;
-        mix += (b.mixT - mix) * b.setCoef;
-        warp += (b.warpT - warp) * b.setCoef;
-        preSmoothed += (b.preT - preSmoothed) * b.setCoef;
-        lenLo += (targetLo - lenLo) * b.lenCoef;
-        lenHi += (targetHi - lenHi) * b.lenCoef;
-        const F4 pcLo2 = pcLo * rcLo - psLo * rsLo, pcHi2 = pcHi * rcHi - psHi * rsHi;
-        psLo = psLo * rcLo + pcLo * rsLo;
-        psHi = psHi * rcHi + pcHi * rsHi;
-        pcLo = pcLo2;
-        pcHi = pcHi2;
-
-        const float m = mix * fade;
-        const float dryGain = std::min (1.0f, 2.0f * (1.0f - m));
-        left[i] *= dryGain;
-        right[i] *= dryGain;
+        const int len = glides (b, std::min (kPiece, n - start), p);
+        for (int i = 0; i < len; ++i)
+        {
+            lenLo += (targetLo - lenLo) * b.lenCoef;
+            lenHi += (targetHi - lenHi) * b.lenCoef;
+            const F4 pcLo2 = pcLo * rcLo - psLo * rsLo, pcHi2 = pcHi * rcHi - psHi * rsHi;
+            psLo = psLo * rcLo + pcLo * rsLo;
+            psHi = psHi * rcHi + pcHi * rsHi;
+            pcLo = pcLo2;
+            pcHi = pcHi2;
+            left[start + i] *= p.dry[i];
+            right[start + i] *= p.dry[i];
+        }
     }
     store4 (lines.length, lenLo);
     store4 (lines.length + 4, lenHi);
@@ -391,10 +429,30 @@ void Reverb::skip (float* left, float* right, int n, const Block& b) noexcept
 template <bool Guarded>
 int Reverb::run (float* left, float* right, int n, const Block& b) noexcept
 {
-    const int st = storedType;
-    const float typeTarget = b.type == st ? 1.0f : 0.0f;
+    int done = 0;
+    float peak = 0.0f;
+    Piece p;
+    while (done < n)
+    {
+        const int want = std::min (kPiece, n - done);
+        const int len = glides (b, want, p);
+        peak = std::max (peak, runPiece<Guarded> (left + done, right + done, len, b, p));
+        done += len;
+        if (len < want)
+            break;
+    }
+    wetPeak = peak;
+    return done;
+}
+
+// One piece in three passes: the input (pre-delay, low cut) sample by sample,
+// each diffuser over the whole piece, then the lines. Returns the loudest
+// sample added to the output or written into a line.
+template <bool Guarded>
+float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece& p) noexcept
+{
     const float g = b.diffusion;
-    const bool massive = st == kMassive;
+    const bool massive = storedType == kMassive;
     constexpr float kNorm = 0.35355339f; // 1 / sqrt (8)
     const std::uint32_t lineCap = std::uint32_t (lineMask) + 1u;
     const std::uint32_t apCap = std::uint32_t (allPassMask) + 1u;
@@ -402,9 +460,39 @@ int Reverb::run (float* left, float* right, int n, const Block& b) noexcept
     const std::uint32_t diffCap = std::uint32_t (diffMask) + 1u;
     float* const ring = lineRing.data();
     float* const pre = preDelay.data();
-    float* const diff[4] = { diffusers[0].data(), diffusers[1].data(), diffusers[2].data(), diffusers[3].data() };
     float* const apRing = allPassRing.data();
+    float* const x = p.input;
 
+    // Input: pre-delay and low cut.
+    for (int i = 0; i < n; ++i)
+    {
+        pre[preWrite] = (left[i] + right[i]) * 0.5f * p.fade[i];
+        preWrite = (preWrite + 1) & preMask;
+        if constexpr (Guarded)
+            freshPre = std::min (freshPre + 1u, preCap);
+        x[i] = lowCut.highPass (b.lowCut, readFrac<Guarded> (pre, preMask, preWrite, 1.0f + p.pre[i], freshPre));
+    }
+    // The four diffusers, one after the other over the piece: a diffuser
+    // reads only what it wrote at least one sample before.
+    for (int k = 0; k < 4; ++k)
+    {
+        float* const buf = diffusers[k].data();
+        const int delayK = diffDelay[k];
+        for (int i = 0; i < n; ++i)
+        {
+            const int at = (diffWrite + i) & diffMask;
+            const std::uint32_t fresh = Guarded ? std::min (freshDiff + std::uint32_t (i), diffCap) : diffCap;
+            const float d = readAt<Guarded> (buf, diffMask, at, delayK, fresh);
+            const float v = x[i] - g * d;
+            buf[at] = v;
+            x[i] = d + g * v;
+        }
+    }
+    diffWrite = (diffWrite + n) & diffMask;
+    if constexpr (Guarded)
+        freshDiff = std::min (freshDiff + std::uint32_t (n), diffCap);
+
+    // The eight lines, four to a register.
     F4 lenLo = load4 (lines.length), lenHi = load4 (lines.length + 4);
     F4 pcLo = load4 (lines.pc), pcHi = load4 (lines.pc + 4), psLo = load4 (lines.ps), psHi = load4 (lines.ps + 4);
     F4 dampLo = load4 (lines.damp), dampHi = load4 (lines.damp + 4);
@@ -415,47 +503,17 @@ int Reverb::run (float* left, float* right, int n, const Block& b) noexcept
     I4 apDelayLo, apDelayHi;
     std::memcpy (&apDelayLo, lines.allPassDelay, sizeof (I4));
     std::memcpy (&apDelayHi, lines.allPassDelay + 4, sizeof (I4));
-    float peak = 0.0f;
+    // Settled lengths stay put: a step would leave every one where it is.
+    const bool gliding = anyLane ((lenLo + (targetLo - lenLo) * b.lenCoef) != lenLo)
+        || anyLane ((lenHi + (targetHi - lenHi) * b.lenCoef) != lenHi);
     F4 written = splat (0.0f);
-
-    int i = 0;
-    for (; i < n; ++i)
+    for (int i = 0; i < n; ++i)
     {
-        fade += (b.fadeTarget - fade) * b.fadeCoef;
-        if (std::abs (b.fadeTarget - fade) < 0.00001f)
-            fade = b.fadeTarget;
-        typeFade += (typeTarget - typeFade) * b.typeCoef;
-
-        if (b.type != st && typeFade < 0.001f)
-            break;
-
-        mix += (b.mixT - mix) * b.setCoef;
-        warp += (b.warpT - warp) * b.setCoef;
-        preSmoothed += (b.preT - preSmoothed) * b.setCoef;
-
-        // Input: pre-delay, low cut, four diffusers.
-        pre[preWrite] = (left[i] + right[i]) * 0.5f * fade;
-        preWrite = (preWrite + 1) & preMask;
-        if constexpr (Guarded)
-            freshPre = std::min (freshPre + 1u, preCap);
-        float x = readFrac<Guarded> (pre, preMask, preWrite, 1.0f + preSmoothed, freshPre);
-        x = lowCut.highPass (b.lowCut, x);
-        for (int k = 0; k < 4; ++k)
+        if (gliding)
         {
-            float* buf = diff[k];
-            const float d = readAt<Guarded> (buf, diffMask, diffWrite, diffDelay[k], freshDiff);
-            const float v = x - g * d;
-            buf[diffWrite] = v;
-            x = d + g * v;
+            lenLo += (targetLo - lenLo) * b.lenCoef;
+            lenHi += (targetHi - lenHi) * b.lenCoef;
         }
-        diffWrite = (diffWrite + 1) & diffMask;
-        if constexpr (Guarded)
-            freshDiff = std::min (freshDiff + 1u, diffCap);
-        const float y = x;
-
-        // The eight lines, four to a register.
-        lenLo += (targetLo - lenLo) * b.lenCoef;
-        lenHi += (targetHi - lenHi) * b.lenCoef;
         const F4 pcLo2 = pcLo * rcLo - psLo * rsLo, pcHi2 = pcHi * rcHi - psHi * rsHi;
         psLo = psLo * rcLo + pcLo * rsLo;
         psHi = psHi * rcHi + pcHi * rsHi;
@@ -466,7 +524,7 @@ int Reverb::run (float* left, float* right, int n, const Block& b) noexcept
         F4 zHi = readFrac4<Guarded> (ring, lineMask, lineWrite, 1.0f + delayHi, freshLines, 4);
         if (massive)
         {
-            const float apAmount = 0.7f * warp;
+            const float apAmount = p.apAmount[i];
             const F4 dLo = readAt4<Guarded> (apRing, allPassMask, allPassWrite, apDelayLo, freshAllPass, 0);
             const F4 dHi = readAt4<Guarded> (apRing, allPassMask, allPassWrite, apDelayHi, freshAllPass, 4);
             const F4 vLo = zLo - apAmount * dLo, vHi = zHi - apAmount * dHi;
@@ -484,6 +542,7 @@ int Reverb::run (float* left, float* right, int n, const Block& b) noexcept
         // Feedback through the Hadamard matrix.
         F4 hLo = gainLo * dampLo, hHi = gainHi * dampHi;
         hadamard (hLo, hHi);
+        const float y = x[i];
         const F4 input { y, -y, y, -y };
         const F4 uLo = flushTiny (kNorm * hLo + input), uHi = flushTiny (kNorm * hHi + input);
         store4 (ring + size_t (lineWrite) * kNumLines, uLo);
@@ -492,19 +551,8 @@ int Reverb::run (float* left, float* right, int n, const Block& b) noexcept
         lineWrite = (lineWrite + 1) & lineMask;
         if constexpr (Guarded)
             freshLines = std::min (freshLines + 1u, lineCap);
-
-        const F4 o0 = dampLo, o1 = dampHi;
-        const float wetL = o0[0] - o0[1] + o0[2] - o0[3] + o1[0] - o1[1] + o1[2] - o1[3];
-        const float wetR = o0[0] + o0[1] - o0[2] - o0[3] + o1[0] + o1[1] - o1[2] - o1[3];
-        const float m = mix * fade;
-        const float dryGain = std::min (1.0f, 2.0f * (1.0f - m));
-        const float wetGain = std::min (1.0f, 2.0f * m) * b.outGain * typeFade;
-        const float outL = wetL * wetGain, outR = wetR * wetGain;
-        peak = std::max ({ peak, std::abs (outL), std::abs (outR) });
-        left[i] = left[i] * dryGain + outL;
-        right[i] = right[i] * dryGain + outR;
+        store4 (p.out[i], dampLo + dampHi);
     }
-
     store4 (lines.length, lenLo);
     store4 (lines.length + 4, lenHi);
     store4 (lines.pc, pcLo);
@@ -513,8 +561,35 @@ int Reverb::run (float* left, float* right, int n, const Block& b) noexcept
     store4 (lines.ps + 4, psHi);
     store4 (lines.damp, dampLo);
     store4 (lines.damp + 4, dampHi);
-    wetPeak = std::max ({ peak, written[0], written[1], written[2], written[3] });
-    return i;
+
+    // The output, four samples at a time: the lines' sums s (line j plus
+    // line j + 4) turned so that each register holds one j of four samples.
+    // Left is s0 - s1 + s2 - s3, right s0 + s1 - s2 - s3.
+    F4 loudest = written;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const F4 a = load4 (p.out[i]), c = load4 (p.out[i + 1]), d = load4 (p.out[i + 2]), e = load4 (p.out[i + 3]);
+        const F4 ac01 = __builtin_shufflevector (a, c, 0, 4, 1, 5), ac23 = __builtin_shufflevector (a, c, 2, 6, 3, 7);
+        const F4 de01 = __builtin_shufflevector (d, e, 0, 4, 1, 5), de23 = __builtin_shufflevector (d, e, 2, 6, 3, 7);
+        const F4 s0 = __builtin_shufflevector (ac01, de01, 0, 1, 4, 5), s1 = __builtin_shufflevector (ac01, de01, 2, 3, 6, 7);
+        const F4 s2 = __builtin_shufflevector (ac23, de23, 0, 1, 4, 5), s3 = __builtin_shufflevector (ac23, de23, 2, 3, 6, 7);
+        const F4 wetGain = load4 (p.wet + i), dryGain = load4 (p.dry + i);
+        const F4 outL = ((s0 - s1) + (s2 - s3)) * wetGain, outR = ((s0 + s1) - (s2 + s3)) * wetGain;
+        loudest = larger (loudest, larger (absLanes (outL), absLanes (outR)));
+        store4 (left + i, load4 (left + i) * dryGain + outL);
+        store4 (right + i, load4 (right + i) * dryGain + outR);
+    }
+    float tailPeak = 0.0f;
+    for (; i < n; ++i)
+    {
+        const float* s = p.out[i];
+        const float outL = ((s[0] - s[1]) + (s[2] - s[3])) * p.wet[i], outR = ((s[0] + s[1]) - (s[2] + s[3])) * p.wet[i];
+        tailPeak = std::max ({ tailPeak, std::abs (outL), std::abs (outR) });
+        left[i] = left[i] * p.dry[i] + outL;
+        right[i] = right[i] * p.dry[i] + outR;
+    }
+    return std::max ({ tailPeak, loudest[0], loudest[1], loudest[2], loudest[3] });
 }
 
 } // namespace vorn

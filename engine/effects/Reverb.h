@@ -106,10 +106,20 @@ struct Reverb
 
 private:
     struct Block;
+    static constexpr int kPiece = 64;
+    struct Piece // the per-sample values of up to kPiece samples
+    {
+        alignas (16) float fade[kPiece], typeFade[kPiece], apAmount[kPiece], pre[kPiece], dry[kPiece], wet[kPiece];
+        alignas (16) float input[kPiece]; // diffused input to the lines
+        alignas (16) float out[kPiece][4]; // the lines' damped outputs, line j plus line j + 4
+    };
     void resetNetwork() noexcept;
     void makeBlock (Block& b, const float* fx, int requestedType, int on) noexcept;
+    int glides (const Block& b, int n, Piece& p) noexcept;
     template <bool Guarded>
     int run (float* left, float* right, int n, const Block& b) noexcept;
+    template <bool Guarded>
+    float runPiece (float* left, float* right, int n, const Block& b, Piece& p) noexcept;
     void skip (float* left, float* right, int n, const Block& b) noexcept;
 };
 

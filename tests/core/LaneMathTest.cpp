@@ -1,8 +1,9 @@
-// The effects' lane versions of tanh, exp2 and log2 against the exact
-// function: within a few units in the last place over the ranges the effects
-// use (tanh and exp2 two, log2 four: near 1 its result is small and it is
-// only ever used as a level in dB), and the ends (zero, beyond the
-// saturation, out of range) right.
+// The effects' lane versions of tanh, exp2, log2, sin and cos against the
+// exact function: within a few units in the last place over the ranges the
+// effects use (tanh and exp2 two, log2 four: near 1 its result is small and
+// it is only ever used as a level in dB; sin and cos three; sin of turns
+// four, its argument scaled by 2 pi in floats), and the ends (zero, beyond
+// the saturation, out of range) right.
 
 #include "engine/effects/LaneMath.h"
 #include "support/CaseName.h"
@@ -70,6 +71,9 @@ const MathCase kCases[] = {
     { "tanh near zero", [] (vorn::F4 x) { return vorn::tanhLanes (x); }, [] (double x) { return std::tanh (x); }, 1e-20, 1.0, true, 2.0 },
     { "exp2", [] (vorn::F4 x) { return vorn::exp2Lanes (x); }, [] (double x) { return std::exp2 (x); }, -120.0, 120.0, false, 2.0 },
     { "log2", [] (vorn::F4 x) { return vorn::log2Lanes (x); }, [] (double x) { return std::log2 (x); }, 1e-30, 1e30, true, 4.0 },
+    { "sin of turns", [] (vorn::F4 x) { return vorn::sinTurnsLanes (x); }, [] (double x) { return std::sin (2.0 * M_PI * x); }, -2.0, 2.0, false, 4.0 },
+    { "sin", [] (vorn::F4 x) { vorn::F4 s, c; vorn::sinCosLanes (x, s, c); return s; }, [] (double x) { return std::sin (x); }, 0.0, 1.5707963, false, 3.0 },
+    { "cos", [] (vorn::F4 x) { vorn::F4 s, c; vorn::sinCosLanes (x, s, c); return c; }, [] (double x) { return std::cos (x); }, 0.0, 1.2, false, 3.0 },
 };
 
 INSTANTIATE_TEST_SUITE_P (Functions, LaneMath, ::testing::ValuesIn (kCases),
