@@ -2,6 +2,7 @@
 
 #include "engine/dsp/DspCommon.h"
 #include "engine/dsp/Lanes.h"
+#include "engine/effects/LaneMath.h"
 
 #include <algorithm>
 #include <cmath>
@@ -76,61 +77,83 @@ void Chorus::process (float* left, float* right, int n, const Params& params, fl
         return;
     }
 
-    // The two taps side by side in lanes 0 and 1, with their filters.
+    // The two taps side by side in lanes 0 and 1, with their filters. Per
+    // piece: the fade and the glides first, then the taps sample by sample.
     F4 lp1 { lpA1, lpB1, 0.0f, 0.0f }, lp2 { lpA2, lpB2, 0.0f, 0.0f };
     float gainsFor = -1.0f, dryGain = 1.0f, wetGain = 0.0f; // the dry and wet gains and the mix they are for
-    for (int i = 0; i < n; ++i)
+    constexpr int kPiece = 64;
+    alignas (16) float fadeAt[kPiece], centreAt[kPiece], depthAt[kPiece], mixAt[kPiece], widthAt[kPiece];
+    for (int start = 0; start < n; start += kPiece)
     {
-        const float inL = left[i];
-        const float inR = right[i];
-        buffer[write] = (inL + inR) * 0.5f;
-        const int newest = write; // s(0)
-        write = (write + 1) & kMask;
+        const int len = std::min (kPiece, n - start);
+        // Faded out to silence, it stops (the glides and the sweep with it).
+        int live = len;
+        if (fadeTarget == 0.0f)
+            for (int j = 0; j < len; ++j)
+            {
+                if (fade == 0.0f)
+                {
+                    live = j;
+                    break;
+                }
+                fade += (fadeTarget - fade) * fadeCoef;
+                if (std::abs (fadeTarget - fade) < 0.00001f)
+                    fade = fadeTarget;
+                fadeAt[j] = fade;
+            }
+        else
+            fadeGlide (fade, fadeTarget, fadeCoef, fadeAt, len);
+        glide (centre, centreTarget, setCoef, centreAt, live);
+        glide (depth, depthTarget, setCoef, depthAt, live);
+        glide (mix, mixTarget, setCoef, mixAt, live);
+        glide (width, widthTarget, setCoef, widthAt, live);
 
-        if (fade == fadeTarget && fade == 0.0f)
-            continue;
-
-        fade += (fadeTarget - fade) * fadeCoef;
-        if (std::abs (fadeTarget - fade) < 0.00001f)
-            fade = fadeTarget;
-        centre += (centreTarget - centre) * setCoef;
-        depth += (depthTarget - depth) * setCoef;
-        mix += (mixTarget - mix) * setCoef;
-        width += (widthTarget - width) * setCoef;
-
-        phase += step;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
-        const float tri = std::abs (phase - 0.5f) * 4.0f - 1.0f;
-
-        // Four-point cubic reads at the taps' delays.
-        F4 d { centre + depth * tri, centre - depth * tri, 1.0f, 1.0f };
-        d = select (d < 1.0f, splat (1.0f), select (kMaxTap < d, splat (kMaxTap), d));
-        const I4 id = __builtin_convertvector(d, I4);
-        const F4 f = d - __builtin_convertvector(id, F4);
-        auto s = [this, newest] (int k) noexcept { return buffer[(newest - k) & kMask]; };
-        const F4 ym { s (id[0] - 1), s (id[1] - 1), 0.0f, 0.0f };
-        const F4 y0 { s (id[0]), s (id[1]), 0.0f, 0.0f };
-        const F4 y1 { s (id[0] + 1), s (id[1] + 1), 0.0f, 0.0f };
-        const F4 y2 { s (id[0] + 2), s (id[1] + 2), 0.0f, 0.0f };
-        const F4 c1 = 0.5f * (y1 - ym);
-        const F4 c2 = ym - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-        const F4 c3 = 0.5f * (y2 - ym) + 1.5f * (y0 - y1);
-        const F4 tap = ((c3 * f + c2) * f + c1) * f + y0;
-        lp1 += (tap - lp1) * lpCoef;
-        lp2 += (lp1 - lp2) * lpCoef;
-
-        const float mid = (lp2[0] + lp2[1]) * 0.5f;
-        const float side = (lp2[0] - lp2[1]) * 0.5f * width;
-        const float m = mix * fade;
-        if (m != gainsFor) // settled, the mix keeps its gains
+        for (int j = 0; j < len; ++j)
         {
-            gainsFor = m;
-            dryGain = std::sqrt (1.0f - m);
-            wetGain = std::sqrt (m);
+            const int i = start + j;
+            const float inL = left[i];
+            const float inR = right[i];
+            buffer[write] = (inL + inR) * 0.5f;
+            const int newest = write; // s(0)
+            write = (write + 1) & kMask;
+            if (j >= live)
+                continue;
+
+            phase += step;
+            if (phase >= 1.0f)
+                phase -= 1.0f;
+            const float tri = std::abs (phase - 0.5f) * 4.0f - 1.0f;
+
+            // Four-point cubic reads at the taps' delays.
+            const float c = centreAt[j], dp = depthAt[j];
+            F4 d { c + dp * tri, c - dp * tri, 1.0f, 1.0f };
+            d = select (d < 1.0f, splat (1.0f), select (kMaxTap < d, splat (kMaxTap), d));
+            const I4 id = __builtin_convertvector(d, I4);
+            const F4 f = d - __builtin_convertvector(id, F4);
+            auto s = [this, newest] (int k) noexcept { return buffer[(newest - k) & kMask]; };
+            const F4 ym { s (id[0] - 1), s (id[1] - 1), 0.0f, 0.0f };
+            const F4 y0 { s (id[0]), s (id[1]), 0.0f, 0.0f };
+            const F4 y1 { s (id[0] + 1), s (id[1] + 1), 0.0f, 0.0f };
+            const F4 y2 { s (id[0] + 2), s (id[1] + 2), 0.0f, 0.0f };
+            const F4 c1 = 0.5f * (y1 - ym);
+            const F4 c2 = ym - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+            const F4 c3 = 0.5f * (y2 - ym) + 1.5f * (y0 - y1);
+            const F4 tap = ((c3 * f + c2) * f + c1) * f + y0;
+            lp1 += (tap - lp1) * lpCoef;
+            lp2 += (lp1 - lp2) * lpCoef;
+
+            const float mid = (lp2[0] + lp2[1]) * 0.5f;
+            const float side = (lp2[0] - lp2[1]) * 0.5f * widthAt[j];
+            const float m = mixAt[j] * fadeAt[j];
+            if (m != gainsFor) // settled, the mix keeps its gains
+            {
+                gainsFor = m;
+                dryGain = std::sqrt (1.0f - m);
+                wetGain = std::sqrt (m);
+            }
+            left[i] = inL * dryGain + (mid + side) * wetGain;
+            right[i] = inR * dryGain + (mid - side) * wetGain;
         }
-        left[i] = inL * dryGain + (mid + side) * wetGain;
-        right[i] = inR * dryGain + (mid - side) * wetGain;
     }
     lpA1 = lp1[0];
     lpB1 = lp1[1];

@@ -150,29 +150,30 @@ void Delay::process (float* left, float* right, int n, int on, int mode, const f
 // samples at a time.
 void Delay::ramp (const Block& b, const float* dryLeft, const float* dryRight, int n, Ramp& r) noexcept
 {
-    alignas (16) float env[kPiece] = {}, amount[kPiece] = {};
+    alignas (16) float env[kPiece] = {}, amount[kPiece] = {}, duckingAt[kPiece];
     bool ducked = false;
+    if (glideSettled (delay, b.delayTarget, b.delayCoef))
+        std::fill (r.delay, r.delay + n, delay);
+    else
+        for (int i = 0; i < n; ++i)
+        {
+            delay += (b.delayTarget - delay) * b.delayCoef;
+            r.delay[i] = delay;
+        }
+    glide (feedback, b.fbT, b.setCoef, r.feedback, n);
+    glide (mix, b.mixT, b.setCoef, r.mix, n);
+    glide (ducking, b.duckT, b.setCoef, duckingAt, n);
+    fadeGlide (fade, b.fadeTarget, b.fadeCoef, r.fade, n);
     for (int i = 0; i < n; ++i)
     {
-        delay += (b.delayTarget - delay) * b.delayCoef;
-        feedback += (b.fbT - feedback) * b.setCoef;
-        mix += (b.mixT - mix) * b.setCoef;
-        ducking += (b.duckT - ducking) * b.setCoef;
-        fade += (b.fadeTarget - fade) * b.fadeCoef;
-        if (std::abs (b.fadeTarget - fade) < 0.00001f)
-            fade = b.fadeTarget;
-        r.delay[i] = delay;
-        r.feedback[i] = feedback;
-        r.fade[i] = fade;
-        r.mix[i] = mix;
         amount[i] = 0.0f; // no ducking
         env[i] = 0.0f;
-        if (ducking > 0.0001f)
+        if (duckingAt[i] > 0.0001f)
         {
             const float level = std::max (std::abs (dryLeft[i]), std::abs (dryRight[i])) * b.detectorGain;
             duckEnv += (1.0f - (level > duckEnv ? b.duckAttack : b.duckRelease)) * (level - duckEnv);
             env[i] = duckEnv;
-            amount[i] = 0.9f * ducking;
+            amount[i] = 0.9f * duckingAt[i];
             ducked = true;
         }
     }

@@ -291,7 +291,10 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
     const float fadeCoef = 1.0f - std::exp (-1.0f / (0.02f * sr));
     const float fadeTarget = on != 0 ? 1.0f : 0.0f;
     auto geo = [e] (float s, float target) {
-        // Geometric glide; a non-positive value or target (out of range) jumps.
+        // Geometric glide; a non-positive value or target (out of range)
+        // jumps. At its target it stays (pow (1, e) is 1).
+        if (s == target)
+            return s;
         return (s > 0.0f && target > 0.0f) ? s * std::pow (target / s, e) : target;
     };
 
@@ -377,7 +380,7 @@ void FxChain::compressor (float* left, float* right, int n, int on, float master
 
     // Three passes: the input level in dB four samples at a time, the
     // envelope sample by sample, the gain four at a time.
-    alignas (16) float levelDb[kChunk], gainExp[kChunk], mixAt[kChunk], fadeAt[kChunk];
+    alignas (16) float levelDb[kChunk + 3], gainExp[kChunk], mixAt[kChunk], fadeAt[kChunk];
     auto levelOf = [levelGain] (F4 l, F4 r) {
         const F4 a = absLanes (l), b = absLanes (r);
         return select (a < b, b, a) * levelGain;
@@ -398,21 +401,34 @@ void FxChain::compressor (float* left, float* right, int n, int on, float master
     }
     compLevelMax = std::max ({ compLevelMax, loudest[0], loudest[1], loudest[2], loudest[3] });
 
+    alignas (16) float threshAt[kChunk + 3], ratioAt[kChunk + 3], makeupAt[kChunk];
+    fadeGlide (compFade, fadeTarget, fadeCoef, fadeAt, n);
+    glide (compThresh, threshT, setCoef, threshAt, n);
+    glide (compRatio, ratioT, setCoef, ratioAt, n);
+    glide (compMakeup, makeupT, setCoef, makeupAt, n);
+    glide (compMix, mixT, setCoef, mixAt, n);
+    // The reduction the curve asks for, four samples at a time:
+    // compressorReduction without its branches.
+    alignas (16) float wanted[kChunk + 3];
+    for (i = n; i < n + 3; ++i) // the last group's unused lanes
+    {
+        levelDb[i] = threshAt[i] = 0.0f;
+        ratioAt[i] = 1.0f;
+    }
+    for (i = 0; i < n; i += 4)
+    {
+        const F4 over = load4 (levelDb + i) - load4 (threshAt + i);
+        const F4 ratio = load4 (ratioAt + i);
+        const F4 slope = 1.0f - 1.0f / select (1.0f < ratio, ratio, splat (1.0f));
+        const F4 knee = slope * (over + 3.0f) * (over + 3.0f) / 12.0f;
+        store4 (wanted + i, select (over <= -3.0f, splat (0.0f), select (over >= 3.0f, slope * over, knee)));
+    }
     for (i = 0; i < n; ++i)
     {
-        compFade = fadeStep (compFade, fadeTarget, fadeCoef);
-        compThresh += (threshT - compThresh) * setCoef;
-        compRatio += (ratioT - compRatio) * setCoef;
-        compMakeup += (makeupT - compMakeup) * setCoef;
-        compMix += (mixT - compMix) * setCoef;
-
-        const float over = levelDb[i] - compThresh;
-        const float gr = compressorReduction (over, compRatio);
+        const float gr = wanted[i];
         compEnv += (gr > compEnv ? attackCoef : releaseCoef) * (gr - compEnv);
-        compGrMax = std::max (compGrMax, compFade * compEnv);
-        gainExp[i] = (compMakeup - compEnv) * (3.321928095f / 20.0f);
-        mixAt[i] = compMix;
-        fadeAt[i] = compFade;
+        compGrMax = std::max (compGrMax, fadeAt[i] * compEnv);
+        gainExp[i] = (makeupAt[i] - compEnv) * (3.321928095f / 20.0f);
     }
 
     for (i = 0; i + 4 <= n; i += 4)
@@ -449,16 +465,42 @@ void FxChain::bassMono (float* left, float* right, int n, const Params& params) 
     setFromG (monoA, g, 1.847759f);
     setFromG (monoB, g, 0.76536697f);
 
-    for (int i = 0; i < n; ++i)
+    // Two passes: the mid's all-passes and the side's first high-pass pair
+    // side by side (lane 0 the mid, lane 1 the side), then the side's second
+    // pair. Both outputs as (x - k1 bp) - k2 lp: the all-pass with k1 = 2k,
+    // k2 = 0, the high-pass with k1 = k, k2 = 1.
+    SvfLanes a = gatherStates (&monoMidA, &monoSide1A, &monoMidA, &monoSide1A);
+    SvfLanes b = gatherStates (&monoMidB, &monoSide1B, &monoMidB, &monoSide1B);
+    const F4 a1 { 2.0f * monoA.k, monoA.k, 0.0f, 0.0f }, b1 { 2.0f * monoB.k, monoB.k, 0.0f, 0.0f };
+    const F4 k2 { 0.0f, 1.0f, 0.0f, 0.0f };
+    alignas (16) float side[kChunk];
+    for (int start = 0; start < n; start += kChunk)
     {
-        float mid = (left[i] + right[i]) * 0.5f;
-        float side = (left[i] - right[i]) * 0.5f;
-        mid = monoMidB.allPass (monoB, monoMidA.allPass (monoA, mid));
-        side = monoSide1B.highPass (monoB, monoSide1A.highPass (monoA, side));
-        side = monoSide2B.highPass (monoB, monoSide2A.highPass (monoA, side));
-        left[i] = mid + side;
-        right[i] = mid - side;
+        const int len = std::min (kChunk, n - start);
+        float* const l = left + start;
+        float* const r = right + start;
+        for (int i = 0; i < len; ++i)
+        {
+            const F4 x { (l[i] + r[i]) * 0.5f, (l[i] - r[i]) * 0.5f, 0.0f, 0.0f };
+            step (a, monoA, x);
+            const F4 y = (x - a1 * a.bp) - k2 * a.lp;
+            step (b, monoB, y);
+            const F4 z = (y - b1 * b.bp) - k2 * b.lp;
+            l[i] = z[0];
+            side[i] = z[1];
+        }
+        for (int i = 0; i < len; ++i)
+        {
+            const float mid = l[i];
+            const float s = monoSide2B.highPass (monoB, monoSide2A.highPass (monoA, side[i]));
+            l[i] = mid + s;
+            r[i] = mid - s;
+        }
     }
+    monoMidA = { a.ic1[0], a.ic2[0], a.bp[0], a.lp[0] };
+    monoSide1A = { a.ic1[1], a.ic2[1], a.bp[1], a.lp[1] };
+    monoMidB = { b.ic1[0], b.ic2[0], b.bp[0], b.lp[0] };
+    monoSide1B = { b.ic1[1], b.ic2[1], b.bp[1], b.lp[1] };
 }
 
 } // namespace vorn
