@@ -465,37 +465,25 @@ void FxChain::bassMono (float* left, float* right, int n, const Params& params) 
     setFromG (monoA, g, 1.847759f);
     setFromG (monoB, g, 0.76536697f);
 
-    // Two passes: the mid's all-passes and the side's first high-pass pair
-    // side by side (lane 0 the mid, lane 1 the side), then the side's second
-    // pair. Both outputs as (x - k1 bp) - k2 lp: the all-pass with k1 = 2k,
+    // The mid's all-passes and the side's first high-pass pair side by side
+    // (lane 0 the mid, lane 1 the side), the side's second pair beside them.
+    // Both lanes' outputs as (x - k1 bp) - k2 lp: the all-pass with k1 = 2k,
     // k2 = 0, the high-pass with k1 = k, k2 = 1.
     SvfLanes a = gatherStates (&monoMidA, &monoSide1A, &monoMidA, &monoSide1A);
     SvfLanes b = gatherStates (&monoMidB, &monoSide1B, &monoMidB, &monoSide1B);
     const F4 a1 { 2.0f * monoA.k, monoA.k, 0.0f, 0.0f }, b1 { 2.0f * monoB.k, monoB.k, 0.0f, 0.0f };
     const F4 k2 { 0.0f, 1.0f, 0.0f, 0.0f };
-    alignas (16) float side[kChunk];
-    for (int start = 0; start < n; start += kChunk)
+    for (int i = 0; i < n; ++i)
     {
-        const int len = std::min (kChunk, n - start);
-        float* const l = left + start;
-        float* const r = right + start;
-        for (int i = 0; i < len; ++i)
-        {
-            const F4 x { (l[i] + r[i]) * 0.5f, (l[i] - r[i]) * 0.5f, 0.0f, 0.0f };
-            step (a, monoA, x);
-            const F4 y = (x - a1 * a.bp) - k2 * a.lp;
-            step (b, monoB, y);
-            const F4 z = (y - b1 * b.bp) - k2 * b.lp;
-            l[i] = z[0];
-            side[i] = z[1];
-        }
-        for (int i = 0; i < len; ++i)
-        {
-            const float mid = l[i];
-            const float s = monoSide2B.highPass (monoB, monoSide2A.highPass (monoA, side[i]));
-            l[i] = mid + s;
-            r[i] = mid - s;
-        }
+        const F4 x { (left[i] + right[i]) * 0.5f, (left[i] - right[i]) * 0.5f, 0.0f, 0.0f };
+        step (a, monoA, x);
+        const F4 y = (x - a1 * a.bp) - k2 * a.lp;
+        step (b, monoB, y);
+        const F4 z = (y - b1 * b.bp) - k2 * b.lp;
+        const float mid = z[0];
+        const float side = monoSide2B.highPass (monoB, monoSide2A.highPass (monoA, z[1]));
+        left[i] = mid + side;
+        right[i] = mid - side;
     }
     monoMidA = { a.ic1[0], a.ic2[0], a.bp[0], a.lp[0] };
     monoSide1A = { a.ic1[1], a.ic2[1], a.bp[1], a.lp[1] };

@@ -42,12 +42,15 @@ inline void setStages (Stages& k, float c) noexcept
     k.powHi = load4 (p + 4);
 }
 
-struct StageResult
+// The running sums t of the states (see Stages), times beta: stage k's
+// output less its alpha^(k+1) u. They depend on the states only, so they are
+// ready before the input u is.
+struct StageSums
 {
-    float four, eight;
+    F4 lo, hi;
 };
 
-VORN_LANE_INLINE StageResult runStages (F4& sLo, F4& sHi, const Stages& k, float u) noexcept
+VORN_LANE_INLINE StageSums stageSums (F4 sLo, F4 sHi, const Stages& k) noexcept
 {
     const F4 zero = splat (0.0f);
     // t[m] = sum over j <= m of alpha^(m - j) s[j]
@@ -56,13 +59,18 @@ VORN_LANE_INLINE StageResult runStages (F4& sLo, F4& sHi, const Stages& k, float
     tHi = tHi + k.alpha2 * __builtin_shufflevector (tLo, tHi, 2, 3, 4, 5);
     tLo = tLo + k.alpha2 * __builtin_shufflevector (zero, tLo, 0, 1, 4, 5);
     tHi = tHi + k.alpha4 * tLo;
-    // Outputs of stages 1 to 8, then each stage's input for its state.
+    return { k.beta * tLo, k.beta * tHi };
+}
+
+// The stages' states after input u: each stage's input (u, then the stage
+// before's output) into its state.
+VORN_LANE_INLINE void advanceStages (F4& sLo, F4& sHi, const Stages& k, const StageSums& q, float u) noexcept
+{
     const F4 u0 = splat (u);
-    const F4 vLo = k.powLo * u0 + k.beta * tLo, vHi = k.powHi * u0 + k.beta * tHi;
+    const F4 vLo = k.powLo * u0 + q.lo, vHi = k.powHi * u0 + q.hi; // outputs of stages 1 to 8
     const F4 inLo = __builtin_shufflevector (u0, vLo, 0, 4, 5, 6), inHi = __builtin_shufflevector (vLo, vHi, 3, 4, 5, 6);
     sLo = k.keep * sLo + k.take * inLo;
     sHi = k.keep * sHi + k.take * inHi;
-    return { vLo[3], vHi[3] };
 }
 
 // The stage coefficient g / (1 + g), g = tan (pi f / sr), of four sweep
@@ -182,16 +190,26 @@ void Phaser::process (float* left, float* right, int n, int on, int stages, cons
                 norm = 1.0f / std::sqrt (std::sqrt ((1.0f - m) * (1.0f - m) + m * m));
             }
 
+            // The blend of the fourth and eighth stages' outputs is
+            // gain x u + rest, u = x + feedback x the saturated output
+            // before: written so that the feedback path is one multiply
+            // and one add before the saturation.
             const float fb = fbAt[j], blend = blendAt[j];
-            const StageResult l = runStages (leftLo, leftHi, stagesLeft, left[i] + fb * fbLeft);
-            const StageResult r = runStages (rightLo, rightHi, stagesRight, right[i] + fb * fbRight);
-            const float outL = l.four + (l.eight - l.four) * blend;
-            const float outR = r.four + (r.eight - r.four) * blend;
-            const F4 saturated = saturate (F4 { outL, outR, 0.0f, 0.0f });
-            fbLeft = saturated[0];
-            fbRight = saturated[1];
-            left[i] = (left[i] * (1.0f - m) + outL * m) * norm;
-            right[i] = (right[i] * (1.0f - m) + outR * m) * norm;
+            const StageSums ql = stageSums (leftLo, leftHi, stagesLeft);
+            const StageSums qr = stageSums (rightLo, rightHi, stagesRight);
+            const float gainL = stagesLeft.powLo[3] + (stagesLeft.powHi[3] - stagesLeft.powLo[3]) * blend;
+            const float gainR = stagesRight.powLo[3] + (stagesRight.powHi[3] - stagesRight.powLo[3]) * blend;
+            const float restL = ql.lo[3] + (ql.hi[3] - ql.lo[3]) * blend;
+            const float restR = qr.lo[3] + (qr.hi[3] - qr.lo[3]) * blend;
+            const float xL = left[i], xR = right[i];
+            const float outL = (gainL * xL + restL) + (gainL * fb) * fbLeft;
+            const float outR = (gainR * xR + restR) + (gainR * fb) * fbRight;
+            advanceStages (leftLo, leftHi, stagesLeft, ql, xL + fb * fbLeft);
+            advanceStages (rightLo, rightHi, stagesRight, qr, xR + fb * fbRight);
+            fbLeft = saturate (outL);
+            fbRight = saturate (outR);
+            left[i] = (xL * (1.0f - m) + outL * m) * norm;
+            right[i] = (xR * (1.0f - m) + outR * m) * norm;
         }
     }
     store4 (apLeft, leftLo);
