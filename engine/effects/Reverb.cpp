@@ -81,16 +81,23 @@ VORN_LANE_INLINE F4 gather (const float* ring, I4 a, int firstLine) noexcept
     return F4 { ring[k[0]], ring[k[1]], ring[k[2]], ring[k[3]] };
 }
 
-// readFrac for four lines of an interleaved ring at once.
-template <bool Guarded>
-VORN_LANE_INLINE F4 readFrac4 (const float* ring, int mask, int from, F4 distance, std::uint32_t fresh,
-                               int firstLine) noexcept
+// readFrac for four lines of an interleaved ring at once, in two steps: the
+// distance split ahead (the whole positions back from "from" to the older
+// tap, and the older tap's weight), then the read.
+VORN_LANE_INLINE void splitDistance (F4 distance, I4& back, F4& weight) noexcept
 {
     const I4 whole = __builtin_convertvector(distance, I4);
     const F4 frac = distance - __builtin_convertvector(whole, F4);
     const I4 later = frac > 0.0f; // -1 where the fraction is positive: one position older
-    const I4 i0 = (from - whole) + later;
-    const F4 f = select (later, 1.0f - frac, splat (0.0f));
+    back = whole - later;
+    weight = select (later, 1.0f - frac, splat (0.0f));
+}
+
+template <bool Guarded>
+VORN_LANE_INLINE F4 readBehind4 (const float* ring, int mask, int from, I4 back, F4 f, std::uint32_t fresh,
+                                 int firstLine) noexcept
+{
+    const I4 i0 = from - back;
     const I4 a0 = i0 & mask, a1 = (i0 + 1) & mask;
     F4 y0 = gather (ring, a0, firstLine), y1 = gather (ring, a1, firstLine);
     if constexpr (Guarded)
@@ -492,36 +499,61 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
     if constexpr (Guarded)
         freshDiff = std::min (freshDiff + std::uint32_t (n), diffCap);
 
-    // The eight lines, four to a register.
-    F4 lenLo = load4 (lines.length), lenHi = load4 (lines.length + 4);
-    F4 pcLo = load4 (lines.pc), pcHi = load4 (lines.pc + 4), psLo = load4 (lines.ps), psHi = load4 (lines.ps + 4);
+    // The lines' modulated lengths first: the length glides and the phasors
+    // sample by sample, each line's read split into whole positions and a weight.
+    {
+        F4 lenLo = load4 (lines.length), lenHi = load4 (lines.length + 4);
+        F4 pcLo = load4 (lines.pc), pcHi = load4 (lines.pc + 4), psLo = load4 (lines.ps), psHi = load4 (lines.ps + 4);
+        const F4 rcLo = load4 (lines.rc), rcHi = load4 (lines.rc + 4), rsLo = load4 (lines.rs), rsHi = load4 (lines.rs + 4);
+        const F4 targetLo = load4 (b.targetLen), targetHi = load4 (b.targetLen + 4);
+        // Settled lengths stay put: a step would leave every one where it is.
+        const bool gliding = anyLane ((lenLo + (targetLo - lenLo) * b.lenCoef) != lenLo)
+            || anyLane ((lenHi + (targetHi - lenHi) * b.lenCoef) != lenHi);
+        for (int i = 0; i < n; ++i)
+        {
+            if (gliding)
+            {
+                lenLo += (targetLo - lenLo) * b.lenCoef;
+                lenHi += (targetHi - lenHi) * b.lenCoef;
+            }
+            const F4 pcLo2 = pcLo * rcLo - psLo * rsLo, pcHi2 = pcHi * rcHi - psHi * rsHi;
+            psLo = psLo * rcLo + pcLo * rsLo;
+            psHi = psHi * rcHi + pcHi * rsHi;
+            pcLo = pcLo2;
+            pcHi = pcHi2;
+            const F4 delayLo = lenLo + (1.0f + psLo) * b.depth, delayHi = lenHi + (1.0f + psHi) * b.depth;
+            I4 backLo, backHi;
+            F4 weightLo, weightHi;
+            splitDistance (1.0f + delayLo, backLo, weightLo);
+            splitDistance (1.0f + delayHi, backHi, weightHi);
+            std::memcpy (p.back[i], &backLo, sizeof (I4));
+            std::memcpy (p.back[i] + 4, &backHi, sizeof (I4));
+            store4 (p.weight[i], weightLo);
+            store4 (p.weight[i] + 4, weightHi);
+        }
+        store4 (lines.length, lenLo);
+        store4 (lines.length + 4, lenHi);
+        store4 (lines.pc, pcLo);
+        store4 (lines.pc + 4, pcHi);
+        store4 (lines.ps, psLo);
+        store4 (lines.ps + 4, psHi);
+    }
+
+    // Then the lines, four to a register.
     F4 dampLo = load4 (lines.damp), dampHi = load4 (lines.damp + 4);
-    const F4 rcLo = load4 (lines.rc), rcHi = load4 (lines.rc + 4), rsLo = load4 (lines.rs), rsHi = load4 (lines.rs + 4);
-    const F4 targetLo = load4 (b.targetLen), targetHi = load4 (b.targetLen + 4);
     const F4 gainLo = load4 (lines.gain), gainHi = load4 (lines.gain + 4);
     const F4 dcLo = load4 (lines.dampCoef), dcHi = load4 (lines.dampCoef + 4);
     I4 apDelayLo, apDelayHi;
     std::memcpy (&apDelayLo, lines.allPassDelay, sizeof (I4));
     std::memcpy (&apDelayHi, lines.allPassDelay + 4, sizeof (I4));
-    // Settled lengths stay put: a step would leave every one where it is.
-    const bool gliding = anyLane ((lenLo + (targetLo - lenLo) * b.lenCoef) != lenLo)
-        || anyLane ((lenHi + (targetHi - lenHi) * b.lenCoef) != lenHi);
     F4 written = splat (0.0f);
     for (int i = 0; i < n; ++i)
     {
-        if (gliding)
-        {
-            lenLo += (targetLo - lenLo) * b.lenCoef;
-            lenHi += (targetHi - lenHi) * b.lenCoef;
-        }
-        const F4 pcLo2 = pcLo * rcLo - psLo * rsLo, pcHi2 = pcHi * rcHi - psHi * rsHi;
-        psLo = psLo * rcLo + pcLo * rsLo;
-        psHi = psHi * rcHi + pcHi * rsHi;
-        pcLo = pcLo2;
-        pcHi = pcHi2;
-        const F4 delayLo = lenLo + (1.0f + psLo) * b.depth, delayHi = lenHi + (1.0f + psHi) * b.depth;
-        F4 zLo = readFrac4<Guarded> (ring, lineMask, lineWrite, 1.0f + delayLo, freshLines, 0);
-        F4 zHi = readFrac4<Guarded> (ring, lineMask, lineWrite, 1.0f + delayHi, freshLines, 4);
+        I4 backLo, backHi;
+        std::memcpy (&backLo, p.back[i], sizeof (I4));
+        std::memcpy (&backHi, p.back[i] + 4, sizeof (I4));
+        F4 zLo = readBehind4<Guarded> (ring, lineMask, lineWrite, backLo, load4 (p.weight[i]), freshLines, 0);
+        F4 zHi = readBehind4<Guarded> (ring, lineMask, lineWrite, backHi, load4 (p.weight[i] + 4), freshLines, 4);
         if (massive)
         {
             const float apAmount = p.apAmount[i];
@@ -553,12 +585,6 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
             freshLines = std::min (freshLines + 1u, lineCap);
         store4 (p.out[i], dampLo + dampHi);
     }
-    store4 (lines.length, lenLo);
-    store4 (lines.length + 4, lenHi);
-    store4 (lines.pc, pcLo);
-    store4 (lines.pc + 4, pcHi);
-    store4 (lines.ps, psLo);
-    store4 (lines.ps + 4, psHi);
     store4 (lines.damp, dampLo);
     store4 (lines.damp + 4, dampHi);
 

@@ -112,6 +112,8 @@ private:
         alignas (16) float fade[kPiece], typeFade[kPiece], apAmount[kPiece], pre[kPiece], dry[kPiece], wet[kPiece];
         alignas (16) float input[kPiece]; // diffused input to the lines
         alignas (16) float out[kPiece][4]; // the lines' damped outputs, line j plus line j + 4
+        alignas (16) std::int32_t back[kPiece][kNumLines]; // each line's read: whole positions back
+        alignas (16) float weight[kPiece][kNumLines];      // and the weight of the older tap
     };
     void resetNetwork() noexcept;
     void makeBlock (Block& b, const float* fx, int requestedType, int on) noexcept;
