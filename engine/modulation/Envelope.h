@@ -17,6 +17,7 @@
 // seconds; decay snaps to the sustain level and release to 0 once they come
 // within 0.0001, so neither ever produces denormals.
 
+#include "engine/modulation/ControlLanes.h"
 #include "params/Params.h"
 
 #include <algorithm>
@@ -79,43 +80,53 @@ struct EnvState
 
     bool isIdle() const noexcept { return stage == kIdle; }
 
+    // One sample of an envelope on any lane type (float for one, F4 or F8 for
+    // voices side by side): the stage (as its number) and the level move, the
+    // rates and sustain level are the envelope's. A stage that no lane is in
+    // costs nothing; an unknown stage holds its level.
+    template <typename V>
+        static VORN_LANE_INLINE void stepLanes (V& stage, V& level, V attackStep, V decayCoef, V releaseCoef, V sustain) noexcept
+    {
+        using namespace lanes;
+        const V zero = broadcast<V> (0.0f);
+        V lv = level;
+        V st = stage;
+        lv = select (stage == broadcast<V> (float (kIdle)), zero, lv); // idle
+        const auto attack = stage == broadcast<V> (float (kAttack));
+        if (anyLane (attack))
+        {
+            const V x = level + attackStep;
+            const auto top = x >= broadcast<V> (1.0f);
+            lv = select (attack, select (top, broadcast<V> (1.0f), x), lv);
+            st = select (laneAnd (attack, top), broadcast<V> (float (kDecay)), st);
+        }
+        const auto decay = stage == broadcast<V> (float (kDecay));
+        if (anyLane (decay))
+        {
+            const V x = level + (sustain - level) * decayCoef;
+            const auto lands = absLanes (x - sustain) < broadcast<V> (kSettle);
+            lv = select (decay, select (lands, sustain, x), lv);
+            st = select (laneAnd (decay, lands), broadcast<V> (float (kSustain)), st);
+        }
+        lv = select (stage == broadcast<V> (float (kSustain)), sustain, lv);
+        const auto rel = stage == broadcast<V> (float (kRelease));
+        if (anyLane (rel))
+        {
+            const V x = level - level * releaseCoef;
+            const auto low = x < broadcast<V> (kSettle);
+            lv = select (rel, select (low, zero, x), lv);
+            st = select (laneAnd (rel, low), zero, st);
+        }
+        level = lv;
+        stage = st;
+    }
+
+    // One sample: the new level.
     float step() noexcept
     {
-        switch (stage)
-        {
-            case kIdle:
-                level = 0.0f;
-                break;
-            case kAttack:
-                level += attackStep;
-                if (level >= 1.0f)
-                {
-                    level = 1.0f;
-                    stage = kDecay;
-                }
-                break;
-            case kDecay:
-                level += (sustain - level) * decayCoef;
-                if (std::abs (level - sustain) < kSettle)
-                {
-                    level = sustain;
-                    stage = kSustain;
-                }
-                break;
-            case kSustain:
-                level = sustain;
-                break;
-            case kRelease:
-                level -= level * releaseCoef;
-                if (level < kSettle)
-                {
-                    level = 0.0f;
-                    stage = kIdle;
-                }
-                break;
-            default: // an unknown stage holds its level
-                break;
-        }
+        float st = float (stage);
+        stepLanes (st, level, attackStep, decayCoef, releaseCoef, sustain);
+        stage = int (st);
         return level;
     }
 };

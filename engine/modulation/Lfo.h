@@ -18,6 +18,7 @@
 // stop it altogether at 192 kHz.
 
 #include "engine/dsp/DspCommon.h"
+#include "engine/modulation/ControlLanes.h"
 #include "engine/modulation/ModSources.h"
 
 #include <algorithm>
@@ -77,21 +78,36 @@ struct LfoState
     float held = 0.0f;      // the Sample & Hold value
     float fadeCount = 0.0f; // samples since the fade-in began (stops counting at 2^24, long after any fade ends)
 
-    // The raw shape at the current phase, -1..1.
-    float shapeValue (int shape) const noexcept
+    // The raw shape at phase p, -1..1, on any lane type (one float, or
+    // voices side by side in F4 or F8, one lane each).
+    template <typename V>
+    static VORN_LANE_INLINE V shapeOf (int shape, V p, V heldValue, V from, V to) noexcept
     {
-        const float p = float (phase);
+        using namespace lanes;
+        const V one = broadcast<V> (1.0f);
         switch (shape)
         {
-            case kLfoSine: return std::sin (2.0f * kPi * p);
-            case kLfoTriangle: return p < 0.25f ? 4.0f * p : (p < 0.75f ? 2.0f - 4.0f * p : 4.0f * p - 4.0f);
-            case kLfoSawUp: return 2.0f * p - 1.0f;
-            case kLfoSawDown: return 1.0f - 2.0f * p;
-            case kLfoSquare: return p < 0.5f ? 1.0f : -1.0f;
-            case kLfoSampleHold: return held;
-            default: return randFrom + (randTo - randFrom) * (3.0f - 2.0f * p) * p * p;
+            case kLfoSine:
+            {
+                alignas (32) float y[LaneTraits<V>::kLanes];
+                storeLanes (y, p);
+                for (float& x : y)
+                    x = std::sin (2.0f * kPi * x);
+                return loadLanes<V> (y);
+            }
+            case kLfoTriangle:
+                return select (p < broadcast<V> (0.25f), broadcast<V> (4.0f) * p,
+                               select (p < broadcast<V> (0.75f), broadcast<V> (2.0f) - broadcast<V> (4.0f) * p,
+                                       broadcast<V> (4.0f) * p - broadcast<V> (4.0f)));
+            case kLfoSawUp: return broadcast<V> (2.0f) * p - one;
+            case kLfoSawDown: return one - broadcast<V> (2.0f) * p;
+            case kLfoSquare: return select (p < broadcast<V> (0.5f), one, broadcast<V> (-1.0f));
+            case kLfoSampleHold: return heldValue;
+            default: return from + (to - from) * (broadcast<V> (3.0f) - broadcast<V> (2.0f) * p) * p * p;
         }
     }
+
+    float shapeValue (int shape) const noexcept { return shapeOf (shape, float (phase), held, randFrom, randTo); }
 
     // New note: phase from the start mode (one draw for "Free"), then a fresh
     // random pair (two draws), the held value and the fade restart.
@@ -120,33 +136,56 @@ struct LfoState
             randFrom = heard;
     }
 
-    // One sample. rateMod and depthMod are the first-pass sums of the LFO's
-    // rate and depth destinations.
-    float step (const LfoSettings& s, float rateMod, float depthMod, std::uint32_t& rng) noexcept
+    // One sample on any lane type: phase, the random pair, the held value
+    // and the fade count of each lane move; rateMod and depthMod are the
+    // first-pass sums of the LFO's rate and depth destinations. A lane whose
+    // phase wraps takes its next random value from draw (lane), if it is
+    // live; lanes that are not live keep their generators untouched.
+    template <typename V, typename Draw>
+    static VORN_LANE_INLINE V stepLanes (DoubleLanes<V>& phaseLanes, V& fromLanes, V& toLanes, V& heldLanes, V& fadeLanes,
+                                         const LfoSettings& s, V rateMod, V depthMod, LaneMask<V> live,
+                                         Draw&& draw) noexcept
     {
-        double inc = s.increment;
-        if (rateMod != 0.0f)
-            inc *= double (std::exp2 (4.0f * rateMod));
-        phase += inc;
-        if (phase >= 1.0 || phase < 0.0)
+        using namespace lanes;
+        auto inc = doubleLanes<V> (s.increment);
+        if (anyLane (rateMod != broadcast<V> (0.0f)))
+            inc = inc * toDouble (exactExp2 (broadcast<V> (4.0f) * rateMod)); // 2^0 is exactly 1
+        phaseLanes = phaseLanes + inc;
+        if (anyOutsideUnit (phaseLanes))
         {
-            phase -= std::floor (phase);
-            randFrom = randTo;
-            randTo = voiceRandom (rng);
-            held = randTo;
+            for (int k = 0; k < LaneTraits<V>::kLanes; ++k)
+            {
+                double ph = laneValue (phaseLanes, k);
+                if (! (ph >= 1.0 || ph < 0.0))
+                    continue;
+                ph -= std::floor (ph);
+                setLaneValue (phaseLanes, k, ph);
+                if (! laneOn (live, k))
+                    continue;
+                const float next = draw (k);
+                setLaneValue (fromLanes, k, laneValue (toLanes, k));
+                setLaneValue (toLanes, k, next);
+                setLaneValue (heldLanes, k, next);
+            }
         }
 
-        float x = shapeValue (s.shape);
-        const float d = std::clamp (s.depth + depthMod, 0.0f, 1.0f);
-        float f = 1.0f;
+        V x = shapeOf (s.shape, toFloat (phaseLanes), heldLanes, fromLanes, toLanes);
+        const V d = clampLanes (broadcast<V> (s.depth) + depthMod, 0.0f, 1.0f);
+        V f = broadcast<V> (1.0f);
         if (s.fadeSamples > 0.0f)
         {
-            fadeCount += 1.0f;
-            f = std::min (1.0f, fadeCount / s.fadeSamples);
+            fadeLanes = fadeLanes + broadcast<V> (1.0f);
+            f = minOf (broadcast<V> (1.0f), fadeLanes / broadcast<V> (s.fadeSamples));
         }
         if (s.unipolar)
-            x = 0.5f * x + 0.5f;
+            x = broadcast<V> (0.5f) * x + broadcast<V> (0.5f);
         return d * x * f;
+    }
+
+    float step (const LfoSettings& s, float rateMod, float depthMod, std::uint32_t& rng) noexcept
+    {
+        return stepLanes<float> (phase, randFrom, randTo, held, fadeCount, s, rateMod, depthMod, true,
+                                 [&rng] (int) { return voiceRandom (rng); });
     }
 };
 

@@ -17,6 +17,7 @@
 // pitch, filter and level into every later sample, and through the effect
 // destinations into the whole output. Amounts beyond -1..1 count as the ends.
 
+#include "engine/modulation/ControlLanes.h"
 #include "engine/modulation/ModSources.h"
 
 #include <algorithm>
@@ -76,39 +77,54 @@ struct ModMatrix
 
     bool isUsed (int source) const noexcept { return source >= 0 && source < kNumModSources && used[source]; }
 
-    // Only destinations of active slots are ever written, so clearing those
-    // clears the sums.
-    void clearSums() noexcept
+    // The passes on any lane type: src[s] and sum[d] hold one value per lane
+    // (float for one voice, F4 or F8 for voices side by side, all under this
+    // one patch's slots). Only destinations of active slots are ever
+    // written, so clearing those clears the sums. Each pass takes every
+    // slot's product before it writes any sum, so the products do not wait
+    // on the sums (the compiler cannot tell the source values and the sums
+    // apart); the sums then add them in slot order.
+    template <typename V>
+    void clearSumsOf (V* sums) const noexcept
     {
         for (int k = 0; k < numSlots; ++k)
-            sum[slots[k].dst] = 0.0f;
+            sums[slots[k].dst] = lanes::broadcast<V> (0.0f);
     }
 
-    // Each pass takes every slot's product before it writes any sum, so the
-    // products do not wait on the sums (the compiler cannot tell the source
-    // values and the sums apart); the sums then add them in slot order.
-    void firstPass (const float (&src)[kNumModSources]) noexcept
+    template <typename V>
+    void firstPassOf (const V* src, V* sums) const noexcept
     {
-        float term[kNumSlots];
+        V term[kNumSlots];
         for (int k = 0; k < numFirstPass; ++k)
         {
             const Slot& s = slots[firstPassSlots[k]];
-            term[k] = s.amount * src[s.src];
+            term[k] = lanes::broadcast<V> (s.amount) * src[s.src];
         }
-        clearSums();
+        clearSumsOf (sums);
         for (int k = 0; k < numFirstPass; ++k)
-            sum[slots[firstPassSlots[k]].dst] += term[k];
+        {
+            V& d = sums[slots[firstPassSlots[k]].dst];
+            d = d + term[k];
+        }
     }
 
-    void secondPass (const float (&src)[kNumModSources]) noexcept
+    template <typename V>
+    void secondPassOf (const V* src, V* sums) const noexcept
     {
-        float term[kNumSlots];
+        V term[kNumSlots];
         for (int k = 0; k < numSlots; ++k)
-            term[k] = slots[k].amount * src[slots[k].src];
-        clearSums();
+            term[k] = lanes::broadcast<V> (slots[k].amount) * src[slots[k].src];
+        clearSumsOf (sums);
         for (int k = 0; k < numSlots; ++k)
-            sum[slots[k].dst] += term[k];
+        {
+            V& d = sums[slots[k].dst];
+            d = d + term[k];
+        }
     }
+
+    void clearSums() noexcept { clearSumsOf (sum); }
+    void firstPass (const float (&src)[kNumModSources]) noexcept { firstPassOf (src, sum); }
+    void secondPass (const float (&src)[kNumModSources]) noexcept { secondPassOf (src, sum); }
 };
 
 } // namespace vorn

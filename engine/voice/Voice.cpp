@@ -1,6 +1,7 @@
 #include "engine/voice/Voice.h"
 
 #include "engine/dsp/Lanes.h"
+#include "engine/modulation/ControlLanes.h"
 #include "engine/modulation/VoiceModulation.h"
 
 #include <algorithm>
@@ -258,149 +259,374 @@ struct SharedSetup
     float driftStep = 0.0f, fadeStep = 0.0f, invRate = 0.0f, c2 = 0.0f;
 };
 
-// The control of samples [from, to) of one voice (lane k of the work
-// space): everything but the sources, sample by sample. Returns where it
-// stopped: to, or the sample where the amplitude envelope ended.
-int controlStretch (Voice& v, SourceWork::Run& run, VoiceChunk& chunk, int k, int from, int to, const Params& p,
-                    const VoiceInputs& in, const SharedSetup& sh, SourceWork& w) noexcept
+// The control state of the call's voices, one lane per voice: gathered
+// from the voices when the call starts, written back when it ends (or,
+// for a voice whose amplitude envelope ends, at that sample).
+template <typename V>
+struct ControlState
 {
-    FilterChunk& fc = chunk.filter;
-    VoiceModulation& mod = run.mod;
-    const float (&m)[kNumModDsts] = mod.sum();
-    const float target = float (v.note);
-    run.numPans = run.nextPan = 0;
+    using M = LaneMask<V>;
+    using D = DoubleLanes<V>;
+    static constexpr int kWidth = LaneTraits<V>::kLanes;
 
-    int i = from;
-    for (; i < to; ++i)
+    V note, glidePitch, frequency, glideCoef;
+    V src[kNumModSources];
+    V sum[kNumModDsts];
+    V envStage[kNumEnvs], envLevel[kNumEnvs], envAttack[kNumEnvs], envDecay[kNumEnvs], envRelease[kNumEnvs],
+        envSustain[kNumEnvs];
+    D lfoPhase[kNumLfos];
+    V lfoFrom[kNumLfos], lfoTo[kNumLfos], lfoHeld[kNumLfos], lfoFade[kNumLfos];
+    V driftPitch, driftPitchTarget, driftCutoff, driftCutoffTarget, driftCounter;
+    V ampLevel, fadeFromLevel, fadePos, fadeFromAccentGain, fadeFromVelocity, fadeDelay, velocity, accentGain;
+    V targetAccentGain, accentDepth, subFactor;
+    V envCutoffOct, accentCutoffOct, subFrequency;
+    M accented, live;
+    unsigned liveBits = 0;
+    unsigned updateBits[8] = {}; // lanes whose settings grid falls on a sample, by the sample's place mod 8
+    unsigned panBits[16] = {};   // lanes whose pan grid falls on a sample, by its place mod 16
+    int gridStart[kWidth] = {};  // each voice's grid phase at the call's first sample
+};
+
+// Lane k of the state from voice v (and its run); a lane no voice uses
+// takes voice 0's values and stays out of every result.
+template <typename V>
+void gatherLane (ControlState<V>& s, int k, const Voice& v, const SourceWork::Run& run, bool used) noexcept
+{
+    using namespace lanes;
+    setLaneValue (s.note, k, float (v.note));
+    setLaneValue (s.glidePitch, k, v.glidePitch);
+    setLaneValue (s.frequency, k, v.frequency);
+    setLaneValue (s.glideCoef, k, v.glideCoef);
+    for (int i = 0; i < kNumModSources; ++i)
+        setLaneValue (s.src[i], k, v.src[i]);
+    for (int e = 0; e < kNumEnvs; ++e)
+    {
+        const EnvState& env = v.env[e];
+        setLaneValue (s.envStage[e], k, float (env.stage));
+        setLaneValue (s.envLevel[e], k, env.level);
+        setLaneValue (s.envAttack[e], k, env.attackStep);
+        setLaneValue (s.envDecay[e], k, env.decayCoef);
+        setLaneValue (s.envRelease[e], k, env.releaseCoef);
+        setLaneValue (s.envSustain[e], k, env.sustain);
+    }
+    for (int j = 0; j < kNumLfos; ++j)
+    {
+        const LfoState& l = v.lfo[j];
+        setLaneValue (s.lfoPhase[j], k, l.phase);
+        setLaneValue (s.lfoFrom[j], k, l.randFrom);
+        setLaneValue (s.lfoTo[j], k, l.randTo);
+        setLaneValue (s.lfoHeld[j], k, l.held);
+        setLaneValue (s.lfoFade[j], k, l.fadeCount);
+    }
+    setLaneValue (s.driftPitch, k, v.driftPitch);
+    setLaneValue (s.driftPitchTarget, k, v.driftPitchTarget);
+    setLaneValue (s.driftCutoff, k, v.driftCutoff);
+    setLaneValue (s.driftCutoffTarget, k, v.driftCutoffTarget);
+    setLaneValue (s.driftCounter, k, float (v.driftCounter));
+    setLaneValue (s.ampLevel, k, v.ampLevel);
+    setLaneValue (s.fadeFromLevel, k, v.fadeFromLevel);
+    setLaneValue (s.fadePos, k, v.fadePos);
+    setLaneValue (s.fadeFromAccentGain, k, v.fadeFromAccentGain);
+    setLaneValue (s.fadeFromVelocity, k, v.fadeFromVelocity);
+    setLaneValue (s.fadeDelay, k, float (v.fadeDelay));
+    setLaneValue (s.velocity, k, v.velocity);
+    setLaneValue (s.accentGain, k, v.accentGain);
+    setLaneValue (s.targetAccentGain, k, run.targetAccentGain);
+    setLaneValue (s.accentDepth, k, run.accentDepth);
+    setLaneValue (s.subFactor, k, run.t.subFactor);
+    setLaneValue (s.envCutoffOct, k, v.envCutoffOct);
+    setLaneValue (s.accentCutoffOct, k, v.accentCutoffOct);
+    setLaneValue (s.subFrequency, k, v.subFrequency);
+    setLaneOn (s.accented, k, v.accented != 0);
+    setLaneOn (s.live, k, used);
+    if (used)
+        s.liveBits |= 1u << k;
+    s.gridStart[k] = v.gridPhase;
+}
+
+// Lane k of the state back into voice v, after `done` samples of the call.
+template <typename V>
+void scatterLane (const ControlState<V>& s, int k, Voice& v, int done) noexcept
+{
+    using namespace lanes;
+    v.glidePitch = laneValue (s.glidePitch, k);
+    v.frequency = laneValue (s.frequency, k);
+    for (int i = 0; i < kNumModSources; ++i)
+        v.src[i] = laneValue (s.src[i], k);
+    for (int d = 0; d < kNumModDsts; ++d)
+        v.modDst[d] = laneValue (s.sum[d], k);
+    for (int e = 0; e < kNumEnvs; ++e)
+    {
+        v.env[e].stage = int (laneValue (s.envStage[e], k));
+        v.env[e].level = laneValue (s.envLevel[e], k);
+    }
+    for (int j = 0; j < kNumLfos; ++j)
+    {
+        LfoState& l = v.lfo[j];
+        l.phase = laneValue (s.lfoPhase[j], k);
+        l.randFrom = laneValue (s.lfoFrom[j], k);
+        l.randTo = laneValue (s.lfoTo[j], k);
+        l.held = laneValue (s.lfoHeld[j], k);
+        l.fadeCount = laneValue (s.lfoFade[j], k);
+    }
+    v.driftPitch = laneValue (s.driftPitch, k);
+    v.driftPitchTarget = laneValue (s.driftPitchTarget, k);
+    v.driftCutoff = laneValue (s.driftCutoff, k);
+    v.driftCutoffTarget = laneValue (s.driftCutoffTarget, k);
+    v.driftCounter = int (laneValue (s.driftCounter, k));
+    v.ampLevel = laneValue (s.ampLevel, k);
+    v.fadePos = laneValue (s.fadePos, k);
+    v.fadeDelay = int (laneValue (s.fadeDelay, k));
+    v.accentGain = laneValue (s.accentGain, k);
+    v.envCutoffOct = laneValue (s.envCutoffOct, k);
+    v.accentCutoffOct = laneValue (s.accentCutoffOct, k);
+    v.subFrequency = laneValue (s.subFrequency, k);
+    v.gridPhase = std::uint8_t ((s.gridStart[k] + done) & 15);
+}
+
+template <typename V>
+void gatherControl (ControlState<V>& s, Voice* const* voices, SourceWork::Run* const* runs, int numVoices) noexcept
+{
+    using namespace lanes;
+    for (V& d : s.sum)
+        d = broadcast<V> (0.0f); // the matrix's sums start each call cleared
+    s.liveBits = 0;
+    for (int k = 0; k < ControlState<V>::kWidth; ++k)
+    {
+        const int from = k < numVoices ? k : 0;
+        gatherLane (s, k, *voices[from], *runs[from], k < numVoices);
+    }
+    for (int r = 0; r < 16; ++r)
+    {
+        s.panBits[r] = 0;
+        for (int k = 0; k < numVoices; ++k)
+            if (((s.gridStart[k] + r) & 15) == 0)
+                s.panBits[r] |= 1u << k;
+    }
+    for (int r = 0; r < 8; ++r)
+    {
+        s.updateBits[r] = 0;
+        for (int k = 0; k < numVoices; ++k)
+            if (((s.gridStart[k] + r) & 7) == 0)
+                s.updateBits[r] |= 1u << k;
+    }
+}
+
+// The control of samples [from, to) of the call's voices, one lane each:
+// everything but the sources, sample by sample. A voice whose amplitude
+// envelope ends stops there: its lane is written back, its run marked ended
+// (run.end at that sample) and it leaves the live lanes. The others' run.end
+// becomes to.
+template <typename V>
+void controlLanes (ControlState<V>& s, Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs,
+                   int from, int to, const Params& p, const VoiceInputs& in, const SharedSetup& sh,
+                   SourceWork& w) noexcept
+{
+    using namespace lanes;
+    using M = LaneMask<V>;
+    const VoiceModulation& mod = runs[0]->mod;
+    const ModMatrix& matrix = mod.matrix;
+    const V zero = broadcast<V> (0.0f);
+    const V one = broadcast<V> (1.0f);
+    for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
+    {
+        SourceWork::Run& run = *runs[__builtin_ctz (bits)];
+        run.numPans = run.nextPan = 0;
+    }
+    const auto draw = [voices] (int k) { return voiceRandom (voices[k]->rng); };
+
+    for (int i = from; i < to; ++i)
     {
         const int j = i - from;
 
         // Glide toward the note; the Slide source is on while it moves.
-        if (v.glidePitch != target)
+        const M moving = s.glidePitch != s.note;
+        if (anyLane (moving))
         {
-            float x = v.glidePitch + (target - v.glidePitch) * v.glideCoef;
-            if (x == v.glidePitch || std::abs (target - x) < kGlideSnap)
-                x = target;
-            v.glidePitch = x;
-            v.frequency = noteHz (x);
+            V x = s.glidePitch + (s.note - s.glidePitch) * s.glideCoef;
+            x = select (laneOr (x == s.glidePitch, absLanes (s.note - x) < broadcast<V> (kGlideSnap)), s.note, x);
+            s.glidePitch = select (moving, x, s.glidePitch);
+            s.frequency = select (moving, broadcast<V> (440.0f) * exactExp2 ((x - broadcast<V> (69.0f)) / broadcast<V> (12.0f)),
+                                  s.frequency);
         }
-        v.src[kSrcSlide] = v.glidePitch != target ? 1.0f : 0.0f;
+        s.src[kSrcSlide] = select (s.glidePitch != s.note, one, zero);
 
         // Per-sample sources from the engine.
-        v.src[kSrcAccent] = v.accented && in.accentEnv != nullptr ? in.accentEnv[i] : 0.0f;
-        v.src[kSrcKick] = in.kick != nullptr ? in.kick[i] : 0.0f;
+        s.src[kSrcAccent] = in.accentEnv != nullptr ? select (s.accented, broadcast<V> (in.accentEnv[i]), zero) : zero;
+        s.src[kSrcKick] = in.kick != nullptr ? broadcast<V> (in.kick[i]) : zero;
 
         // First pass, LFOs and multi-stage envelopes.
-        mod.stepModulators (v.lfo, v.mseg, v.src, v.gate != 0, v.rng);
+        matrix.firstPassOf (s.src, s.sum);
+        for (int l = 0; l < kNumLfos; ++l)
+            if (matrix.used[kSrcLfo1 + l])
+                s.src[kSrcLfo1 + l] = LfoState::stepLanes<V> (s.lfoPhase[l], s.lfoFrom[l], s.lfoTo[l], s.lfoHeld[l],
+                                                              s.lfoFade[l], mod.lfo[l], s.sum[kDstLfoRate1 + l],
+                                                              s.sum[kDstLfoDepth1 + l], s.live, draw);
+        for (int l = 0; l < kNumMsegs; ++l)
+            if (matrix.used[kSrcMseg1 + l])
+                for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
+                {
+                    const int k = __builtin_ctz (bits);
+                    Voice& v = *voices[k];
+                    setLaneValue (s.src[kSrcMseg1 + l], k,
+                                  v.mseg[l].step (mod.mseg[l], laneValue (s.sum[kDstMsegSpeed1 + l], k), v.gate != 0));
+                }
 
         // Analog drift: two slow random walks toward targets redrawn every 0.3 s.
-        if (++v.driftCounter >= sh.driftPeriod)
+        s.driftCounter = s.driftCounter + one;
+        const M redraw = s.driftCounter >= broadcast<V> (float (sh.driftPeriod));
+        if (anyLane (redraw))
         {
-            v.driftCounter = 0;
-            v.driftPitchTarget = voiceRandom (v.rng);
-            v.driftCutoffTarget = voiceRandom (v.rng);
+            for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
+            {
+                const int k = __builtin_ctz (bits);
+                if (! laneOn (redraw, k))
+                    continue;
+                setLaneValue (s.driftPitchTarget, k, draw (k));
+                setLaneValue (s.driftCutoffTarget, k, draw (k));
+            }
+            s.driftCounter = select (redraw, zero, s.driftCounter);
         }
-        v.driftPitch += (v.driftPitchTarget - v.driftPitch) * sh.driftStep;
-        v.driftCutoff += (v.driftCutoffTarget - v.driftCutoff) * sh.driftStep;
+        const V driftStep = broadcast<V> (sh.driftStep);
+        s.driftPitch = s.driftPitch + (s.driftPitchTarget - s.driftPitch) * driftStep;
+        s.driftCutoff = s.driftCutoff + (s.driftCutoffTarget - s.driftCutoff) * driftStep;
 
-        // Envelopes; the voice ends with its amplitude envelope.
-        if (! mod.stepEnvelopes (v.env, v.src))
+        // Envelopes; a voice ends with its amplitude envelope.
+        for (int e = 0; e < kNumEnvs; ++e)
         {
-            v.active = 0;
-            run.ended = true;
-            break;
+            if (e >= kEnv1 && ! matrix.used[kSrcAmpEnv + e])
+                continue;
+            EnvState::stepLanes (s.envStage[e], s.envLevel[e], s.envAttack[e], s.envDecay[e], s.envRelease[e],
+                                 s.envSustain[e]);
+            s.src[kSrcAmpEnv + e] = s.envLevel[e];
+        }
+        const M ends = laneAnd (s.live, s.envStage[kEnvAmp] == zero);
+        if (anyLane (ends)) [[unlikely]]
+        {
+            for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
+            {
+                const int k = __builtin_ctz (bits);
+                if (! laneOn (ends, k))
+                    continue;
+                Voice& v = *voices[k];
+                scatterLane (s, k, v, i);
+                v.active = 0;
+                runs[k]->ended = true;
+                runs[k]->end = i;
+                s.liveBits &= ~(1u << k);
+                setLaneOn (s.live, k, false);
+            }
+            if (s.liveBits == 0)
+                return;
         }
 
         // Velocity, crossfaded after a retrigger.
-        const bool fading = v.fadePos < 1.0f;
-        const float fadeW = fading ? 0.5f - 0.5f * std::cos (kPi * v.fadePos) : 1.0f;
-        v.src[kSrcVelocity] = fading ? v.fadeFromVelocity + (v.velocity - v.fadeFromVelocity) * fadeW : v.velocity;
+        const M fading = s.fadePos < one;
+        V fadeW = one;
+        if (anyLane (fading)) [[unlikely]]
+        {
+            for (int k = 0; k < ControlState<V>::kWidth; ++k)
+                if (laneOn (fading, k))
+                    setLaneValue (fadeW, k, 0.5f - 0.5f * std::cos (kPi * laneValue (s.fadePos, k)));
+            s.src[kSrcVelocity] = select (fading, s.fadeFromVelocity + (s.velocity - s.fadeFromVelocity) * fadeW, s.velocity);
+        }
+        else
+        {
+            s.src[kSrcVelocity] = s.velocity;
+        }
 
         // Second pass: the sums that drive this sample.
-        mod.secondPass (v.src);
+        matrix.secondPassOf (s.src, s.sum);
+        const V* m = s.sum;
 
         // Pitch, amplitude and pulse-width modulation.
-        const float pitchSemis = 24.0f * m[kDstPitch] + sh.bendSemis + v.driftPitch * p.drift * kDriftSemitones;
-        const float ampFactor = std::clamp (1.0f + m[kDstAmp], 0.0f, 2.0f);
-        w.pwOffset[j][k] = 0.45f * m[kDstPulseWidth];
+        const V pitchSemis = (broadcast<V> (24.0f) * m[kDstPitch] + broadcast<V> (sh.bendSemis))
+                             + s.driftPitch * broadcast<V> (p.drift) * broadcast<V> (kDriftSemitones);
+        const V ampFactor = clampLanes (one + m[kDstAmp], 0.0f, 2.0f);
+        storeLanes (w.pwOffset[j], broadcast<V> (0.45f) * m[kDstPulseWidth]);
 
-        // Cutoff offsets; filter and drive settings every 8 samples,
-        // recorded for the filter, which applies them before this sample.
-        v.envCutoffOct = FilterSection::envCutoffOctaves (v.env[kEnvFilter].level, p);
-        v.accentCutoffOct = in.accentSweep != nullptr ? FilterSection::accentCutoffOctaves (in.accentSweep[i], run.accentDepth) : 0.0f;
-        if ((v.gridPhase & 7) == 0)
+        // Cutoff offsets; filter and drive settings every 8 samples of each
+        // voice's grid, recorded for the filter, which applies them before
+        // this sample.
+        s.envCutoffOct = s.envLevel[kEnvFilter] * broadcast<V> (p.f_env) * broadcast<V> (6.0f);
+        s.accentCutoffOct = in.accentSweep != nullptr ? broadcast<V> (in.accentSweep[i]) * s.accentDepth : zero;
+        for (unsigned bits = s.updateBits[i & 7] & s.liveBits; bits != 0; bits &= bits - 1)
         {
+            const int k = __builtin_ctz (bits);
+            FilterChunk& fc = chunks[k]->filter;
             fc.updateAt[fc.numUpdates] = std::uint8_t (i);
             FilterModulation& fm = fc.updates[fc.numUpdates++];
-            fm.envCutoffOct = v.envCutoffOct;
-            fm.accentCutoffOct = v.accentCutoffOct;
-            fm.cutoffMod = m[kDstCutoff];
-            fm.resonanceMod = m[kDstResonance];
-            fm.driveMod = m[kDstDrive];
-            fm.driftCutoff = v.driftCutoff;
-            fm.note = v.note;
+            fm.envCutoffOct = laneValue (s.envCutoffOct, k);
+            fm.accentCutoffOct = laneValue (s.accentCutoffOct, k);
+            fm.cutoffMod = laneValue (m[kDstCutoff], k);
+            fm.resonanceMod = laneValue (m[kDstResonance], k);
+            fm.driveMod = laneValue (m[kDstDrive], k);
+            fm.driftCutoff = laneValue (s.driftCutoff, k);
+            fm.note = voices[k]->note;
         }
 
         // Oscillator pans every 16 samples: odd oscillators spread left,
         // even ones right.
-        if (v.gridPhase == 0)
+        for (unsigned bits = s.panBits[i & 15] & s.liveBits; bits != 0; bits &= bits - 1)
         {
-            const float spread = unit (p.spread + m[kDstSpread]);
+            const int k = __builtin_ctz (bits);
+            Voice& v = *voices[k];
+            SourceWork::Run& run = *runs[k];
+            const float spread = unit (p.spread + laneValue (m[kDstSpread], k));
             const int set = run.numPans++;
             w.panEvents[j] = std::uint8_t (w.panEvents[j] | (1u << k));
             for (int o = 0; o < kNumOscs; ++o)
             {
                 const float side = (o & 1) == 0 ? -spread : spread;
-                const PanGains g = panGains (std::clamp (p.osc[o].pan + side + m[kDstOscPan1 + o], -1.0f, 1.0f));
+                const PanGains g = panGains (std::clamp (p.osc[o].pan + side + laneValue (m[kDstOscPan1 + o], k), -1.0f, 1.0f));
                 v.oscPanLeft[o] = run.panLeft[set][o] = g.left;
                 v.oscPanRight[o] = run.panRight[set][o] = g.right;
             }
         }
-        v.gridPhase = std::uint8_t ((v.gridPhase + 1) & 15);
 
-        // What the oscillators and the sub need.
-        const float pitchRatio = pitchSemis != 0.0f ? std::exp2 (pitchSemis / 12.0f) : 1.0f;
-        w.baseInc[j][k] = v.frequency * pitchRatio * sh.invRate;
+        // What the oscillators and the sub need (2^0 is exactly 1).
+        const V pitchRatio = anyLane (pitchSemis != zero) ? exactExp2 (pitchSemis / broadcast<V> (12.0f)) : one;
+        storeLanes (w.baseInc[j], s.frequency * pitchRatio * broadcast<V> (sh.invRate));
         for (int n = 0; n < sh.numOscs; ++n)
         {
             const int o = sh.oscList[n];
             if (sh.levelMod[n])
-                w.level[j][n][k] = std::min (1.0f, p.osc[o].level + m[kDstOscLevel1 + o]);
+                storeLanes (w.level[j][n], minOf (one, broadcast<V> (p.osc[o].level) + m[kDstOscLevel1 + o]));
             if (sh.pitchMod[n])
-            {
-                const float oscMod = m[kDstOscPitch1 + o];
-                w.incFactor[j][n][k] = oscMod != 0.0f ? std::exp2 (2.0f * oscMod) : 1.0f;
-            }
+                storeLanes (w.incFactor[j][n], exactExp2 (broadcast<V> (2.0f) * m[kDstOscPitch1 + o]));
         }
-        const float subHz = v.frequency * run.t.subFactor * pitchRatio;
-        v.subFrequency = subHz;
-        w.subInc[j][k] = subHz * sh.invRate;
-        w.subLevel[j][k] = std::min (1.0f, p.sub_level + m[kDstSubLevel]);
+        const V subHz = s.frequency * s.subFactor * pitchRatio;
+        s.subFrequency = subHz;
+        storeLanes (w.subInc[j], subHz * broadcast<V> (sh.invRate));
+        storeLanes (w.subLevel[j], minOf (one, broadcast<V> (p.sub_level) + m[kDstSubLevel]));
 
         // Amplitude stage: the 3 ms crossfade after a start or retrigger
         // (held back by the path's latency), then the envelope; the accent
         // gain glides over 2 ms.
-        const float envLevel = v.env[kEnvAmp].level;
-        if (fading)
+        const V envLevel = s.envLevel[kEnvAmp];
+        V accentGain = s.accentGain + (s.targetAccentGain - s.accentGain) * broadcast<V> (sh.c2);
+        V ampLevel = envLevel;
+        if (anyLane (fading)) [[unlikely]]
         {
-            v.ampLevel = v.fadeFromLevel + (envLevel - v.fadeFromLevel) * fadeW;
-            v.accentGain = v.fadeFromAccentGain + (run.targetAccentGain - v.fadeFromAccentGain) * fadeW;
-            if (v.fadeDelay > 0)
-                --v.fadeDelay;
-            else
-                v.fadePos += sh.fadeStep;
+            ampLevel = select (fading, s.fadeFromLevel + (envLevel - s.fadeFromLevel) * fadeW, ampLevel);
+            accentGain = select (fading, s.fadeFromAccentGain + (s.targetAccentGain - s.fadeFromAccentGain) * fadeW,
+                                 accentGain);
+            const M waits = s.fadeDelay > zero;
+            s.fadeDelay = select (laneAnd (fading, waits), s.fadeDelay - one, s.fadeDelay);
+            s.fadePos = select (laneAnd (fading, laneNot (waits)), s.fadePos + broadcast<V> (sh.fadeStep), s.fadePos);
         }
-        else
-        {
-            v.ampLevel = envLevel;
-            v.accentGain += (run.targetAccentGain - v.accentGain) * sh.c2;
-        }
+        s.ampLevel = ampLevel;
+        s.accentGain = accentGain;
 
-        chunk.gain[i] = ampFactor * v.ampLevel * (1.0f - sh.velAmount * (1.0f - v.src[kSrcVelocity])) * v.accentGain * kOutputScale;
+        storeLanes (w.gain[j], ampFactor * ampLevel
+                                   * (one - broadcast<V> (sh.velAmount) * (one - s.src[kSrcVelocity])) * accentGain
+                                   * broadcast<V> (kOutputScale));
         if (in.ampEnvMax != nullptr)
-            in.ampEnvMax[i] = std::max (in.ampEnvMax[i], v.ampLevel);
+            for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
+                in.ampEnvMax[i] = std::max (in.ampEnvMax[i], laneValue (ampLevel, __builtin_ctz (bits)));
     }
-    return i;
+    for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
+        runs[__builtin_ctz (bits)]->end = to;
 }
 
 // Takes the pan sets of the voices whose pans change at sample j.
@@ -557,6 +783,7 @@ void finishStretch (Voice& v, SourceWork::Run& run, VoiceChunk& chunk, int k, in
         const float sumL = w.sumLeft[j][k] + rest * subPan.left;
         const float sumR = w.sumRight[j][k] + rest * subPan.right;
         chunk.direct[s] = direct;
+        chunk.gain[s] = w.gain[j][k];
 
         // Filter section. While both channels have carried the same
         // signal it runs one; the first sample that differs parts them.
@@ -596,15 +823,16 @@ void finishStretch (Voice& v, SourceWork::Run& run, VoiceChunk& chunk, int k, in
 }
 
 // Voices [0, numVoices) of the call through the whole chunk, stretch by
-// stretch: control, sources side by side, filter input.
+// stretch: control, sources side by side, filter input; one lane per voice
+// of V (float for one voice, F4 up to four, F8 up to eight).
+template <typename V>
 void runStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs, int numVoices,
                    int count, int stretch, const Params& p, float sr, const VoiceInputs& in, const SharedSetup& sh,
                    SourceWork& w) noexcept
 {
     // The lanes take the voices' tunings, phases and pans; the other lanes
     // of the width in use stay silent.
-    const int width = numVoices == 1 ? 1 : numVoices <= 4 ? 4
-                                                          : kLanes;
+    constexpr int width = LaneTraits<V>::kLanes;
     for (int n = 0; n < sh.numOscs; ++n)
     {
         const int o = sh.oscList[n];
@@ -626,28 +854,23 @@ void runStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::
     // (The per-sample values of unused lanes are whatever earlier calls left
     // there, finite numbers that the lanes' masks keep out of every result.)
 
-    bool any = true;
-    for (int from = 0; from < count && any; from += stretch)
+    ControlState<V> control;
+    gatherControl (control, voices, runs, numVoices);
+    for (int from = 0; from < count && control.liveBits != 0; from += stretch)
     {
         const int to = std::min (count, from + stretch);
         std::fill_n (w.panEvents, to - from, std::uint8_t (0));
-        any = false;
+        controlLanes (control, voices, chunks, runs, from, to, p, in, sh, w);
         for (int k = 0; k < numVoices; ++k)
-        {
-            SourceWork::Run& run = *runs[k];
-            if (! run.ended)
-                run.end = controlStretch (*voices[k], run, *chunks[k], k, from, to, p, in, sh, w);
-            w.end[k] = float (run.end);
-            any = any || ! run.ended;
-        }
-        if (numVoices == 1)
-            packedSources<float> (voices, runs, to - from, from, sh, w);
-        else if (numVoices <= 4)
-            packedSources<F4> (voices, runs, to - from, from, sh, w);
-        else
-            packedSources<F8> (voices, runs, to - from, from, sh, w);
+            w.end[k] = float (runs[k]->end);
+        packedSources<V> (voices, runs, to - from, from, sh, w);
         for (int k = 0; k < numVoices; ++k)
             finishStretch (*voices[k], *runs[k], *chunks[k], k, from, runs[k]->end, p, sr, sh, w);
+    }
+    for (unsigned bits = control.liveBits; bits != 0; bits &= bits - 1)
+    {
+        const int k = __builtin_ctz (bits);
+        scatterLane (control, k, *voices[k], count);
     }
 
     for (int k = 0; k < numVoices; ++k)
@@ -657,6 +880,18 @@ void runStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::
                 voices[k]->oscPhase[sh.oscList[n]][c] = w.phase[n][c][k];
         voices[k]->subPhase = w.subPhase[k];
     }
+}
+
+void runVoices (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs, int numVoices, int count,
+                int stretch, const Params& p, float sr, const VoiceInputs& in, const SharedSetup& sh,
+                SourceWork& w) noexcept
+{
+    if (numVoices == 1)
+        runStretches<float> (voices, chunks, runs, numVoices, count, stretch, p, sr, in, sh, w);
+    else if (numVoices <= 4)
+        runStretches<F4> (voices, chunks, runs, numVoices, count, stretch, p, sr, in, sh, w);
+    else
+        runStretches<F8> (voices, chunks, runs, numVoices, count, stretch, p, sr, in, sh, w);
 }
 
 } // namespace
@@ -774,10 +1009,10 @@ void Voice::renderSources (Voice* const* voices, VoiceChunk* const* chunks, int 
     for (int k = 0; k < numVoices; ++k)
         runs[k] = &work.runs[k];
     if (! sh.draws)
-        runStretches (voices, chunks, runs, numVoices, count, SourceWork::kStretch, p, sr, in, sh, work);
+        runVoices (voices, chunks, runs, numVoices, count, SourceWork::kStretch, p, sr, in, sh, work);
     else
         for (int k = 0; k < numVoices; ++k)
-            runStretches (voices + k, chunks + k, runs + k, 1, count, 1, p, sr, in, sh, work);
+            runVoices (voices + k, chunks + k, runs + k, 1, count, 1, p, sr, in, sh, work);
 
     // Back from the runs.
     for (int k = 0; k < numVoices; ++k)
@@ -789,9 +1024,7 @@ void Voice::renderSources (Voice* const* voices, VoiceChunk* const* chunks, int 
             fc.numUpdates = 0; // applied here
         fc.count = run.end;
         if (run.startsMono && v.monoPath != 0)
-            fc.stereoFrom = run.end;
-        const float (&m)[kNumModDsts] = run.mod.sum();
-        std::copy (std::begin (m), std::end (m), std::begin (v.modDst));
+            fc.stereoFrom = run.end; // (the control wrote the voice's last sums into modDst)
     }
 }
 

@@ -1,0 +1,236 @@
+#pragma once
+
+// Lane operations the voices' control needs beyond Lanes.h and the wave
+// helpers of Oscillators.h, on every lane type (float, F4, F8):
+//
+//   exp2Lanes (x)       2^x, bit for bit the library's exp2f for every input
+//                       (the same reduction by 32nds of an octave, the same
+//                       table and polynomial, evaluated in double and rounded
+//                       once); inputs beyond +-128 and NaN take the library
+//                       function lane by lane;
+//   DoubleLanes<V>      a double per lane (the LFOs' phases), with the
+//                       conversions to and from V;
+//   minOf, clampLanes   std::min and std::clamp lane by lane, NaN handled as
+//                       they handle it;
+//   laneValue, setLaneValue   one lane read and written (a float is its own
+//                       single lane).
+
+#include "engine/dsp/Lanes.h"
+#include "engine/voice/Oscillators.h"
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <type_traits>
+
+namespace vorn {
+
+// 2^(i/32) for i = 0..31 as the bits of a double, each less i << 47 so
+// that adding k << 47 for k = 32 n + i gives 2^(k/32). Built when the
+// library loads (Modulation.cpp); shared by every instruction-set path.
+struct Exp2Table
+{
+    std::uint64_t bits[32];
+};
+extern const Exp2Table exp2Table;
+
+inline namespace VORN_ISA_NAMESPACE {
+
+namespace exp2detail {
+constexpr double kShift = 0x1.8p+52 / 32.0; // adding it rounds to 32nds
+constexpr double kC0 = 0x1.c6af84b912394p-5;
+constexpr double kC1 = 0x1.ebfce50fac4f3p-3;
+constexpr double kC2 = 0x1.62e42ff0c52d6p-1;
+} // namespace exp2detail
+
+typedef double D2 __attribute__ ((vector_size (16)));
+typedef std::int64_t L2 __attribute__ ((vector_size (16)));
+typedef float F2 __attribute__ ((vector_size (8)));
+
+// 2^x for |x| < 128 in double, before its rounding to float.
+VORN_LANE_INLINE double exp2Reduced (double xd) noexcept
+{
+    using namespace exp2detail;
+    double kd = xd + kShift;
+    std::uint64_t ki;
+    std::memcpy (&ki, &kd, sizeof (ki));
+    kd -= kShift;
+    const double r = xd - kd;
+    const std::uint64_t t = exp2Table.bits[ki % 32] + (ki << 47);
+    double s;
+    std::memcpy (&s, &t, sizeof (s));
+    const double z = kC0 * r + kC1;
+    const double r2 = r * r;
+    double y = kC2 * r + 1.0;
+    y = z * r2 + y;
+    return y * s;
+}
+
+VORN_LANE_INLINE D2 exp2Reduced (D2 xd) noexcept
+{
+    using namespace exp2detail;
+    D2 kd = xd + kShift;
+    const L2 ki = (L2) kd;
+    kd -= kShift;
+    const D2 r = xd - kd;
+    const L2 table = { std::int64_t (exp2Table.bits[ki[0] & 31]), std::int64_t (exp2Table.bits[ki[1] & 31]) };
+    const D2 s = (D2) (table + (ki << 47));
+    const D2 z = kC0 * r + kC1;
+    const D2 r2 = r * r;
+    D2 y = kC2 * r + 1.0;
+    y = z * r2 + y;
+    return y * s;
+}
+
+// 2^x, the library's exp2f bit for bit.
+VORN_LANE_INLINE float exactExp2 (float x) noexcept
+{
+    if (! (std::abs (x) < 128.0f))
+        return std::exp2 (x);
+    return float (exp2Reduced (double (x)));
+}
+
+VORN_LANE_INLINE F4 exactExp2 (F4 x) noexcept
+{
+    const I4 inRange = absLanes (x) < 128.0f;
+    const F4 safe = select (inRange, x, splat (0.0f));
+    const D2 lo = exp2Reduced (__builtin_convertvector (__builtin_shufflevector (safe, safe, 0, 1), D2));
+    const D2 hi = exp2Reduced (__builtin_convertvector (__builtin_shufflevector (safe, safe, 2, 3), D2));
+    const F2 flo = __builtin_convertvector (lo, F2);
+    const F2 fhi = __builtin_convertvector (hi, F2);
+    F4 y = __builtin_shufflevector (flo, fhi, 0, 1, 2, 3);
+    if (! anyLane (~inRange)) [[likely]]
+        return y;
+    for (int k = 0; k < 4; ++k)
+        if (inRange[k] == 0)
+            y[k] = std::exp2 (x[k]);
+    return y;
+}
+
+VORN_LANE_INLINE F8 exactExp2 (F8 x) noexcept
+{
+    return { exactExp2 (x.lo), exactExp2 (x.hi) };
+}
+
+// A double per lane: the plain double, four as two pairs, eight as four.
+struct D4
+{
+    D2 lo, hi;
+};
+struct D8
+{
+    D4 lo, hi;
+};
+
+template <typename V>
+struct DoubleLanesOf;
+template <>
+struct DoubleLanesOf<float>
+{
+    using Type = double;
+};
+template <>
+struct DoubleLanesOf<F4>
+{
+    using Type = D4;
+};
+template <>
+struct DoubleLanesOf<F8>
+{
+    using Type = D8;
+};
+template <typename V>
+using DoubleLanes = typename DoubleLanesOf<V>::Type;
+
+VORN_LANE_INLINE D4 operator+ (D4 a, D4 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
+VORN_LANE_INLINE D4 operator* (D4 a, D4 b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
+VORN_LANE_INLINE D8 operator+ (D8 a, D8 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
+VORN_LANE_INLINE D8 operator* (D8 a, D8 b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
+
+template <typename V>
+VORN_LANE_INLINE DoubleLanes<V> doubleLanes (double x) noexcept
+{
+    if constexpr (std::is_same_v<V, float>)
+        return x;
+    else if constexpr (std::is_same_v<V, F4>)
+        return D4 { D2 { x, x }, D2 { x, x } };
+    else
+        return D8 { D4 { D2 { x, x }, D2 { x, x } }, D4 { D2 { x, x }, D2 { x, x } } };
+}
+
+VORN_LANE_INLINE double toDouble (float x) noexcept { return double (x); }
+VORN_LANE_INLINE D4 toDouble (F4 x) noexcept
+{
+    return { __builtin_convertvector (__builtin_shufflevector (x, x, 0, 1), D2),
+             __builtin_convertvector (__builtin_shufflevector (x, x, 2, 3), D2) };
+}
+VORN_LANE_INLINE D8 toDouble (F8 x) noexcept { return { toDouble (x.lo), toDouble (x.hi) }; }
+VORN_LANE_INLINE float toFloat (double x) noexcept { return float (x); }
+VORN_LANE_INLINE F4 toFloat (D4 x) noexcept
+{
+    const F2 lo = __builtin_convertvector (x.lo, F2);
+    const F2 hi = __builtin_convertvector (x.hi, F2);
+    return __builtin_shufflevector (lo, hi, 0, 1, 2, 3);
+}
+VORN_LANE_INLINE F8 toFloat (D8 x) noexcept { return { toFloat (x.lo), toFloat (x.hi) }; }
+
+// Lanes whose double is at or beyond 1 or below 0.
+VORN_LANE_INLINE bool outsideUnit (double x) noexcept { return x >= 1.0 || x < 0.0; }
+VORN_LANE_INLINE bool anyOutsideUnit (double x) noexcept { return outsideUnit (x); }
+VORN_LANE_INLINE bool anyOutsideUnit (D4 x) noexcept
+{
+    const L2 m = (x.lo >= 1.0) | (x.lo < 0.0) | (x.hi >= 1.0) | (x.hi < 0.0);
+    return (m[0] | m[1]) != 0;
+}
+VORN_LANE_INLINE bool anyOutsideUnit (D8 x) noexcept { return anyOutsideUnit (x.lo) || anyOutsideUnit (x.hi); }
+
+VORN_LANE_INLINE double laneValue (double x, int) noexcept { return x; }
+VORN_LANE_INLINE double laneValue (const D4& x, int k) noexcept { return k < 2 ? x.lo[k] : x.hi[k - 2]; }
+VORN_LANE_INLINE double laneValue (const D8& x, int k) noexcept { return k < 4 ? laneValue (x.lo, k) : laneValue (x.hi, k - 4); }
+VORN_LANE_INLINE void setLaneValue (double& x, int, double v) noexcept { x = v; }
+VORN_LANE_INLINE void setLaneValue (D4& x, int k, double v) noexcept
+{
+    if (k < 2)
+        x.lo[k] = v;
+    else
+        x.hi[k - 2] = v;
+}
+VORN_LANE_INLINE void setLaneValue (D8& x, int k, double v) noexcept
+{
+    if (k < 4)
+        setLaneValue (x.lo, k, v);
+    else
+        setLaneValue (x.hi, k - 4, v);
+}
+
+VORN_LANE_INLINE float laneValue (float x, int) noexcept { return x; }
+VORN_LANE_INLINE float laneValue (const F4& x, int k) noexcept { return x[k]; }
+VORN_LANE_INLINE float laneValue (const F8& x, int k) noexcept { return getLane (x, k); }
+VORN_LANE_INLINE void setLaneValue (float& x, int, float v) noexcept { x = v; }
+VORN_LANE_INLINE void setLaneValue (F4& x, int k, float v) noexcept { x[k] = v; }
+VORN_LANE_INLINE void setLaneValue (F8& x, int k, float v) noexcept { setLane (x, k, v); }
+
+VORN_LANE_INLINE bool laneOn (bool m, int) noexcept { return m; }
+VORN_LANE_INLINE bool laneOn (const I4& m, int k) noexcept { return m[k] != 0; }
+VORN_LANE_INLINE bool laneOn (const I8& m, int k) noexcept { return getLane (m, k) != 0; }
+VORN_LANE_INLINE void setLaneOn (bool& m, int, bool on) noexcept { m = on; }
+VORN_LANE_INLINE void setLaneOn (I4& m, int k, bool on) noexcept { m[k] = on ? -1 : 0; }
+VORN_LANE_INLINE void setLaneOn (I8& m, int k, bool on) noexcept { setLane (m, k, on ? -1 : 0); }
+
+// std::min (a, b): b < a ? b : a.
+template <typename V>
+VORN_LANE_INLINE V minOf (V a, V b) noexcept
+{
+    return select (b < a, b, a);
+}
+
+// std::clamp (v, lo, hi): v < lo ? lo : hi < v ? hi : v (NaN passes).
+template <typename V>
+VORN_LANE_INLINE V clampLanes (V v, float lo, float hi) noexcept
+{
+    const V l = lanes::broadcast<V> (lo), h = lanes::broadcast<V> (hi);
+    return select (v < l, l, select (h < v, h, v));
+}
+
+} // namespace VORN_ISA_NAMESPACE
+} // namespace vorn
