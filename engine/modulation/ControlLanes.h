@@ -3,17 +3,17 @@
 // Lane operations the voices' control needs beyond Lanes.h and the wave
 // helpers of Oscillators.h, on every lane type (float, F4, F8):
 //
-//   exp2Lanes (x)       2^x, bit for bit the library's exp2f for every input
+//   exactExp2 (x)       2^x, bit for bit the library's exp2f for every input
 //                       (the same reduction by 32nds of an octave, the same
-//                       table and polynomial, evaluated in double and rounded
+//                       table and cubic, evaluated in double and rounded
 //                       once); inputs beyond +-128 and NaN take the library
 //                       function lane by lane;
 //   DoubleLanes<V>      a double per lane (the LFOs' phases), with the
 //                       conversions to and from V;
 //   minOf, clampLanes   std::min and std::clamp lane by lane, NaN handled as
 //                       they handle it;
-//   laneValue, setLaneValue   one lane read and written (a float is its own
-//                       single lane).
+//   laneValue, setLaneValue, laneOn, setLaneOn   one lane read and written
+//                       (a float is its own single lane, a bool its mask).
 
 #include "engine/dsp/Lanes.h"
 #include "engine/voice/Oscillators.h"
@@ -94,10 +94,10 @@ VORN_LANE_INLINE F4 exactExp2 (F4 x) noexcept
 {
     const I4 inRange = absLanes (x) < 128.0f;
     const F4 safe = select (inRange, x, splat (0.0f));
-    const D2 lo = exp2Reduced (__builtin_convertvector (__builtin_shufflevector (safe, safe, 0, 1), D2));
-    const D2 hi = exp2Reduced (__builtin_convertvector (__builtin_shufflevector (safe, safe, 2, 3), D2));
-    const F2 flo = __builtin_convertvector (lo, F2);
-    const F2 fhi = __builtin_convertvector (hi, F2);
+    const D2 lo = exp2Reduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 0, 1), D2));
+    const D2 hi = exp2Reduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 2, 3), D2));
+    const F2 flo = __builtin_convertvector(lo, F2);
+    const F2 fhi = __builtin_convertvector(hi, F2);
     F4 y = __builtin_shufflevector (flo, fhi, 0, 1, 2, 3);
     if (! anyLane (~inRange)) [[likely]]
         return y;
@@ -161,15 +161,15 @@ VORN_LANE_INLINE DoubleLanes<V> doubleLanes (double x) noexcept
 VORN_LANE_INLINE double toDouble (float x) noexcept { return double (x); }
 VORN_LANE_INLINE D4 toDouble (F4 x) noexcept
 {
-    return { __builtin_convertvector (__builtin_shufflevector (x, x, 0, 1), D2),
-             __builtin_convertvector (__builtin_shufflevector (x, x, 2, 3), D2) };
+    return { __builtin_convertvector(__builtin_shufflevector (x, x, 0, 1), D2),
+             __builtin_convertvector(__builtin_shufflevector (x, x, 2, 3), D2) };
 }
 VORN_LANE_INLINE D8 toDouble (F8 x) noexcept { return { toDouble (x.lo), toDouble (x.hi) }; }
 VORN_LANE_INLINE float toFloat (double x) noexcept { return float (x); }
 VORN_LANE_INLINE F4 toFloat (D4 x) noexcept
 {
-    const F2 lo = __builtin_convertvector (x.lo, F2);
-    const F2 hi = __builtin_convertvector (x.hi, F2);
+    const F2 lo = __builtin_convertvector(x.lo, F2);
+    const F2 hi = __builtin_convertvector(x.hi, F2);
     return __builtin_shufflevector (lo, hi, 0, 1, 2, 3);
 }
 VORN_LANE_INLINE F8 toFloat (D8 x) noexcept { return { toFloat (x.lo), toFloat (x.hi) }; }

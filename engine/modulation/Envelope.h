@@ -85,7 +85,7 @@ struct EnvState
     // rates and sustain level are the envelope's. A stage that no lane is in
     // costs nothing; an unknown stage holds its level.
     template <typename V>
-        static VORN_LANE_INLINE void stepLanes (V& stage, V& level, V attackStep, V decayCoef, V releaseCoef, V sustain) noexcept
+    static VORN_LANE_INLINE void stepLanes (V& stage, V& level, V attackStep, V decayCoef, V releaseCoef, V sustain) noexcept
     {
         using namespace lanes;
         const V zero = broadcast<V> (0.0f);

@@ -412,15 +412,122 @@ void gatherControl (ControlState<V>& s, Voice* const* voices, SourceWork::Run* c
     }
 }
 
+// The rare parts of the control, kept out of its per-sample loop.
+template <typename V>
+[[gnu::noinline]] void stepMsegLanes (ControlState<V>& s, Voice* const* voices, const VoiceModulation& mod,
+                                      const int* msegs, int numMsegs) noexcept
+{
+    for (int u = 0; u < numMsegs; ++u)
+    {
+        const int l = msegs[u];
+        for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
+        {
+            const int k = __builtin_ctz (bits);
+            Voice& v = *voices[k];
+            setLaneValue (s.src[kSrcMseg1 + l], k,
+                          v.mseg[l].step (mod.mseg[l], laneValue (s.sum[kDstMsegSpeed1 + l], k), v.gate != 0));
+        }
+    }
+}
+
+template <typename V>
+[[gnu::noinline]] void redrawDrift (ControlState<V>& s, LaneMask<V> redraw, Voice* const* voices) noexcept
+{
+    for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
+    {
+        const int k = __builtin_ctz (bits);
+        if (! laneOn (redraw, k))
+            continue;
+        setLaneValue (s.driftPitchTarget, k, voiceRandom (voices[k]->rng));
+        setLaneValue (s.driftCutoffTarget, k, voiceRandom (voices[k]->rng));
+    }
+    s.driftCounter = select (redraw, lanes::broadcast<V> (0.0f), s.driftCounter);
+}
+
+// The voices of lanes `ends` stop at sample i: written back, marked ended.
+template <typename V>
+[[gnu::noinline]] void endLanes (ControlState<V>& s, LaneMask<V> ends, Voice* const* voices, SourceWork::Run* const* runs,
+                                 int i) noexcept
+{
+    for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
+    {
+        const int k = __builtin_ctz (bits);
+        if (! laneOn (ends, k))
+            continue;
+        Voice& v = *voices[k];
+        scatterLane (s, k, v, i);
+        v.active = 0;
+        runs[k]->ended = true;
+        runs[k]->end = i;
+        s.liveBits &= ~(1u << k);
+        setLaneOn (s.live, k, false);
+    }
+}
+
+template <typename V>
+[[gnu::noinline]] V fadeWeights (V fadePos, LaneMask<V> fading) noexcept
+{
+    V w = lanes::broadcast<V> (1.0f);
+    for (int k = 0; k < ControlState<V>::kWidth; ++k)
+        if (laneOn (fading, k))
+            setLaneValue (w, k, 0.5f - 0.5f * std::cos (kPi * laneValue (fadePos, k)));
+    return w;
+}
+
+// Filter and drive settings of the voices whose 8-sample grid falls on sample i.
+template <typename V>
+[[gnu::noinline]] void recordUpdates (const ControlState<V>& s, unsigned bits, int i, const V* m, Voice* const* voices,
+                                      VoiceChunk* const* chunks) noexcept
+{
+    for (; bits != 0; bits &= bits - 1)
+    {
+        const int k = __builtin_ctz (bits);
+        FilterChunk& fc = chunks[k]->filter;
+        fc.updateAt[fc.numUpdates] = std::uint8_t (i);
+        FilterModulation& fm = fc.updates[fc.numUpdates++];
+        fm.envCutoffOct = laneValue (s.envCutoffOct, k);
+        fm.accentCutoffOct = laneValue (s.accentCutoffOct, k);
+        fm.cutoffMod = laneValue (m[kDstCutoff], k);
+        fm.resonanceMod = laneValue (m[kDstResonance], k);
+        fm.driveMod = laneValue (m[kDstDrive], k);
+        fm.driftCutoff = laneValue (s.driftCutoff, k);
+        fm.note = voices[k]->note;
+    }
+}
+
+// Oscillator pans of the voices whose 16-sample grid falls on sample j of
+// the stretch: odd oscillators spread left, even ones right.
+template <typename V>
+[[gnu::noinline]] void recordPans (unsigned bits, int j, const V* m, const Params& p, Voice* const* voices,
+                                   SourceWork::Run* const* runs, SourceWork& w) noexcept
+{
+    for (; bits != 0; bits &= bits - 1)
+    {
+        const int k = __builtin_ctz (bits);
+        Voice& v = *voices[k];
+        SourceWork::Run& run = *runs[k];
+        const float spread = unit (p.spread + laneValue (m[kDstSpread], k));
+        const int set = run.numPans++;
+        w.panEvents[j] = std::uint8_t (w.panEvents[j] | (1u << k));
+        for (int o = 0; o < kNumOscs; ++o)
+        {
+            const float side = (o & 1) == 0 ? -spread : spread;
+            const PanGains g = panGains (std::clamp (p.osc[o].pan + side + laneValue (m[kDstOscPan1 + o], k), -1.0f, 1.0f));
+            v.oscPanLeft[o] = run.panLeft[set][o] = g.left;
+            v.oscPanRight[o] = run.panRight[set][o] = g.right;
+        }
+    }
+}
+
 // The control of samples [from, to) of the call's voices, one lane each:
 // everything but the sources, sample by sample. A voice whose amplitude
 // envelope ends stops there: its lane is written back, its run marked ended
 // (run.end at that sample) and it leaves the live lanes. The others' run.end
 // becomes to.
 template <typename V>
-void controlLanes (ControlState<V>& s, Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs,
-                   int from, int to, const Params& p, const VoiceInputs& in, const SharedSetup& sh,
-                   SourceWork& w) noexcept
+void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChunk* const* chunks,
+                   SourceWork::Run* const* runs, int from, int to, const Params& p, const VoiceInputs& in,
+                   const SharedSetup& sh, SourceWork& __restrict w) noexcept
 {
     using namespace lanes;
     using M = LaneMask<V>;
@@ -434,6 +541,18 @@ void controlLanes (ControlState<V>& s, Voice* const* voices, VoiceChunk* const* 
         run.numPans = run.nextPan = 0;
     }
     const auto draw = [voices] (int k) { return voiceRandom (voices[k]->rng); };
+
+    // The modulators the matrix uses.
+    int lfos[kNumLfos], msegs[kNumMsegs];
+    int numLfos = 0, numMsegs = 0;
+    for (int l = 0; l < kNumLfos; ++l)
+        if (matrix.used[kSrcLfo1 + l])
+            lfos[numLfos++] = l;
+    for (int l = 0; l < kNumMsegs; ++l)
+        if (matrix.used[kSrcMseg1 + l])
+            msegs[numMsegs++] = l;
+    const bool env1 = matrix.used[kSrcEnv1], env2 = matrix.used[kSrcEnv2];
+    const V driftPeriod = broadcast<V> (float (sh.driftPeriod));
 
     for (int i = from; i < to; ++i)
     {
@@ -457,36 +576,21 @@ void controlLanes (ControlState<V>& s, Voice* const* voices, VoiceChunk* const* 
 
         // First pass, LFOs and multi-stage envelopes.
         matrix.firstPassOf (s.src, s.sum);
-        for (int l = 0; l < kNumLfos; ++l)
-            if (matrix.used[kSrcLfo1 + l])
-                s.src[kSrcLfo1 + l] = LfoState::stepLanes<V> (s.lfoPhase[l], s.lfoFrom[l], s.lfoTo[l], s.lfoHeld[l],
-                                                              s.lfoFade[l], mod.lfo[l], s.sum[kDstLfoRate1 + l],
-                                                              s.sum[kDstLfoDepth1 + l], s.live, draw);
-        for (int l = 0; l < kNumMsegs; ++l)
-            if (matrix.used[kSrcMseg1 + l])
-                for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
-                {
-                    const int k = __builtin_ctz (bits);
-                    Voice& v = *voices[k];
-                    setLaneValue (s.src[kSrcMseg1 + l], k,
-                                  v.mseg[l].step (mod.mseg[l], laneValue (s.sum[kDstMsegSpeed1 + l], k), v.gate != 0));
-                }
+        for (int u = 0; u < numLfos; ++u)
+        {
+            const int l = lfos[u];
+            s.src[kSrcLfo1 + l] = LfoState::stepLanes<V> (s.lfoPhase[l], s.lfoFrom[l], s.lfoTo[l], s.lfoHeld[l],
+                                                          s.lfoFade[l], mod.lfo[l], s.sum[kDstLfoRate1 + l],
+                                                          s.sum[kDstLfoDepth1 + l], s.live, draw);
+        }
+        if (numMsegs > 0)
+            stepMsegLanes (s, voices, mod, msegs, numMsegs);
 
         // Analog drift: two slow random walks toward targets redrawn every 0.3 s.
         s.driftCounter = s.driftCounter + one;
-        const M redraw = s.driftCounter >= broadcast<V> (float (sh.driftPeriod));
-        if (anyLane (redraw))
-        {
-            for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
-            {
-                const int k = __builtin_ctz (bits);
-                if (! laneOn (redraw, k))
-                    continue;
-                setLaneValue (s.driftPitchTarget, k, draw (k));
-                setLaneValue (s.driftCutoffTarget, k, draw (k));
-            }
-            s.driftCounter = select (redraw, zero, s.driftCounter);
-        }
+        const M redraw = s.driftCounter >= driftPeriod;
+        if (anyLane (redraw)) [[unlikely]]
+            redrawDrift (s, redraw, voices);
         const V driftStep = broadcast<V> (sh.driftStep);
         s.driftPitch = s.driftPitch + (s.driftPitchTarget - s.driftPitch) * driftStep;
         s.driftCutoff = s.driftCutoff + (s.driftCutoffTarget - s.driftCutoff) * driftStep;
@@ -494,7 +598,7 @@ void controlLanes (ControlState<V>& s, Voice* const* voices, VoiceChunk* const* 
         // Envelopes; a voice ends with its amplitude envelope.
         for (int e = 0; e < kNumEnvs; ++e)
         {
-            if (e >= kEnv1 && ! matrix.used[kSrcAmpEnv + e])
+            if ((e == kEnv1 && ! env1) || (e == kEnv2 && ! env2))
                 continue;
             EnvState::stepLanes (s.envStage[e], s.envLevel[e], s.envAttack[e], s.envDecay[e], s.envRelease[e],
                                  s.envSustain[e]);
@@ -503,19 +607,7 @@ void controlLanes (ControlState<V>& s, Voice* const* voices, VoiceChunk* const* 
         const M ends = laneAnd (s.live, s.envStage[kEnvAmp] == zero);
         if (anyLane (ends)) [[unlikely]]
         {
-            for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
-            {
-                const int k = __builtin_ctz (bits);
-                if (! laneOn (ends, k))
-                    continue;
-                Voice& v = *voices[k];
-                scatterLane (s, k, v, i);
-                v.active = 0;
-                runs[k]->ended = true;
-                runs[k]->end = i;
-                s.liveBits &= ~(1u << k);
-                setLaneOn (s.live, k, false);
-            }
+            endLanes (s, ends, voices, runs, i);
             if (s.liveBits == 0)
                 return;
         }
@@ -525,9 +617,7 @@ void controlLanes (ControlState<V>& s, Voice* const* voices, VoiceChunk* const* 
         V fadeW = one;
         if (anyLane (fading)) [[unlikely]]
         {
-            for (int k = 0; k < ControlState<V>::kWidth; ++k)
-                if (laneOn (fading, k))
-                    setLaneValue (fadeW, k, 0.5f - 0.5f * std::cos (kPi * laneValue (s.fadePos, k)));
+            fadeW = fadeWeights (s.fadePos, fading);
             s.src[kSrcVelocity] = select (fading, s.fadeFromVelocity + (s.velocity - s.fadeFromVelocity) * fadeW, s.velocity);
         }
         else
@@ -541,48 +631,19 @@ void controlLanes (ControlState<V>& s, Voice* const* voices, VoiceChunk* const* 
 
         // Pitch, amplitude and pulse-width modulation.
         const V pitchSemis = (broadcast<V> (24.0f) * m[kDstPitch] + broadcast<V> (sh.bendSemis))
-                             + s.driftPitch * broadcast<V> (p.drift) * broadcast<V> (kDriftSemitones);
+            + s.driftPitch * broadcast<V> (p.drift) * broadcast<V> (kDriftSemitones);
         const V ampFactor = clampLanes (one + m[kDstAmp], 0.0f, 2.0f);
         storeLanes (w.pwOffset[j], broadcast<V> (0.45f) * m[kDstPulseWidth]);
 
         // Cutoff offsets; filter and drive settings every 8 samples of each
         // voice's grid, recorded for the filter, which applies them before
-        // this sample.
+        // this sample; the oscillator pans every 16.
         s.envCutoffOct = s.envLevel[kEnvFilter] * broadcast<V> (p.f_env) * broadcast<V> (6.0f);
         s.accentCutoffOct = in.accentSweep != nullptr ? broadcast<V> (in.accentSweep[i]) * s.accentDepth : zero;
-        for (unsigned bits = s.updateBits[i & 7] & s.liveBits; bits != 0; bits &= bits - 1)
-        {
-            const int k = __builtin_ctz (bits);
-            FilterChunk& fc = chunks[k]->filter;
-            fc.updateAt[fc.numUpdates] = std::uint8_t (i);
-            FilterModulation& fm = fc.updates[fc.numUpdates++];
-            fm.envCutoffOct = laneValue (s.envCutoffOct, k);
-            fm.accentCutoffOct = laneValue (s.accentCutoffOct, k);
-            fm.cutoffMod = laneValue (m[kDstCutoff], k);
-            fm.resonanceMod = laneValue (m[kDstResonance], k);
-            fm.driveMod = laneValue (m[kDstDrive], k);
-            fm.driftCutoff = laneValue (s.driftCutoff, k);
-            fm.note = voices[k]->note;
-        }
-
-        // Oscillator pans every 16 samples: odd oscillators spread left,
-        // even ones right.
-        for (unsigned bits = s.panBits[i & 15] & s.liveBits; bits != 0; bits &= bits - 1)
-        {
-            const int k = __builtin_ctz (bits);
-            Voice& v = *voices[k];
-            SourceWork::Run& run = *runs[k];
-            const float spread = unit (p.spread + laneValue (m[kDstSpread], k));
-            const int set = run.numPans++;
-            w.panEvents[j] = std::uint8_t (w.panEvents[j] | (1u << k));
-            for (int o = 0; o < kNumOscs; ++o)
-            {
-                const float side = (o & 1) == 0 ? -spread : spread;
-                const PanGains g = panGains (std::clamp (p.osc[o].pan + side + laneValue (m[kDstOscPan1 + o], k), -1.0f, 1.0f));
-                v.oscPanLeft[o] = run.panLeft[set][o] = g.left;
-                v.oscPanRight[o] = run.panRight[set][o] = g.right;
-            }
-        }
+        if (const unsigned bits = s.updateBits[i & 7] & s.liveBits; bits != 0)
+            recordUpdates (s, bits, i, m, voices, chunks);
+        if (const unsigned bits = s.panBits[i & 15] & s.liveBits; bits != 0)
+            recordPans (bits, j, m, p, voices, runs, w);
 
         // What the oscillators and the sub need (2^0 is exactly 1).
         const V pitchRatio = anyLane (pitchSemis != zero) ? exactExp2 (pitchSemis / broadcast<V> (12.0f)) : one;
@@ -618,9 +679,7 @@ void controlLanes (ControlState<V>& s, Voice* const* voices, VoiceChunk* const* 
         s.ampLevel = ampLevel;
         s.accentGain = accentGain;
 
-        storeLanes (w.gain[j], ampFactor * ampLevel
-                                   * (one - broadcast<V> (sh.velAmount) * (one - s.src[kSrcVelocity])) * accentGain
-                                   * broadcast<V> (kOutputScale));
+        storeLanes (w.gain[j], ampFactor * ampLevel * (one - broadcast<V> (sh.velAmount) * (one - s.src[kSrcVelocity])) * accentGain * broadcast<V> (kOutputScale));
         if (in.ampEnvMax != nullptr)
             for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
                 in.ampEnvMax[i] = std::max (in.ampEnvMax[i], laneValue (ampLevel, __builtin_ctz (bits)));

@@ -131,7 +131,7 @@ struct SourceWork
     alignas (32) float subInc[kStretch][kVoices];
     alignas (32) float subLevel[kStretch][kVoices];
     alignas (32) float pwOffset[kStretch][kVoices];
-    alignas (32) float gain[kStretch][kVoices];   // amplitude stage gain
+    alignas (32) float gain[kStretch][kVoices];    // amplitude stage gain
     alignas (32) float sumLeft[kStretch][kVoices]; // the oscillators' sums and the sub, per sample
     alignas (32) float sumRight[kStretch][kVoices];
     alignas (32) float sub[kStretch][kVoices];

@@ -642,7 +642,8 @@ TEST (Voice, SharedChannelFilterGivesTheSameSoundAsTwoChannels)
 struct SideBySideCase
 {
     int voices;
-    int kind; // 0 Twang Bass, 1 mixed waves under modulation, 2 with noise, 3 unison, 4 an analog filter type
+    int kind; // 0 Twang Bass, 1 mixed waves under modulation, 2 with noise, 3 unison, 4 an analog filter type,
+              // 5 random LFOs, a multi-stage envelope and retriggers
     const char* why;
 };
 
@@ -682,6 +683,34 @@ TEST_P (SourcesSideBySide, EachVoiceSoundsAsItWouldAlone)
     }
     if (c.kind == 4)
         p.f_type = vorn::choiceOf (vorn::FilterType::lp12);
+    if (c.kind == 5)
+    {
+        // Random shapes wrap at rates that differ per voice (the key moves
+        // them), so each voice draws at its own samples.
+        p.lfo[1] = p.lfo[0];
+        p.lfo[1].shape = vorn::kLfoSampleHold;
+        p.lfo[1].rate = 90.0f;
+        p.lfo[1].depth = 0.6f;
+        p.lfo[2] = p.lfo[1];
+        p.lfo[2].shape = vorn::kLfoSmoothRandom;
+        p.lfo[2].rate = 55.0f;
+        p.lfo[2].fade = 0.01f;
+        p.lfo[2].start = vorn::kLfoFree;
+        p.mseg[0].stages = 3;
+        p.mseg[0].len = 0.02f;
+        p.mseg[0].loop = 1;
+        p.mseg[0].level[0] = 1.0f;
+        p.mseg[0].level[1] = 0.2f;
+        p.mseg[0].curve[1] = 0.5f;
+        p.matrix[6] = { vorn::kSrcKey, vorn::kDstLfoRate1 + 1, 0.8f };
+        p.matrix[7] = { vorn::kSrcKey, vorn::kDstLfoRate1 + 2, -0.6f };
+        p.matrix[8] = { vorn::kSrcLfo1 + 1, vorn::kDstPitch, 0.1f };
+        p.matrix[9] = { vorn::kSrcLfo1 + 2, vorn::kDstCutoff, 0.5f };
+        p.matrix[10] = { vorn::kSrcMseg1, vorn::kDstAmp, -0.4f };
+        p.matrix[11] = { vorn::kSrcKey, vorn::kDstMsegSpeed1, 0.7f };
+        p.matrix[12] = { vorn::kSrcRandom, vorn::kDstOscPitch1 + 2, 0.2f };
+        p.matrix[13] = { vorn::kSrcEnv2, vorn::kDstOscLevel1, 0.3f };
+    }
     p.env[0].r = 0.004f; // short releases: released voices end within a chunk
 
     constexpr int kChunk = vorn::kMaxVoiceChunk;
@@ -719,6 +748,12 @@ TEST_P (SourcesSideBySide, EachVoiceSoundsAsItWouldAlone)
             {
                 together[size_t (k)].release();
                 alone[size_t (k)].release();
+            }
+        if (c.kind == 5 && piece == 5) // the others restart: their crossfades run
+            for (int k = 1; k < c.voices; k += 2)
+            {
+                together[size_t (k)].retrigger (0.9f, p, kRate);
+                alone[size_t (k)].retrigger (0.9f, p, kRate);
             }
 
         vorn::Voice* voices[8];
@@ -771,6 +806,33 @@ TEST_P (SourcesSideBySide, EachVoiceSoundsAsItWouldAlone)
             const vorn::Voice& vb = alone[size_t (k)];
             ASSERT_EQ (va.active, vb.active);
             ASSERT_EQ (va.rng, vb.rng);
+            // The control's state, whether the voice ended in the piece or goes on.
+            ASSERT_EQ (va.gridPhase, vb.gridPhase);
+            ASSERT_EQ (va.driftCounter, vb.driftCounter);
+            ASSERT_EQ (va.fadeDelay, vb.fadeDelay);
+            const float stateA[] = { va.glidePitch, va.frequency, va.ampLevel, va.fadePos, va.accentGain, va.envCutoffOct,
+                                     va.accentCutoffOct, va.subFrequency, va.driftPitch, va.driftPitchTarget,
+                                     va.driftCutoff, va.driftCutoffTarget };
+            const float stateB[] = { vb.glidePitch, vb.frequency, vb.ampLevel, vb.fadePos, vb.accentGain, vb.envCutoffOct,
+                                     vb.accentCutoffOct, vb.subFrequency, vb.driftPitch, vb.driftPitchTarget,
+                                     vb.driftCutoff, vb.driftCutoffTarget };
+            for (size_t f = 0; f < std::size (stateA); ++f)
+                ASSERT_EQ (bitsOf (stateA[f]), bitsOf (stateB[f])) << "state field " << f;
+            for (int e = 0; e < vorn::kNumEnvs; ++e)
+            {
+                ASSERT_EQ (va.env[e].stage, vb.env[e].stage) << "envelope " << e;
+                ASSERT_EQ (bitsOf (va.env[e].level), bitsOf (vb.env[e].level)) << "envelope " << e;
+            }
+            for (int l = 0; l < vorn::kNumLfos; ++l)
+            {
+                ASSERT_EQ (va.lfo[l].phase, vb.lfo[l].phase) << "LFO " << l;
+                ASSERT_EQ (bitsOf (va.lfo[l].randTo), bitsOf (vb.lfo[l].randTo)) << "LFO " << l;
+                ASSERT_EQ (bitsOf (va.lfo[l].fadeCount), bitsOf (vb.lfo[l].fadeCount)) << "LFO " << l;
+            }
+            for (int i = 0; i < vorn::kNumModSources; ++i)
+                ASSERT_EQ (bitsOf (va.src[i]), bitsOf (vb.src[i])) << "source " << i;
+            for (int d = 0; d < vorn::kNumModDsts; ++d)
+                ASSERT_EQ (bitsOf (va.modDst[d]), bitsOf (vb.modDst[d])) << "destination " << d;
             ASSERT_EQ (bitsOf (va.subPhase), bitsOf (vb.subPhase));
             for (int o = 0; o < vorn::kNumOscs; ++o)
                 for (int u = 0; u < vorn::kMaxUnison; ++u)
@@ -793,5 +855,7 @@ INSTANTIATE_TEST_SUITE_P (Voices, SourcesSideBySide,
                                              SideBySideCase { 8, 0, "eight Twang Bass voices" },
                                              SideBySideCase { 4, 2, "noise waves keep their draws in order" },
                                              SideBySideCase { 5, 3, "unison voices" },
-                                             SideBySideCase { 7, 4, "an analog filter type runs in the pass" }),
+                                             SideBySideCase { 7, 4, "an analog filter type runs in the pass" },
+                                             SideBySideCase { 8, 5, "random LFOs, a multi stage envelope and retriggers" },
+                                             SideBySideCase { 3, 5, "random LFOs in four lanes" }),
                           [] (const ::testing::TestParamInfo<SideBySideCase>& side) { return vorntest::caseName (side.param.why); });

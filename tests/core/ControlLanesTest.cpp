@@ -1,0 +1,252 @@
+// The voices' control on lanes: exp2 on lanes against the library, and the
+// envelope, LFO and matrix steps of several voices side by side (four or
+// eight lanes) against each voice stepped alone with the float instance,
+// bit for bit, draws from each voice's own generator included.
+
+#include "engine/modulation/ControlLanes.h"
+#include "engine/modulation/Envelope.h"
+#include "engine/modulation/Lfo.h"
+#include "engine/modulation/ModMatrix.h"
+#include "support/CaseName.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+
+namespace {
+
+using vorn::F4;
+using vorn::F8;
+
+std::uint32_t bitsOf (float x)
+{
+    std::uint32_t b;
+    std::memcpy (&b, &x, sizeof (b));
+    return b;
+}
+
+float floatOf (std::uint32_t b)
+{
+    float x;
+    std::memcpy (&x, &b, sizeof (x));
+    return x;
+}
+
+// Equal bits, or both NaN.
+bool same (float a, float b) { return bitsOf (a) == bitsOf (b) || (std::isnan (a) && std::isnan (b)); }
+
+TEST (ControlLanes, Exp2IsTheLibrarysBitForBitOnEveryLaneWidth)
+{
+    // Bit patterns spread over all floats (tiny, huge, negative, infinite,
+    // NaN), then a fine sweep over the range the voices use.
+    std::vector<float> xs;
+    for (std::uint64_t b = 0; b <= 0xffffffffu; b += 4093)
+        xs.push_back (floatOf (std::uint32_t (b)));
+    for (float x = -40.0f; x < 40.0f; x += 0.000731f)
+        xs.push_back (x);
+    for (const float x : { 0.0f, -0.0f, 127.99f, 128.0f, -128.0f, -149.0f, 1e-30f, std::numeric_limits<float>::infinity(),
+                           -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN() })
+        xs.push_back (x);
+    while (xs.size() % 8 != 0)
+        xs.push_back (1.0f);
+
+    int wrong = 0;
+    for (size_t i = 0; i < xs.size(); i += 8)
+    {
+        const F8 x8 = vorn::load8 (&xs[i]);
+        const F8 y8 = vorn::exactExp2 (x8);
+        const F4 y4 = vorn::exactExp2 (vorn::load4 (&xs[i]));
+        for (int k = 0; k < 8; ++k)
+        {
+            const float x = xs[i + size_t (k)];
+            const float want = std::exp2 (x);
+            const bool ok = same (vorn::exactExp2 (x), want) && same (vorn::getLane (y8, k), want)
+                && (k >= 4 || same (y4[k], want));
+            if (! ok && ++wrong <= 5)
+                ADD_FAILURE() << "exp2 (" << x << ") should be " << want;
+        }
+    }
+    EXPECT_EQ (wrong, 0);
+}
+
+TEST (ControlLanes, EnvelopesSideBySideStepAsEachAlone)
+{
+    // Eight envelopes in every stage, an unknown one included, at
+    // different rates and sustain levels; some are released on the way.
+    vorn::EnvState alone[8];
+    const int stages[8] = { 0, 1, 2, 3, 4, 1, 2, 7 };
+    for (int k = 0; k < 8; ++k)
+    {
+        alone[k].setRates (0.001f + 0.002f * float (k), 0.01f + 0.004f * float (k), 0.1f * float (k), 0.005f + 0.001f * float (k), 48000.0f);
+        alone[k].stage = stages[k];
+        alone[k].level = 0.11f * float (k);
+    }
+    F8 stage {}, level {}, attack {}, decay {}, release {}, sustain {};
+    for (int k = 0; k < 8; ++k)
+    {
+        vorn::setLane (stage, k, float (alone[k].stage));
+        vorn::setLane (level, k, alone[k].level);
+        vorn::setLane (attack, k, alone[k].attackStep);
+        vorn::setLane (decay, k, alone[k].decayCoef);
+        vorn::setLane (release, k, alone[k].releaseCoef);
+        vorn::setLane (sustain, k, alone[k].sustain);
+    }
+    int changes = 0;
+    bool seen[5] = {};
+    for (int i = 0; i < 4000; ++i)
+    {
+        if (i == 900)
+            for (int k = 1; k < 8; k += 3)
+            {
+                alone[k].release();
+                if (vorn::getLane (stage, k) != 0.0f)
+                    vorn::setLane (stage, k, 4.0f);
+            }
+        vorn::EnvState::stepLanes (stage, level, attack, decay, release, sustain);
+        for (int k = 0; k < 8; ++k)
+        {
+            const int before = alone[k].stage;
+            alone[k].step();
+            changes += before != alone[k].stage ? 1 : 0;
+            if (alone[k].stage >= 0 && alone[k].stage < 5)
+                seen[alone[k].stage] = true;
+            ASSERT_EQ (bitsOf (vorn::getLane (level, k)), bitsOf (alone[k].level)) << "sample " << i << " lane " << k;
+            ASSERT_EQ (int (vorn::getLane (stage, k)), alone[k].stage) << "sample " << i << " lane " << k;
+        }
+    }
+    EXPECT_GE (changes, 8) << "the lanes moved from stage to stage";
+    for (int st = 0; st < 5; ++st)
+        EXPECT_TRUE (seen[st]) << "some lane was in stage " << st;
+}
+
+struct LfoLaneCase
+{
+    int shape;
+    bool unipolar;
+    float fade;
+    const char* why;
+};
+
+class LfoLanes : public ::testing::TestWithParam<LfoLaneCase>
+{
+};
+
+// Eight voices' LFOs at rates moved differently per voice; lane 5 is not
+// live: its generator must not be drawn from.
+TEST_P (LfoLanes, SideBySideStepAsEachAloneWithTheirOwnDraws)
+{
+    const LfoLaneCase c = GetParam();
+    vorn::LfoParams p;
+    p.shape = c.shape;
+    p.rate = 45.0f;
+    p.depth = 0.7f;
+    p.fade = c.fade;
+    p.uni = c.unipolar ? 1 : 0;
+    p.start = vorn::kLfoFree;
+    vorn::LfoSettings settings;
+    settings.set (p, 0.5f, 48000.0f);
+
+    vorn::LfoState alone[8];
+    std::uint32_t rngAlone[8], rngLanes[8];
+    for (int k = 0; k < 8; ++k)
+    {
+        rngAlone[k] = 1000u + 7919u * std::uint32_t (k);
+        alone[k].start (p, rngAlone[k]);
+        rngLanes[k] = rngAlone[k];
+    }
+    vorn::DoubleLanes<F8> phase {};
+    F8 from {}, to {}, held {}, fade {};
+    vorn::I8 live {};
+    for (int k = 0; k < 8; ++k)
+    {
+        vorn::setLaneValue (phase, k, alone[k].phase);
+        vorn::setLane (from, k, alone[k].randFrom);
+        vorn::setLane (to, k, alone[k].randTo);
+        vorn::setLane (held, k, alone[k].held);
+        vorn::setLane (fade, k, alone[k].fadeCount);
+        vorn::setLaneOn (live, k, k != 5);
+    }
+    const std::uint32_t deadRng = rngLanes[5];
+    int wraps = 0;
+    for (int i = 0; i < 6000; ++i)
+    {
+        F8 rateMod {}, depthMod {};
+        for (int k = 0; k < 8; ++k)
+        {
+            vorn::setLane (rateMod, k, k == 0 ? 0.0f : 0.12f * float (k) * std::sin (0.001f * float (i)));
+            vorn::setLane (depthMod, k, 0.1f * float (k) - 0.3f);
+        }
+        const F8 out = vorn::LfoState::stepLanes<F8> (phase, from, to, held, fade, settings, rateMod, depthMod, live,
+                                                      [&rngLanes] (int k) { return vorn::voiceRandom (rngLanes[k]); });
+        for (int k = 0; k < 8; ++k)
+        {
+            if (k == 5)
+                continue;
+            const std::uint32_t before = rngAlone[k];
+            const float want = alone[k].step (settings, vorn::getLane (rateMod, k), vorn::getLane (depthMod, k), rngAlone[k]);
+            wraps += before != rngAlone[k] ? 1 : 0;
+            ASSERT_EQ (bitsOf (vorn::getLane (out, k)), bitsOf (want)) << "sample " << i << " lane " << k;
+            ASSERT_EQ (rngLanes[k], rngAlone[k]) << "sample " << i << " lane " << k;
+            ASSERT_EQ (vorn::laneValue (phase, k), alone[k].phase) << "sample " << i << " lane " << k;
+        }
+    }
+    EXPECT_EQ (rngLanes[5], deadRng) << "a lane that is not live draws nothing";
+    EXPECT_GT (wraps, 7 * 5) << "every lane wrapped several times";
+}
+
+INSTANTIATE_TEST_SUITE_P (Shapes, LfoLanes,
+                          ::testing::Values (LfoLaneCase { vorn::kLfoSine, false, 0.0f, "sine" },
+                                             LfoLaneCase { vorn::kLfoTriangle, false, 0.05f, "triangle fading in" },
+                                             LfoLaneCase { vorn::kLfoSawUp, true, 0.0f, "saw up unipolar" },
+                                             LfoLaneCase { vorn::kLfoSawDown, false, 0.0f, "saw down" },
+                                             LfoLaneCase { vorn::kLfoSquare, false, 0.02f, "square fading in" },
+                                             LfoLaneCase { vorn::kLfoSampleHold, false, 0.0f, "sample and hold" },
+                                             LfoLaneCase { vorn::kLfoSmoothRandom, true, 0.0f, "smooth random unipolar" }),
+                          [] (const ::testing::TestParamInfo<LfoLaneCase>& shape) { return vorntest::caseName (shape.param.why); });
+
+TEST (ControlLanes, MatrixPassesSideBySideSumAsEachAlone)
+{
+    vorn::ModSlot slots[vorn::kNumSlots] = {};
+    slots[0] = { vorn::kSrcLfo1, vorn::kDstCutoff, 0.7f };
+    slots[1] = { vorn::kSrcEnv1, vorn::kDstCutoff, -0.4f }; // two into one destination, in slot order
+    slots[2] = { vorn::kSrcKey, vorn::kDstLfoRate1, 0.9f }; // a first-pass destination
+    slots[3] = { vorn::kSrcVelocity, vorn::kDstLfoRate1, 0.3f };
+    slots[4] = { vorn::kSrcModWheel, vorn::kDstPitch, 1.0f };
+    slots[5] = { vorn::kSrcAmpEnv, vorn::kFirstFxDst + 2, -0.8f }; // an effect row
+    vorn::ModMatrix matrix;
+    matrix.set (slots);
+
+    float src[4][vorn::kNumModSources];
+    F4 srcLanes[vorn::kNumModSources];
+    for (int s = 0; s < vorn::kNumModSources; ++s)
+        for (int k = 0; k < 4; ++k)
+        {
+            src[k][s] = std::sin (0.37f * float (s * 4 + k + 1));
+            srcLanes[s][k] = src[k][s];
+        }
+    F4 sums[vorn::kNumModDsts] = {};
+    for (const bool first : { true, false })
+    {
+        if (first)
+            matrix.firstPassOf (srcLanes, sums);
+        else
+            matrix.secondPassOf (srcLanes, sums);
+        for (int k = 0; k < 4; ++k)
+        {
+            vorn::ModMatrix alone = matrix;
+            if (first)
+                alone.firstPass (src[k]);
+            else
+                alone.secondPass (src[k]);
+            for (int d = 0; d < vorn::kNumModDsts; ++d)
+                ASSERT_EQ (bitsOf (sums[d][k]), bitsOf (alone.sum[d])) << (first ? "first" : "second") << " pass, lane " << k << ", destination " << d;
+        }
+    }
+    EXPECT_NE (sums[vorn::kDstCutoff][0], 0.0f);
+}
+
+} // namespace
