@@ -3,15 +3,26 @@
 // Lanes: independent signal chains computed side by side in SIMD registers.
 //
 // F4 is four floats in one register (the compiler's generic vectors: SSE on
-// x86, NEON on ARM); F8 is two of them, eight chains whose instructions
-// interleave, so that the long serial dependency of one chain (a filter's
-// saturations, each waiting for the one before) overlaps with the others'.
+// x86, NEON on ARM). On the baseline F8 is two of them, eight chains whose
+// instructions interleave, so that the long serial dependency of one chain
+// (a filter's saturations, each waiting for the one before) overlaps with
+// the others'. In the translation units compiled for AVX2 and FMA (*Avx2.cpp,
+// namespace avx2, see InstructionSet.h) F8 is one eight-float register, with
+// the same operations.
 //
-// Every operation here is the lane-wise IEEE operation of its scalar
-// counterpart, with no reassociation and no fused multiply-add, so a lane
-// computes exactly what the scalar code computes for that chain. Where the
-// scalar code branches, the lane code computes what it needs and selects per
-// lane; the selected value is the one the branch would have produced.
+// On the baseline every operation here is the lane-wise IEEE operation of its
+// scalar counterpart, with no reassociation and no fused multiply-add, so a
+// lane computes exactly what the scalar code computes for that chain. The
+// AVX2 units let the compiler fuse a multiply and an add (one rounding
+// instead of two), so their lanes differ from the scalar code by rounding.
+// Where the scalar code branches, the lane code computes what it needs and
+// selects per lane; the selected value is the one the branch would have
+// produced.
+//
+// A template outside the instruction-set namespace that an AVX2 unit
+// instantiates with F4 would get the same symbol as the baseline's F4
+// instance (F4 is the same vector type in both): the AVX2 units use F8 and
+// float only, and ctest checks their symbols (scripts/check-no-vex.sh).
 
 #include "engine/dsp/DspCommon.h"
 #include "engine/dsp/IsaNamespace.h"
@@ -23,6 +34,13 @@
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
+#endif
+
+#if defined(__AVX2__) && defined(__FMA__)
+#include <immintrin.h>
+#define VORN_NATIVE_F8 1
+#else
+#define VORN_NATIVE_F8 0
 #endif
 
 // Lane code is small functions on vectors that must melt into their callers:
@@ -110,6 +128,54 @@ VORN_LANE_INLINE F4 saturate (F4 x) noexcept
     return select (beyond, end, r);
 }
 
+#if VORN_NATIVE_F8
+
+// Eight lanes in one register.
+typedef float F8 __attribute__ ((vector_size (32)));
+typedef std::int32_t I8 __attribute__ ((vector_size (32)));
+
+VORN_LANE_INLINE F8 splat8 (float x) noexcept { return F8 { x, x, x, x, x, x, x, x }; }
+VORN_LANE_INLINE I8 splat32x8 (std::int32_t x) noexcept { return I8 { x, x, x, x, x, x, x, x }; }
+
+// Masks are all ones or all zeros per lane, so the blend's sign test is the
+// whole mask.
+VORN_LANE_INLINE F8 select (I8 m, F8 a, F8 b) noexcept
+{
+    return (F8) _mm256_blendv_ps ((__m256) b, (__m256) a, (__m256) m);
+}
+VORN_LANE_INLINE I8 select (I8 m, I8 a, I8 b) noexcept { return (m & a) | (~m & b); }
+VORN_LANE_INLINE F8 absLanes (F8 x) noexcept { return (F8) ((I8) x & splat32x8 (0x7fffffff)); }
+VORN_LANE_INLINE bool anyLane (I8 m) noexcept { return _mm256_movemask_ps ((__m256) m) != 0; }
+
+VORN_LANE_INLINE F8 load8 (const float* p) noexcept
+{
+    F8 v;
+    std::memcpy (&v, p, sizeof (v));
+    return v;
+}
+VORN_LANE_INLINE void store8 (float* p, F8 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
+
+// The saturation curve, as for F4.
+VORN_LANE_INLINE F8 saturate (F8 x) noexcept
+{
+    const I8 beyond = absLanes (x) > 4.97f;
+    const F8 end = (F8) (((I8) x & splat32x8 (std::int32_t (0x80000000u))) | (I8) splat8 (1.0f));
+    const F8 x2 = x * x;
+    const F8 x4 = x2 * x2;
+    const F8 num = x * ((135135.0f + 17325.0f * x2) + x4 * (378.0f + x2));
+    const F8 den = (135135.0f + 62370.0f * x2) + x4 * (3150.0f + 28.0f * x2);
+    const F8 q = num / den;
+    const F8 r = (F8) _mm256_min_ps ((__m256) splat8 (1.0f), _mm256_max_ps ((__m256) splat8 (-1.0f), (__m256) q));
+    return select (beyond, end, r);
+}
+
+VORN_LANE_INLINE float getLane (const F8& v, int lane) noexcept { return v[lane]; }
+VORN_LANE_INLINE std::int32_t getLane (const I8& v, int lane) noexcept { return v[lane]; }
+VORN_LANE_INLINE void setLane (F8& v, int lane, float x) noexcept { v[lane] = x; }
+VORN_LANE_INLINE void setLane (I8& v, int lane, std::int32_t x) noexcept { v[lane] = x; }
+
+#else
+
 // Eight lanes: two registers of four.
 struct F8
 {
@@ -165,6 +231,27 @@ VORN_LANE_INLINE void store8 (float* p, F8 v) noexcept
 
 VORN_LANE_INLINE I8 operator!= (F8 a, F8 b) noexcept { return { a.lo != b.lo, a.hi != b.hi }; }
 VORN_LANE_INLINE I8 select (I8 m, I8 a, I8 b) noexcept { return { select (m.lo, a.lo, b.lo), select (m.hi, a.hi, b.hi) }; }
+VORN_LANE_INLINE I8 splat32x8 (std::int32_t x) noexcept { return { splat32 (x), splat32 (x) }; }
+
+VORN_LANE_INLINE float getLane (const F8& v, int lane) noexcept { return lane < 4 ? v.lo[lane] : v.hi[lane - 4]; }
+VORN_LANE_INLINE std::int32_t getLane (const I8& v, int lane) noexcept { return lane < 4 ? v.lo[lane] : v.hi[lane - 4]; }
+VORN_LANE_INLINE void setLane (F8& v, int lane, float x) noexcept
+{
+    if (lane < 4)
+        v.lo[lane] = x;
+    else
+        v.hi[lane - 4] = x;
+}
+VORN_LANE_INLINE void setLane (I8& v, int lane, std::int32_t x) noexcept
+{
+    if (lane < 4)
+        v.lo[lane] = x;
+    else
+        v.hi[lane - 4] = x;
+}
+
+#endif
+
 
 // ---- One lane: the plain float, so that a kernel written for lanes also
 // runs one chain. A lane mask of one chain is a bool. ----
@@ -221,7 +308,7 @@ VORN_LANE_INLINE LaneMask<T> laneTrue() noexcept
     else if constexpr (std::is_same_v<T, F4>)
         return splat32 (-1);
     else
-        return I8 { splat32 (-1), splat32 (-1) };
+        return splat32x8 (-1);
 }
 
 // One lane of a vector, read and written (for moving chains in and out of
@@ -230,23 +317,6 @@ VORN_LANE_INLINE float getLane (const F4& v, int lane) noexcept { return v[lane]
 VORN_LANE_INLINE void setLane (F4& v, int lane, float x) noexcept { v[lane] = x; }
 VORN_LANE_INLINE std::int32_t getLane (const I4& v, int lane) noexcept { return v[lane]; }
 VORN_LANE_INLINE void setLane (I4& v, int lane, std::int32_t x) noexcept { v[lane] = x; }
-VORN_LANE_INLINE float getLane (const F8& v, int lane) noexcept { return lane < 4 ? v.lo[lane] : v.hi[lane - 4]; }
-VORN_LANE_INLINE std::int32_t getLane (const I8& v, int lane) noexcept { return lane < 4 ? v.lo[lane] : v.hi[lane - 4]; }
-VORN_LANE_INLINE void setLane (F8& v, int lane, float x) noexcept
-{
-    if (lane < 4)
-        v.lo[lane] = x;
-    else
-        v.hi[lane - 4] = x;
-}
-VORN_LANE_INLINE void setLane (I8& v, int lane, std::int32_t x) noexcept
-{
-    if (lane < 4)
-        v.lo[lane] = x;
-    else
-        v.hi[lane - 4] = x;
-}
-
 // A mask lane as the one-chain bool, and back.
 template <typename M>
 VORN_LANE_INLINE bool maskLane (const M& m, int lane) noexcept

@@ -40,7 +40,10 @@ extern HalfBandKernel<23> shortHalfBandKernel;
 
 } // namespace detail
 
-inline namespace VORN_ISA_NAMESPACE {
+// The rings are plain data and templates outside the instruction-set
+// namespace: a voice's filter section holds one-channel rings, and it must be
+// the same type on both vector paths. Lane code compiled for AVX2 only
+// instantiates them on its own eight-float type (Lanes.h).
 
 template <int Taps>
 inline const ::vorn::detail::HalfBandKernel<Taps>& halfBandKernel() noexcept
@@ -216,7 +219,5 @@ inline void processPair (Ring& left, Ring& right, float& l, float& r, Stage&& st
 
 using HalfBandOversampler = HalfBandRings<HalfBand>;
 using ShortHalfBandOversampler = HalfBandRings<ShortHalfBand>;
-
-} // namespace VORN_ISA_NAMESPACE
 
 } // namespace vorn

@@ -29,14 +29,22 @@
 // chain of saturations leaves free. Chains of the other filter types run
 // through their own section sample by sample.
 //
-// Plain data of fixed size; run() neither allocates nor locks. The object is
-// large (its rings and buffers): keep it on the heap.
+// The packs run on one of two vector paths (InstructionSet.h), chosen when
+// the object is made: the baseline's four-float lanes, bit for bit the
+// sections' own arithmetic, or eight-float AVX2 lanes with fused
+// multiply-adds (FilterBatchAvx2.cpp), equal to it up to rounding. The packs'
+// code is written once (FilterBatchPasses.h) and compiled for each path.
+//
+// Making the object (or choosing its path) allocates the packs' lanes; run()
+// neither allocates nor locks. Keep it on the heap (its buffers are large).
 
-#include "engine/dsp/Lanes.h"
-#include "engine/filters/FilterKernels.h"
+#include "engine/dsp/InstructionSet.h"
+#include "engine/dsp/IsaNamespace.h"
 #include "engine/filters/FilterSection.h"
 
 namespace vorn {
+
+struct FilterLanePasses;
 
 struct FilterBatch
 {
@@ -46,47 +54,35 @@ struct FilterBatch
     static constexpr int kMaxSamples = FilterChunk::kMaxSamples;
     static constexpr int kMaxEvents = kMaxSections * FilterChunk::kMaxUpdates;
 
+    // The packs run on the given path; the AVX2 one is granted only where
+    // the processor has it (else the baseline runs).
+    explicit FilterBatch (InstructionSet path = ::vorn::instructionSet());
+    ~FilterBatch();
+    FilterBatch (const FilterBatch&) = delete;
+    FilterBatch& operator= (const FilterBatch&) = delete;
+
     // Runs every section over its chunk, in place, with the chunk's settings
     // updates: the same result as sections[j]->runChunk (*chunks[j], p,
-    // sampleRate) for each j. Sections beyond kMaxSections run on their own.
+    // sampleRate) for each j (on the AVX2 path up to rounding). Sections
+    // beyond kMaxSections run on their own.
     void run (FilterSection* const* sections, FilterChunk* const* chunks, int count, const Params& p,
               float sampleRate) noexcept;
+
+    // The path the packs run on, and a change of it (allocates: not on the
+    // audio thread).
+    InstructionSet instructionSet() const noexcept { return path; }
+    void setInstructionSet (InstructionSet wanted);
 
     // A section's coefficients after a settings update, and what the update
     // did to the ladder's smoothed options.
     using Settings = FilterSection::Settings;
-
-    // The chains of one kind in lanes of T: F4 when four lanes hold them
-    // (a lone voice's two channels cost one four-lane pass), else F8.
-    template <typename T>
-    struct Lanes
-    {
-        // Rings: the drives' and the ladder's at twice the rate; the
-        // high-quality path uses ladderRing as its outer ring.
-        HalfBandRings<HalfBand, T> preRing, ladderRing, postRing;
-        HalfBandRings<ShortHalfBand, T> innerRing;
-
-        LadderState<T> ladder;
-        HardTailState<T> tail;
-
-        // Coefficients of each lane's section.
-        SoftCurveCoefs<T> soft;
-        T preMix;
-        HardCurveCoefs<T> hard;
-        HardTailCoefs<T> tailCoefs;
-        T postMix, postMakeUp;
-        LadderCoefs<T> ladderCoefs;
-
-        // The segment's signal between stages, sample by sample.
-        T buf[kMaxSamples];
-    };
 
     // Which chains a pack holds, and the events its lanes take up.
     struct Pack
     {
         int kind = 0;
         int lanes = 0;        // lanes in use, from 0
-        bool narrow = false;  // runs in Lanes<F4>
+        bool narrow = false;  // four lanes hold it
         int job[kLanes] = {}; // section of each lane
         int channel[kLanes] = {};
         const float* input[kLanes] = {};
@@ -99,7 +95,6 @@ struct FilterBatch
         int eventLane[2 * kMaxEvents];
     };
 
-private:
     struct Job
     {
         FilterSection* section = nullptr;
@@ -118,34 +113,62 @@ private:
         Settings settings;
     };
 
-    Job jobs[kMaxSections];
-    int numJobs = 0;
-    Pack packs[kMaxPacks];
-    Lanes<F8> wide[kMaxPacks];
-    Lanes<F4> narrow[kMaxPacks];
-    int numPacks = 0;
+    // The segment as the packs' passes see it.
+    struct Segment
+    {
+        Job jobs[kMaxSections];
+        int numJobs = 0;
+        Pack packs[kMaxPacks];
+        int numPacks = 0;
+        Event events[kMaxEvents];
+        int numEvents = 0;
+        HalfBandTaps longTaps {}, shortTaps {};
+    };
+
+private:
+    Segment seg;
     int solo[kMaxSections] = {}; // jobs whose sections run on their own this segment
     int numSolo = 0;
-    Event events[kMaxEvents];
-    int numEvents = 0;
-    HalfBandTaps longTaps {}, shortTaps {};
+    InstructionSet path = InstructionSet::baseline;
+    const FilterLanePasses* passes = nullptr;
+    void* lanes = nullptr; // the passes' lanes, made by them
 
     void startSegment (int i, const Params& p, float sampleRate) noexcept;
     int recordUpdates (int from, int to, const Params& p, float sampleRate) noexcept;
     void endSegment (int end) noexcept;
     void runSolo (Job& job, int from, int to, const Params& p, float sampleRate) noexcept;
     void addChain (int job, int channel, bool mirrored, int at) noexcept;
-
-    template <typename T>
-    void runPack (const Pack& pk, Lanes<T>& ln, int from, int to) noexcept;
-    template <typename T, bool Pre, bool Post>
-    void runLadder2x (const Pack& pk, Lanes<T>& ln, int from, int to) noexcept;
-    template <typename T, bool Pre, bool Post>
-    void runLadderHq (const Pack& pk, Lanes<T>& ln, int from, int to, bool four) noexcept;
-    template <typename T>
-    void loadLane (const Pack& pk, Lanes<T>& ln, int lane) noexcept;
-    template <typename T>
-    void storeLane (const Pack& pk, const Lanes<T>& ln, int lane) noexcept;
 };
+
+// The packs' passes of one vector path (FilterBatchPasses.h): the lanes'
+// storage, the packs' chains moved into lanes at a segment's start, and every
+// pack run over the segment with its chains moved back.
+struct FilterLanePasses
+{
+    void* (*create)();
+    void (*destroy) (void* lanes) noexcept;
+    void (*load) (void* lanes, FilterBatch::Segment& seg) noexcept;
+    void (*run) (void* lanes, FilterBatch::Segment& seg, int from, int to) noexcept;
+};
+
+// The passes of each path, in its own namespace (the unit's own one is
+// inline, IsaNamespace.h).
+#if VORN_ISA_IS_AVX2
+namespace baseline {
+#else
+inline namespace baseline {
+#endif
+const FilterLanePasses& filterLanePasses() noexcept;
+}
+
+#if VORN_HAS_AVX2_PATH
+#if VORN_ISA_IS_AVX2
+inline namespace avx2 {
+#else
+namespace avx2 {
+#endif
+const FilterLanePasses& filterLanePasses() noexcept;
+}
+#endif
 
 } // namespace vorn

@@ -8,14 +8,16 @@
 //
 // Each kernel takes its coefficients and its state as structures of T: one
 // value per chain (a one-chain user holds floats, a user of lanes holds one
-// coefficient per lane).
+// coefficient per lane). The structures are plain data outside the
+// instruction-set namespace, so that a voice's filter section (which holds
+// the one-chain ones) is the same type on both vector paths; the kernels are
+// inside it (IsaNamespace.h).
 
 #include "engine/dsp/Lanes.h"
 
 #include <type_traits>
 
 namespace vorn {
-inline namespace VORN_ISA_NAMESPACE {
 
 // ---- The drive stages' curves and the hard stage's tail ----
 
@@ -28,6 +30,8 @@ struct SoftCurveCoefs
     T scale = T {} + 1.0f;
 };
 
+inline namespace VORN_ISA_NAMESPACE {
+
 // The soft stage's curve: a biased saturation, its offset removed, scaled to
 // keep the level.
 template <typename T>
@@ -36,12 +40,16 @@ VORN_LANE_INLINE T softCurve (const SoftCurveCoefs<T>& c, T x) noexcept
     return (saturate (c.gain * x + c.bias) - c.biasOffset) * c.scale;
 }
 
+} // namespace VORN_ISA_NAMESPACE
+
 template <typename T>
 struct HardCurveCoefs
 {
     T gain = T {} + 1.0f;
     T negScale = T {} + 1.0f;
 };
+
+inline namespace VORN_ISA_NAMESPACE {
 
 // The hard stage's curve: the negative half through a curve scaled by
 // negScale, which makes it asymmetric.
@@ -64,6 +72,8 @@ VORN_LANE_INLINE T hardCurve (const HardCurveCoefs<T>& c, T x) noexcept
     }
 }
 
+} // namespace VORN_ISA_NAMESPACE
+
 template <typename T>
 struct HardTailCoefs
 {
@@ -79,6 +89,8 @@ struct HardTailState
     T ic1 {}, ic2 {};     // 8 kHz low-pass
     T dcX {}, dcY {};     // DC blocker
 };
+
+inline namespace VORN_ISA_NAMESPACE {
 
 // The hard stage's base-rate filtering after its curve: two tone one-poles,
 // the 8 kHz low-pass and the DC blocker.
@@ -99,6 +111,8 @@ VORN_LANE_INLINE T hardTail (const HardTailCoefs<T>& c, HardTailState<T>& s, T y
 }
 
 // ---- The ladder ----
+
+} // namespace VORN_ISA_NAMESPACE
 
 template <typename T>
 struct LadderCoefs
@@ -133,6 +147,8 @@ struct LadderState
     Mask fading {};                       // weights still moving
     Mask extras {};                       // the full tick must run
 };
+
+inline namespace VORN_ISA_NAMESPACE {
 
 // Work a tick's caller slips in between the tick's saturations (slot 0 after
 // the input's, 1 to 4 after each stage's): work that does not wait on the
@@ -255,6 +271,8 @@ VORN_LANE_INLINE bool ladderNeedsFull (const LadderCoefs<T>& c, const LadderStat
 
 // ---- The analog models, at twice the sample rate ----
 
+} // namespace VORN_ISA_NAMESPACE
+
 template <typename T>
 struct AnalogCoefs
 {
@@ -280,6 +298,8 @@ struct AnalogState
     T h {};    // diode: feedback high-pass state
     T dc {};   // diode: output DC blocker state
 };
+
+inline namespace VORN_ISA_NAMESPACE {
 
 // Trapezoidal one-pole low-pass step with coefficient G = g / (1 + g).
 template <typename T>
@@ -390,6 +410,8 @@ VORN_LANE_INLINE T screamTick (const AnalogCoefs<T>& c, AnalogState<T>& st, T x)
 
 // ---- The state-variable filter of the types up to the notch ----
 
+} // namespace VORN_ISA_NAMESPACE
+
 template <typename T>
 struct SvfCoefsT
 {
@@ -402,6 +424,8 @@ struct SvfStateT
 {
     T ic1 {}, ic2 {};
 };
+
+inline namespace VORN_ISA_NAMESPACE {
 
 // One trapezoidal step; b and l are the band- and low-pass outputs.
 template <typename T>

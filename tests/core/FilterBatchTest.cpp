@@ -4,9 +4,11 @@
 // keep changing kind (high-quality factors latched at different notes, the
 // drive switching on and off under modulation, the type changing while
 // notes hold, channels parting, voices ending, options that need the
-// ladder's full path).
+// ladder's full path). The baseline's lanes give exactly the same bits;
+// the eight-float AVX2 lanes differ by rounding alone.
 
 #include "engine/dsp/FilterTables.h"
+#include "engine/dsp/InstructionSet.h"
 #include "presets/FactoryPatches.h"
 #include "support/EngineRig.h"
 #include "support/TestPatches.h"
@@ -32,25 +34,60 @@ double maxDifference (const std::vector<float>& a, const std::vector<float>& b)
     return d;
 }
 
+// The vector paths this processor runs: the baseline always, AVX2 where it
+// has it.
+std::vector<vorn::InstructionSet> pathsHere()
+{
+    std::vector<vorn::InstructionSet> paths { vorn::InstructionSet::baseline };
+    if (VORN_HAS_AVX2_PATH && vorn::processorHasAvx2AndFma())
+        paths.push_back (vorn::InstructionSet::avx2);
+    return paths;
+}
+
+// The eight-float path fuses multiplies and adds, so it rounds differently
+// from a section on its own: no sample of the cases here differs by more
+// than 1.5e-6 (measured), and a lane that took a wrong coefficient or state
+// would differ by far more than this bound (-100 dB of full scale).
+constexpr double kFusedRoundingBound = 1.0e-5;
+
 // Renders the same timeline twice, the filter sections side by side and one
-// voice at a time, and compares the two outputs.
+// voice at a time, and compares the two outputs; once for each vector path
+// of the sections side by side.
 void expectSameAsVoicesAlone (const vorn::Params& p, const std::function<void (Timeline&)>& events, size_t length,
                               int blockSize, const char* what)
 {
     ScopedFlushDenormals flush;
-    EngineRig batched (p, kRate), alone (p, kRate);
+    EngineRig alone (p, kRate);
     alone.e().batchFilters = false;
-    Timeline a, b;
-    events (a);
+    Timeline b;
     events (b);
-    a.run (batched, length, blockSize);
     b.run (alone, length, blockSize);
+    EXPECT_GT (rms (alone.left), 0.01) << what; // something is compared
 
-    // The lanes do each chain's arithmetic exactly: not a bit differs.
-    EXPECT_EQ (maxDifference (batched.left, alone.left), 0.0) << what;
-    EXPECT_EQ (maxDifference (batched.right, alone.right), 0.0) << what;
-    EXPECT_GT (rms (alone.left), 0.01) << what; // something was compared
-    EXPECT_TRUE (allFinite (batched.left) && allFinite (batched.right)) << what;
+    for (const vorn::InstructionSet path : pathsHere())
+    {
+        EngineRig batched (p, kRate);
+        batched.e().passes->filters.setInstructionSet (path);
+        ASSERT_EQ (batched.e().passes->filters.instructionSet(), path);
+        Timeline a;
+        events (a);
+        a.run (batched, length, blockSize);
+
+        const double left = maxDifference (batched.left, alone.left);
+        const double right = maxDifference (batched.right, alone.right);
+        EXPECT_TRUE (allFinite (batched.left) && allFinite (batched.right)) << what;
+        if (path == vorn::InstructionSet::baseline)
+        {
+            // The lanes do each chain's arithmetic exactly: not a bit differs.
+            EXPECT_EQ (left, 0.0) << what << ", baseline";
+            EXPECT_EQ (right, 0.0) << what << ", baseline";
+        }
+        else
+        {
+            EXPECT_LT (left, kFusedRoundingBound) << what << ", " << vorn::nameOf (path);
+            EXPECT_LT (right, kFusedRoundingBound) << what << ", " << vorn::nameOf (path);
+        }
+    }
 }
 
 } // namespace

@@ -12,11 +12,13 @@
 // Speed work that reorders arithmetic is held to this; a change of sound made
 // on purpose records the renders again:
 //
-//   VORN_WRITE_REFERENCES=1 build/tests/vorn_core_tests --gtest_filter='*SoundReference*'
+//   VORN_WRITE_REFERENCES=1 VORN_INSTRUCTION_SET=baseline build/tests/vorn_core_tests --gtest_filter='*SoundReference*'
 //
 // writes every case's file into the source tree (and skips the comparison).
 
 #include "engine/Engine.h"
+#include "engine/dsp/InstructionSet.h"
+#include "engine/filters/FilterBatch.h"
 #include "engine/filters/FilterType.h"
 #include "presets/FactoryPatches.h"
 #include "processor/core/BlockRenderer.h"
@@ -48,7 +50,12 @@ constexpr int kBlock = 256;
 constexpr double kBoundDb = -100.0;
 constexpr double kWideLanesBoundDb = -80.0;
 
-bool wideLanesInUse() { return false; }
+// Whether the engine's filter sections run on the eight-float path: the path
+// a FilterBatch takes when made, as the engine makes its own.
+bool wideLanesInUse()
+{
+    return std::make_unique<vorn::FilterBatch>()->instructionSet() == vorn::InstructionSet::avx2;
+}
 
 double boundDb() { return wideLanesInUse() ? kWideLanesBoundDb : kBoundDb; }
 
@@ -275,6 +282,9 @@ TEST_P (SoundReference, MatchesTheRecordedRender)
 
     if (writing())
     {
+        // The renders are the baseline's arithmetic, which the other path is
+        // held to within its looser bound.
+        ASSERT_FALSE (wideLanesInUse()) << "record the renders with VORN_INSTRUCTION_SET=baseline";
         ASSERT_TRUE (writeFloats (pathOf (c), now)) << "cannot write " << pathOf (c);
         GTEST_SKIP() << "recorded " << pathOf (c);
     }

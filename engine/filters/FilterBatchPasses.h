@@ -1,0 +1,637 @@
+#pragma once
+
+// The packs' passes of FilterBatch, written once and compiled for each vector
+// path: FilterBatch.cpp includes this for the baseline, FilterBatchAvx2.cpp
+// for AVX2 with FMA (namespace avx2, Lanes.h's eight-float register). Only
+// those two files include it.
+//
+// A pass moves each chain of a pack into its lane (the section's states and
+// settings), runs the pack through the same kernels (FilterKernels.h) that a
+// section runs on its own, and moves the chains back. The sections and the
+// segment are plain data that both paths share; the kernels and the lanes
+// are the path's own.
+
+#include "engine/dsp/Lanes.h"
+#include "engine/filters/FilterBatch.h"
+#include "engine/filters/FilterKernels.h"
+
+#include <new>
+
+namespace vorn {
+inline namespace VORN_ISA_NAMESPACE {
+namespace filterpasses {
+
+// A chain's kind: which path its section takes per sample
+// (FilterSection::ladderPath): 4 x family plus 2 when the soft stage is on
+// and 1 when the hard stage is on.
+constexpr int kLadder2x = 1;
+constexpr int kLadderHq2 = 2;
+constexpr int kLadderHq4 = 3;
+
+inline int family (int kind) noexcept { return kind >> 2; }
+
+// The chains of one pack in lanes of T.
+template <typename T>
+struct Lanes
+{
+    // Rings: the drives' and the ladder's at twice the rate; the
+    // high-quality path uses ladderRing as its outer ring.
+    HalfBandRings<HalfBand, T> preRing, ladderRing, postRing;
+    HalfBandRings<ShortHalfBand, T> innerRing;
+
+    LadderState<T> ladder;
+    HardTailState<T> tail;
+
+    // Coefficients of each lane's section.
+    SoftCurveCoefs<T> soft;
+    T preMix;
+    HardCurveCoefs<T> hard;
+    HardTailCoefs<T> tailCoefs;
+    T postMix, postMakeUp;
+    LadderCoefs<T> ladderCoefs;
+
+    // The segment's signal between stages, sample by sample.
+    T buf[FilterBatch::kMaxSamples];
+};
+
+// ---- Moving one chain in and out of a lane ----
+
+template <typename V>
+VORN_LANE_INLINE void put (V& v, int lane, float x) noexcept
+{
+    setLane (v, lane, x);
+}
+VORN_LANE_INLINE void put (I4& m, int lane, bool x) noexcept { setMaskLane (m, lane, x); }
+VORN_LANE_INLINE void put (I8& m, int lane, bool x) noexcept { setMaskLane (m, lane, x); }
+template <typename V>
+VORN_LANE_INLINE void take (const V& v, int lane, float& x) noexcept
+{
+    x = getLane (v, lane);
+}
+VORN_LANE_INLINE void take (const I4& m, int lane, bool& x) noexcept { x = maskLane (m, lane); }
+VORN_LANE_INLINE void take (const I8& m, int lane, bool& x) noexcept { x = maskLane (m, lane); }
+
+// Each field of a lane structure with the same field of its one-chain twin.
+template <typename T, typename S, typename F>
+void eachField (SoftCurveCoefs<T>& v, S& s, F&& f) noexcept
+{
+    f (v.gain, s.gain);
+    f (v.bias, s.bias);
+    f (v.biasOffset, s.biasOffset);
+    f (v.scale, s.scale);
+}
+
+template <typename T, typename S, typename F>
+void eachField (HardCurveCoefs<T>& v, S& s, F&& f) noexcept
+{
+    f (v.gain, s.gain);
+    f (v.negScale, s.negScale);
+}
+
+template <typename T, typename S, typename F>
+void eachField (HardTailCoefs<T>& v, S& s, F&& f) noexcept
+{
+    f (v.toneCoef, s.toneCoef);
+    f (v.a1, s.a1);
+    f (v.a2, s.a2);
+    f (v.a3, s.a3);
+    f (v.dcCoef, s.dcCoef);
+}
+
+template <typename T, typename S, typename F>
+void eachField (HardTailState<T>& v, S& s, F&& f) noexcept
+{
+    f (v.tone1, s.tone1);
+    f (v.tone2, s.tone2);
+    f (v.ic1, s.ic1);
+    f (v.ic2, s.ic2);
+    f (v.dcX, s.dcX);
+    f (v.dcY, s.dcY);
+}
+
+template <typename T, typename S, typename F>
+void eachField (LadderCoefs<T>& v, S& s, F&& f) noexcept
+{
+    f (v.g, s.g);
+    f (v.k, s.k);
+    f (v.comp, s.comp);
+    f (v.drv, s.drv);
+    f (v.invDrv, s.invDrv);
+    f (v.inputGain, s.inputGain);
+    f (v.match, s.match);
+    f (v.resComp, s.resComp);
+    f (v.lowCoef, s.lowCoef);
+    f (v.smoothCoef, s.smoothCoef);
+    f (v.slope0, s.slope0);
+    f (v.slope1, s.slope1);
+    f (v.neutral, s.neutral);
+}
+
+template <typename T, typename S, typename F>
+void eachField (LadderState<T>& v, S& s, F&& f) noexcept
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        f (v.s[i], s.s[i]);
+        f (v.t[i], s.t[i]);
+    }
+    f (v.y, s.y);
+    f (v.inputGainS, s.inputGainS);
+    f (v.matchS, s.matchS);
+    f (v.resCompS, s.resCompS);
+    f (v.low1, s.low1);
+    f (v.low2, s.low2);
+    for (int i = 0; i < 3; ++i)
+        f (v.w[i], s.w[i]);
+    f (v.fading, s.fading);
+    f (v.extras, s.extras);
+}
+
+// The one-chain structure s into a lane of v, and back.
+template <typename V, typename S>
+void toLane (V& v, int lane, const S& s) noexcept
+{
+    eachField (v, s, [lane] (auto& vv, const auto& x) { put (vv, lane, x); });
+}
+
+template <typename V, typename S>
+void fromLane (const V& v, int lane, S& s) noexcept
+{
+    eachField (const_cast<V&> (v), s, [lane] (auto& vv, auto& x) { take (vv, lane, x); });
+}
+
+template <typename Kernel, typename T>
+void ringToLane (HalfBandRings<Kernel, T>& dst, int lane, const HalfBandRings<Kernel>& src) noexcept
+{
+    constexpr int n = HalfBandRings<Kernel>::kLength;
+    for (int b = 0; b < n; ++b)
+    {
+        const int at = dst.inPos + b;
+        // The one-chain ring's fields are read directly: its member
+        // functions are compiled for the baseline alone.
+        const float in = src.in[src.inPos + b], mid = src.mid[src.pos + b], on = src.on[src.pos + b];
+        setLane (dst.in[at], lane, in);
+        setLane (dst.in[at < n ? at + n : at - n], lane, in);
+        const int p = dst.pos + b;
+        setLane (dst.mid[p], lane, mid);
+        setLane (dst.mid[p < n ? p + n : p - n], lane, mid);
+        setLane (dst.on[p], lane, on);
+        setLane (dst.on[p < n ? p + n : p - n], lane, on);
+    }
+}
+
+template <typename Kernel, typename T>
+void laneToRing (HalfBandRings<Kernel>& dst, const HalfBandRings<Kernel, T>& src, int lane) noexcept
+{
+    constexpr int n = HalfBandRings<Kernel>::kLength;
+    dst.inPos = 0;
+    dst.pos = 0;
+    for (int b = 0; b < n; ++b)
+    {
+        dst.in[b] = dst.in[b + n] = getLane (src.in[src.inPos + b], lane);
+        dst.mid[b] = dst.mid[b + n] = getLane (src.mid[src.pos + b], lane);
+        dst.on[b] = dst.on[b + n] = getLane (src.on[src.pos + b], lane);
+    }
+}
+
+using Settings = FilterBatch::Settings;
+using Pack = FilterBatch::Pack;
+using Segment = FilterBatch::Segment;
+using Event = FilterBatch::Event;
+
+template <typename T>
+void applyPre (Lanes<T>& ln, int l, const Settings& st) noexcept
+{
+    toLane (ln.soft, l, st.soft);
+    setLane (ln.preMix, l, st.preMix);
+}
+
+template <typename T>
+void applyPost (Lanes<T>& ln, int l, const Settings& st) noexcept
+{
+    toLane (ln.hard, l, st.hard);
+    toLane (ln.tailCoefs, l, st.tail);
+    setLane (ln.postMix, l, st.postMix);
+    setLane (ln.postMakeUp, l, st.postMakeUp);
+}
+
+// The ladder's coefficients, and the same to a lane's states.
+template <typename T>
+void applyLadder (Lanes<T>& ln, int l, const Settings& st) noexcept
+{
+    toLane (ln.ladderCoefs, l, st.ladder);
+    LadderState<T>& c = ln.ladder;
+    if (st.ladderSet && st.fresh)
+    {
+        setLane (c.inputGainS, l, st.ladder.inputGain);
+        setLane (c.matchS, l, st.ladder.match);
+        setLane (c.resCompS, l, st.ladder.resComp);
+        for (int i = 0; i < 3; ++i)
+            setLane (c.w[i], l, i == st.slope ? 1.0f : 0.0f);
+        setMaskLane (c.fading, l, false);
+    }
+    if (st.ladderSet && ! st.ladder.neutral)
+        setMaskLane (c.extras, l, true);
+}
+
+// ---- The per-sample paths, lane for lane those of FilterSection::process ----
+
+// LadderHq::step: the soft curve, the ladder and the hard curve at the
+// ladder's rate.
+template <typename T, bool Pre, bool Post>
+VORN_LANE_INLINE T hqStep (Lanes<T>& k, bool full, T v) noexcept
+{
+    const T a = Pre ? v + (softCurve (k.soft, v) - v) * k.preMix : v;
+    const T y = full ? ladderFull (k.ladderCoefs, k.ladder, a) : ladderSimple (k.ladderCoefs, k.ladder, a);
+    return Post ? y + (hardCurve (k.hard, y) - y) * k.postMix : y;
+}
+
+// The soft stage of one sample, in place.
+template <typename T>
+VORN_LANE_INLINE void preStage (Lanes<T>& k, T& x, const HalfBandTaps& taps) noexcept
+{
+    T a, b;
+    k.preRing.upsample (taps, x, a, b);
+    a = softCurve (k.soft, a);
+    b = softCurve (k.soft, b);
+    const T y = k.preRing.decimate (taps, a, b);
+    const T dry = k.preRing.delayedInput();
+    x = dry + (y - dry) * k.preMix;
+}
+
+// The hard stage of one sample, in place.
+template <typename T>
+VORN_LANE_INLINE void postStage (Lanes<T>& k, T& x, const HalfBandTaps& taps) noexcept
+{
+    T a, b;
+    k.postRing.upsample (taps, x, a, b);
+    a = hardCurve (k.hard, a);
+    b = hardCurve (k.hard, b);
+    const T y = k.postRing.decimate (taps, a, b);
+    const T dry = k.postRing.delayedInput();
+    const T o = hardTail (k.tailCoefs, k.tail, y);
+    x = (dry + (o - dry) * k.postMix) * k.postMakeUp;
+}
+
+template <typename T>
+VORN_LANE_INLINE T gatherInput (const Pack& pk, int s) noexcept
+{
+    T v {};
+    for (int l = 0; l < LaneTraits<T>::kLanes; ++l)
+        setLane (v, l, pk.input[l][s]);
+    return v;
+}
+
+template <typename T>
+void loadLane (const Segment& seg, const Pack& pk, Lanes<T>& ln, int l) noexcept
+{
+    FilterSection& s = *seg.jobs[pk.job[l]].section;
+    const int ch = pk.channel[l];
+    Settings st = s.settings (false);
+    st.ladderSet = false; // the coefficients alone: the channel's states follow
+    applyPre (ln, l, st);
+    applyPost (ln, l, st);
+    applyLadder (ln, l, st);
+
+    const FilterSection::ChannelStates c = s.channelStates (ch);
+    toLane (ln.ladder, l, c.ladder);
+    toLane (ln.tail, l, c.tail);
+
+    if (family (pk.kind) == kLadder2x)
+    {
+        ringToLane (ln.preRing, l, c.preRing);
+        ringToLane (ln.ladderRing, l, c.ladderRing);
+        ringToLane (ln.postRing, l, c.postRing);
+    }
+    else
+    {
+        ringToLane (ln.ladderRing, l, c.hqOuter);
+        ringToLane (ln.innerRing, l, c.hqInner);
+    }
+}
+
+template <typename T>
+void storeLane (const Segment& seg, const Pack& pk, const Lanes<T>& ln, int l) noexcept
+{
+    FilterSection& s = *seg.jobs[pk.job[l]].section;
+    const int ch = pk.channel[l];
+
+    const FilterSection::ChannelStates c = s.channelStates (ch);
+    fromLane (ln.ladder, l, c.ladder);
+    fromLane (ln.tail, l, c.tail);
+
+    if (family (pk.kind) == kLadder2x)
+    {
+        laneToRing (c.preRing, ln.preRing, l);
+        laneToRing (c.ladderRing, ln.ladderRing, l);
+        laneToRing (c.postRing, ln.postRing, l);
+    }
+    else
+    {
+        laneToRing (c.hqOuter, ln.ladderRing, l);
+        laneToRing (c.hqInner, ln.innerRing, l);
+    }
+}
+
+template <typename T, bool Pre, bool Post>
+void runLadder2x (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, int to) noexcept
+{
+    // The three stages run staggered: while the ladder ticks on sample s,
+    // its ring decimates sample s - 1, the soft stage takes sample s + 1 and
+    // the hard stage finishes sample s - 1. That work, which does not wait
+    // on the ticks, is slipped in between their saturations, so it runs
+    // while they wait on each other.
+    const HalfBandTaps taps = seg.longTaps;
+    bool full = ladderNeedsFull (ln.ladderCoefs, ln.ladder);
+    int preEvent = 0, ladderEvent = 0, postEvent = 0;
+    auto takePre = [&] (int s) {
+        for (; preEvent < pk.numEvents && seg.events[pk.eventIndex[preEvent]].sample == s; ++preEvent)
+            applyPre (ln, pk.eventLane[preEvent], seg.events[pk.eventIndex[preEvent]].settings);
+    };
+    auto takePost = [&] (int s) {
+        for (; postEvent < pk.numEvents && seg.events[pk.eventIndex[postEvent]].sample == s; ++postEvent)
+            applyPost (ln, pk.eventLane[postEvent], seg.events[pk.eventIndex[postEvent]].settings);
+    };
+
+    if (Pre)
+    {
+        takePre (from);
+        preStage (ln, ln.buf[from], taps);
+    }
+    T upA, upB; // the ladder's two doubled-rate inputs of the current sample
+    ln.ladderRing.upsample (taps, ln.buf[from], upA, upB);
+    T lastA {}, lastB {}; // its two outputs of the sample before, still to be decimated
+
+    for (int s = from; s < to; ++s)
+    {
+        if (ladderEvent < pk.numEvents && seg.events[pk.eventIndex[ladderEvent]].sample == s)
+        {
+            for (; ladderEvent < pk.numEvents && seg.events[pk.eventIndex[ladderEvent]].sample == s; ++ladderEvent)
+                applyLadder (ln, pk.eventLane[ladderEvent], seg.events[pk.eventIndex[ladderEvent]].settings);
+            full = ladderNeedsFull (ln.ladderCoefs, ln.ladder);
+        }
+        const bool next = s + 1 < to;
+        const bool previous = s > from;
+        if (Pre && next)
+            takePre (s + 1);
+        if (Post && previous)
+            takePost (s - 1);
+
+        T preA {}, preB {}, postA {}, postB {}, nextA {}, nextB {};
+        auto fillFirst = [&] (auto slot) {
+            constexpr int n = decltype (slot)::value;
+            if constexpr (n == 0)
+            {
+                if (previous)
+                    ln.buf[s - 1] = ln.ladderRing.decimate (taps, lastA, lastB);
+            }
+            else if constexpr (Pre && n == 1)
+            {
+                if (next)
+                    ln.preRing.upsample (taps, ln.buf[s + 1], preA, preB);
+            }
+            else if constexpr (Pre && n == 2)
+            {
+                if (next)
+                {
+                    preA = softCurve (ln.soft, preA);
+                    preB = softCurve (ln.soft, preB);
+                }
+            }
+            else if constexpr (Pre && n == 3)
+            {
+                if (next)
+                {
+                    const T y = ln.preRing.decimate (taps, preA, preB);
+                    const T dry = ln.preRing.delayedInput();
+                    ln.buf[s + 1] = dry + (y - dry) * ln.preMix;
+                }
+            }
+            else if constexpr (Post && n == 4)
+            {
+                if (previous)
+                    ln.postRing.upsample (taps, ln.buf[s - 1], postA, postB);
+            }
+        };
+        auto fillSecond = [&] (auto slot) {
+            constexpr int n = decltype (slot)::value;
+            if constexpr (Post && n == 0)
+            {
+                if (previous)
+                {
+                    postA = hardCurve (ln.hard, postA);
+                    postB = hardCurve (ln.hard, postB);
+                }
+            }
+            else if constexpr (Post && n == 1)
+            {
+                if (previous)
+                {
+                    const T y = ln.postRing.decimate (taps, postA, postB);
+                    const T dry = ln.postRing.delayedInput();
+                    const T o = hardTail (ln.tailCoefs, ln.tail, y);
+                    ln.buf[s - 1] = (dry + (o - dry) * ln.postMix) * ln.postMakeUp;
+                }
+            }
+            else if constexpr (n == 2)
+            {
+                if (next)
+                    ln.ladderRing.upsample (taps, ln.buf[s + 1], nextA, nextB);
+            }
+        };
+
+        T a, b;
+        if (full)
+        {
+            a = ladderFull (ln.ladderCoefs, ln.ladder, upA, fillFirst);
+            b = ladderFull (ln.ladderCoefs, ln.ladder, upB, fillSecond);
+            full = ladderNeedsFull (ln.ladderCoefs, ln.ladder);
+        }
+        else
+        {
+            a = ladderSimple (ln.ladderCoefs, ln.ladder, upA, fillFirst);
+            b = ladderSimple (ln.ladderCoefs, ln.ladder, upB, fillSecond);
+        }
+        lastA = a;
+        lastB = b;
+        upA = nextA;
+        upB = nextB;
+    }
+    ln.buf[to - 1] = ln.ladderRing.decimate (taps, lastA, lastB);
+
+    if (Post)
+    {
+        takePost (to - 1);
+        postStage (ln, ln.buf[to - 1], taps);
+    }
+}
+
+template <typename T, bool Pre, bool Post>
+void runLadderHq (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, int to, bool four) noexcept
+{
+    const HalfBandTaps taps = seg.longTaps;
+    const HalfBandTaps inner = seg.shortTaps;
+    bool full = ladderNeedsFull (ln.ladderCoefs, ln.ladder);
+    int e = 0;
+    for (int s = from; s < to; ++s)
+    {
+        if (e < pk.numEvents && seg.events[pk.eventIndex[e]].sample == s)
+        {
+            for (; e < pk.numEvents && seg.events[pk.eventIndex[e]].sample == s; ++e)
+            {
+                const Settings& st = seg.events[pk.eventIndex[e]].settings;
+                applyPre (ln, pk.eventLane[e], st);
+                applyLadder (ln, pk.eventLane[e], st);
+                applyPost (ln, pk.eventLane[e], st);
+            }
+            full = ladderNeedsFull (ln.ladderCoefs, ln.ladder);
+        }
+
+        T a, b;
+        ln.ladderRing.upsample (taps, ln.buf[s], a, b);
+        if (four)
+        {
+            T c, d;
+            ln.innerRing.upsample (inner, a, c, d);
+            c = hqStep<T, Pre, Post> (ln, full, c);
+            d = hqStep<T, Pre, Post> (ln, full, d);
+            a = ln.innerRing.decimate (inner, c, d);
+            ln.innerRing.upsample (inner, b, c, d);
+            c = hqStep<T, Pre, Post> (ln, full, c);
+            d = hqStep<T, Pre, Post> (ln, full, d);
+            b = ln.innerRing.decimate (inner, c, d);
+        }
+        else
+        {
+            a = hqStep<T, Pre, Post> (ln, full, a);
+            b = hqStep<T, Pre, Post> (ln, full, b);
+        }
+        if (full)
+            full = ladderNeedsFull (ln.ladderCoefs, ln.ladder);
+        T r = ln.ladderRing.decimate (taps, a, b);
+        if (Post)
+            r = ((hardTail (ln.tailCoefs, ln.tail, r) - r) * ln.postMix + r) * ln.postMakeUp;
+        ln.buf[s] = r;
+    }
+}
+
+template <typename T>
+void runPack (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, int to) noexcept
+{
+    for (int s = from; s < to; ++s)
+        ln.buf[s] = gatherInput<T> (pk, s);
+
+    switch (pk.kind)
+    {
+        case 4 * kLadder2x: runLadder2x<T, false, false> (seg, pk, ln, from, to); break;
+        case 4 * kLadder2x + 1: runLadder2x<T, false, true> (seg, pk, ln, from, to); break;
+        case 4 * kLadder2x + 2: runLadder2x<T, true, false> (seg, pk, ln, from, to); break;
+        case 4 * kLadder2x + 3: runLadder2x<T, true, true> (seg, pk, ln, from, to); break;
+        case 4 * kLadderHq2: runLadderHq<T, false, false> (seg, pk, ln, from, to, false); break;
+        case 4 * kLadderHq2 + 1: runLadderHq<T, false, true> (seg, pk, ln, from, to, false); break;
+        case 4 * kLadderHq2 + 2: runLadderHq<T, true, false> (seg, pk, ln, from, to, false); break;
+        case 4 * kLadderHq2 + 3: runLadderHq<T, true, true> (seg, pk, ln, from, to, false); break;
+        case 4 * kLadderHq4: runLadderHq<T, false, false> (seg, pk, ln, from, to, true); break;
+        case 4 * kLadderHq4 + 1: runLadderHq<T, false, true> (seg, pk, ln, from, to, true); break;
+        case 4 * kLadderHq4 + 2: runLadderHq<T, true, false> (seg, pk, ln, from, to, true); break;
+        default: runLadderHq<T, true, true> (seg, pk, ln, from, to, true); break;
+    }
+
+    for (int l = 0; l < pk.lanes; ++l)
+    {
+        float* out = pk.output[l];
+        float* mirror = pk.mirror[l];
+        for (int s = from; s < to; ++s)
+            out[s] = getLane (ln.buf[s], l);
+        if (mirror != nullptr)
+            for (int s = from; s < to; ++s)
+                mirror[s] = out[s];
+    }
+}
+
+
+// ---- A path's passes ----
+
+// The lanes of every pack. With one eight-float register a pack of four
+// chains costs what a pack of eight does, so there every pack runs in F8 (and
+// F4, the same vector type as the baseline's, is never instantiated: see
+// Lanes.h); on the baseline a pack of up to four chains (a lone voice's two
+// channels) runs in one four-lane register instead of two.
+struct PackLanes
+{
+    Lanes<F8> wide[FilterBatch::kMaxPacks];
+#if ! VORN_NATIVE_F8
+    Lanes<F4> narrow[FilterBatch::kMaxPacks];
+#endif
+};
+
+inline void* createLanes()
+{
+    return new PackLanes;
+}
+
+inline void destroyLanes (void* lanes) noexcept
+{
+    delete static_cast<PackLanes*> (lanes);
+}
+
+template <typename T>
+void loadPack (const Segment& seg, const Pack& pk, Lanes<T>& ln) noexcept
+{
+    ln.preRing.inPos = ln.preRing.pos = ln.ladderRing.inPos = ln.ladderRing.pos = 0;
+    ln.postRing.inPos = ln.postRing.pos = ln.innerRing.inPos = ln.innerRing.pos = 0;
+    for (int l = 0; l < LaneTraits<T>::kLanes; ++l)
+        loadLane (seg, pk, ln, l);
+}
+
+template <typename T>
+void runAndStorePack (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, int to) noexcept
+{
+    runPack (seg, pk, ln, from, to);
+    for (int l = 0; l < pk.lanes; ++l)
+        storeLane (seg, pk, ln, l);
+}
+
+inline void loadPacks (void* lanes, Segment& seg) noexcept
+{
+    PackLanes& pl = *static_cast<PackLanes*> (lanes);
+    for (int k = 0; k < seg.numPacks; ++k)
+    {
+#if ! VORN_NATIVE_F8
+        if (seg.packs[k].narrow)
+        {
+            loadPack (seg, seg.packs[k], pl.narrow[k]);
+            continue;
+        }
+#endif
+        loadPack (seg, seg.packs[k], pl.wide[k]);
+    }
+}
+
+inline void runPacks (void* lanes, Segment& seg, int from, int to) noexcept
+{
+    PackLanes& pl = *static_cast<PackLanes*> (lanes);
+    for (int k = 0; k < seg.numPacks; ++k)
+    {
+#if ! VORN_NATIVE_F8
+        if (seg.packs[k].narrow)
+        {
+            runAndStorePack (seg, seg.packs[k], pl.narrow[k], from, to);
+            continue;
+        }
+#endif
+        runAndStorePack (seg, seg.packs[k], pl.wide[k], from, to);
+    }
+}
+
+constexpr FilterLanePasses kPasses { &createLanes, &destroyLanes, &loadPacks, &runPacks };
+
+} // namespace filterpasses
+
+const FilterLanePasses& filterLanePasses() noexcept
+{
+    return filterpasses::kPasses;
+}
+
+} // namespace VORN_ISA_NAMESPACE
+} // namespace vorn
