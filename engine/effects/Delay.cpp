@@ -28,11 +28,6 @@ VORN_LANE_INLINE F4 frame (const float* ring, int position) noexcept
     return F4 { ring[2 * position], ring[2 * position + 1], 0.0f, 0.0f };
 }
 
-VORN_LANE_INLINE F4 larger (F4 a, F4 b) noexcept
-{
-    return select (a < b, b, a);
-}
-
 } // namespace
 
 struct Delay::Block

@@ -128,6 +128,23 @@ VORN_LANE_INLINE void sinCosLanes (F4 x, F4& sine, F4& cosine) noexcept
     cosine = 1.0f + s * q;
 }
 
+// The larger of a and b lane by lane, a where either is NaN: select (a < b, b, a).
+VORN_LANE_INLINE F4 larger (F4 a, F4 b) noexcept
+{
+#if defined(__SSE__)
+    return (F4) _mm_max_ps ((__m128) b, (__m128) a); // b > a ? b : a
+#else
+    return select (a < b, b, a);
+#endif
+}
+
+// x with the sign flipped in the lanes where the mask is -1: lane by lane
+// the same as negating, so a + flipSigns (b, m) is a - b in those lanes.
+VORN_LANE_INLINE F4 flipSigns (F4 x, I4 mask) noexcept
+{
+    return (F4) ((I4) x ^ (mask & splat32 (std::int32_t (0x80000000u))));
+}
+
 // A one-pole glide x += (target - x) * coef has settled when a step leaves x
 // where it is: every later step does too (at the target, or at the fixed point
 // an ulp or so beside it where the step rounds away). A settled glide can be

@@ -74,16 +74,8 @@ inline float readAt (const float* buf, int mask, int from, int distance, std::ui
 
 constexpr float kQuiet = 1e-6f; // -120 dBFS
 
-// Lines firstLine to firstLine + 3 of an interleaved ring at ring positions a.
-VORN_LANE_INLINE F4 gather (const float* ring, I4 a, int firstLine) noexcept
-{
-    const I4 k = (a << 3) + (I4 { 0, 1, 2, 3 } + firstLine);
-    return F4 { ring[k[0]], ring[k[1]], ring[k[2]], ring[k[3]] };
-}
-
-// readFrac for four lines of an interleaved ring at once, in two steps: the
-// distance split ahead (the whole positions back from "from" to the older
-// tap, and the older tap's weight), then the read.
+// readFrac's position split, lane by lane: the whole positions back from
+// "from" to the older tap, and the older tap's weight.
 VORN_LANE_INLINE void splitDistance (F4 distance, I4& back, F4& weight) noexcept
 {
     const I4 whole = __builtin_convertvector(distance, I4);
@@ -93,32 +85,82 @@ VORN_LANE_INLINE void splitDistance (F4 distance, I4& back, F4& weight) noexcept
     weight = select (later, 1.0f - frac, splat (0.0f));
 }
 
+// Four neighbouring samples' reads of one line's ring (with kGuard positions
+// past its end repeating its first ones), the distances split by
+// splitDistance: "from" is the write position of the first sample. Where the
+// distance holds still over the four, their taps are two runs of four floats.
+// In guarded mode, samples older than the last reset read zero.
 template <bool Guarded>
-VORN_LANE_INLINE F4 readBehind4 (const float* ring, int mask, int from, I4 back, F4 f, std::uint32_t fresh,
-                                 int firstLine) noexcept
+VORN_LANE_INLINE F4 readRun (const float* ring, int mask, int from, I4 back, F4 weight, std::uint32_t fresh,
+                             std::uint32_t cap) noexcept
 {
-    const I4 i0 = from - back;
-    const I4 a0 = i0 & mask, a1 = (i0 + 1) & mask;
-    F4 y0 = gather (ring, a0, firstLine), y1 = gather (ring, a1, firstLine);
+    const I4 k { 0, 1, 2, 3 };
+    F4 y0, y1;
+    if (! anyLane (back != splat32 (back[0])))
+    {
+        const int at = (from - back[0]) & mask;
+        y0 = load4 (ring + at);
+        y1 = load4 (ring + at + 1);
+    }
+    else
+    {
+        const I4 a0 = (from + k - back) & mask, a1 = (from + k - back + 1) & mask;
+        y0 = F4 { ring[a0[0]], ring[a0[1]], ring[a0[2]], ring[a0[3]] };
+        y1 = F4 { ring[a1[0]], ring[a1[1]], ring[a1[2]], ring[a1[3]] };
+    }
     if constexpr (Guarded)
     {
-        const I4 age0 = (from - a0) & mask, age1 = (from - a1) & mask;
-        const I4 cap = splat32 (std::int32_t (fresh));
-        y0 = select ((age0 == 0) | (age0 > cap), splat (0.0f), y0);
-        y1 = select ((age1 == 0) | (age1 > cap), splat (0.0f), y1);
+        // "from" is one past the newest sample: a distance of 1 is the newest.
+        const I4 f = splat32 (std::int32_t (fresh)) + k, c = splat32 (std::int32_t (cap));
+        const I4 written = select (f > c, c, f);
+        const I4 age0 = back & mask, age1 = (back - 1) & mask;
+        y0 = select ((age0 == 0) | (age0 > written), splat (0.0f), y0);
+        y1 = select ((age1 == 0) | (age1 > written), splat (0.0f), y1);
     }
-    return y0 + (y1 - y0) * f;
+    return y0 + (y1 - y0) * weight;
 }
 
-// readAt for four lines of an interleaved ring, each at its own distance.
+// Four neighbouring samples' reads of one line's ring at a whole distance.
 template <bool Guarded>
-VORN_LANE_INLINE F4 readAt4 (const float* ring, int mask, int from, I4 distance, std::uint32_t fresh,
-                             int firstLine) noexcept
+VORN_LANE_INLINE F4 readRunAt (const float* ring, int mask, int from, int distance, std::uint32_t fresh,
+                               std::uint32_t cap) noexcept
 {
-    const F4 y = gather (ring, (from - distance) & mask, firstLine);
+    const F4 y = load4 (ring + ((from - distance) & mask));
     if constexpr (Guarded)
-        return select (distance > splat32 (std::int32_t (fresh)), splat (0.0f), y);
+    {
+        const I4 f = splat32 (std::int32_t (fresh)) + I4 { 0, 1, 2, 3 }, c = splat32 (std::int32_t (cap));
+        return select (splat32 (distance) > select (f > c, c, f), splat (0.0f), y);
+    }
     return y;
+}
+
+// One position of a line's ring written, with its repeat past the end.
+VORN_LANE_INLINE void writeAt (float* ring, int mask, int at, float x) noexcept
+{
+    ring[at] = x;
+    if (at < Reverb::kGuard)
+        ring[at + mask + 1] = x;
+}
+
+// Four neighbouring positions of a line's ring written, from "at" on.
+VORN_LANE_INLINE void writeRun (float* ring, int mask, int at, F4 x) noexcept
+{
+    if (at >= Reverb::kGuard && at + 3 <= mask)
+        store4 (ring + at, x);
+    else
+        for (int k = 0; k < 4; ++k)
+            writeAt (ring, mask, (at + k) & mask, x[k]);
+}
+
+// Four registers of four turned: lane k of register j into lane j of register k.
+VORN_LANE_INLINE void transpose (F4& a, F4& b, F4& c, F4& d) noexcept
+{
+    const F4 ab01 = __builtin_shufflevector (a, b, 0, 4, 1, 5), ab23 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+    const F4 cd01 = __builtin_shufflevector (c, d, 0, 4, 1, 5), cd23 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector (ab01, cd01, 0, 1, 4, 5);
+    b = __builtin_shufflevector (ab01, cd01, 2, 3, 6, 7);
+    c = __builtin_shufflevector (ab23, cd23, 0, 1, 4, 5);
+    d = __builtin_shufflevector (ab23, cd23, 2, 3, 6, 7);
 }
 
 VORN_LANE_INLINE F4 flushTiny (F4 x) noexcept
@@ -131,7 +173,7 @@ VORN_LANE_INLINE F4 flushTiny (F4 x) noexcept
 VORN_LANE_INLINE void hadamard (F4& lo, F4& hi) noexcept
 {
     auto within = [] (F4, F4 first, F4 second, I4 odd) {
-        return select (odd, first - second, first + second);
+        return first + flipSigns (second, odd); // first - second in the odd lanes
     };
     const I4 odd1 { 0, -1, 0, -1 }, odd2 { 0, 0, -1, -1 };
     lo = within (lo, __builtin_shufflevector (lo, lo, 0, 0, 2, 2), __builtin_shufflevector (lo, lo, 1, 1, 3, 3), odd1);
@@ -141,11 +183,6 @@ VORN_LANE_INLINE void hadamard (F4& lo, F4& hi) noexcept
     const F4 a = lo, c = hi;
     lo = a + c;
     hi = a - c;
-}
-
-VORN_LANE_INLINE F4 larger (F4 a, F4 b) noexcept
-{
-    return select (a < b, b, a);
 }
 
 // The largest magnitude in both channels.
@@ -185,8 +222,8 @@ void Reverb::prepare (float rate)
     const unsigned apSize = nextPow2 (int (0.0137f * sr + 4.0f));
     const unsigned preSize = nextPow2 (int (0.26f * sr));
     const unsigned diffSize = nextPow2 (int (0.00547f * sr + 4.0f));
-    lineRing.assign (size_t (lineSize) * kNumLines, 0.0f);
-    allPassRing.assign (size_t (apSize) * kNumLines, 0.0f);
+    lineRing.assign (size_t (lineSize + kGuard) * kNumLines, 0.0f);
+    allPassRing.assign (size_t (apSize + kGuard) * kNumLines, 0.0f);
     for (int j = 0; j < kNumLines; ++j)
     {
         lines.allPassDelay[j] = std::max (1, int (kAllPassMs[j] * 0.001f * sr));
@@ -211,8 +248,7 @@ void Reverb::prepare (float rate)
 
 unsigned Reverb::largest() const noexcept
 {
-    return unsigned (std::max ({ preDelay.size(), diffusers[0].size(), lineRing.size() / kNumLines,
-                                 allPassRing.size() / kNumLines }));
+    return unsigned (std::max ({ preDelay.size(), diffusers[0].size(), size_t (lineMask) + 1, size_t (allPassMask) + 1 }));
 }
 
 void Reverb::resetNetwork() noexcept
@@ -500,7 +536,7 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
         freshDiff = std::min (freshDiff + std::uint32_t (n), diffCap);
 
     // The lines' modulated lengths first: the length glides and the phasors
-    // sample by sample, each line's read split into whole positions and a weight.
+    // sample by sample, into each line's read distance.
     {
         F4 lenLo = load4 (lines.length), lenHi = load4 (lines.length + 4);
         F4 pcLo = load4 (lines.pc), pcHi = load4 (lines.pc + 4), psLo = load4 (lines.ps), psHi = load4 (lines.ps + 4);
@@ -522,14 +558,8 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
             pcLo = pcLo2;
             pcHi = pcHi2;
             const F4 delayLo = lenLo + (1.0f + psLo) * b.depth, delayHi = lenHi + (1.0f + psHi) * b.depth;
-            I4 backLo, backHi;
-            F4 weightLo, weightHi;
-            splitDistance (1.0f + delayLo, backLo, weightLo);
-            splitDistance (1.0f + delayHi, backHi, weightHi);
-            std::memcpy (p.back[i], &backLo, sizeof (I4));
-            std::memcpy (p.back[i] + 4, &backHi, sizeof (I4));
-            store4 (p.weight[i], weightLo);
-            store4 (p.weight[i] + 4, weightHi);
+            store4 (p.distance[i], 1.0f + delayLo);
+            store4 (p.distance[i] + 4, 1.0f + delayHi);
         }
         store4 (lines.length, lenLo);
         store4 (lines.length + 4, lenHi);
@@ -539,51 +569,135 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
         store4 (lines.ps + 4, psHi);
     }
 
-    // Then the lines, four to a register.
+    // Then the lines. Four samples at a time: each line's reads as one
+    // register of four samples, turned into registers of four lines per
+    // sample for the damping and the matrix, and turned back for the writes.
+    // The lines are at least kGuard samples long, so none of the four reads
+    // what the four write.
+    const int lineStride = lineMask + 1 + kGuard, apStride = allPassMask + 1 + kGuard;
     F4 dampLo = load4 (lines.damp), dampHi = load4 (lines.damp + 4);
     const F4 gainLo = load4 (lines.gain), gainHi = load4 (lines.gain + 4);
     const F4 dcLo = load4 (lines.dampCoef), dcHi = load4 (lines.dampCoef + 4);
-    I4 apDelayLo, apDelayHi;
-    std::memcpy (&apDelayLo, lines.allPassDelay, sizeof (I4));
-    std::memcpy (&apDelayHi, lines.allPassDelay + 4, sizeof (I4));
+    const int* const apDelay = lines.allPassDelay;
     F4 written = splat (0.0f);
-    for (int i = 0; i < n; ++i)
-    {
-        I4 backLo, backHi;
-        std::memcpy (&backLo, p.back[i], sizeof (I4));
-        std::memcpy (&backHi, p.back[i] + 4, sizeof (I4));
-        F4 zLo = readBehind4<Guarded> (ring, lineMask, lineWrite, backLo, load4 (p.weight[i]), freshLines, 0);
-        F4 zHi = readBehind4<Guarded> (ring, lineMask, lineWrite, backHi, load4 (p.weight[i] + 4), freshLines, 4);
+
+    // One sample through the lines: the reads z (and, for Massive, the
+    // all-passes' reads d) in, what goes into the rings out (u, and v).
+    auto lineSample = [&] (F4 zLo, F4 zHi, F4 dLo, F4 dHi, float apAmount, float y, float* out, F4& uLo, F4& uHi,
+                           F4& vLo, F4& vHi) __attribute__ ((always_inline)) {
         if (massive)
         {
-            const float apAmount = p.apAmount[i];
-            const F4 dLo = readAt4<Guarded> (apRing, allPassMask, allPassWrite, apDelayLo, freshAllPass, 0);
-            const F4 dHi = readAt4<Guarded> (apRing, allPassMask, allPassWrite, apDelayHi, freshAllPass, 4);
-            const F4 vLo = zLo - apAmount * dLo, vHi = zHi - apAmount * dHi;
-            store4 (apRing + size_t (allPassWrite) * kNumLines, vLo);
-            store4 (apRing + size_t (allPassWrite) * kNumLines + 4, vHi);
+            vLo = zLo - apAmount * dLo;
+            vHi = zHi - apAmount * dHi;
             zLo = dLo + apAmount * vLo;
             zHi = dHi + apAmount * vHi;
         }
         dampLo = dcLo * dampLo + (1.0f - dcLo) * zLo;
         dampHi = dcHi * dampHi + (1.0f - dcHi) * zHi;
-        allPassWrite = (allPassWrite + 1) & allPassMask;
-        if constexpr (Guarded)
-            freshAllPass = std::min (freshAllPass + 1u, apCap);
-
         // Feedback through the Hadamard matrix.
         F4 hLo = gainLo * dampLo, hHi = gainHi * dampHi;
         hadamard (hLo, hHi);
-        const float y = x[i];
         const F4 input { y, -y, y, -y };
-        const F4 uLo = flushTiny (kNorm * hLo + input), uHi = flushTiny (kNorm * hHi + input);
-        store4 (ring + size_t (lineWrite) * kNumLines, uLo);
-        store4 (ring + size_t (lineWrite) * kNumLines + 4, uHi);
+        uLo = flushTiny (kNorm * hLo + input);
+        uHi = flushTiny (kNorm * hHi + input);
         written = larger (written, larger (absLanes (uLo), absLanes (uHi)));
-        lineWrite = (lineWrite + 1) & lineMask;
+        store4 (out, dampLo + dampHi);
+    };
+
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        F4 z[kNumLines], d[kNumLines] = {}, u[kNumLines], v[kNumLines] = {};
+        for (int half = 0; half < kNumLines; half += 4)
+        {
+            F4 t[4] = { load4 (p.distance[i] + half), load4 (p.distance[i + 1] + half), load4 (p.distance[i + 2] + half),
+                        load4 (p.distance[i + 3] + half) };
+            transpose (t[0], t[1], t[2], t[3]);
+            for (int j = 0; j < 4; ++j)
+            {
+                I4 back;
+                F4 weight;
+                splitDistance (t[j], back, weight);
+                z[half + j] = readRun<Guarded> (ring + (half + j) * lineStride, lineMask, lineWrite, back, weight, freshLines, lineCap);
+            }
+            transpose (z[half], z[half + 1], z[half + 2], z[half + 3]);
+            if (massive)
+            {
+                for (int j = 0; j < 4; ++j)
+                    d[half + j] = readRunAt<Guarded> (apRing + (half + j) * apStride, allPassMask, allPassWrite, apDelay[half + j], freshAllPass, apCap);
+                transpose (d[half], d[half + 1], d[half + 2], d[half + 3]);
+            }
+        }
+        for (int k = 0; k < 4; ++k)
+            lineSample (z[k], z[4 + k], d[k], d[4 + k], p.apAmount[i + k], x[i + k], p.out[i + k], u[k], u[4 + k], v[k], v[4 + k]);
+        for (int half = 0; half < kNumLines; half += 4)
+        {
+            transpose (u[half], u[half + 1], u[half + 2], u[half + 3]);
+            for (int j = 0; j < 4; ++j)
+                writeRun (ring + (half + j) * lineStride, lineMask, lineWrite, u[half + j]);
+            if (massive)
+            {
+                transpose (v[half], v[half + 1], v[half + 2], v[half + 3]);
+                for (int j = 0; j < 4; ++j)
+                    writeRun (apRing + (half + j) * apStride, allPassMask, allPassWrite, v[half + j]);
+            }
+        }
+        lineWrite = (lineWrite + 4) & lineMask;
+        allPassWrite = (allPassWrite + 4) & allPassMask;
         if constexpr (Guarded)
+        {
+            freshLines = std::min (freshLines + 4u, lineCap);
+            freshAllPass = std::min (freshAllPass + 4u, apCap);
+        }
+    }
+    // The last few samples one at a time.
+    for (; i < n; ++i)
+    {
+        F4 z[2], dd[2] = { splat (0.0f), splat (0.0f) };
+        for (int half = 0; half < 2; ++half)
+        {
+            I4 back;
+            F4 weight;
+            splitDistance (load4 (p.distance[i] + 4 * half), back, weight);
+            const I4 a0 = (lineWrite - back) & lineMask, a1 = (lineWrite - back + 1) & lineMask;
+            F4 y0, y1, dv;
+            for (int j = 0; j < 4; ++j)
+            {
+                const float* line = ring + (4 * half + j) * lineStride;
+                y0[j] = line[a0[j]];
+                y1[j] = line[a1[j]];
+                const int delayJ = apDelay[4 * half + j];
+                dv[j] = apRing[(4 * half + j) * apStride + ((allPassWrite - delayJ) & allPassMask)];
+                if constexpr (Guarded)
+                    if (std::uint32_t (delayJ) > freshAllPass)
+                        dv[j] = 0.0f;
+            }
+            if constexpr (Guarded)
+            {
+                const I4 cap = splat32 (std::int32_t (freshLines));
+                const I4 age0 = back & lineMask, age1 = (back - 1) & lineMask;
+                y0 = select ((age0 == 0) | (age0 > cap), splat (0.0f), y0);
+                y1 = select ((age1 == 0) | (age1 > cap), splat (0.0f), y1);
+            }
+            z[half] = y0 + (y1 - y0) * weight;
+            if (massive)
+                dd[half] = dv;
+        }
+        F4 uu[2], vv[2] = { splat (0.0f), splat (0.0f) };
+        lineSample (z[0], z[1], dd[0], dd[1], p.apAmount[i], x[i], p.out[i], uu[0], uu[1], vv[0], vv[1]);
+        for (int j = 0; j < kNumLines; ++j)
+        {
+            writeAt (ring + j * lineStride, lineMask, lineWrite, uu[j / 4][j % 4]);
+            if (massive)
+                writeAt (apRing + j * apStride, allPassMask, allPassWrite, vv[j / 4][j % 4]);
+        }
+        lineWrite = (lineWrite + 1) & lineMask;
+        allPassWrite = (allPassWrite + 1) & allPassMask;
+        if constexpr (Guarded)
+        {
             freshLines = std::min (freshLines + 1u, lineCap);
-        store4 (p.out[i], dampLo + dampHi);
+            freshAllPass = std::min (freshAllPass + 1u, apCap);
+        }
     }
     store4 (lines.damp, dampLo);
     store4 (lines.damp + 4, dampHi);
@@ -592,14 +706,10 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
     // line j + 4) turned so that each register holds one j of four samples.
     // Left is s0 - s1 + s2 - s3, right s0 + s1 - s2 - s3.
     F4 loudest = written;
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
+    for (i = 0; i + 4 <= n; i += 4)
     {
-        const F4 a = load4 (p.out[i]), c = load4 (p.out[i + 1]), d = load4 (p.out[i + 2]), e = load4 (p.out[i + 3]);
-        const F4 ac01 = __builtin_shufflevector (a, c, 0, 4, 1, 5), ac23 = __builtin_shufflevector (a, c, 2, 6, 3, 7);
-        const F4 de01 = __builtin_shufflevector (d, e, 0, 4, 1, 5), de23 = __builtin_shufflevector (d, e, 2, 6, 3, 7);
-        const F4 s0 = __builtin_shufflevector (ac01, de01, 0, 1, 4, 5), s1 = __builtin_shufflevector (ac01, de01, 2, 3, 6, 7);
-        const F4 s2 = __builtin_shufflevector (ac23, de23, 0, 1, 4, 5), s3 = __builtin_shufflevector (ac23, de23, 2, 3, 6, 7);
+        F4 s0 = load4 (p.out[i]), s1 = load4 (p.out[i + 1]), s2 = load4 (p.out[i + 2]), s3 = load4 (p.out[i + 3]);
+        transpose (s0, s1, s2, s3);
         const F4 wetGain = load4 (p.wet + i), dryGain = load4 (p.dry + i);
         const F4 outL = ((s0 - s1) + (s2 - s3)) * wetGain, outR = ((s0 + s1) - (s2 + s3)) * wetGain;
         loudest = larger (loudest, larger (absLanes (outL), absLanes (outR)));

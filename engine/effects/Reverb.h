@@ -7,8 +7,9 @@
 // all-pass inside each line whose amount is the warp setting.
 //
 // The eight lines run side by side in lanes: their settings and states are
-// arrays of eight, and their rings are interleaved frame by frame (eight
-// floats per position), so a sample's writes to every line are one store.
+// arrays of eight. Each line has a ring of its own, and the lines run four
+// samples at a time: a line's four reads and four writes are runs of four
+// floats, turned into four lines per register for the damping and the matrix.
 //
 // Buffers are allocated by prepare only. When the reverb resets (switched off
 // and faded, or a change of type) it does not wipe its buffers in the audio
@@ -61,8 +62,12 @@ struct Reverb
         alignas (16) std::int32_t allPassDelay[kNumLines] = {}; // samples
     };
 
+    // Positions repeated past the end of each line's ring (its first ones),
+    // so that four neighbouring positions are always four floats in a row.
+    static constexpr int kGuard = 4;
+
     Lines lines;
-    std::vector<float> lineRing;    // the lines' delays, kNumLines floats per position
+    std::vector<float> lineRing;    // the lines' delays, one ring after the other, each kGuard longer than its size
     std::vector<float> allPassRing; // Massive's all-passes inside the lines, likewise
     std::vector<float> preDelay;
     std::vector<float> diffusers[4];
@@ -97,7 +102,7 @@ struct Reverb
     unsigned largest() const noexcept;
 
     // Length in samples of each line's all-pass ring.
-    unsigned allPassLength() const noexcept { return unsigned (allPassRing.size() / kNumLines); }
+    unsigned allPassLength() const noexcept { return unsigned (allPassMask) + 1u; }
 
     // Processes n samples in place. on = rev_on, type = rev_type (0 Plate,
     // 1 Hall, 2 Room, 3 Massive), fx = the 36 modulated effect values (rows
@@ -112,8 +117,7 @@ private:
         alignas (16) float fade[kPiece], typeFade[kPiece], apAmount[kPiece], pre[kPiece], dry[kPiece], wet[kPiece];
         alignas (16) float input[kPiece]; // diffused input to the lines
         alignas (16) float out[kPiece][4]; // the lines' damped outputs, line j plus line j + 4
-        alignas (16) std::int32_t back[kPiece][kNumLines]; // each line's read: whole positions back
-        alignas (16) float weight[kPiece][kNumLines];      // and the weight of the older tap
+        alignas (16) float distance[kPiece][kNumLines];    // each line's read distance, samples
     };
     void resetNetwork() noexcept;
     void makeBlock (Block& b, const float* fx, int requestedType, int on) noexcept;
