@@ -72,6 +72,8 @@ void Chorus::process (float* left, float* right, int n, const Params& params, fl
         for (int i = 0; i < n; ++i)
         {
             buffer[write] = (left[i] + right[i]) * 0.5f;
+            if (write < kGuard)
+                buffer[write + kSize] = buffer[write];
             write = (write + 1) & kMask;
         }
         return;
@@ -114,6 +116,8 @@ void Chorus::process (float* left, float* right, int n, const Params& params, fl
             const float inL = left[i];
             const float inR = right[i];
             buffer[write] = (inL + inR) * 0.5f;
+            if (write < kGuard)
+                buffer[write + kSize] = buffer[write];
             const int newest = write; // s(0)
             write = (write + 1) & kMask;
             if (j >= live)
@@ -130,11 +134,13 @@ void Chorus::process (float* left, float* right, int n, const Params& params, fl
             d = select (d < 1.0f, splat (1.0f), select (kMaxTap < d, splat (kMaxTap), d));
             const I4 id = __builtin_convertvector(d, I4);
             const F4 f = d - __builtin_convertvector(id, F4);
-            auto s = [this, newest] (int k) noexcept { return buffer[(newest - k) & kMask]; };
-            const F4 ym { s (id[0] - 1), s (id[1] - 1), 0.0f, 0.0f };
-            const F4 y0 { s (id[0]), s (id[1]), 0.0f, 0.0f };
-            const F4 y1 { s (id[0] + 1), s (id[1] + 1), 0.0f, 0.0f };
-            const F4 y2 { s (id[0] + 2), s (id[1] + 2), 0.0f, 0.0f };
+            // A tap's points s (id + 2) .. s (id - 1) are four floats in a
+            // row, oldest first; lanes 0 and 1 are the two taps.
+            const F4 a = load4 (buffer + ((newest - id[0] - 2) & kMask));
+            const F4 b = load4 (buffer + ((newest - id[1] - 2) & kMask));
+            const F4 lo = __builtin_shufflevector (a, b, 0, 4, 1, 5), hi = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+            const F4 y2 = lo, y1 = __builtin_shufflevector (lo, lo, 2, 3, 2, 3);
+            const F4 y0 = hi, ym = __builtin_shufflevector (hi, hi, 2, 3, 2, 3);
             const F4 c1 = 0.5f * (y1 - ym);
             const F4 c2 = ym - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
             const F4 c3 = 0.5f * (y2 - ym) + 1.5f * (y0 - y1);

@@ -13,7 +13,9 @@ struct Chorus
     static constexpr int kMask = kSize - 1;
     static constexpr float kMaxTap = 2044.0f; // leaves room for the four-point read
 
-    float buffer[kSize] = {};                                 // mono input history
+    static constexpr int kGuard = 4; // positions repeated past the end: a tap's four points are four floats in a row
+
+    float buffer[kSize + kGuard] = {};                        // mono input history
     int write = 0;                                            // next write position, masked
     float phase = 0.0f;                                       // triangle sweep, 0..1
     float centre = 0.0f;                                      // smoothed centre delay, samples
