@@ -476,8 +476,8 @@ template <typename V>
 
 // Filter and drive settings of the voices whose 8-sample grid falls on sample i.
 template <typename V>
-[[gnu::noinline]] void recordUpdates (const ControlState<V>& s, unsigned bits, int i, const V* m, Voice* const* voices,
-                                      VoiceChunk* const* chunks) noexcept
+[[gnu::noinline]] void recordUpdates (const ControlState<V>& s, unsigned bits, int i, const V* m, const Params& p,
+                                      const VoiceInputs& in, Voice* const* voices, VoiceChunk* const* chunks) noexcept
 {
     for (; bits != 0; bits &= bits - 1)
     {
@@ -485,8 +485,9 @@ template <typename V>
         FilterChunk& fc = chunks[k]->filter;
         fc.updateAt[fc.numUpdates] = std::uint8_t (i);
         FilterModulation& fm = fc.updates[fc.numUpdates++];
-        fm.envCutoffOct = laneValue (s.envCutoffOct, k);
-        fm.accentCutoffOct = laneValue (s.accentCutoffOct, k);
+        fm.envCutoffOct = FilterSection::envCutoffOctaves (laneValue (s.envLevel[kEnvFilter], k), p);
+        fm.accentCutoffOct =
+            in.accentSweep != nullptr ? FilterSection::accentCutoffOctaves (in.accentSweep[i], laneValue (s.accentDepth, k)) : 0.0f;
         fm.cutoffMod = laneValue (m[kDstCutoff], k);
         fm.resonanceMod = laneValue (m[kDstResonance], k);
         fm.driveMod = laneValue (m[kDstDrive], k);
@@ -554,6 +555,13 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
     const bool env1 = matrix.used[kSrcEnv1], env2 = matrix.used[kSrcEnv2];
     const V driftPeriod = broadcast<V> (float (sh.driftPeriod));
 
+    // The loop-carried chains in registers through the stretch.
+    V driftPitch = s.driftPitch, driftCutoff = s.driftCutoff, accentGainNow = s.accentGain;
+    const auto keep = [&] {
+        s.driftPitch = driftPitch;
+        s.driftCutoff = driftCutoff;
+        s.accentGain = accentGainNow;
+    };
     for (int i = from; i < to; ++i)
     {
         const int j = i - from;
@@ -592,21 +600,25 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         if (anyLane (redraw)) [[unlikely]]
             redrawDrift (s, redraw, voices);
         const V driftStep = broadcast<V> (sh.driftStep);
-        s.driftPitch = s.driftPitch + (s.driftPitchTarget - s.driftPitch) * driftStep;
-        s.driftCutoff = s.driftCutoff + (s.driftCutoffTarget - s.driftCutoff) * driftStep;
+        driftPitch = driftPitch + (s.driftPitchTarget - driftPitch) * driftStep;
+        driftCutoff = driftCutoff + (s.driftCutoffTarget - driftCutoff) * driftStep;
 
         // Envelopes; a voice ends with its amplitude envelope.
-        for (int e = 0; e < kNumEnvs; ++e)
-        {
-            if ((e == kEnv1 && ! env1) || (e == kEnv2 && ! env2))
-                continue;
+        const auto stepEnvelope = [&s] (int e) {
             EnvState::stepLanes (s.envStage[e], s.envLevel[e], s.envAttack[e], s.envDecay[e], s.envRelease[e],
                                  s.envSustain[e]);
             s.src[kSrcAmpEnv + e] = s.envLevel[e];
-        }
+        };
+        stepEnvelope (kEnvAmp);
+        stepEnvelope (kEnvFilter);
+        if (env1)
+            stepEnvelope (kEnv1);
+        if (env2)
+            stepEnvelope (kEnv2);
         const M ends = laneAnd (s.live, s.envStage[kEnvAmp] == zero);
         if (anyLane (ends)) [[unlikely]]
         {
+            keep();
             endLanes (s, ends, voices, runs, i);
             if (s.liveBits == 0)
                 return;
@@ -631,17 +643,19 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
 
         // Pitch, amplitude and pulse-width modulation.
         const V pitchSemis = (broadcast<V> (24.0f) * m[kDstPitch] + broadcast<V> (sh.bendSemis))
-            + s.driftPitch * broadcast<V> (p.drift) * broadcast<V> (kDriftSemitones);
+            + driftPitch * broadcast<V> (p.drift) * broadcast<V> (kDriftSemitones);
         const V ampFactor = clampLanes (one + m[kDstAmp], 0.0f, 2.0f);
-        storeLanes (w.pwOffset[j], broadcast<V> (0.45f) * m[kDstPulseWidth]);
+        if (sh.widthMod)
+            storeLanes (w.pwOffset[j], broadcast<V> (0.45f) * m[kDstPulseWidth]);
 
         // Cutoff offsets; filter and drive settings every 8 samples of each
         // voice's grid, recorded for the filter, which applies them before
         // this sample; the oscillator pans every 16.
-        s.envCutoffOct = s.envLevel[kEnvFilter] * broadcast<V> (p.f_env) * broadcast<V> (6.0f);
-        s.accentCutoffOct = in.accentSweep != nullptr ? broadcast<V> (in.accentSweep[i]) * s.accentDepth : zero;
         if (const unsigned bits = s.updateBits[i & 7] & s.liveBits; bits != 0)
-            recordUpdates (s, bits, i, m, voices, chunks);
+        {
+            keep();
+            recordUpdates (s, bits, i, m, p, in, voices, chunks);
+        }
         if (const unsigned bits = s.panBits[i & 15] & s.liveBits; bits != 0)
             recordPans (bits, j, m, p, voices, runs, w);
 
@@ -665,7 +679,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         // (held back by the path's latency), then the envelope; the accent
         // gain glides over 2 ms.
         const V envLevel = s.envLevel[kEnvAmp];
-        V accentGain = s.accentGain + (s.targetAccentGain - s.accentGain) * broadcast<V> (sh.c2);
+        V accentGain = accentGainNow + (s.targetAccentGain - accentGainNow) * broadcast<V> (sh.c2);
         V ampLevel = envLevel;
         if (anyLane (fading)) [[unlikely]]
         {
@@ -677,15 +691,28 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
             s.fadePos = select (laneAnd (fading, laneNot (waits)), s.fadePos + broadcast<V> (sh.fadeStep), s.fadePos);
         }
         s.ampLevel = ampLevel;
-        s.accentGain = accentGain;
+        accentGainNow = accentGain;
 
         storeLanes (w.gain[j], ampFactor * ampLevel * (one - broadcast<V> (sh.velAmount) * (one - s.src[kSrcVelocity])) * accentGain * broadcast<V> (kOutputScale));
         if (in.ampEnvMax != nullptr)
-            for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
-                in.ampEnvMax[i] = std::max (in.ampEnvMax[i], laneValue (ampLevel, __builtin_ctz (bits)));
+        {
+            // (Within the loop at least one lane is live; alone, it is this one.)
+            float loudest = in.ampEnvMax[i];
+            if constexpr (ControlState<V>::kWidth == 1)
+                loudest = std::max (loudest, laneValue (ampLevel, 0));
+            else
+                for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
+                    loudest = std::max (loudest, laneValue (ampLevel, __builtin_ctz (bits)));
+            in.ampEnvMax[i] = loudest;
+        }
     }
     for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
         runs[__builtin_ctz (bits)]->end = to;
+    keep();
+
+    // The cutoff offsets of the last sample, for the readouts.
+    s.envCutoffOct = s.envLevel[kEnvFilter] * broadcast<V> (p.f_env) * broadcast<V> (6.0f);
+    s.accentCutoffOct = in.accentSweep != nullptr ? broadcast<V> (in.accentSweep[to - 1]) * s.accentDepth : zero;
 }
 
 // Takes the pan sets of the voices whose pans change at sample j.
