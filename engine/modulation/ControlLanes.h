@@ -12,15 +12,18 @@
 //                       conversions to and from V;
 //   minOf, clampLanes   std::min and std::clamp lane by lane, NaN handled as
 //                       they handle it;
+//   maxOfLanes          std::max over the lanes that are on;
 //   laneValue, setLaneValue, laneOn, setLaneOn   one lane read and written
 //                       (a float is its own single lane, a bool its mask).
 
 #include "engine/dsp/Lanes.h"
 #include "engine/voice/Oscillators.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace vorn {
@@ -216,6 +219,30 @@ VORN_LANE_INLINE bool laneOn (const I8& m, int k) noexcept { return getLane (m, 
 VORN_LANE_INLINE void setLaneOn (bool& m, int, bool on) noexcept { m = on; }
 VORN_LANE_INLINE void setLaneOn (I4& m, int k, bool on) noexcept { m[k] = on ? -1 : 0; }
 VORN_LANE_INLINE void setLaneOn (I8& m, int k, bool on) noexcept { setLane (m, k, on ? -1 : 0); }
+
+// std::max (floor, x) taken over the lanes of `on` in turn (lanes holding
+// NaN left out, as std::max leaves them): the largest value, at least floor.
+VORN_LANE_INLINE float maxOfLanes (float floor, float x, bool on) noexcept
+{
+    return on ? std::max (floor, x) : floor;
+}
+
+VORN_LANE_INLINE float maxOfLanes (float floor, F4 x, I4 on) noexcept
+{
+    const F4 c = select (on & (x == x), x, splat (-std::numeric_limits<float>::infinity()));
+    const F4 c1 = __builtin_shufflevector (c, c, 2, 3, 0, 1);
+    const F4 m = select (c < c1, c1, c);
+    const F4 m1 = __builtin_shufflevector (m, m, 1, 0, 3, 2);
+    return std::max (floor, select (m < m1, m1, m)[0]);
+}
+
+VORN_LANE_INLINE float maxOfLanes (float floor, F8 x, I8 on) noexcept
+{
+    const F4 inf = splat (-std::numeric_limits<float>::infinity());
+    const F4 lo = select (on.lo & (x.lo == x.lo), x.lo, inf);
+    const F4 hi = select (on.hi & (x.hi == x.hi), x.hi, inf);
+    return maxOfLanes (floor, select (lo < hi, hi, lo), splat32 (-1));
+}
 
 // std::min (a, b): b < a ? b : a.
 template <typename V>

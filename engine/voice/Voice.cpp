@@ -695,16 +695,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
 
         storeLanes (w.gain[j], ampFactor * ampLevel * (one - broadcast<V> (sh.velAmount) * (one - s.src[kSrcVelocity])) * accentGain * broadcast<V> (kOutputScale));
         if (in.ampEnvMax != nullptr)
-        {
-            // (Within the loop at least one lane is live; alone, it is this one.)
-            float loudest = in.ampEnvMax[i];
-            if constexpr (ControlState<V>::kWidth == 1)
-                loudest = std::max (loudest, laneValue (ampLevel, 0));
-            else
-                for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
-                    loudest = std::max (loudest, laneValue (ampLevel, __builtin_ctz (bits)));
-            in.ampEnvMax[i] = loudest;
-        }
+            in.ampEnvMax[i] = maxOfLanes (in.ampEnvMax[i], ampLevel, s.live);
     }
     for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
         runs[__builtin_ctz (bits)]->end = to;

@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -71,6 +72,55 @@ TEST (ControlLanes, Exp2IsTheLibrarysBitForBitOnEveryLaneWidth)
         }
     }
     EXPECT_EQ (wrong, 0);
+}
+
+// The largest of the lanes that are on, as std::max taken lane after lane.
+TEST (ControlLanes, MaxOverTheLanesThatAreOn)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case
+    {
+        const char* what;
+        float floor;
+        float x[8];
+        unsigned on;
+    };
+    const Case cases[] = {
+        { "all on", 0.0f, { 0.1f, 0.7f, 0.3f, 0.2f, 0.9f, 0.4f, 0.5f, 0.6f }, 0xffu },
+        { "the largest is off", 0.0f, { 0.1f, 0.7f, 0.3f, 0.2f, 0.9f, 0.4f, 0.5f, 0.6f }, 0xefu },
+        { "all off keep the floor", 0.25f, { 0.1f, 0.7f, 0.3f, 0.2f, 0.9f, 0.4f, 0.5f, 0.6f }, 0x00u },
+        { "the floor above them all", 2.0f, { 0.1f, 0.7f, 0.3f, 0.2f, 0.9f, 0.4f, 0.5f, 0.6f }, 0xffu },
+        { "NaN lanes are left out", 0.0f, { nan, 0.2f, nan, 0.1f, 0.3f, nan, 0.0f, nan }, 0xffu },
+        { "negative values below a floor of 0", 0.0f, { -1.0f, -0.5f, -2.0f, -0.1f, -3.0f, -0.2f, -0.3f, -0.4f }, 0xffu },
+        { "one lane on", -5.0f, { -1.0f, -0.5f, -2.0f, -0.1f, -3.0f, -0.2f, -0.3f, -0.4f }, 0x04u },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        float want8 = c.floor, want4 = c.floor;
+        F8 x8 {};
+        vorn::I8 on8 {};
+        F4 x4 {};
+        vorn::I4 on4 {};
+        for (int k = 0; k < 8; ++k)
+        {
+            const bool on = ((c.on >> k) & 1u) != 0;
+            vorn::setLane (x8, k, c.x[k]);
+            vorn::setLaneOn (on8, k, on);
+            if (on)
+                want8 = std::max (want8, c.x[k]);
+            if (k < 4)
+            {
+                x4[k] = c.x[k];
+                vorn::setLaneOn (on4, k, on);
+                if (on)
+                    want4 = std::max (want4, c.x[k]);
+            }
+            EXPECT_EQ (vorn::maxOfLanes (c.floor, c.x[k], on), on ? std::max (c.floor, c.x[k]) : c.floor);
+        }
+        EXPECT_EQ (bitsOf (vorn::maxOfLanes (c.floor, x8, on8)), bitsOf (want8));
+        EXPECT_EQ (bitsOf (vorn::maxOfLanes (c.floor, x4, on4)), bitsOf (want4));
+    }
 }
 
 TEST (ControlLanes, EnvelopesSideBySideStepAsEachAlone)
