@@ -28,7 +28,14 @@
 // source pass takes this in stretches (SourceWork): the control part of
 // every sample of a stretch, then its oscillators and sub, then its filter
 // input; only the voice's random generator is shared between the parts,
-// so a noise wave makes its voice's stretches one sample long.
+// so a noise wave makes its voice's stretches one sample long. The control
+// of all the call's voices runs side by side, one lane per voice (a float
+// for one voice, F4 up to four, F8 up to eight): the patch is the same for
+// all, so where one voice would branch on its own state (envelope stages,
+// glides, fades) each lane selects its own result; random draws come from
+// each voice's own generator in the order the voice alone would make them.
+// The control state is taken into lanes when a call starts and written back
+// when it ends (or at the sample where a voice ends).
 //
 // The 8- and 16-sample grids of the filter settings and the pans are counted
 // from the note's start rather than from each render call, so splitting a
@@ -94,9 +101,9 @@ struct SourceTables
 
 // Work space of the source pass of up to eight voices side by side
 // (Voice::renderSources). The pass runs in stretches of kStretch samples:
-// first each voice's control (glide, modulation, envelopes, drift, pans,
-// filter settings, amplitude stage) sample by sample, leaving here what the
-// oscillators need; then the oscillators (with their unison copies) and
+// first the voices' control (glide, modulation, envelopes, drift, pans,
+// filter settings, amplitude stage) sample by sample, one lane per voice,
+// leaving here what the oscillators need; then the oscillators (with their unison copies) and
 // subs of all the voices, one lane per voice; then each voice's filter
 // input. Arrays are [sample][...]
 // [voice] so that a lane load takes the voices side by side.
