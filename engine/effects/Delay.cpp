@@ -159,6 +159,7 @@ void Delay::ramp (const Block& b, const float* dryLeft, const float* dryRight, i
     glide (mix, b.mixT, b.setCoef, r.mix, n);
     glide (ducking, b.duckT, b.setCoef, duckingAt, n);
     fadeGlide (fade, b.fadeTarget, b.fadeCoef, r.fade, n);
+    const float attackStep = 1.0f - b.duckAttack, releaseStep = 1.0f - b.duckRelease;
     for (int i = 0; i < n; ++i)
     {
         amount[i] = 0.0f; // no ducking
@@ -166,7 +167,7 @@ void Delay::ramp (const Block& b, const float* dryLeft, const float* dryRight, i
         if (duckingAt[i] > 0.0001f)
         {
             const float level = std::max (std::abs (dryLeft[i]), std::abs (dryRight[i])) * b.detectorGain;
-            duckEnv += (1.0f - (level > duckEnv ? b.duckAttack : b.duckRelease)) * (level - duckEnv);
+            duckEnv += (level > duckEnv ? attackStep : releaseStep) * (level - duckEnv);
             env[i] = duckEnv;
             amount[i] = 0.9f * duckingAt[i];
             ducked = true;

@@ -23,6 +23,10 @@ struct Stages
 {
     F4 alpha, alpha2, alpha4, beta, keep, take; // keep = -alpha, take = 1 + alpha
     F4 powLo, powHi;                            // alpha^1 .. alpha^8
+    // Stage 4's and stage 8's outputs less their alpha^k u as weights of
+    // the states: stage 4 is four . (states 1 to 4), stage 8 is
+    // eightLo . (states 1 to 4) + four . (states 5 to 8).
+    F4 four, eightLo; // beta (alpha^3, alpha^2, alpha, 1), beta (alpha^7 .. alpha^4)
 };
 
 inline void setStages (Stages& k, float c) noexcept
@@ -40,6 +44,22 @@ inline void setStages (Stages& k, float c) noexcept
         p[i] = p[i - 1] * a;
     k.powLo = load4 (p);
     k.powHi = load4 (p + 4);
+    k.four = k.beta * F4 { p[2], p[1], p[0], 1.0f };
+    k.eightLo = k.beta * F4 { p[6], p[5], p[4], p[3] };
+}
+
+// The sum of the four lanes.
+VORN_LANE_INLINE float laneSum (F4 x) noexcept
+{
+    const F4 h = x + __builtin_shufflevector (x, x, 2, 3, 0, 1);
+    return (h + __builtin_shufflevector (h, h, 1, 0, 3, 2))[0];
+}
+
+// The states' part of the blend of stage 4's and stage 8's outputs: two
+// products and a sum over the lanes, not waiting for the running sums.
+VORN_LANE_INLINE float statesPart (F4 sLo, F4 sHi, const Stages& k, float blend) noexcept
+{
+    return laneSum ((k.four + (k.eightLo - k.four) * blend) * sLo + (k.four * blend) * sHi);
 }
 
 // The running sums t of the states (see Stages), times beta: stage k's
@@ -199,15 +219,15 @@ void Phaser::process (float* left, float* right, int n, int on, int stages, cons
             const StageSums qr = stageSums (rightLo, rightHi, stagesRight);
             const float gainL = stagesLeft.powLo[3] + (stagesLeft.powHi[3] - stagesLeft.powLo[3]) * blend;
             const float gainR = stagesRight.powLo[3] + (stagesRight.powHi[3] - stagesRight.powLo[3]) * blend;
-            const float restL = ql.lo[3] + (ql.hi[3] - ql.lo[3]) * blend;
-            const float restR = qr.lo[3] + (qr.hi[3] - qr.lo[3]) * blend;
+            const float restL = statesPart (leftLo, leftHi, stagesLeft, blend);
+            const float restR = statesPart (rightLo, rightHi, stagesRight, blend);
             const float xL = left[i], xR = right[i];
             const float outL = (gainL * xL + restL) + (gainL * fb) * fbLeft;
             const float outR = (gainR * xR + restR) + (gainR * fb) * fbRight;
             advanceStages (leftLo, leftHi, stagesLeft, ql, xL + fb * fbLeft);
             advanceStages (rightLo, rightHi, stagesRight, qr, xR + fb * fbRight);
-            fbLeft = saturate (outL);
-            fbRight = saturate (outR);
+            fbLeft = saturateUnclamped (outL);
+            fbRight = saturateUnclamped (outR);
             left[i] = (xL * (1.0f - m) + outL * m) * norm;
             right[i] = (xR * (1.0f - m) + outR * m) * norm;
         }

@@ -402,6 +402,19 @@ int Reverb::glides (const Block& b, int n, Piece& p) noexcept
     const int st = storedType;
     const float typeTarget = b.type == st ? 1.0f : 0.0f;
     int count = n;
+    if (b.type == st && fade == b.fadeTarget && glideSettled (typeFade, typeTarget, b.typeCoef)
+        && glideSettled (mix, b.mixT, b.setCoef) && glideSettled (warp, b.warpT, b.setCoef)
+        && glideSettled (preSmoothed, b.preT, b.setCoef))
+    {
+        // All settled: the same values for every sample.
+        const float m = mix * fade;
+        std::fill (p.fade, p.fade + n, fade);
+        std::fill (p.pre, p.pre + n, preSmoothed);
+        std::fill (p.dry, p.dry + n, std::min (1.0f, 2.0f * (1.0f - m)));
+        std::fill (p.wet, p.wet + n, std::min (1.0f, 2.0f * m) * b.outGain * typeFade);
+        std::fill (p.apAmount, p.apAmount + n, warp * 0.7f);
+        return n;
+    }
     if (b.type == st)
     {
         fadeGlide (fade, b.fadeTarget, b.fadeCoef, p.fade, n);
@@ -488,9 +501,9 @@ int Reverb::run (float* left, float* right, int n, const Block& b) noexcept
     return done;
 }
 
-// One piece in three passes: the input (pre-delay, low cut) sample by sample,
-// each diffuser over the whole piece, then the lines. Returns the loudest
-// sample added to the output or written into a line.
+// One piece: the lines' read distances first, then the input and the lines
+// four samples at a time. Returns the loudest sample added to the output or
+// written into a line.
 template <bool Guarded>
 float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece& p) noexcept
 {
@@ -504,36 +517,6 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
     float* const ring = lineRing.data();
     float* const pre = preDelay.data();
     float* const apRing = allPassRing.data();
-    float* const x = p.input;
-
-    // Input: pre-delay and low cut.
-    for (int i = 0; i < n; ++i)
-    {
-        pre[preWrite] = (left[i] + right[i]) * 0.5f * p.fade[i];
-        preWrite = (preWrite + 1) & preMask;
-        if constexpr (Guarded)
-            freshPre = std::min (freshPre + 1u, preCap);
-        x[i] = lowCut.highPass (b.lowCut, readFrac<Guarded> (pre, preMask, preWrite, 1.0f + p.pre[i], freshPre));
-    }
-    // The four diffusers, one after the other over the piece: a diffuser
-    // reads only what it wrote at least one sample before.
-    for (int k = 0; k < 4; ++k)
-    {
-        float* const buf = diffusers[k].data();
-        const int delayK = diffDelay[k];
-        for (int i = 0; i < n; ++i)
-        {
-            const int at = (diffWrite + i) & diffMask;
-            const std::uint32_t fresh = Guarded ? std::min (freshDiff + std::uint32_t (i), diffCap) : diffCap;
-            const float d = readAt<Guarded> (buf, diffMask, at, delayK, fresh);
-            const float v = x[i] - g * d;
-            buf[at] = v;
-            x[i] = d + g * v;
-        }
-    }
-    diffWrite = (diffWrite + n) & diffMask;
-    if constexpr (Guarded)
-        freshDiff = std::min (freshDiff + std::uint32_t (n), diffCap);
 
     // The lines' modulated lengths first: the length glides and the phasors
     // sample by sample, into each line's read distance.
@@ -583,6 +566,32 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
 
     // One sample through the lines: the reads z (and, for Massive, the
     // all-passes' reads d) in, what goes into the rings out (u, and v).
+    // One sample's input: pre-delay, low cut and the four diffusers. Run
+    // for four samples at the head of each group of the lines, where their
+    // recursion overlaps the lines' work.
+    float* const diff[4] = { diffusers[0].data(), diffusers[1].data(), diffusers[2].data(), diffusers[3].data() };
+    SvfState cut = lowCut;
+    int preAt = preWrite, diffAt = diffWrite;
+    std::uint32_t preFresh = freshPre, diffFresh = freshDiff;
+    auto inputSample = [&] (int i) __attribute__ ((always_inline)) {
+        pre[preAt] = (left[i] + right[i]) * 0.5f * p.fade[i];
+        preAt = (preAt + 1) & preMask;
+        if constexpr (Guarded)
+            preFresh = std::min (preFresh + 1u, preCap);
+        float v = cut.highPass (b.lowCut, readFrac<Guarded> (pre, preMask, preAt, 1.0f + p.pre[i], preFresh));
+        for (int k = 0; k < 4; ++k)
+        {
+            const float d = readAt<Guarded> (diff[k], diffMask, diffAt, diffDelay[k], diffFresh);
+            const float w = v - g * d;
+            diff[k][diffAt] = w;
+            v = d + g * w;
+        }
+        diffAt = (diffAt + 1) & diffMask;
+        if constexpr (Guarded)
+            diffFresh = std::min (diffFresh + 1u, diffCap);
+        return v;
+    };
+
     auto lineSample = [&] (F4 zLo, F4 zHi, F4 dLo, F4 dHi, float apAmount, float y, float* out, F4& uLo, F4& uHi,
                            F4& vLo, F4& vHi) __attribute__ ((always_inline)) {
         if (massive)
@@ -607,6 +616,9 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
     int i = 0;
     for (; i + 4 <= n; i += 4)
     {
+        float in[4];
+        for (int k = 0; k < 4; ++k)
+            in[k] = inputSample (i + k);
         F4 z[kNumLines], d[kNumLines] = {}, u[kNumLines], v[kNumLines] = {};
         for (int half = 0; half < kNumLines; half += 4)
         {
@@ -629,7 +641,7 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
             }
         }
         for (int k = 0; k < 4; ++k)
-            lineSample (z[k], z[4 + k], d[k], d[4 + k], p.apAmount[i + k], x[i + k], p.out[i + k], u[k], u[4 + k], v[k], v[4 + k]);
+            lineSample (z[k], z[4 + k], d[k], d[4 + k], p.apAmount[i + k], in[k], p.out[i + k], u[k], u[4 + k], v[k], v[4 + k]);
         for (int half = 0; half < kNumLines; half += 4)
         {
             transpose (u[half], u[half + 1], u[half + 2], u[half + 3]);
@@ -653,6 +665,7 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
     // The last few samples one at a time.
     for (; i < n; ++i)
     {
+        const float in = inputSample (i);
         F4 z[2], dd[2] = { splat (0.0f), splat (0.0f) };
         for (int half = 0; half < 2; ++half)
         {
@@ -684,7 +697,7 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
                 dd[half] = dv;
         }
         F4 uu[2], vv[2] = { splat (0.0f), splat (0.0f) };
-        lineSample (z[0], z[1], dd[0], dd[1], p.apAmount[i], x[i], p.out[i], uu[0], uu[1], vv[0], vv[1]);
+        lineSample (z[0], z[1], dd[0], dd[1], p.apAmount[i], in, p.out[i], uu[0], uu[1], vv[0], vv[1]);
         for (int j = 0; j < kNumLines; ++j)
         {
             writeAt (ring + j * lineStride, lineMask, lineWrite, uu[j / 4][j % 4]);
@@ -699,6 +712,11 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
             freshAllPass = std::min (freshAllPass + 1u, apCap);
         }
     }
+    lowCut = cut;
+    preWrite = preAt;
+    diffWrite = diffAt;
+    freshPre = preFresh;
+    freshDiff = diffFresh;
     store4 (lines.damp, dampLo);
     store4 (lines.damp + 4, dampHi);
 

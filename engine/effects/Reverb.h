@@ -115,7 +115,6 @@ private:
     struct Piece // the per-sample values of up to kPiece samples
     {
         alignas (16) float fade[kPiece], typeFade[kPiece], apAmount[kPiece], pre[kPiece], dry[kPiece], wet[kPiece];
-        alignas (16) float input[kPiece]; // diffused input to the lines
         alignas (16) float out[kPiece][4]; // the lines' damped outputs, line j plus line j + 4
         alignas (16) float distance[kPiece][kNumLines];    // each line's read distance, samples
     };

@@ -79,6 +79,23 @@ const MathCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P (Functions, LaneMath, ::testing::ValuesIn (kCases),
                           [] (const ::testing::TestParamInfo<MathCase>& param) { return vorntest::caseName (param.param.name); });
 
+// The phaser's saturation leaves out the clamp of the shared curve because
+// the curve never leaves [-1, 1]: the two agree bit for bit.
+TEST (LaneMathSaturation, UnclampedEqualsTheClampedCurve)
+{
+    int differ = 0;
+    float firstAt = 0.0f;
+    for (double x = -6.0; x <= 6.0; x += 1.0e-5)
+        for (const float v : { float (x), std::nextafter (float (x), 10.0f) })
+            if (vorn::saturateUnclamped (v) != vorn::saturate (v) && differ++ == 0)
+                firstAt = v;
+    for (const float v : { 0.0f, -0.0f, 4.97f, -4.97f, std::nextafter (4.97f, 0.0f), std::nextafter (4.97f, 9.0f), 1e-30f,
+                           std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
+        if (vorn::saturateUnclamped (v) != vorn::saturate (v) && differ++ == 0)
+            firstAt = v;
+    EXPECT_EQ (differ, 0) << "first at " << firstAt;
+}
+
 TEST (LaneMathEnds, SaturateAndClampAsTheLibraryDoes)
 {
     const vorn::F4 t = vorn::tanhLanes (vorn::F4 { 9.2f, -50.0f, std::numeric_limits<float>::infinity(), 0.0f });
