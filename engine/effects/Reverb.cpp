@@ -237,6 +237,13 @@ void Reverb::prepare (float rate)
         diffusers[k].assign (diffSize, 0.0f);
         diffDelay[k] = std::max (1, int (kDiffuserMs[k] * 0.001f * sr));
     }
+    // The lines' shortest read distance (the shortest line at the smallest
+    // size) and the shortest all-pass: four samples at a time needs both at
+    // least eight samples long, true at any rate above 2.6 kHz.
+    float shortest = kLineMs[0][0];
+    for (const auto& type : kLineMs)
+        shortest = std::min (shortest, type[0]);
+    fourAtATime = shortest * 0.001f * sr * 0.5f >= 8.0f && lines.allPassDelay[0] >= 8;
     lineMask = int (lineSize - 1);
     allPassMask = int (apSize - 1);
     preMask = int (preSize - 1);
@@ -614,7 +621,7 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
     };
 
     int i = 0;
-    for (; i + 4 <= n; i += 4)
+    for (; fourAtATime && i + 4 <= n; i += 4)
     {
         float in[4];
         for (int k = 0; k < 4; ++k)

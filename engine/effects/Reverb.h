@@ -74,6 +74,7 @@ struct Reverb
     int lineMask = 0, allPassMask = 0, preMask = 0, diffMask = 0;
     int lineWrite = 0, allPassWrite = 0, preWrite = 0, diffWrite = 0;
     int diffDelay[4] = { 1, 1, 1, 1 };
+    bool fourAtATime = true; // the lines four samples at a time (false at very low rates)
     float preSmoothed = 0.0f; // samples
     SvfState lowCut;
     float mix = 0.0f, warp = 0.0f; // smoothed

@@ -235,6 +235,44 @@ TEST (Reverb, BufferSizesFollowTheRate)
     EXPECT_TRUE (allFinite (s.left));
 }
 
+// The lines run four samples at a time and the rest of a block one at a
+// time: the two ways give the same samples, bit for bit, for every type, in
+// blocks of odd sizes (both ways in each block).
+TEST (Reverb, LinesFourAtATimeEqualOneAtATime)
+{
+    for (int type = 0; type < vorn::Reverb::kNumTypes; ++type)
+    {
+        std::mt19937 rng { 5 };
+        std::normal_distribution<float> noise (0.0f, 0.3f);
+        Stereo input (size_t (kRate * 0.4f));
+        for (size_t i = 0; i < size_t (kRate * 0.1f); ++i)
+        {
+            input.left[i] = noise (rng);
+            input.right[i] = noise (rng);
+        }
+        Stereo out[2] = { input, input };
+        for (int way = 0; way < 2; ++way)
+        {
+            ReverbRig rig (type);
+            rig.reverb->fourAtATime = way == 0;
+            const auto fx = fxValuesOf (rig.p);
+            const size_t sizes[] = { 1, 3, 70, 7, 64, 5, 130, 2 };
+            Stereo& s = out[way];
+            for (size_t pos = 0, k = 0; pos < s.size(); ++k)
+            {
+                const int n = int (std::min (sizes[k % 8], s.size() - pos));
+                rig.reverb->process (s.left.data() + pos, s.right.data() + pos, n, 1, type, fx.data());
+                pos += size_t (n);
+            }
+        }
+        ASSERT_GT (rms (out[0].left, size_t (kRate * 0.1f), out[0].size()), 1e-3) << "type " << type;
+        size_t differ = 0;
+        for (size_t i = 0; i < input.size(); ++i)
+            differ += (out[0].left[i] != out[1].left[i] || out[0].right[i] != out[1].right[i]) ? 1 : 0;
+        EXPECT_EQ (differ, 0u) << "type " << type;
+    }
+}
+
 TEST (Reverb, UnpreparedPassesThrough)
 {
     vorn::Reverb r;
