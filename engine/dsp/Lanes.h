@@ -114,8 +114,12 @@ VORN_LANE_INLINE F4 atMost (F4 r, float hi) noexcept
 }
 
 // The saturation curve of DspCommon.h lane by lane: the same rational
-// function, the same clamp, and exactly +-1 beyond +-4.97. The test of the
-// input's size runs beside the division, off the critical path.
+// function, and exactly +-1 beyond +-4.97. The test of the input's size runs
+// beside the division, off the critical path. The scalar curve's clamp to
+// +-1 is left out: up to +-4.97 the function stays within it, in this
+// arithmetic and with fused multiply-adds (FilterKernelsTest checks every
+// float near the end, where it comes closest), so the clamp never changes a
+// value, and a saturation is the link of a ladder's serial chain.
 VORN_LANE_INLINE F4 saturate (F4 x) noexcept
 {
     const I4 beyond = absLanes (x) > 4.97f;
@@ -124,8 +128,7 @@ VORN_LANE_INLINE F4 saturate (F4 x) noexcept
     const F4 x4 = x2 * x2;
     const F4 num = x * ((135135.0f + 17325.0f * x2) + x4 * (378.0f + x2));
     const F4 den = (135135.0f + 62370.0f * x2) + x4 * (3150.0f + 28.0f * x2);
-    const F4 r = atMost (atLeast (num / den, -1.0f), 1.0f);
-    return select (beyond, end, r);
+    return select (beyond, end, num / den);
 }
 
 #if VORN_NATIVE_F8
@@ -155,7 +158,7 @@ VORN_LANE_INLINE F8 load8 (const float* p) noexcept
 }
 VORN_LANE_INLINE void store8 (float* p, F8 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
-// The saturation curve, as for F4.
+// The saturation curve, as for F4 (without the clamp, which changes nothing).
 VORN_LANE_INLINE F8 saturate (F8 x) noexcept
 {
     const I8 beyond = absLanes (x) > 4.97f;
@@ -164,9 +167,7 @@ VORN_LANE_INLINE F8 saturate (F8 x) noexcept
     const F8 x4 = x2 * x2;
     const F8 num = x * ((135135.0f + 17325.0f * x2) + x4 * (378.0f + x2));
     const F8 den = (135135.0f + 62370.0f * x2) + x4 * (3150.0f + 28.0f * x2);
-    const F8 q = num / den;
-    const F8 r = (F8) _mm256_min_ps ((__m256) splat8 (1.0f), _mm256_max_ps ((__m256) splat8 (-1.0f), (__m256) q));
-    return select (beyond, end, r);
+    return select (beyond, end, num / den);
 }
 
 VORN_LANE_INLINE float getLane (const F8& v, int lane) noexcept { return v[lane]; }

@@ -15,6 +15,8 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -377,4 +379,46 @@ TYPED_TEST (FilterKernelLanes, HalfBandRings)
             return r;
         },
         "half-band rings");
+}
+
+TYPED_TEST (FilterKernelLanes, SaturationNearItsEndsIsTheOneChainCurve)
+{
+    // Every float from 4 to just beyond the ends at +-4.97 (and the
+    // non-finite ones): the lanes, which leave out the one-chain curve's
+    // clamp to +-1, give its bits. Below 4 the curve is below tanh (4) + a
+    // few units in the last place, far from the clamp.
+    using T = TypeParam;
+    constexpr int lanes = vorn::LaneTraits<T>::kLanes;
+    std::vector<float> xs;
+    for (float x = 4.0f; x <= 5.0f; x = std::nextafter (x, 6.0f))
+    {
+        xs.push_back (x);
+        xs.push_back (-x);
+    }
+    for (const float x : { std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity(),
+                           std::numeric_limits<float>::quiet_NaN(), 0.0f, -0.0f, 1.0f, 3.999f })
+        xs.push_back (x);
+    while (xs.size() % size_t (lanes) != 0)
+        xs.push_back (0.5f);
+
+    size_t differing = 0, beyondOne = 0;
+    float firstDiffering = 0.0f;
+    for (size_t i = 0; i < xs.size(); i += size_t (lanes))
+    {
+        T v {};
+        for (int l = 0; l < lanes; ++l)
+            vorn::setLane (v, l, xs[i + size_t (l)]);
+        const T r = vorn::saturate (v);
+        for (int l = 0; l < lanes; ++l)
+        {
+            const float got = vorn::getLane (r, l);
+            const float want = vorn::saturate (xs[i + size_t (l)]);
+            const bool same = std::isnan (want) ? std::isnan (got) : std::memcmp (&got, &want, sizeof (float)) == 0;
+            if (! same && differing++ == 0)
+                firstDiffering = xs[i + size_t (l)];
+            beyondOne += std::abs (got) > 1.0f ? 1 : 0;
+        }
+    }
+    EXPECT_EQ (differing, 0u) << "first at " << firstDiffering;
+    EXPECT_EQ (beyondOne, 0u);
 }
