@@ -158,16 +158,24 @@ VORN_LANE_INLINE F8 load8 (const float* p) noexcept
 }
 VORN_LANE_INLINE void store8 (float* p, F8 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
 
-// The saturation curve, as for F4 (without the clamp, which changes nothing).
+// The saturation curve, as for F4 (without the clamp, which changes
+// nothing). The numerator x (135135 + 17325 x^2 + x^4 (378 + x^2)) is summed
+// as (17325 x) x^2 + 135135 x and x x^2 + 378 x, joined by x^4, in fused
+// steps: it is ready when the denominator is, three steps sooner than with
+// its factor x applied last (a saturation is the link of a ladder's chain).
 VORN_LANE_INLINE F8 saturate (F8 x) noexcept
 {
     const I8 beyond = absLanes (x) > 4.97f;
     const F8 end = (F8) (((I8) x & splat32x8 (std::int32_t (0x80000000u))) | (I8) splat8 (1.0f));
-    const F8 x2 = x * x;
-    const F8 x4 = x2 * x2;
-    const F8 num = x * ((135135.0f + 17325.0f * x2) + x4 * (378.0f + x2));
-    const F8 den = (135135.0f + 62370.0f * x2) + x4 * (3150.0f + 28.0f * x2);
-    return select (beyond, end, num / den);
+    const __m256 v = (__m256) x;
+    const __m256 x2 = _mm256_mul_ps (v, v);
+    const __m256 x4 = _mm256_mul_ps (x2, x2);
+    const __m256 low = _mm256_fmadd_ps (_mm256_mul_ps (v, _mm256_set1_ps (17325.0f)), x2, _mm256_mul_ps (v, _mm256_set1_ps (135135.0f)));
+    const __m256 high = _mm256_fmadd_ps (v, x2, _mm256_mul_ps (v, _mm256_set1_ps (378.0f)));
+    const __m256 num = _mm256_fmadd_ps (x4, high, low);
+    const __m256 den = _mm256_fmadd_ps (x4, _mm256_fmadd_ps (x2, _mm256_set1_ps (28.0f), _mm256_set1_ps (3150.0f)),
+                                        _mm256_fmadd_ps (x2, _mm256_set1_ps (62370.0f), _mm256_set1_ps (135135.0f)));
+    return select (beyond, end, (F8) _mm256_div_ps (num, den));
 }
 
 VORN_LANE_INLINE float getLane (const F8& v, int lane) noexcept { return v[lane]; }

@@ -164,23 +164,48 @@ struct NoFill
 template <int N>
 using FillSlot = std::integral_constant<int, N>;
 
+// The links of the ladder's serial chain: the feedback x * comp - k * y, and
+// a stage's step s + g * (in - t). One chain and the baseline's lanes compute
+// them as written. The eight-float AVX2 lanes fuse them so that one fused
+// step waits on the value that arrives last (y, in), the rest computed
+// before it comes: each link one step shorter, rounded differently.
+template <typename T>
+VORN_LANE_INLINE T ladderFeedback (T x, T comp, T k, T y) noexcept
+{
+#if VORN_NATIVE_F8
+    if constexpr (std::is_same_v<T, F8>)
+        return (F8) _mm256_fnmadd_ps ((__m256) k, (__m256) y, (__m256) (x * comp));
+#endif
+    return x * comp - k * y;
+}
+
+template <typename T>
+VORN_LANE_INLINE T stageStep (T s, T g, T in, T t) noexcept
+{
+#if VORN_NATIVE_F8
+    if constexpr (std::is_same_v<T, F8>)
+        return (F8) _mm256_fmadd_ps ((__m256) g, (__m256) in, _mm256_fnmadd_ps ((__m256) g, (__m256) t, (__m256) s));
+#endif
+    return s + g * (in - t);
+}
+
 // The ladder's tick with every option neutral and the 24 dB slope.
 template <typename T, typename Fill = NoFill>
 VORN_LANE_INLINE T ladderSimple (const LadderCoefs<T>& c, LadderState<T>& k, T x, Fill&& fill = {}) noexcept
 {
-    const T u = x * c.comp - c.k * k.y;
+    const T u = ladderFeedback (x, c.comp, c.k, k.y);
     const T in = saturate (u);
     fill (FillSlot<0> {});
-    k.s[0] += c.g * (in - k.t[0]);
+    k.s[0] = stageStep (k.s[0], c.g, in, k.t[0]);
     k.t[0] = saturate (k.s[0]);
     fill (FillSlot<1> {});
-    k.s[1] += c.g * (k.t[0] - k.t[1]);
+    k.s[1] = stageStep (k.s[1], c.g, k.t[0], k.t[1]);
     k.t[1] = saturate (k.s[1]);
     fill (FillSlot<2> {});
-    k.s[2] += c.g * (k.t[1] - k.t[2]);
+    k.s[2] = stageStep (k.s[2], c.g, k.t[1], k.t[2]);
     k.t[2] = saturate (k.s[2]);
     fill (FillSlot<3> {});
-    k.s[3] += c.g * (k.t[2] - k.t[3]);
+    k.s[3] = stageStep (k.s[3], c.g, k.t[2], k.t[3]);
     k.t[3] = saturate (k.s[3]);
     fill (FillSlot<4> {});
     k.y = k.s[3];
