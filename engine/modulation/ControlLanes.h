@@ -13,6 +13,7 @@
 //   minOf, clampLanes   std::min and std::clamp lane by lane, NaN handled as
 //                       they handle it;
 //   maxOfLanes          std::max over the lanes that are on;
+//   IntLanes<V>         a small integer per lane (envelope stages);
 //   laneValue, setLaneValue, laneOn, setLaneOn   one lane read and written
 //                       (a float is its own single lane, a bool its mask).
 
@@ -212,6 +213,51 @@ VORN_LANE_INLINE float laneValue (const F8& x, int k) noexcept { return getLane 
 VORN_LANE_INLINE void setLaneValue (float& x, int, float v) noexcept { x = v; }
 VORN_LANE_INLINE void setLaneValue (F4& x, int k, float v) noexcept { x[k] = v; }
 VORN_LANE_INLINE void setLaneValue (F8& x, int k, float v) noexcept { setLane (x, k, v); }
+
+// Small integers per lane (envelope stages): int for one lane, the mask
+// types' 32-bit integers for four and eight.
+template <typename V>
+struct IntLanesOf;
+template <>
+struct IntLanesOf<float>
+{
+    using Type = int;
+};
+template <>
+struct IntLanesOf<F4>
+{
+    using Type = I4;
+};
+template <>
+struct IntLanesOf<F8>
+{
+    using Type = I8;
+};
+template <typename V>
+using IntLanes = typename IntLanesOf<V>::Type;
+
+template <typename V>
+VORN_LANE_INLINE IntLanes<V> intLanes (int x) noexcept
+{
+    if constexpr (std::is_same_v<V, float>)
+        return x;
+    else if constexpr (std::is_same_v<V, F4>)
+        return splat32 (x);
+    else
+        return I8 { splat32 (x), splat32 (x) };
+}
+
+VORN_LANE_INLINE bool lanesEqual (int a, int b) noexcept { return a == b; }
+VORN_LANE_INLINE I4 lanesEqual (I4 a, int b) noexcept { return a == splat32 (b); }
+VORN_LANE_INLINE I8 lanesEqual (I8 a, int b) noexcept { return { a.lo == splat32 (b), a.hi == splat32 (b) }; }
+VORN_LANE_INLINE int select (bool m, int a, int b) noexcept { return m ? a : b; }
+
+VORN_LANE_INLINE int laneValue (int x, int) noexcept { return x; }
+VORN_LANE_INLINE int laneValue (const I4& x, int k) noexcept { return x[k]; }
+VORN_LANE_INLINE int laneValue (const I8& x, int k) noexcept { return getLane (x, k); }
+VORN_LANE_INLINE void setLaneValue (int& x, int, int v) noexcept { x = v; }
+VORN_LANE_INLINE void setLaneValue (I4& x, int k, int v) noexcept { x[k] = v; }
+VORN_LANE_INLINE void setLaneValue (I8& x, int k, int v) noexcept { setLane (x, k, v); }
 
 VORN_LANE_INLINE bool laneOn (bool m, int) noexcept { return m; }
 VORN_LANE_INLINE bool laneOn (const I4& m, int k) noexcept { return m[k] != 0; }

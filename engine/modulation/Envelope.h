@@ -85,37 +85,38 @@ struct EnvState
     // rates and sustain level are the envelope's. A stage that no lane is in
     // costs nothing; an unknown stage holds its level.
     template <typename V>
-    static VORN_LANE_INLINE void stepLanes (V& stage, V& level, V attackStep, V decayCoef, V releaseCoef, V sustain) noexcept
+    static VORN_LANE_INLINE void stepLanes (IntLanes<V>& stage, V& level, V attackStep, V decayCoef, V releaseCoef,
+                                            V sustain) noexcept
     {
         using namespace lanes;
         const V zero = broadcast<V> (0.0f);
         V lv = level;
-        V st = stage;
-        lv = select (stage == broadcast<V> (float (kIdle)), zero, lv); // idle
-        const auto attack = stage == broadcast<V> (float (kAttack));
+        IntLanes<V> st = stage;
+        lv = select (lanesEqual (stage, kIdle), zero, lv);
+        const auto attack = lanesEqual (stage, kAttack);
         if (anyLane (attack))
         {
             const V x = level + attackStep;
             const auto top = x >= broadcast<V> (1.0f);
             lv = select (attack, select (top, broadcast<V> (1.0f), x), lv);
-            st = select (laneAnd (attack, top), broadcast<V> (float (kDecay)), st);
+            st = select (laneAnd (attack, top), intLanes<V> (kDecay), st);
         }
-        const auto decay = stage == broadcast<V> (float (kDecay));
+        const auto decay = lanesEqual (stage, kDecay);
         if (anyLane (decay))
         {
             const V x = level + (sustain - level) * decayCoef;
             const auto lands = absLanes (x - sustain) < broadcast<V> (kSettle);
             lv = select (decay, select (lands, sustain, x), lv);
-            st = select (laneAnd (decay, lands), broadcast<V> (float (kSustain)), st);
+            st = select (laneAnd (decay, lands), intLanes<V> (kSustain), st);
         }
-        lv = select (stage == broadcast<V> (float (kSustain)), sustain, lv);
-        const auto rel = stage == broadcast<V> (float (kRelease));
+        lv = select (lanesEqual (stage, kSustain), sustain, lv);
+        const auto rel = lanesEqual (stage, kRelease);
         if (anyLane (rel))
         {
             const V x = level - level * releaseCoef;
             const auto low = x < broadcast<V> (kSettle);
             lv = select (rel, select (low, zero, x), lv);
-            st = select (laneAnd (rel, low), zero, st);
+            st = select (laneAnd (rel, low), intLanes<V> (kIdle), st);
         }
         level = lv;
         stage = st;
@@ -124,9 +125,7 @@ struct EnvState
     // One sample: the new level.
     float step() noexcept
     {
-        float st = float (stage);
-        stepLanes (st, level, attackStep, decayCoef, releaseCoef, sustain);
-        stage = int (st);
+        stepLanes<float> (stage, level, attackStep, decayCoef, releaseCoef, sustain);
         return level;
     }
 };

@@ -272,7 +272,8 @@ struct ControlState
     V note, glidePitch, frequency, glideCoef;
     V src[kNumModSources];
     V sum[kNumModDsts];
-    V envStage[kNumEnvs], envLevel[kNumEnvs], envAttack[kNumEnvs], envDecay[kNumEnvs], envRelease[kNumEnvs],
+    IntLanes<V> envStage[kNumEnvs];
+    V envLevel[kNumEnvs], envAttack[kNumEnvs], envDecay[kNumEnvs], envRelease[kNumEnvs],
         envSustain[kNumEnvs];
     D lfoPhase[kNumLfos];
     V lfoFrom[kNumLfos], lfoTo[kNumLfos], lfoHeld[kNumLfos], lfoFade[kNumLfos];
@@ -302,7 +303,7 @@ void gatherLane (ControlState<V>& s, int k, const Voice& v, const SourceWork::Ru
     for (int e = 0; e < kNumEnvs; ++e)
     {
         const EnvState& env = v.env[e];
-        setLaneValue (s.envStage[e], k, float (env.stage));
+        setLaneValue (s.envStage[e], k, env.stage);
         setLaneValue (s.envLevel[e], k, env.level);
         setLaneValue (s.envAttack[e], k, env.attackStep);
         setLaneValue (s.envDecay[e], k, env.decayCoef);
@@ -357,7 +358,7 @@ void scatterLane (const ControlState<V>& s, int k, Voice& v, int done) noexcept
         v.modDst[d] = laneValue (s.sum[d], k);
     for (int e = 0; e < kNumEnvs; ++e)
     {
-        v.env[e].stage = int (laneValue (s.envStage[e], k));
+        v.env[e].stage = laneValue (s.envStage[e], k);
         v.env[e].level = laneValue (s.envLevel[e], k);
     }
     for (int j = 0; j < kNumLfos; ++j)
@@ -615,7 +616,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
             stepEnvelope (kEnv1);
         if (env2)
             stepEnvelope (kEnv2);
-        const M ends = laneAnd (s.live, s.envStage[kEnvAmp] == zero);
+        const M ends = laneAnd (s.live, lanesEqual (s.envStage[kEnvAmp], EnvState::kIdle));
         if (anyLane (ends)) [[unlikely]]
         {
             keep();

@@ -135,10 +135,11 @@ TEST (ControlLanes, EnvelopesSideBySideStepAsEachAlone)
         alone[k].stage = stages[k];
         alone[k].level = 0.11f * float (k);
     }
-    F8 stage {}, level {}, attack {}, decay {}, release {}, sustain {};
+    vorn::I8 stage {};
+    F8 level {}, attack {}, decay {}, release {}, sustain {};
     for (int k = 0; k < 8; ++k)
     {
-        vorn::setLane (stage, k, float (alone[k].stage));
+        vorn::setLane (stage, k, alone[k].stage);
         vorn::setLane (level, k, alone[k].level);
         vorn::setLane (attack, k, alone[k].attackStep);
         vorn::setLane (decay, k, alone[k].decayCoef);
@@ -153,8 +154,8 @@ TEST (ControlLanes, EnvelopesSideBySideStepAsEachAlone)
             for (int k = 1; k < 8; k += 3)
             {
                 alone[k].release();
-                if (vorn::getLane (stage, k) != 0.0f)
-                    vorn::setLane (stage, k, 4.0f);
+                if (vorn::getLane (stage, k) != vorn::EnvState::kIdle)
+                    vorn::setLane (stage, k, vorn::EnvState::kRelease);
             }
         vorn::EnvState::stepLanes (stage, level, attack, decay, release, sustain);
         for (int k = 0; k < 8; ++k)
@@ -165,7 +166,7 @@ TEST (ControlLanes, EnvelopesSideBySideStepAsEachAlone)
             if (alone[k].stage >= 0 && alone[k].stage < 5)
                 seen[alone[k].stage] = true;
             ASSERT_EQ (bitsOf (vorn::getLane (level, k)), bitsOf (alone[k].level)) << "sample " << i << " lane " << k;
-            ASSERT_EQ (int (vorn::getLane (stage, k)), alone[k].stage) << "sample " << i << " lane " << k;
+            ASSERT_EQ (vorn::getLane (stage, k), alone[k].stage) << "sample " << i << " lane " << k;
         }
     }
     EXPECT_GE (changes, 8) << "the lanes moved from stage to stage";
