@@ -18,6 +18,11 @@
 //   mod.secondPass (src);                // mod.sum() now drives this sample
 // After the last sample: copy mod.sum() into the voice's modDst.
 //
+// The per-sample steps here are the one-voice (float) instances of the lane
+// steps (ModMatrix::firstPassOf / secondPassOf, LfoState::stepLanes,
+// EnvState::stepLanes); the engine's source pass runs the same steps for all
+// its voices side by side, one lane per voice, with their states in lanes.
+//
 // Modulators that no active slot uses (LFOs, multi-stage envelopes, Env 1 and
 // Env 2) are not stepped at all: they cost nothing and resume from where they
 // were when a slot starts using them again.
