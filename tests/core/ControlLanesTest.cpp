@@ -40,6 +40,17 @@ float floatOf (std::uint32_t b)
 // Equal bits, or both NaN.
 bool same (float a, float b) { return bitsOf (a) == bitsOf (b) || (std::isnan (a) && std::isnan (b)); }
 
+TEST (ControlLanes, Exp2TableHoldsTheThirtySecondsOfAnOctaveRoundedOnce)
+{
+    for (int i = 0; i < 32; ++i)
+    {
+        const double d = double (std::exp2 ((long double) i / 32.0L));
+        std::uint64_t bits;
+        std::memcpy (&bits, &d, sizeof (bits));
+        EXPECT_EQ (vorn::exp2Table.bits[i] + (std::uint64_t (i) << 47), bits) << "2^(" << i << "/32)";
+    }
+}
+
 TEST (ControlLanes, Exp2IsTheLibrarysBitForBitOnEveryLaneWidth)
 {
     // Bit patterns spread over all floats (tiny, huge, negative, infinite,
