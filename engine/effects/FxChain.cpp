@@ -380,7 +380,7 @@ void FxChain::compressor (float* left, float* right, int n, int on, float master
 
     // Three passes: the input level in dB four samples at a time, the
     // envelope sample by sample, the gain four at a time.
-    alignas (16) float levelDb[kChunk + 3], gainExp[kChunk], mixAt[kChunk], fadeAt[kChunk];
+    alignas (16) float levelDb[kChunk], gainExp[kChunk], mixAt[kChunk], fadeAt[kChunk];
     auto levelOf = [levelGain] (F4 l, F4 r) {
         const F4 a = absLanes (l), b = absLanes (r);
         return select (a < b, b, a) * levelGain;
@@ -401,34 +401,21 @@ void FxChain::compressor (float* left, float* right, int n, int on, float master
     }
     compLevelMax = std::max ({ compLevelMax, loudest[0], loudest[1], loudest[2], loudest[3] });
 
-    alignas (16) float threshAt[kChunk + 3], ratioAt[kChunk + 3], makeupAt[kChunk];
-    fadeGlide (compFade, fadeTarget, fadeCoef, fadeAt, n);
-    glide (compThresh, threshT, setCoef, threshAt, n);
-    glide (compRatio, ratioT, setCoef, ratioAt, n);
-    glide (compMakeup, makeupT, setCoef, makeupAt, n);
-    glide (compMix, mixT, setCoef, mixAt, n);
-    // The reduction the curve asks for, four samples at a time:
-    // compressorReduction without its branches.
-    alignas (16) float wanted[kChunk + 3];
-    for (i = n; i < n + 3; ++i) // the last group's unused lanes
-    {
-        levelDb[i] = threshAt[i] = 0.0f;
-        ratioAt[i] = 1.0f;
-    }
-    for (i = 0; i < n; i += 4)
-    {
-        const F4 over = load4 (levelDb + i) - load4 (threshAt + i);
-        const F4 ratio = load4 (ratioAt + i);
-        const F4 slope = 1.0f - 1.0f / select (1.0f < ratio, ratio, splat (1.0f));
-        const F4 knee = slope * (over + 3.0f) * (over + 3.0f) / 12.0f;
-        store4 (wanted + i, select (over <= -3.0f, splat (0.0f), select (over >= 3.0f, slope * over, knee)));
-    }
     for (i = 0; i < n; ++i)
     {
-        const float gr = wanted[i];
+        compFade = fadeStep (compFade, fadeTarget, fadeCoef);
+        compThresh += (threshT - compThresh) * setCoef;
+        compRatio += (ratioT - compRatio) * setCoef;
+        compMakeup += (makeupT - compMakeup) * setCoef;
+        compMix += (mixT - compMix) * setCoef;
+
+        const float over = levelDb[i] - compThresh;
+        const float gr = compressorReduction (over, compRatio);
         compEnv += (gr > compEnv ? attackCoef : releaseCoef) * (gr - compEnv);
-        compGrMax = std::max (compGrMax, fadeAt[i] * compEnv);
-        gainExp[i] = (makeupAt[i] - compEnv) * (3.321928095f / 20.0f);
+        compGrMax = std::max (compGrMax, compFade * compEnv);
+        gainExp[i] = (compMakeup - compEnv) * (3.321928095f / 20.0f);
+        mixAt[i] = compMix;
+        fadeAt[i] = compFade;
     }
 
     for (i = 0; i + 4 <= n; i += 4)
