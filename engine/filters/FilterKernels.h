@@ -228,19 +228,19 @@ template <typename T, typename Fill = NoFill>
 VORN_LANE_INLINE T ladderFull (const LadderCoefs<T>& c, LadderState<T>& k, T x, Fill&& fill = {}) noexcept
 {
     using Mask = LaneMask<T>;
-    const T u = (x * k.inputGainS * c.comp - c.k * k.y) * c.drv;
+    const T u = ladderFeedback (x * k.inputGainS, c.comp, c.k, k.y) * c.drv;
     const T in = saturate (u) * c.invDrv;
     fill (FillSlot<0> {});
-    k.s[0] += c.g * (in - k.t[0]);
+    k.s[0] = stageStep (k.s[0], c.g, in, k.t[0]);
     k.t[0] = saturate (c.drv * k.s[0]) * c.invDrv;
     fill (FillSlot<1> {});
-    k.s[1] += c.g * (k.t[0] - k.t[1]);
+    k.s[1] = stageStep (k.s[1], c.g, k.t[0], k.t[1]);
     k.t[1] = saturate (c.drv * k.s[1]) * c.invDrv;
     fill (FillSlot<2> {});
-    k.s[2] += c.g * (k.t[1] - k.t[2]);
+    k.s[2] = stageStep (k.s[2], c.g, k.t[1], k.t[2]);
     k.t[2] = saturate (c.drv * k.s[2]) * c.invDrv;
     fill (FillSlot<3> {});
-    k.s[3] += c.g * (k.t[2] - k.t[3]);
+    k.s[3] = stageStep (k.s[3], c.g, k.t[2], k.t[3]);
     k.t[3] = saturate (c.drv * k.s[3]) * c.invDrv;
     fill (FillSlot<4> {});
     k.y = k.s[3];
