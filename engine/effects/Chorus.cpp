@@ -72,10 +72,9 @@ void Chorus::process (float* left, float* right, int n, const Params& params, fl
         for (int i = 0; i < n; ++i)
         {
             buffer[write] = (left[i] + right[i]) * 0.5f;
-            if (write < kGuard)
-                buffer[write + kSize] = buffer[write];
             write = (write + 1) & kMask;
         }
+        std::memcpy (buffer + kSize, buffer, sizeof (float) * kGuard); // nothing read meanwhile
         return;
     }
 
