@@ -110,7 +110,7 @@ VORN_LANE_INLINE F4 exactExp2 (F4 x) noexcept
     const F2 flo = __builtin_convertvector(lo, F2);
     const F2 fhi = __builtin_convertvector(hi, F2);
     F4 y = __builtin_shufflevector (flo, fhi, 0, 1, 2, 3);
-    if (! anyLane (~inRange)) [[likely]]
+    if (__builtin_expect (! anyLane (~inRange), 1))
         return y;
     for (int k = 0; k < 4; ++k)
         if (inRange[k] == 0)

@@ -598,7 +598,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         // Analog drift: two slow random walks toward targets redrawn every 0.3 s.
         s.driftCounter = s.driftCounter + one;
         const M redraw = s.driftCounter >= driftPeriod;
-        if (anyLane (redraw)) [[unlikely]]
+        if (__builtin_expect (anyLane (redraw), 0))
             redrawDrift (s, redraw, voices);
         const V driftStep = broadcast<V> (sh.driftStep);
         driftPitch = driftPitch + (s.driftPitchTarget - driftPitch) * driftStep;
@@ -617,7 +617,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         if (env2)
             stepEnvelope (kEnv2);
         const M ends = laneAnd (s.live, lanesEqual (s.envStage[kEnvAmp], EnvState::kIdle));
-        if (anyLane (ends)) [[unlikely]]
+        if (__builtin_expect (anyLane (ends), 0))
         {
             keep();
             endLanes (s, ends, voices, runs, i);
@@ -628,7 +628,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         // Velocity, crossfaded after a retrigger.
         const M fading = s.fadePos < one;
         V fadeW = one;
-        if (anyLane (fading)) [[unlikely]]
+        if (__builtin_expect (anyLane (fading), 0))
         {
             fadeW = fadeWeights (s.fadePos, fading);
             s.src[kSrcVelocity] = select (fading, s.fadeFromVelocity + (s.velocity - s.fadeFromVelocity) * fadeW, s.velocity);
@@ -682,7 +682,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         const V envLevel = s.envLevel[kEnvAmp];
         V accentGain = accentGainNow + (s.targetAccentGain - accentGainNow) * broadcast<V> (sh.c2);
         V ampLevel = envLevel;
-        if (anyLane (fading)) [[unlikely]]
+        if (__builtin_expect (anyLane (fading), 0))
         {
             ampLevel = select (fading, s.fadeFromLevel + (envLevel - s.fadeFromLevel) * fadeW, ampLevel);
             accentGain = select (fading, s.fadeFromAccentGain + (s.targetAccentGain - s.fadeFromAccentGain) * fadeW,
