@@ -132,24 +132,6 @@ VORN_LANE_INLINE void sinCosLanes (F4 x, F4& sine, F4& cosine) noexcept
     cosine = 1.0f + s * q;
 }
 
-// saturate () of DspCommon.h without its final clamp to [-1, 1], which
-// never acts: for every float in [-4.97, 4.97] the rational function's value
-// in floats lies within [-1, 1] (checked over all of them; the tests hold
-// the two equal over a fine grid). The same value one step sooner, for a
-// feedback loop that waits on it.
-inline float saturateUnclamped (float x) noexcept
-{
-    if (x > 4.97f)
-        return 1.0f;
-    if (x < -4.97f)
-        return -1.0f;
-    const float x2 = x * x;
-    const float x4 = x2 * x2;
-    const float num = x * ((135135.0f + 17325.0f * x2) + x4 * (378.0f + x2));
-    const float den = (135135.0f + 62370.0f * x2) + x4 * (3150.0f + 28.0f * x2);
-    return num / den;
-}
-
 // The larger of a and b lane by lane, a where either is NaN: select (a < b, b, a).
 VORN_LANE_INLINE F4 larger (F4 a, F4 b) noexcept
 {

@@ -226,8 +226,8 @@ void Phaser::process (float* left, float* right, int n, int on, int stages, cons
             const float outR = (gainR * xR + restR) + (gainR * fb) * fbRight;
             advanceStages (leftLo, leftHi, stagesLeft, ql, xL + fb * fbLeft);
             advanceStages (rightLo, rightHi, stagesRight, qr, xR + fb * fbRight);
-            fbLeft = saturateUnclamped (outL);
-            fbRight = saturateUnclamped (outR);
+            fbLeft = saturate (outL);
+            fbRight = saturate (outR);
             left[i] = (xL * (1.0f - m) + outL * m) * norm;
             right[i] = (xR * (1.0f - m) + outR * m) * norm;
         }

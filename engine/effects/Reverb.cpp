@@ -152,6 +152,15 @@ VORN_LANE_INLINE void writeRun (float* ring, int mask, int at, F4 x) noexcept
             writeAt (ring, mask, (at + k) & mask, x[k]);
 }
 
+// One sample's step of the lines' modulation phasors: each (cosine, sine)
+// pair turned by its rate's (cosine, sine).
+VORN_LANE_INLINE void rotate (F4& cosine, F4& sine, F4 rateCos, F4 rateSin) noexcept
+{
+    const F4 c = cosine * rateCos - sine * rateSin;
+    sine = sine * rateCos + cosine * rateSin;
+    cosine = c;
+}
+
 // Four registers of four turned: lane k of register j into lane j of register k.
 VORN_LANE_INLINE void transpose (F4& a, F4& b, F4& c, F4& d) noexcept
 {
@@ -471,11 +480,8 @@ void Reverb::skip (float* left, float* right, int n, const Block& b) noexcept
         {
             lenLo += (targetLo - lenLo) * b.lenCoef;
             lenHi += (targetHi - lenHi) * b.lenCoef;
-            const F4 pcLo2 = pcLo * rcLo - psLo * rsLo, pcHi2 = pcHi * rcHi - psHi * rsHi;
-            psLo = psLo * rcLo + pcLo * rsLo;
-            psHi = psHi * rcHi + pcHi * rsHi;
-            pcLo = pcLo2;
-            pcHi = pcHi2;
+            rotate (pcLo, psLo, rcLo, rsLo);
+            rotate (pcHi, psHi, rcHi, rsHi);
             left[start + i] *= p.dry[i];
             right[start + i] *= p.dry[i];
         }
@@ -542,11 +548,8 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
                 lenLo += (targetLo - lenLo) * b.lenCoef;
                 lenHi += (targetHi - lenHi) * b.lenCoef;
             }
-            const F4 pcLo2 = pcLo * rcLo - psLo * rsLo, pcHi2 = pcHi * rcHi - psHi * rsHi;
-            psLo = psLo * rcLo + pcLo * rsLo;
-            psHi = psHi * rcHi + pcHi * rsHi;
-            pcLo = pcLo2;
-            pcHi = pcHi2;
+            rotate (pcLo, psLo, rcLo, rsLo);
+            rotate (pcHi, psHi, rcHi, rsHi);
             const F4 delayLo = lenLo + (1.0f + psLo) * b.depth, delayHi = lenHi + (1.0f + psHi) * b.depth;
             store4 (p.distance[i], 1.0f + delayLo);
             store4 (p.distance[i] + 4, 1.0f + delayHi);

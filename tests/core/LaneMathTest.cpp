@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <limits>
@@ -79,21 +80,25 @@ const MathCase kCases[] = {
 INSTANTIATE_TEST_SUITE_P (Functions, LaneMath, ::testing::ValuesIn (kCases),
                           [] (const ::testing::TestParamInfo<MathCase>& param) { return vorntest::caseName (param.param.name); });
 
-// The phaser's saturation leaves out the clamp of the shared curve because
-// the curve never leaves [-1, 1]: the two agree bit for bit.
-TEST (LaneMathSaturation, UnclampedEqualsTheClampedCurve)
+// The saturation curve carries no clamp to [-1, 1] because its rational
+// function never leaves that range: a clamp would change no value.
+TEST (LaneMathSaturation, StaysWithinTheUnitRangeWithoutAClamp)
 {
-    int differ = 0;
+    int outside = 0;
     float firstAt = 0.0f;
+    const auto check = [&] (float v)
+    {
+        const float y = vorn::saturate (v);
+        if (std::clamp (y, -1.0f, 1.0f) != y && outside++ == 0)
+            firstAt = v;
+    };
     for (double x = -6.0; x <= 6.0; x += 1.0e-5)
         for (const float v : { float (x), std::nextafter (float (x), 10.0f) })
-            if (vorn::saturateUnclamped (v) != vorn::saturate (v) && differ++ == 0)
-                firstAt = v;
+            check (v);
     for (const float v : { 0.0f, -0.0f, 4.97f, -4.97f, std::nextafter (4.97f, 0.0f), std::nextafter (4.97f, 9.0f), 1e-30f,
                            std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity() })
-        if (vorn::saturateUnclamped (v) != vorn::saturate (v) && differ++ == 0)
-            firstAt = v;
-    EXPECT_EQ (differ, 0) << "first at " << firstAt;
+        check (v);
+    EXPECT_EQ (outside, 0) << "first at " << firstAt;
 }
 
 TEST (LaneMathEnds, SaturateAndClampAsTheLibraryDoes)
