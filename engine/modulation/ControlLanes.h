@@ -118,10 +118,12 @@ VORN_LANE_INLINE F4 exactExp2 (F4 x) noexcept
     return y;
 }
 
+#if ! VORN_NATIVE_F8 // eight-lane forms for the pair of F4: the control runs on the baseline only
 VORN_LANE_INLINE F8 exactExp2 (F8 x) noexcept
 {
     return { exactExp2 (x.lo), exactExp2 (x.hi) };
 }
+#endif
 
 // A double per lane: the plain double, four as two pairs, eight as four.
 struct D4
@@ -175,7 +177,9 @@ VORN_LANE_INLINE D4 toDouble (F4 x) noexcept
     return { __builtin_convertvector(__builtin_shufflevector (x, x, 0, 1), D2),
              __builtin_convertvector(__builtin_shufflevector (x, x, 2, 3), D2) };
 }
+#if ! VORN_NATIVE_F8 // eight-lane forms for the pair of F4: the control runs on the baseline only
 VORN_LANE_INLINE D8 toDouble (F8 x) noexcept { return { toDouble (x.lo), toDouble (x.hi) }; }
+#endif
 VORN_LANE_INLINE float toFloat (double x) noexcept { return float (x); }
 VORN_LANE_INLINE F4 toFloat (D4 x) noexcept
 {
@@ -183,7 +187,9 @@ VORN_LANE_INLINE F4 toFloat (D4 x) noexcept
     const F2 hi = __builtin_convertvector(x.hi, F2);
     return __builtin_shufflevector (lo, hi, 0, 1, 2, 3);
 }
+#if ! VORN_NATIVE_F8 // eight-lane forms for the pair of F4: the control runs on the baseline only
 VORN_LANE_INLINE F8 toFloat (D8 x) noexcept { return { toFloat (x.lo), toFloat (x.hi) }; }
+#endif
 
 // Lanes whose double is at or beyond 1 or below 0.
 VORN_LANE_INLINE bool outsideUnit (double x) noexcept { return x >= 1.0 || x < 0.0; }
@@ -251,12 +257,18 @@ VORN_LANE_INLINE IntLanes<V> intLanes (int x) noexcept
     else if constexpr (std::is_same_v<V, F4>)
         return splat32 (x);
     else
+#if VORN_NATIVE_F8
+        return splat32x8 (x);
+#else
         return I8 { splat32 (x), splat32 (x) };
+#endif
 }
 
 VORN_LANE_INLINE bool lanesEqual (int a, int b) noexcept { return a == b; }
 VORN_LANE_INLINE I4 lanesEqual (I4 a, int b) noexcept { return a == splat32 (b); }
+#if ! VORN_NATIVE_F8 // eight-lane forms for the pair of F4: the control runs on the baseline only
 VORN_LANE_INLINE I8 lanesEqual (I8 a, int b) noexcept { return { a.lo == splat32 (b), a.hi == splat32 (b) }; }
+#endif
 VORN_LANE_INLINE int select (bool m, int a, int b) noexcept { return m ? a : b; }
 
 VORN_LANE_INLINE int laneValue (int x, int) noexcept { return x; }
@@ -289,6 +301,7 @@ VORN_LANE_INLINE float maxOfLanes (float floor, F4 x, I4 on) noexcept
     return std::max (floor, select (m < m1, m1, m)[0]);
 }
 
+#if ! VORN_NATIVE_F8 // eight-lane forms for the pair of F4: the control runs on the baseline only
 VORN_LANE_INLINE float maxOfLanes (float floor, F8 x, I8 on) noexcept
 {
     const F4 inf = splat (-std::numeric_limits<float>::infinity());
@@ -296,6 +309,7 @@ VORN_LANE_INLINE float maxOfLanes (float floor, F8 x, I8 on) noexcept
     const F4 hi = select (on.hi & (x.hi == x.hi), x.hi, inf);
     return maxOfLanes (floor, select (lo < hi, hi, lo), splat32 (-1));
 }
+#endif
 
 // std::min (a, b): b < a ? b : a.
 template <typename V>

@@ -5,6 +5,7 @@
 // values. Source and destination numbers are indices into
 // vornparams::srcNames and vornparams::dstNames; index 0 is "Off" in both.
 
+#include "engine/dsp/IsaNamespace.h"
 #include "params/FxDsts.h"
 #include "params/Params.h"
 
@@ -71,11 +72,15 @@ constexpr int kFirstPassDst = kDstLfoRate1;
 // The voice's random generator: a 32-bit linear congruential step; every draw
 // yields a value in [-1, 1). Use 0.5 r + 0.5 where [0, 1) is needed.
 // ---------------------------------------------------------------------------
+// (In the instruction set's namespace: the voices' oscillator pass that
+// draws noise is also compiled for AVX2, see IsaNamespace.h.)
+inline namespace VORN_ISA_NAMESPACE {
 inline float voiceRandom (std::uint32_t& rng) noexcept
 {
     rng = 1664525u * rng + 1013904223u; // wraps modulo 2^32 by definition
     return float (rng >> 8) * (1.0f / 8388608.0f) - 1.0f;
 }
+} // namespace VORN_ISA_NAMESPACE
 
 // Source 14: the note's distance from middle C, three octaves to full scale.
 inline float keySource (int note) noexcept

@@ -7,6 +7,7 @@
 // waves are templates on the lane type (one float, F4 or F8).
 
 #include "engine/dsp/DspCommon.h"
+#include "engine/dsp/IsaNamespace.h"
 #include "engine/dsp/Lanes.h"
 
 #include <algorithm>
@@ -34,6 +35,10 @@ inline float startPhase (int wave) noexcept
         return 0.25f;
     return 0.0f;
 }
+
+// Code from here on goes into the instruction set's namespace: the voices'
+// oscillators also run in a translation unit compiled for AVX2 (IsaNamespace.h).
+inline namespace VORN_ISA_NAMESPACE {
 
 // The waves below are written once, on a lane type V: float for one
 // oscillator, F4 or F8 for oscillators, unison copies or voices side by
@@ -181,6 +186,8 @@ VORN_LANE_INLINE V advancePhase (V p, V dt) noexcept
     return select (next >= one, next - one, next);
 }
 
+} // namespace VORN_ISA_NAMESPACE
+
 // Constant-power pan: the centre leaves both gains at exactly 1, the sides
 // reach sqrt 2 on one channel and 0 on the other.
 struct PanGains
@@ -191,6 +198,8 @@ struct PanGains
 
 constexpr float kPanLaw = 1.41421366f;
 
+inline namespace VORN_ISA_NAMESPACE {
+
 inline PanGains panGains (float x, float law = kPanLaw) noexcept
 {
     if (x == 0.0f)
@@ -199,5 +208,7 @@ inline PanGains panGains (float x, float law = kPanLaw) noexcept
     const float theta = (pos * 0.5f + 0.5f) * kPi * 0.5f;
     return { std::cos (theta) * law, std::sin (theta) * law };
 }
+
+} // namespace VORN_ISA_NAMESPACE
 
 } // namespace vorn

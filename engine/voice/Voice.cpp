@@ -3,28 +3,27 @@
 #include "engine/dsp/Lanes.h"
 #include "engine/modulation/ControlLanes.h"
 #include "engine/modulation/VoiceModulation.h"
+#include "engine/voice/VoiceSources.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <iterator>
+#include <type_traits>
 
 namespace vorn {
 
 namespace {
 
-constexpr float kSilent = 0.0001f;    // oscillator and sub levels at or below this cost nothing
 constexpr float kGlideSnap = 0.002f;  // a glide this close to its note lands on it
 constexpr float kUnisonLaw = 1.4142f; // pan law of the unison copies
 constexpr float kOutputScale = 0.25f; // headroom for eight voices
-constexpr float kSubScale = 0.45f;
 constexpr float kMaxAccentDb = 11.25f;
 constexpr float kAccentSweepOctaves = 1.27f;
 constexpr float kDriftCents = 4.0f;      // per-oscillator detune at full drift
 constexpr float kDriftSemitones = 0.15f; // pitch wander at full drift
 constexpr float kSubFloorHz = 30.0f;     // the sub never drops an octave below this
 constexpr float kRootFloorHz = 29.99f;
-constexpr int kLanes = SourceWork::kVoices; // voices side by side in the source pass
 
 inline float unit (float v) noexcept
 {
@@ -233,31 +232,6 @@ void Voice::mixInto (const VoiceChunk& chunk, float* left, float* right) noexcep
 }
 
 namespace {
-
-// What every voice of a call shares: the patch's oscillators that can sound
-// and the per-call constants.
-struct SharedSetup
-{
-    int numOscs = 0;
-    int oscList[kNumOscs];      // the oscillators that can sound, in order
-    bool levelMod[kNumOscs];    // a matrix slot moves the level
-    bool pitchMod[kNumOscs];    // a matrix slot moves the pitch
-    float fixedLevel[kNumOscs]; // level without modulation
-    float fixedWidth[kNumOscs]; // pulse width without modulation
-    float pw[kNumOscs];
-    int wave[kNumOscs];
-    int copies = 1; // unison copies per oscillator
-    float uniRatio[kMaxUnison];
-    float uniLeft[kMaxUnison];
-    float uniRight[kMaxUnison];
-    float uniScale = 1.0f;
-    bool widthMod = false;
-    int subWave = kWaveSine;
-    bool draws = false; // a noise wave draws from the voices' generators
-    float subDirect = 0.0f, subRest = 1.0f, velAmount = 0.0f, bendSemis = 0.0f;
-    int driftPeriod = 1;
-    float driftStep = 0.0f, fadeStep = 0.0f, invRate = 0.0f, c2 = 0.0f;
-};
 
 // The control state of the call's voices, one lane per voice: gathered
 // from the voices when the call starts, written back when it ends (or,
@@ -707,142 +681,6 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
     s.accentCutoffOct = in.accentSweep != nullptr ? broadcast<V> (in.accentSweep[to - 1]) * s.accentDepth : zero;
 }
 
-// Takes the pan sets of the voices whose pans change at sample j.
-inline void takePans (SourceWork& w, SourceWork::Run* const* runs, int j, const SharedSetup& sh) noexcept
-{
-    for (unsigned bits = w.panEvents[j]; bits != 0; bits &= bits - 1)
-    {
-        const int k = __builtin_ctz (bits);
-        SourceWork::Run& run = *runs[k];
-        const int set = run.nextPan++;
-        for (int n = 0; n < sh.numOscs; ++n)
-        {
-            w.panLeft[n][k] = run.panLeft[set][sh.oscList[n]];
-            w.panRight[n][k] = run.panRight[set][sh.oscList[n]];
-        }
-    }
-}
-
-inline bool laneIsOn (bool on, int) noexcept { return on; }
-template <typename M>
-inline bool laneIsOn (const M& on, int k) noexcept
-{
-    return maskLane (on, k);
-}
-
-template <typename V>
-VORN_LANE_INLINE V waveOf (int wave, V p, V dt, V w) noexcept
-{
-    switch (wave)
-    {
-        case kWaveSine: return waveAt<kWaveSine> (p, dt, w);
-        case kWaveSaw: return waveAt<kWaveSaw> (p, dt, w);
-        case kWaveSquare: return waveAt<kWaveSquare> (p, dt, w);
-        case kWaveTriangle: return waveAt<kWaveTriangle> (p, dt, w);
-        default: return lanes::broadcast<V> (0.0f); // noise: drawn lane by lane
-    }
-}
-
-// Noise for the lanes that sound, in lane order: v = level x draw (a
-// unison copy draws with level 1: its oscillator's level comes after the
-// copies are summed).
-template <typename V>
-inline V drawNoise (V level, LaneMask<V> on, Voice* const* voices) noexcept
-{
-    alignas (32) float lv[kLanes], out[kLanes];
-    lanes::storeLanes (lv, level);
-    lanes::storeLanes (out, lanes::broadcast<V> (0.0f));
-    for (int k = 0; k < LaneTraits<V>::kLanes; ++k)
-        if (laneIsOn (on, k))
-            out[k] = lv[k] * voiceRandom (voices[k]->rng);
-    return lanes::loadLanes<V> (out);
-}
-
-// The oscillators and subs of samples [from, from + length) of every voice,
-// one lane per voice, into the work space's sums.
-template <typename V>
-void packedSources (Voice* const* voices, SourceWork::Run* const* runs, int length, int from, const SharedSetup& sh,
-                    SourceWork& w) noexcept
-{
-    using namespace lanes;
-    using M = LaneMask<V>;
-    const V zero = broadcast<V> (0.0f);
-    const V silent = broadcast<V> (kSilent);
-    const V ends = loadLanes<V> (w.end);
-    for (int j = 0; j < length; ++j)
-    {
-        if (w.panEvents[j] != 0)
-            takePans (w, runs, j, sh);
-        const M alive = broadcast<V> (float (from + j)) < ends;
-        const V baseInc = loadLanes<V> (w.baseInc[j]);
-        V sumL = zero, sumR = zero;
-        for (int n = 0; n < sh.numOscs; ++n)
-        {
-            const V level = sh.levelMod[n] ? loadLanes<V> (w.level[j][n]) : broadcast<V> (sh.fixedLevel[n]);
-            const M on = laneAnd (level > silent, alive); // silent: costs nothing, keeps its phase
-            if (! anyLane (on))
-                continue;
-            V inc = baseInc * loadLanes<V> (w.tune[n]);
-            if (sh.pitchMod[n])
-                inc = inc * loadLanes<V> (w.incFactor[j][n]);
-            V width = broadcast<V> (sh.fixedWidth[n]);
-            if (sh.widthMod)
-            {
-                const V x = broadcast<V> (sh.pw[n]) + loadLanes<V> (w.pwOffset[j]);
-                const V lo = broadcast<V> (0.05f), hi = broadcast<V> (0.95f);
-                width = select (x < lo, lo, select (hi < x, hi, x));
-            }
-            const bool noise = sh.wave[n] == kWaveNoise;
-            V value;
-            if (sh.copies == 1)
-            {
-                const V dt = phaseStep (inc);
-                const V phase = loadLanes<V> (w.phase[n][0]);
-                value = noise ? drawNoise (level, on, voices) : level * waveOf (sh.wave[n], phase, dt, width);
-                storeLanes (w.phase[n][0], select (on, advancePhase (phase, dt), phase));
-            }
-            else
-            {
-                // The unison copies one after the other, each voice's summed
-                // in copy order with the copy's own pan, then the level.
-                V copyL = zero, copyR = zero;
-                for (int c = 0; c < sh.copies; ++c)
-                {
-                    const V dt = phaseStep (inc * broadcast<V> (sh.uniRatio[c]));
-                    const V phase = loadLanes<V> (w.phase[n][c]);
-                    const V v = noise ? drawNoise (broadcast<V> (1.0f), on, voices) : waveOf (sh.wave[n], phase, dt, width);
-                    storeLanes (w.phase[n][c], select (on, advancePhase (phase, dt), phase));
-                    copyL = copyL + v * broadcast<V> (sh.uniLeft[c]);
-                    copyR = copyR + v * broadcast<V> (sh.uniRight[c]);
-                }
-                const V g = level * broadcast<V> (sh.uniScale);
-                sumL = sumL + select (on, g * copyL * loadLanes<V> (w.panLeft[n]), zero);
-                sumR = sumR + select (on, g * copyR * loadLanes<V> (w.panRight[n]), zero);
-                continue;
-            }
-            sumL = sumL + select (on, value * loadLanes<V> (w.panLeft[n]), zero);
-            sumR = sumR + select (on, value * loadLanes<V> (w.panRight[n]), zero);
-        }
-        storeLanes (w.sumLeft[j], sumL);
-        storeLanes (w.sumRight[j], sumR);
-
-        // Sub oscillator, on the voice's pitch without per-oscillator modulation.
-        const V subLevel = loadLanes<V> (w.subLevel[j]);
-        const M subOn = laneAnd (subLevel > silent, alive);
-        if (! anyLane (subOn))
-        {
-            storeLanes (w.sub[j], zero);
-            continue;
-        }
-        const V subDt = phaseStep (loadLanes<V> (w.subInc[j]));
-        const V subPhase = loadLanes<V> (w.subPhase);
-        const V subValue = sh.subWave == kWaveNoise ? drawNoise (subLevel, subOn, voices)
-                                                    : subLevel * waveOf (sh.subWave, subPhase, subDt, broadcast<V> (0.5f));
-        storeLanes (w.subPhase, select (subOn, advancePhase (subPhase, subDt), subPhase));
-        storeLanes (w.sub[j], select (subOn, subValue * broadcast<V> (kSubScale), zero));
-    }
-}
-
 // The filter input of samples [from, end) of one voice (lane k): the sub's
 // share around the filter aside, and the section itself for the types that
 // do not run batched.
@@ -941,7 +779,10 @@ void runStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::
         controlLanes (control, voices, chunks, runs, from, to, p, in, sh, w);
         for (int k = 0; k < numVoices; ++k)
             w.end[k] = float (runs[k]->end);
-        packedSources<V> (voices, runs, to - from, from, sh, w);
+        if constexpr (std::is_same_v<V, F8>)
+            w.eightLanes (voices, runs, to - from, from, sh, w);
+        else
+            packedSources<V> (voices, runs, to - from, from, sh, w);
         for (int k = 0; k < numVoices; ++k)
             finishStretch (*voices[k], *runs[k], *chunks[k], k, from, runs[k]->end, p, sr, sh, w);
     }
@@ -973,6 +814,26 @@ void runVoices (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run
 }
 
 } // namespace
+
+namespace baseline {
+
+void eightVoiceSources (Voice* const* voices, SourceWork::Run* const* runs, int length, int from, const SharedSetup& sh,
+                        SourceWork& w) noexcept
+{
+    packedSources<F8> (voices, runs, length, from, sh, w);
+}
+
+} // namespace baseline
+
+SourceWork::EightLanePass SourceWork::eightLanePassFor (InstructionSet path) noexcept
+{
+#if VORN_HAS_AVX2_PATH
+    if (path == InstructionSet::avx2)
+        return &avx2::eightVoiceSources;
+#endif
+    (void) path;
+    return &baseline::eightVoiceSources;
+}
 
 void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float sampleRate,
                           const VoiceInputs& in) noexcept

@@ -45,6 +45,7 @@
 // Plain data with fixed-size arrays; nothing here allocates or locks.
 
 #include "engine/dsp/DspCommon.h"
+#include "engine/dsp/InstructionSet.h"
 #include "engine/filters/FilterSection.h"
 #include "engine/modulation/Envelope.h"
 #include "engine/modulation/Lfo.h"
@@ -99,6 +100,9 @@ struct SourceTables
     void set (const Params& p, int note, const float (&oscDrift)[kNumOscs]) noexcept;
 };
 
+struct Voice;
+struct SharedSetup;
+
 // Work space of the source pass of up to eight voices side by side
 // (Voice::renderSources). The pass runs in stretches of kStretch samples:
 // first the voices' control (glide, modulation, envelopes, drift, pans,
@@ -149,6 +153,23 @@ struct SourceWork
     alignas (32) float panRight[kNumOscs][kVoices];
     alignas (32) float end[kVoices];  // where each voice's samples in the stretch end
     std::uint8_t panEvents[kStretch]; // bit k: voice k takes its next pan set at this sample
+
+    // The oscillator pass of five to eight voices: eight-float AVX2 lanes
+    // where the processor has them (InstructionSet.h), chosen when the work
+    // space is made. The baseline's equals a lone voice's bit for bit; the
+    // AVX2 one differs from it by rounding (fused multiply-adds).
+    using EightLanePass = void (*) (Voice* const* voices, Run* const* runs, int length, int from, const SharedSetup& sh,
+                                    SourceWork& w) noexcept;
+    static EightLanePass eightLanePassFor (InstructionSet path) noexcept;
+    InstructionSet path = ::vorn::instructionSet();
+    EightLanePass eightLanes = eightLanePassFor (path);
+
+    void setInstructionSet (InstructionSet set) noexcept
+    {
+        path = set == InstructionSet::avx2 && processorHasAvx2AndFma() ? set : InstructionSet::baseline;
+        eightLanes = eightLanePassFor (path);
+    }
+    InstructionSet instructionSet() const noexcept { return path; }
 };
 
 struct Voice

@@ -2,6 +2,7 @@
 // every wave, tuning offsets, unison, sub oscillator, glide, pan, drift,
 // in-voice matrix destinations, velocity and the amplitude envelope.
 
+#include "engine/dsp/InstructionSet.h"
 #include "engine/voice/Oscillators.h"
 #include "engine/voice/Voice.h"
 #include "presets/FactoryPatches.h"
@@ -632,6 +633,21 @@ TEST (Voice, SharedChannelFilterGivesTheSameSoundAsTwoChannels)
 
 // ---- Voices side by side --------------------------------------------------
 
+// The vector paths this processor runs: the baseline always, AVX2 where it
+// has it.
+std::vector<vorn::InstructionSet> voicePathsHere()
+{
+    std::vector<vorn::InstructionSet> paths { vorn::InstructionSet::baseline };
+    if (VORN_HAS_AVX2_PATH && vorn::processorHasAvx2AndFma())
+        paths.push_back (vorn::InstructionSet::avx2);
+    return paths;
+}
+
+// How far a sample of the eight-lane AVX2 pass may stray from a lone voice's,
+// relative to the larger of 1 and the sample: rounding only. A lane that took
+// another voice's phase, tuning or pan would differ by far more.
+constexpr float kEightLaneRounding = 1e-5f;
+
 // The source pass runs the sounding voices side by side, one lane per voice
 // (one lane alone, four or eight). Each voice must come out exactly as it
 // would alone: nothing of one lane may leak into another, a voice that ends
@@ -713,138 +729,151 @@ TEST_P (SourcesSideBySide, EachVoiceSoundsAsItWouldAlone)
     }
     p.env[0].r = 0.004f; // short releases: released voices end within a chunk
 
-    constexpr int kChunk = vorn::kMaxVoiceChunk;
-    auto together = std::make_unique<vorn::Voice[]> (8);
-    auto alone = std::make_unique<vorn::Voice[]> (8);
-    for (int k = 0; k < c.voices; ++k)
+    for (const vorn::InstructionSet path : voicePathsHere())
     {
-        together[size_t (k)].rng = 977u * std::uint32_t (k + 1);
-        together[size_t (k)].start (31 + 7 * k, 0.5f + 0.06f * float (k), std::uint64_t (k + 1), p, kRate);
-        if (k == 1)
-        {
-            together[1].note += 5; // gliding toward its note
-            together[1].glideCoef = 0.001f;
-        }
-        alone[size_t (k)] = together[size_t (k)];
-    }
-
-    auto work = std::make_unique<vorn::SourceWork>();
-    auto chunksTogether = std::make_unique<vorn::VoiceChunk[]> (8);
-    auto chunksAlone = std::make_unique<vorn::VoiceChunk[]> (8);
-    std::vector<float> accent (kChunk), sweep (kChunk), kick (kChunk), loudestTogether (kChunk), loudestAlone (kChunk);
-    for (int i = 0; i < kChunk; ++i)
-    {
-        accent[size_t (i)] = 0.5f * std::exp (-float (i) / 100.0f);
-        sweep[size_t (i)] = 0.3f;
-        kick[size_t (i)] = float (i % 50) / 50.0f;
-    }
-
-    const int pieces[] = { 256, 100, 37, 1, 256, 256, 200, 256, 256, 256 };
-    for (size_t piece = 0; piece < std::size (pieces); ++piece)
-    {
-        const int n = pieces[piece];
-        if (piece == 3) // release some, the others go on
-            for (int k = 0; k < c.voices; k += 2)
-            {
-                together[size_t (k)].release();
-                alone[size_t (k)].release();
-            }
-        if (c.kind == 5 && piece == 5) // the others restart: their crossfades run
-            for (int k = 1; k < c.voices; k += 2)
-            {
-                together[size_t (k)].retrigger (0.9f, p, kRate);
-                alone[size_t (k)].retrigger (0.9f, p, kRate);
-            }
-
-        vorn::Voice* voices[8];
-        vorn::VoiceChunk* chunks[8];
-        int count = 0;
-        for (int k = 0; k < c.voices; ++k)
-            if (together[size_t (k)].active != 0)
-            {
-                voices[count] = &together[size_t (k)];
-                chunks[count++] = &chunksTogether[size_t (k)];
-            }
-        std::fill (loudestTogether.begin(), loudestTogether.end(), 0.0f);
-        std::fill (loudestAlone.begin(), loudestAlone.end(), 0.0f);
-        vorn::VoiceInputs in;
-        in.accentEnv = accent.data();
-        in.accentSweep = sweep.data();
-        in.kick = kick.data();
-        in.ampEnvMax = loudestTogether.data();
-        vorn::Voice::renderSources (voices, chunks, count, n, p, kRate, in, *work);
-        in.ampEnvMax = loudestAlone.data();
-        for (int k = 0; k < c.voices; ++k)
-            if (std::find (voices, voices + count, &together[size_t (k)]) != voices + count)
-                alone[size_t (k)].renderSource (chunksAlone[size_t (k)], n, p, kRate, in);
-
+        SCOPED_TRACE (vorn::nameOf (path));
+        // Only the eight-lane pass (five voices and more) has an AVX2 form; it
+        // fuses multiplies and adds, so its oscillators round differently from a
+        // lone voice's. Everything else stays bit for bit.
+        const bool exact = path == vorn::InstructionSet::baseline || c.voices <= 4;
+        const auto same = [exact] (float x, float y) {
+            return exact ? bitsOf (x) == bitsOf (y) : std::abs (x - y) <= kEightLaneRounding * std::max (1.0f, std::abs (y));
+        };
+        constexpr int kChunk = vorn::kMaxVoiceChunk;
+        auto together = std::make_unique<vorn::Voice[]> (8);
+        auto alone = std::make_unique<vorn::Voice[]> (8);
         for (int k = 0; k < c.voices; ++k)
         {
-            if (std::find (voices, voices + count, &together[size_t (k)]) == voices + count)
-                continue;
-            const vorn::VoiceChunk& a = chunksTogether[size_t (k)];
-            const vorn::VoiceChunk& b = chunksAlone[size_t (k)];
-            SCOPED_TRACE (testing::Message() << "piece " << piece << " voice " << k);
-            ASSERT_EQ (a.filter.count, b.filter.count);
-            ASSERT_EQ (a.filter.stereoFrom, b.filter.stereoFrom);
-            ASSERT_EQ (a.filter.parts, b.filter.parts);
-            ASSERT_EQ (a.filter.numUpdates, b.filter.numUpdates);
-            for (int i = 0; i < a.filter.count; ++i)
+            together[size_t (k)].rng = 977u * std::uint32_t (k + 1);
+            together[size_t (k)].start (31 + 7 * k, 0.5f + 0.06f * float (k), std::uint64_t (k + 1), p, kRate);
+            if (k == 1)
             {
-                ASSERT_EQ (bitsOf (a.filter.left[i]), bitsOf (b.filter.left[i])) << "sample " << i;
-                ASSERT_EQ (bitsOf (a.filter.right[i]), bitsOf (b.filter.right[i])) << "sample " << i;
-                ASSERT_EQ (bitsOf (a.direct[i]), bitsOf (b.direct[i])) << "sample " << i;
-                ASSERT_EQ (bitsOf (a.gain[i]), bitsOf (b.gain[i])) << "sample " << i;
+                together[1].note += 5; // gliding toward its note
+                together[1].glideCoef = 0.001f;
             }
-            for (int u = 0; u < a.filter.numUpdates; ++u)
-            {
-                ASSERT_EQ (a.filter.updateAt[u], b.filter.updateAt[u]);
-                ASSERT_EQ (bitsOf (a.filter.updates[u].cutoffMod), bitsOf (b.filter.updates[u].cutoffMod));
-                ASSERT_EQ (bitsOf (a.filter.updates[u].envCutoffOct), bitsOf (b.filter.updates[u].envCutoffOct));
-            }
-            const vorn::Voice& va = together[size_t (k)];
-            const vorn::Voice& vb = alone[size_t (k)];
-            ASSERT_EQ (va.active, vb.active);
-            ASSERT_EQ (va.rng, vb.rng);
-            // The control's state, whether the voice ended in the piece or goes on.
-            ASSERT_EQ (va.gridPhase, vb.gridPhase);
-            ASSERT_EQ (va.driftCounter, vb.driftCounter);
-            ASSERT_EQ (va.fadeDelay, vb.fadeDelay);
-            const float stateA[] = { va.glidePitch, va.frequency, va.ampLevel, va.fadePos, va.accentGain, va.envCutoffOct,
-                                     va.accentCutoffOct, va.subFrequency, va.driftPitch, va.driftPitchTarget,
-                                     va.driftCutoff, va.driftCutoffTarget };
-            const float stateB[] = { vb.glidePitch, vb.frequency, vb.ampLevel, vb.fadePos, vb.accentGain, vb.envCutoffOct,
-                                     vb.accentCutoffOct, vb.subFrequency, vb.driftPitch, vb.driftPitchTarget,
-                                     vb.driftCutoff, vb.driftCutoffTarget };
-            for (size_t f = 0; f < std::size (stateA); ++f)
-                ASSERT_EQ (bitsOf (stateA[f]), bitsOf (stateB[f])) << "state field " << f;
-            for (int e = 0; e < vorn::kNumEnvs; ++e)
-            {
-                ASSERT_EQ (va.env[e].stage, vb.env[e].stage) << "envelope " << e;
-                ASSERT_EQ (bitsOf (va.env[e].level), bitsOf (vb.env[e].level)) << "envelope " << e;
-            }
-            for (int l = 0; l < vorn::kNumLfos; ++l)
-            {
-                ASSERT_EQ (va.lfo[l].phase, vb.lfo[l].phase) << "LFO " << l;
-                ASSERT_EQ (bitsOf (va.lfo[l].randTo), bitsOf (vb.lfo[l].randTo)) << "LFO " << l;
-                ASSERT_EQ (bitsOf (va.lfo[l].fadeCount), bitsOf (vb.lfo[l].fadeCount)) << "LFO " << l;
-            }
-            for (int i = 0; i < vorn::kNumModSources; ++i)
-                ASSERT_EQ (bitsOf (va.src[i]), bitsOf (vb.src[i])) << "source " << i;
-            for (int d = 0; d < vorn::kNumModDsts; ++d)
-                ASSERT_EQ (bitsOf (va.modDst[d]), bitsOf (vb.modDst[d])) << "destination " << d;
-            ASSERT_EQ (bitsOf (va.subPhase), bitsOf (vb.subPhase));
-            for (int o = 0; o < vorn::kNumOscs; ++o)
-                for (int u = 0; u < vorn::kMaxUnison; ++u)
-                    ASSERT_EQ (bitsOf (va.oscPhase[o][u]), bitsOf (vb.oscPhase[o][u])) << "oscillator " << o << " copy " << u;
+            alone[size_t (k)] = together[size_t (k)];
         }
-        for (int i = 0; i < n; ++i)
-            ASSERT_EQ (bitsOf (loudestTogether[size_t (i)]), bitsOf (loudestAlone[size_t (i)])) << "piece " << piece << " sample " << i;
+
+        auto work = std::make_unique<vorn::SourceWork>();
+        work->setInstructionSet (path);
+        ASSERT_EQ (work->instructionSet(), path);
+        auto chunksTogether = std::make_unique<vorn::VoiceChunk[]> (8);
+        auto chunksAlone = std::make_unique<vorn::VoiceChunk[]> (8);
+        std::vector<float> accent (kChunk), sweep (kChunk), kick (kChunk), loudestTogether (kChunk), loudestAlone (kChunk);
+        for (int i = 0; i < kChunk; ++i)
+        {
+            accent[size_t (i)] = 0.5f * std::exp (-float (i) / 100.0f);
+            sweep[size_t (i)] = 0.3f;
+            kick[size_t (i)] = float (i % 50) / 50.0f;
+        }
+
+        const int pieces[] = { 256, 100, 37, 1, 256, 256, 200, 256, 256, 256 };
+        for (size_t piece = 0; piece < std::size (pieces); ++piece)
+        {
+            const int n = pieces[piece];
+            if (piece == 3) // release some, the others go on
+                for (int k = 0; k < c.voices; k += 2)
+                {
+                    together[size_t (k)].release();
+                    alone[size_t (k)].release();
+                }
+            if (c.kind == 5 && piece == 5) // the others restart: their crossfades run
+                for (int k = 1; k < c.voices; k += 2)
+                {
+                    together[size_t (k)].retrigger (0.9f, p, kRate);
+                    alone[size_t (k)].retrigger (0.9f, p, kRate);
+                }
+
+            vorn::Voice* voices[8];
+            vorn::VoiceChunk* chunks[8];
+            int count = 0;
+            for (int k = 0; k < c.voices; ++k)
+                if (together[size_t (k)].active != 0)
+                {
+                    voices[count] = &together[size_t (k)];
+                    chunks[count++] = &chunksTogether[size_t (k)];
+                }
+            std::fill (loudestTogether.begin(), loudestTogether.end(), 0.0f);
+            std::fill (loudestAlone.begin(), loudestAlone.end(), 0.0f);
+            vorn::VoiceInputs in;
+            in.accentEnv = accent.data();
+            in.accentSweep = sweep.data();
+            in.kick = kick.data();
+            in.ampEnvMax = loudestTogether.data();
+            vorn::Voice::renderSources (voices, chunks, count, n, p, kRate, in, *work);
+            in.ampEnvMax = loudestAlone.data();
+            for (int k = 0; k < c.voices; ++k)
+                if (std::find (voices, voices + count, &together[size_t (k)]) != voices + count)
+                    alone[size_t (k)].renderSource (chunksAlone[size_t (k)], n, p, kRate, in);
+
+            for (int k = 0; k < c.voices; ++k)
+            {
+                if (std::find (voices, voices + count, &together[size_t (k)]) == voices + count)
+                    continue;
+                const vorn::VoiceChunk& a = chunksTogether[size_t (k)];
+                const vorn::VoiceChunk& b = chunksAlone[size_t (k)];
+                SCOPED_TRACE (testing::Message() << "piece " << piece << " voice " << k);
+                ASSERT_EQ (a.filter.count, b.filter.count);
+                ASSERT_EQ (a.filter.stereoFrom, b.filter.stereoFrom);
+                ASSERT_EQ (a.filter.parts, b.filter.parts);
+                ASSERT_EQ (a.filter.numUpdates, b.filter.numUpdates);
+                for (int i = 0; i < a.filter.count; ++i)
+                {
+                    ASSERT_TRUE (same (a.filter.left[i], b.filter.left[i])) << "sample " << i << ": " << a.filter.left[i] << " vs " << b.filter.left[i];
+                    ASSERT_TRUE (same (a.filter.right[i], b.filter.right[i])) << "sample " << i << ": " << a.filter.right[i] << " vs " << b.filter.right[i];
+                    ASSERT_TRUE (same (a.direct[i], b.direct[i])) << "sample " << i << ": " << a.direct[i] << " vs " << b.direct[i];
+                    ASSERT_EQ (bitsOf (a.gain[i]), bitsOf (b.gain[i])) << "sample " << i;
+                }
+                for (int u = 0; u < a.filter.numUpdates; ++u)
+                {
+                    ASSERT_EQ (a.filter.updateAt[u], b.filter.updateAt[u]);
+                    ASSERT_EQ (bitsOf (a.filter.updates[u].cutoffMod), bitsOf (b.filter.updates[u].cutoffMod));
+                    ASSERT_EQ (bitsOf (a.filter.updates[u].envCutoffOct), bitsOf (b.filter.updates[u].envCutoffOct));
+                }
+                const vorn::Voice& va = together[size_t (k)];
+                const vorn::Voice& vb = alone[size_t (k)];
+                ASSERT_EQ (va.active, vb.active);
+                ASSERT_EQ (va.rng, vb.rng);
+                // The control's state, whether the voice ended in the piece or goes on.
+                ASSERT_EQ (va.gridPhase, vb.gridPhase);
+                ASSERT_EQ (va.driftCounter, vb.driftCounter);
+                ASSERT_EQ (va.fadeDelay, vb.fadeDelay);
+                const float stateA[] = { va.glidePitch, va.frequency, va.ampLevel, va.fadePos, va.accentGain, va.envCutoffOct,
+                                         va.accentCutoffOct, va.subFrequency, va.driftPitch, va.driftPitchTarget,
+                                         va.driftCutoff, va.driftCutoffTarget };
+                const float stateB[] = { vb.glidePitch, vb.frequency, vb.ampLevel, vb.fadePos, vb.accentGain, vb.envCutoffOct,
+                                         vb.accentCutoffOct, vb.subFrequency, vb.driftPitch, vb.driftPitchTarget,
+                                         vb.driftCutoff, vb.driftCutoffTarget };
+                for (size_t f = 0; f < std::size (stateA); ++f)
+                    ASSERT_EQ (bitsOf (stateA[f]), bitsOf (stateB[f])) << "state field " << f;
+                for (int e = 0; e < vorn::kNumEnvs; ++e)
+                {
+                    ASSERT_EQ (va.env[e].stage, vb.env[e].stage) << "envelope " << e;
+                    ASSERT_EQ (bitsOf (va.env[e].level), bitsOf (vb.env[e].level)) << "envelope " << e;
+                }
+                for (int l = 0; l < vorn::kNumLfos; ++l)
+                {
+                    ASSERT_EQ (va.lfo[l].phase, vb.lfo[l].phase) << "LFO " << l;
+                    ASSERT_EQ (bitsOf (va.lfo[l].randTo), bitsOf (vb.lfo[l].randTo)) << "LFO " << l;
+                    ASSERT_EQ (bitsOf (va.lfo[l].fadeCount), bitsOf (vb.lfo[l].fadeCount)) << "LFO " << l;
+                }
+                for (int i = 0; i < vorn::kNumModSources; ++i)
+                    ASSERT_EQ (bitsOf (va.src[i]), bitsOf (vb.src[i])) << "source " << i;
+                for (int d = 0; d < vorn::kNumModDsts; ++d)
+                    ASSERT_EQ (bitsOf (va.modDst[d]), bitsOf (vb.modDst[d])) << "destination " << d;
+                ASSERT_TRUE (same (va.subPhase, vb.subPhase)) << va.subPhase << " vs " << vb.subPhase;
+                for (int o = 0; o < vorn::kNumOscs; ++o)
+                    for (int u = 0; u < vorn::kMaxUnison; ++u)
+                        ASSERT_TRUE (same (va.oscPhase[o][u], vb.oscPhase[o][u])) << "oscillator " << o << " copy " << u;
+            }
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ (bitsOf (loudestTogether[size_t (i)]), bitsOf (loudestAlone[size_t (i)])) << "piece " << piece << " sample " << i;
+        }
+        int ended = 0;
+        for (int k = 0; k < c.voices; ++k)
+            ended += together[size_t (k)].active == 0 ? 1 : 0;
+        EXPECT_EQ (ended, (c.voices + 1) / 2) << "the released voices end, the others go on";
     }
-    int ended = 0;
-    for (int k = 0; k < c.voices; ++k)
-        ended += together[size_t (k)].active == 0 ? 1 : 0;
-    EXPECT_EQ (ended, (c.voices + 1) / 2) << "the released voices end, the others go on";
 }
 
 INSTANTIATE_TEST_SUITE_P (Voices, SourcesSideBySide,

@@ -1,0 +1,198 @@
+#pragma once
+
+// The oscillators and subs of the voices side by side, one lane per voice:
+// the part of the source pass after the control (Voice::renderSources).
+// Written once on the lane type; Voice.cpp compiles it for the baseline and
+// VoiceSourcesAvx2.cpp a second time for eight-float AVX2 lanes (namespace
+// avx2, see IsaNamespace.h), which the pass of five to eight voices takes on
+// processors that have it. The set-up the voices share is plain data and
+// the same type on both paths.
+
+#include "engine/dsp/IsaNamespace.h"
+#include "engine/dsp/Lanes.h"
+#include "engine/modulation/ModSources.h"
+#include "engine/voice/Oscillators.h"
+#include "engine/voice/Voice.h"
+
+namespace vorn {
+
+constexpr float kSilent = 0.0001f; // oscillator and sub levels at or below this cost nothing
+constexpr float kSubScale = 0.45f;
+
+// What every voice of a call shares: the patch's oscillators that can sound
+// and the per-call constants.
+struct SharedSetup
+{
+    int numOscs = 0;
+    int oscList[kNumOscs];      // the oscillators that can sound, in order
+    bool levelMod[kNumOscs];    // a matrix slot moves the level
+    bool pitchMod[kNumOscs];    // a matrix slot moves the pitch
+    float fixedLevel[kNumOscs]; // level without modulation
+    float fixedWidth[kNumOscs]; // pulse width without modulation
+    float pw[kNumOscs];
+    int wave[kNumOscs];
+    int copies = 1; // unison copies per oscillator
+    float uniRatio[kMaxUnison];
+    float uniLeft[kMaxUnison];
+    float uniRight[kMaxUnison];
+    float uniScale = 1.0f;
+    bool widthMod = false;
+    int subWave = kWaveSine;
+    bool draws = false; // a noise wave draws from the voices' generators
+    float subDirect = 0.0f, subRest = 1.0f, velAmount = 0.0f, bendSemis = 0.0f;
+    int driftPeriod = 1;
+    float driftStep = 0.0f, fadeStep = 0.0f, invRate = 0.0f, c2 = 0.0f;
+};
+
+// The eight-lane oscillator pass of each path, defined in Voice.cpp
+// (baseline) and VoiceSourcesAvx2.cpp (avx2).
+namespace baseline {
+void eightVoiceSources (Voice* const* voices, SourceWork::Run* const* runs, int length, int from,
+                        const SharedSetup& sh, SourceWork& w) noexcept;
+}
+namespace avx2 {
+void eightVoiceSources (Voice* const* voices, SourceWork::Run* const* runs, int length, int from,
+                        const SharedSetup& sh, SourceWork& w) noexcept;
+}
+
+inline namespace VORN_ISA_NAMESPACE {
+
+// Takes the pan sets of the voices whose pans change at sample j.
+inline void takePans (SourceWork& w, SourceWork::Run* const* runs, int j, const SharedSetup& sh) noexcept
+{
+    for (unsigned bits = w.panEvents[j]; bits != 0; bits &= bits - 1)
+    {
+        const int k = __builtin_ctz (bits);
+        SourceWork::Run& run = *runs[k];
+        const int set = run.nextPan++;
+        for (int n = 0; n < sh.numOscs; ++n)
+        {
+            w.panLeft[n][k] = run.panLeft[set][sh.oscList[n]];
+            w.panRight[n][k] = run.panRight[set][sh.oscList[n]];
+        }
+    }
+}
+
+inline bool laneIsOn (bool on, int) noexcept { return on; }
+template <typename M>
+inline bool laneIsOn (const M& on, int k) noexcept
+{
+    return maskLane (on, k);
+}
+
+template <typename V>
+VORN_LANE_INLINE V waveOf (int wave, V p, V dt, V w) noexcept
+{
+    switch (wave)
+    {
+        case kWaveSine: return waveAt<kWaveSine> (p, dt, w);
+        case kWaveSaw: return waveAt<kWaveSaw> (p, dt, w);
+        case kWaveSquare: return waveAt<kWaveSquare> (p, dt, w);
+        case kWaveTriangle: return waveAt<kWaveTriangle> (p, dt, w);
+        default: return lanes::broadcast<V> (0.0f); // noise: drawn lane by lane
+    }
+}
+
+// Noise for the lanes that sound, in lane order: v = level x draw (a
+// unison copy draws with level 1: its oscillator's level comes after the
+// copies are summed).
+template <typename V>
+inline V drawNoise (V level, LaneMask<V> on, Voice* const* voices) noexcept
+{
+    alignas (32) float lv[SourceWork::kVoices], out[SourceWork::kVoices];
+    lanes::storeLanes (lv, level);
+    lanes::storeLanes (out, lanes::broadcast<V> (0.0f));
+    for (int k = 0; k < LaneTraits<V>::kLanes; ++k)
+        if (laneIsOn (on, k))
+            out[k] = lv[k] * voiceRandom (voices[k]->rng);
+    return lanes::loadLanes<V> (out);
+}
+
+// The oscillators and subs of samples [from, from + length) of every voice,
+// one lane per voice, into the work space's sums.
+template <typename V>
+void packedSources (Voice* const* voices, SourceWork::Run* const* runs, int length, int from, const SharedSetup& sh,
+                    SourceWork& w) noexcept
+{
+    using namespace lanes;
+    using M = LaneMask<V>;
+    const V zero = broadcast<V> (0.0f);
+    const V silent = broadcast<V> (kSilent);
+    const V ends = loadLanes<V> (w.end);
+    for (int j = 0; j < length; ++j)
+    {
+        if (w.panEvents[j] != 0)
+            takePans (w, runs, j, sh);
+        const M alive = broadcast<V> (float (from + j)) < ends;
+        const V baseInc = loadLanes<V> (w.baseInc[j]);
+        V sumL = zero, sumR = zero;
+        for (int n = 0; n < sh.numOscs; ++n)
+        {
+            const V level = sh.levelMod[n] ? loadLanes<V> (w.level[j][n]) : broadcast<V> (sh.fixedLevel[n]);
+            const M on = laneAnd (level > silent, alive); // silent: costs nothing, keeps its phase
+            if (! anyLane (on))
+                continue;
+            V inc = baseInc * loadLanes<V> (w.tune[n]);
+            if (sh.pitchMod[n])
+                inc = inc * loadLanes<V> (w.incFactor[j][n]);
+            V width = broadcast<V> (sh.fixedWidth[n]);
+            if (sh.widthMod)
+            {
+                const V x = broadcast<V> (sh.pw[n]) + loadLanes<V> (w.pwOffset[j]);
+                const V lo = broadcast<V> (0.05f), hi = broadcast<V> (0.95f);
+                width = select (x < lo, lo, select (hi < x, hi, x));
+            }
+            const bool noise = sh.wave[n] == kWaveNoise;
+            V value;
+            if (sh.copies == 1)
+            {
+                const V dt = phaseStep (inc);
+                const V phase = loadLanes<V> (w.phase[n][0]);
+                value = noise ? drawNoise (level, on, voices) : level * waveOf (sh.wave[n], phase, dt, width);
+                storeLanes (w.phase[n][0], select (on, advancePhase (phase, dt), phase));
+            }
+            else
+            {
+                // The unison copies one after the other, each voice's summed
+                // in copy order with the copy's own pan, then the level.
+                V copyL = zero, copyR = zero;
+                for (int c = 0; c < sh.copies; ++c)
+                {
+                    const V dt = phaseStep (inc * broadcast<V> (sh.uniRatio[c]));
+                    const V phase = loadLanes<V> (w.phase[n][c]);
+                    const V v = noise ? drawNoise (broadcast<V> (1.0f), on, voices) : waveOf (sh.wave[n], phase, dt, width);
+                    storeLanes (w.phase[n][c], select (on, advancePhase (phase, dt), phase));
+                    copyL = copyL + v * broadcast<V> (sh.uniLeft[c]);
+                    copyR = copyR + v * broadcast<V> (sh.uniRight[c]);
+                }
+                const V g = level * broadcast<V> (sh.uniScale);
+                sumL = sumL + select (on, g * copyL * loadLanes<V> (w.panLeft[n]), zero);
+                sumR = sumR + select (on, g * copyR * loadLanes<V> (w.panRight[n]), zero);
+                continue;
+            }
+            sumL = sumL + select (on, value * loadLanes<V> (w.panLeft[n]), zero);
+            sumR = sumR + select (on, value * loadLanes<V> (w.panRight[n]), zero);
+        }
+        storeLanes (w.sumLeft[j], sumL);
+        storeLanes (w.sumRight[j], sumR);
+
+        // Sub oscillator, on the voice's pitch without per-oscillator modulation.
+        const V subLevel = loadLanes<V> (w.subLevel[j]);
+        const M subOn = laneAnd (subLevel > silent, alive);
+        if (! anyLane (subOn))
+        {
+            storeLanes (w.sub[j], zero);
+            continue;
+        }
+        const V subDt = phaseStep (loadLanes<V> (w.subInc[j]));
+        const V subPhase = loadLanes<V> (w.subPhase);
+        const V subValue = sh.subWave == kWaveNoise ? drawNoise (subLevel, subOn, voices)
+                                                    : subLevel * waveOf (sh.subWave, subPhase, subDt, broadcast<V> (0.5f));
+        storeLanes (w.subPhase, select (subOn, advancePhase (subPhase, subDt), subPhase));
+        storeLanes (w.sub[j], select (subOn, subValue * broadcast<V> (kSubScale), zero));
+    }
+}
+
+} // namespace VORN_ISA_NAMESPACE
+
+} // namespace vorn
