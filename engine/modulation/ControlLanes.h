@@ -31,12 +31,13 @@ namespace vorn {
 
 // 2^(i/32) for i = 0..31 as the bits of a double (each rounded once from
 // the exact value), less i << 47, so that adding k << 47 for k = 32 n + i
-// gives 2^(k/32). Constant data, shared by every instruction-set path.
+// gives 2^(k/32). Constant data, each object's own copy (internal
+// linkage): a shared one would be a symbol the AVX2 objects define too.
 struct Exp2Table
 {
     std::uint64_t bits[32];
 };
-inline constexpr Exp2Table exp2Table = { { 0x3ff0000000000000ull, 0x3fefd9b0d3158574ull, 0x3fefb5586cf9890full, 0x3fef9301d0125b51ull,
+constexpr Exp2Table exp2Table = { { 0x3ff0000000000000ull, 0x3fefd9b0d3158574ull, 0x3fefb5586cf9890full, 0x3fef9301d0125b51ull,
                                            0x3fef72b83c7d517bull, 0x3fef54873168b9aaull, 0x3fef387a6e756238ull, 0x3fef1e9df51fdee1ull,
                                            0x3fef06fe0a31b715ull, 0x3feef1a7373aa9cbull, 0x3feedea64c123422ull, 0x3feece086061892dull,
                                            0x3feebfdad5362a27ull, 0x3feeb42b569d4f82ull, 0x3feeab07dd485429ull, 0x3feea47eb03a5585ull,
@@ -118,7 +119,45 @@ VORN_LANE_INLINE F4 exactExp2 (F4 x) noexcept
     return y;
 }
 
-#if ! VORN_NATIVE_F8 // eight-lane forms for the pair of F4: the control runs on the baseline only
+#if VORN_NATIVE_F8
+// Four doubles in one register: the eight-float lanes' doubles as two of them.
+typedef double D4v __attribute__ ((vector_size (32)));
+typedef std::int64_t L4v __attribute__ ((vector_size (32)));
+
+VORN_LANE_INLINE D4v exp2Reduced (D4v xd) noexcept
+{
+    using namespace exp2detail;
+    D4v kd = xd + kShift;
+    const L4v ki = (L4v) kd;
+    kd -= kShift;
+    const D4v r = xd - kd;
+    const L4v table = { std::int64_t (exp2Table.bits[ki[0] & 31]), std::int64_t (exp2Table.bits[ki[1] & 31]),
+                        std::int64_t (exp2Table.bits[ki[2] & 31]), std::int64_t (exp2Table.bits[ki[3] & 31]) };
+    const D4v s = (D4v) (table + (ki << 47));
+    const D4v z = kC0 * r + kC1;
+    const D4v r2 = r * r;
+    D4v y = kC2 * r + 1.0;
+    y = z * r2 + y;
+    return y * s;
+}
+
+VORN_LANE_INLINE F8 exactExp2 (F8 x) noexcept
+{
+    const I8 inRange = absLanes (x) < 128.0f;
+    const F8 safe = select (inRange, x, splat8 (0.0f));
+    const D4v lo = exp2Reduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 0, 1, 2, 3), D4v));
+    const D4v hi = exp2Reduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 4, 5, 6, 7), D4v));
+    const F4 flo = __builtin_convertvector(lo, F4);
+    const F4 fhi = __builtin_convertvector(hi, F4);
+    F8 y = __builtin_shufflevector (flo, fhi, 0, 1, 2, 3, 4, 5, 6, 7);
+    if (__builtin_expect (! anyLane (~inRange), 1))
+        return y;
+    for (int k = 0; k < 8; ++k)
+        if (inRange[k] == 0)
+            y[k] = std::exp2 (x[k]);
+    return y;
+}
+#else
 VORN_LANE_INLINE F8 exactExp2 (F8 x) noexcept
 {
     return { exactExp2 (x.lo), exactExp2 (x.hi) };
@@ -130,10 +169,17 @@ struct D4
 {
     D2 lo, hi;
 };
+#if VORN_NATIVE_F8
+struct D8
+{
+    D4v lo, hi;
+};
+#else
 struct D8
 {
     D4 lo, hi;
 };
+#endif
 
 template <typename V>
 struct DoubleLanesOf;
@@ -168,7 +214,11 @@ VORN_LANE_INLINE DoubleLanes<V> doubleLanes (double x) noexcept
     else if constexpr (std::is_same_v<V, F4>)
         return D4 { D2 { x, x }, D2 { x, x } };
     else
+#if VORN_NATIVE_F8
+        return D8 { D4v { x, x, x, x }, D4v { x, x, x, x } };
+#else
         return D8 { D4 { D2 { x, x }, D2 { x, x } }, D4 { D2 { x, x }, D2 { x, x } } };
+#endif
 }
 
 VORN_LANE_INLINE double toDouble (float x) noexcept { return double (x); }
@@ -177,7 +227,13 @@ VORN_LANE_INLINE D4 toDouble (F4 x) noexcept
     return { __builtin_convertvector(__builtin_shufflevector (x, x, 0, 1), D2),
              __builtin_convertvector(__builtin_shufflevector (x, x, 2, 3), D2) };
 }
-#if ! VORN_NATIVE_F8 // eight-lane forms for the pair of F4: the control runs on the baseline only
+#if VORN_NATIVE_F8
+VORN_LANE_INLINE D8 toDouble (F8 x) noexcept
+{
+    return { __builtin_convertvector(__builtin_shufflevector (x, x, 0, 1, 2, 3), D4v),
+             __builtin_convertvector(__builtin_shufflevector (x, x, 4, 5, 6, 7), D4v) };
+}
+#else
 VORN_LANE_INLINE D8 toDouble (F8 x) noexcept { return { toDouble (x.lo), toDouble (x.hi) }; }
 #endif
 VORN_LANE_INLINE float toFloat (double x) noexcept { return float (x); }
@@ -187,7 +243,14 @@ VORN_LANE_INLINE F4 toFloat (D4 x) noexcept
     const F2 hi = __builtin_convertvector(x.hi, F2);
     return __builtin_shufflevector (lo, hi, 0, 1, 2, 3);
 }
-#if ! VORN_NATIVE_F8 // eight-lane forms for the pair of F4: the control runs on the baseline only
+#if VORN_NATIVE_F8
+VORN_LANE_INLINE F8 toFloat (D8 x) noexcept
+{
+    const F4 lo = __builtin_convertvector(x.lo, F4);
+    const F4 hi = __builtin_convertvector(x.hi, F4);
+    return __builtin_shufflevector (lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+}
+#else
 VORN_LANE_INLINE F8 toFloat (D8 x) noexcept { return { toFloat (x.lo), toFloat (x.hi) }; }
 #endif
 
@@ -199,11 +262,23 @@ VORN_LANE_INLINE bool anyOutsideUnit (D4 x) noexcept
     const L2 m = (x.lo >= 1.0) | (x.lo < 0.0) | (x.hi >= 1.0) | (x.hi < 0.0);
     return (m[0] | m[1]) != 0;
 }
+#if VORN_NATIVE_F8
+VORN_LANE_INLINE bool anyOutsideUnit (D8 x) noexcept
+{
+    const L4v m = (x.lo >= 1.0) | (x.lo < 0.0) | (x.hi >= 1.0) | (x.hi < 0.0);
+    return _mm256_movemask_pd ((__m256d) m) != 0;
+}
+#else
 VORN_LANE_INLINE bool anyOutsideUnit (D8 x) noexcept { return anyOutsideUnit (x.lo) || anyOutsideUnit (x.hi); }
+#endif
 
 VORN_LANE_INLINE double laneValue (double x, int) noexcept { return x; }
 VORN_LANE_INLINE double laneValue (const D4& x, int k) noexcept { return k < 2 ? x.lo[k] : x.hi[k - 2]; }
+#if VORN_NATIVE_F8
+VORN_LANE_INLINE double laneValue (const D8& x, int k) noexcept { return k < 4 ? x.lo[k] : x.hi[k - 4]; }
+#else
 VORN_LANE_INLINE double laneValue (const D8& x, int k) noexcept { return k < 4 ? laneValue (x.lo, k) : laneValue (x.hi, k - 4); }
+#endif
 VORN_LANE_INLINE void setLaneValue (double& x, int, double v) noexcept { x = v; }
 VORN_LANE_INLINE void setLaneValue (D4& x, int k, double v) noexcept
 {
@@ -214,10 +289,17 @@ VORN_LANE_INLINE void setLaneValue (D4& x, int k, double v) noexcept
 }
 VORN_LANE_INLINE void setLaneValue (D8& x, int k, double v) noexcept
 {
+#if VORN_NATIVE_F8
+    if (k < 4)
+        x.lo[k] = v;
+    else
+        x.hi[k - 4] = v;
+#else
     if (k < 4)
         setLaneValue (x.lo, k, v);
     else
         setLaneValue (x.hi, k - 4, v);
+#endif
 }
 
 VORN_LANE_INLINE float laneValue (float x, int) noexcept { return x; }
@@ -266,7 +348,9 @@ VORN_LANE_INLINE IntLanes<V> intLanes (int x) noexcept
 
 VORN_LANE_INLINE bool lanesEqual (int a, int b) noexcept { return a == b; }
 VORN_LANE_INLINE I4 lanesEqual (I4 a, int b) noexcept { return a == splat32 (b); }
-#if ! VORN_NATIVE_F8 // eight-lane forms for the pair of F4: the control runs on the baseline only
+#if VORN_NATIVE_F8
+VORN_LANE_INLINE I8 lanesEqual (I8 a, int b) noexcept { return a == splat32x8 (b); }
+#else
 VORN_LANE_INLINE I8 lanesEqual (I8 a, int b) noexcept { return { a.lo == splat32 (b), a.hi == splat32 (b) }; }
 #endif
 VORN_LANE_INLINE int select (bool m, int a, int b) noexcept { return m ? a : b; }
@@ -301,15 +385,21 @@ VORN_LANE_INLINE float maxOfLanes (float floor, F4 x, I4 on) noexcept
     return std::max (floor, select (m < m1, m1, m)[0]);
 }
 
-#if ! VORN_NATIVE_F8 // eight-lane forms for the pair of F4: the control runs on the baseline only
+// Eight lanes: the larger of each lane and the one four on, then as four
+// (on both paths, so that ties of signed zeros fall alike).
 VORN_LANE_INLINE float maxOfLanes (float floor, F8 x, I8 on) noexcept
 {
+#if VORN_NATIVE_F8
+    const F8 c = select (on & (x == x), x, splat8 (-std::numeric_limits<float>::infinity()));
+    const F4 lo = __builtin_shufflevector (c, c, 0, 1, 2, 3);
+    const F4 hi = __builtin_shufflevector (c, c, 4, 5, 6, 7);
+#else
     const F4 inf = splat (-std::numeric_limits<float>::infinity());
     const F4 lo = select (on.lo & (x.lo == x.lo), x.lo, inf);
     const F4 hi = select (on.hi & (x.hi == x.hi), x.hi, inf);
+#endif
     return maxOfLanes (floor, select (lo < hi, hi, lo), splat32 (-1));
 }
-#endif
 
 // std::min (a, b): b < a ? b : a.
 template <typename V>

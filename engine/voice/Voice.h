@@ -154,20 +154,22 @@ struct SourceWork
     alignas (32) float end[kVoices];  // where each voice's samples in the stretch end
     std::uint8_t panEvents[kStretch]; // bit k: voice k takes its next pan set at this sample
 
-    // The oscillator pass of five to eight voices: eight-float AVX2 lanes
-    // where the processor has them (InstructionSet.h), chosen when the work
-    // space is made. The baseline's equals a lone voice's bit for bit; the
-    // AVX2 one differs from it by rounding (fused multiply-adds).
-    using EightLanePass = void (*) (Voice* const* voices, Run* const* runs, int length, int from, const SharedSetup& sh,
-                                    SourceWork& w) noexcept;
-    static EightLanePass eightLanePassFor (InstructionSet path) noexcept;
+    // Five to eight voices, control and oscillators, in eight-float AVX2
+    // lanes where the processor has them (InstructionSet.h), chosen when the
+    // work space is made. The control is bit for bit a lone voice's on both
+    // paths; the AVX2 oscillators differ from it by rounding (fused
+    // multiply-adds).
+    using EightVoiceRun = void (*) (Voice* const* voices, VoiceChunk* const* chunks, Run* const* runs, int numVoices,
+                                    int count, int stretch, const Params& p, float sampleRate, const VoiceInputs& in,
+                                    const SharedSetup& sh, SourceWork& w) noexcept;
+    static EightVoiceRun eightVoiceRunFor (InstructionSet path) noexcept;
     InstructionSet path = ::vorn::instructionSet();
-    EightLanePass eightLanes = eightLanePassFor (path);
+    EightVoiceRun eightVoices = eightVoiceRunFor (path);
 
     void setInstructionSet (InstructionSet set) noexcept
     {
         path = set == InstructionSet::avx2 && processorHasAvx2AndFma() ? set : InstructionSet::baseline;
-        eightLanes = eightLanePassFor (path);
+        eightVoices = eightVoiceRunFor (path);
     }
     InstructionSet instructionSet() const noexcept { return path; }
 };

@@ -1,0 +1,574 @@
+#pragma once
+
+// The voices' control side by side, one lane per voice, and the stretches
+// that run it before the oscillator pass (Voice::renderSources): written
+// once on the lane type. Voice.cpp compiles it for the baseline (one voice
+// as a float, up to four in F4, up to eight in a pair of F4) and
+// VoiceControlAvx2.cpp a second time for eight-float AVX2 lanes (namespace
+// avx2, see IsaNamespace.h), which five to eight voices take on processors
+// that have it. That unit is compiled without fused multiply-adds: every
+// lane op is then the scalar IEEE op, so the control of eight voices in one
+// register is bit for bit what each voice alone computes (their envelopes,
+// gains and filter settings), as on the baseline.
+
+#include "engine/dsp/IsaNamespace.h"
+#include "engine/dsp/Lanes.h"
+#include "engine/modulation/ControlLanes.h"
+#include "engine/modulation/VoiceModulation.h"
+#include "engine/voice/Voice.h"
+#include "engine/voice/VoiceSources.h"
+
+#include <algorithm>
+#include <cmath>
+#include <type_traits>
+
+namespace vorn {
+
+// The filter input of samples [from, end) of one voice (lane k of the work
+// space): the sub's share around the filter aside, and the section itself
+// for the types that do not run batched. Scalar work, compiled once for
+// every path (Voice.cpp).
+namespace baseline {
+void finishStretch (Voice& v, SourceWork::Run& run, VoiceChunk& chunk, int k, int from, int end, const Params& p,
+                    float sr, const SharedSetup& sh, const SourceWork& w) noexcept;
+}
+
+// Voices [0, numVoices) of a call (five to eight) through the whole chunk
+// in eight lanes, on each path (Voice.cpp, VoiceControlAvx2.cpp).
+namespace baseline {
+void eightVoiceStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs, int numVoices,
+                          int count, int stretch, const Params& p, float sr, const VoiceInputs& in,
+                          const SharedSetup& sh, SourceWork& w) noexcept;
+}
+namespace avx2 {
+void eightVoiceStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs, int numVoices,
+                          int count, int stretch, const Params& p, float sr, const VoiceInputs& in,
+                          const SharedSetup& sh, SourceWork& w) noexcept;
+}
+
+inline namespace VORN_ISA_NAMESPACE {
+namespace voicecontrol {
+
+constexpr float kGlideSnap = 0.002f;     // a glide this close to its note lands on it
+constexpr float kOutputScale = 0.25f;    // headroom for eight voices
+constexpr float kDriftSemitones = 0.15f; // pitch wander at full drift
+
+VORN_LANE_INLINE float unit (float v) noexcept
+{
+    return v > 0.0f ? std::min (v, 1.0f) : 0.0f; // NaN counts as 0
+}
+
+// The control state of the call's voices, one lane per voice: gathered
+// from the voices when the call starts, written back when it ends (or,
+// for a voice whose amplitude envelope ends, at that sample).
+template <typename V>
+struct ControlState
+{
+    using M = LaneMask<V>;
+    using D = DoubleLanes<V>;
+    static constexpr int kWidth = LaneTraits<V>::kLanes;
+
+    V note, glidePitch, frequency, glideCoef;
+    V src[kNumModSources];
+    V sum[kNumModDsts];
+    IntLanes<V> envStage[kNumEnvs];
+    V envLevel[kNumEnvs], envAttack[kNumEnvs], envDecay[kNumEnvs], envRelease[kNumEnvs],
+        envSustain[kNumEnvs];
+    D lfoPhase[kNumLfos];
+    V lfoFrom[kNumLfos], lfoTo[kNumLfos], lfoHeld[kNumLfos], lfoFade[kNumLfos];
+    V driftPitch, driftPitchTarget, driftCutoff, driftCutoffTarget, driftCounter;
+    V ampLevel, fadeFromLevel, fadePos, fadeFromAccentGain, fadeFromVelocity, fadeDelay, velocity, accentGain;
+    V targetAccentGain, accentDepth, subFactor;
+    V envCutoffOct, accentCutoffOct, subFrequency;
+    M accented, live;
+    unsigned liveBits = 0;
+    unsigned updateBits[8] = {}; // lanes whose settings grid falls on a sample, by the sample's place mod 8
+    unsigned panBits[16] = {};   // lanes whose pan grid falls on a sample, by its place mod 16
+    int gridStart[kWidth] = {};  // each voice's grid phase at the call's first sample
+};
+
+// Lane k of the state from voice v (and its run); a lane no voice uses
+// takes voice 0's values and stays out of every result.
+template <typename V>
+void gatherLane (ControlState<V>& s, int k, const Voice& v, const SourceWork::Run& run, bool used) noexcept
+{
+    using namespace lanes;
+    setLaneValue (s.note, k, float (v.note));
+    setLaneValue (s.glidePitch, k, v.glidePitch);
+    setLaneValue (s.frequency, k, v.frequency);
+    setLaneValue (s.glideCoef, k, v.glideCoef);
+    for (int i = 0; i < kNumModSources; ++i)
+        setLaneValue (s.src[i], k, v.src[i]);
+    for (int e = 0; e < kNumEnvs; ++e)
+    {
+        const EnvState& env = v.env[e];
+        setLaneValue (s.envStage[e], k, env.stage);
+        setLaneValue (s.envLevel[e], k, env.level);
+        setLaneValue (s.envAttack[e], k, env.attackStep);
+        setLaneValue (s.envDecay[e], k, env.decayCoef);
+        setLaneValue (s.envRelease[e], k, env.releaseCoef);
+        setLaneValue (s.envSustain[e], k, env.sustain);
+    }
+    for (int j = 0; j < kNumLfos; ++j)
+    {
+        const LfoState& l = v.lfo[j];
+        setLaneValue (s.lfoPhase[j], k, l.phase);
+        setLaneValue (s.lfoFrom[j], k, l.randFrom);
+        setLaneValue (s.lfoTo[j], k, l.randTo);
+        setLaneValue (s.lfoHeld[j], k, l.held);
+        setLaneValue (s.lfoFade[j], k, l.fadeCount);
+    }
+    setLaneValue (s.driftPitch, k, v.driftPitch);
+    setLaneValue (s.driftPitchTarget, k, v.driftPitchTarget);
+    setLaneValue (s.driftCutoff, k, v.driftCutoff);
+    setLaneValue (s.driftCutoffTarget, k, v.driftCutoffTarget);
+    setLaneValue (s.driftCounter, k, float (v.driftCounter));
+    setLaneValue (s.ampLevel, k, v.ampLevel);
+    setLaneValue (s.fadeFromLevel, k, v.fadeFromLevel);
+    setLaneValue (s.fadePos, k, v.fadePos);
+    setLaneValue (s.fadeFromAccentGain, k, v.fadeFromAccentGain);
+    setLaneValue (s.fadeFromVelocity, k, v.fadeFromVelocity);
+    setLaneValue (s.fadeDelay, k, float (v.fadeDelay));
+    setLaneValue (s.velocity, k, v.velocity);
+    setLaneValue (s.accentGain, k, v.accentGain);
+    setLaneValue (s.targetAccentGain, k, run.targetAccentGain);
+    setLaneValue (s.accentDepth, k, run.accentDepth);
+    setLaneValue (s.subFactor, k, run.t.subFactor);
+    setLaneValue (s.envCutoffOct, k, v.envCutoffOct);
+    setLaneValue (s.accentCutoffOct, k, v.accentCutoffOct);
+    setLaneValue (s.subFrequency, k, v.subFrequency);
+    setLaneOn (s.accented, k, v.accented != 0);
+    setLaneOn (s.live, k, used);
+    if (used)
+        s.liveBits |= 1u << k;
+    s.gridStart[k] = v.gridPhase;
+}
+
+// Lane k of the state back into voice v, after `done` samples of the call.
+template <typename V>
+void scatterLane (const ControlState<V>& s, int k, Voice& v, int done) noexcept
+{
+    using namespace lanes;
+    v.glidePitch = laneValue (s.glidePitch, k);
+    v.frequency = laneValue (s.frequency, k);
+    for (int i = 0; i < kNumModSources; ++i)
+        v.src[i] = laneValue (s.src[i], k);
+    for (int d = 0; d < kNumModDsts; ++d)
+        v.modDst[d] = laneValue (s.sum[d], k);
+    for (int e = 0; e < kNumEnvs; ++e)
+    {
+        v.env[e].stage = laneValue (s.envStage[e], k);
+        v.env[e].level = laneValue (s.envLevel[e], k);
+    }
+    for (int j = 0; j < kNumLfos; ++j)
+    {
+        LfoState& l = v.lfo[j];
+        l.phase = laneValue (s.lfoPhase[j], k);
+        l.randFrom = laneValue (s.lfoFrom[j], k);
+        l.randTo = laneValue (s.lfoTo[j], k);
+        l.held = laneValue (s.lfoHeld[j], k);
+        l.fadeCount = laneValue (s.lfoFade[j], k);
+    }
+    v.driftPitch = laneValue (s.driftPitch, k);
+    v.driftPitchTarget = laneValue (s.driftPitchTarget, k);
+    v.driftCutoff = laneValue (s.driftCutoff, k);
+    v.driftCutoffTarget = laneValue (s.driftCutoffTarget, k);
+    v.driftCounter = int (laneValue (s.driftCounter, k));
+    v.ampLevel = laneValue (s.ampLevel, k);
+    v.fadePos = laneValue (s.fadePos, k);
+    v.fadeDelay = int (laneValue (s.fadeDelay, k));
+    v.accentGain = laneValue (s.accentGain, k);
+    v.envCutoffOct = laneValue (s.envCutoffOct, k);
+    v.accentCutoffOct = laneValue (s.accentCutoffOct, k);
+    v.subFrequency = laneValue (s.subFrequency, k);
+    v.gridPhase = std::uint8_t ((s.gridStart[k] + done) & 15);
+}
+
+template <typename V>
+void gatherControl (ControlState<V>& s, Voice* const* voices, SourceWork::Run* const* runs, int numVoices) noexcept
+{
+    using namespace lanes;
+    for (V& d : s.sum)
+        d = broadcast<V> (0.0f); // the matrix's sums start each call cleared
+    s.liveBits = 0;
+    for (int k = 0; k < ControlState<V>::kWidth; ++k)
+    {
+        const int from = k < numVoices ? k : 0;
+        gatherLane (s, k, *voices[from], *runs[from], k < numVoices);
+    }
+    for (int r = 0; r < 16; ++r)
+    {
+        s.panBits[r] = 0;
+        for (int k = 0; k < numVoices; ++k)
+            if (((s.gridStart[k] + r) & 15) == 0)
+                s.panBits[r] |= 1u << k;
+    }
+    for (int r = 0; r < 8; ++r)
+    {
+        s.updateBits[r] = 0;
+        for (int k = 0; k < numVoices; ++k)
+            if (((s.gridStart[k] + r) & 7) == 0)
+                s.updateBits[r] |= 1u << k;
+    }
+}
+
+// The rare parts of the control, kept out of its per-sample loop.
+template <typename V>
+[[gnu::noinline]] void stepMsegLanes (ControlState<V>& s, Voice* const* voices, const VoiceModulation& mod,
+                                      const int* msegs, int numMsegs) noexcept
+{
+    for (int u = 0; u < numMsegs; ++u)
+    {
+        const int l = msegs[u];
+        for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
+        {
+            const int k = __builtin_ctz (bits);
+            Voice& v = *voices[k];
+            setLaneValue (s.src[kSrcMseg1 + l], k,
+                          v.mseg[l].step (mod.mseg[l], laneValue (s.sum[kDstMsegSpeed1 + l], k), v.gate != 0));
+        }
+    }
+}
+
+template <typename V>
+[[gnu::noinline]] void redrawDrift (ControlState<V>& s, LaneMask<V> redraw, Voice* const* voices) noexcept
+{
+    for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
+    {
+        const int k = __builtin_ctz (bits);
+        if (! laneOn (redraw, k))
+            continue;
+        setLaneValue (s.driftPitchTarget, k, voiceRandom (voices[k]->rng));
+        setLaneValue (s.driftCutoffTarget, k, voiceRandom (voices[k]->rng));
+    }
+    s.driftCounter = select (redraw, lanes::broadcast<V> (0.0f), s.driftCounter);
+}
+
+// The voices of lanes `ends` stop at sample i: written back, marked ended.
+template <typename V>
+[[gnu::noinline]] void endLanes (ControlState<V>& s, LaneMask<V> ends, Voice* const* voices, SourceWork::Run* const* runs,
+                                 int i) noexcept
+{
+    for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
+    {
+        const int k = __builtin_ctz (bits);
+        if (! laneOn (ends, k))
+            continue;
+        Voice& v = *voices[k];
+        scatterLane (s, k, v, i);
+        v.active = 0;
+        runs[k]->ended = true;
+        runs[k]->end = i;
+        s.liveBits &= ~(1u << k);
+        setLaneOn (s.live, k, false);
+    }
+}
+
+template <typename V>
+[[gnu::noinline]] V fadeWeights (V fadePos, LaneMask<V> fading) noexcept
+{
+    V w = lanes::broadcast<V> (1.0f);
+    for (int k = 0; k < ControlState<V>::kWidth; ++k)
+        if (laneOn (fading, k))
+            setLaneValue (w, k, 0.5f - 0.5f * std::cos (kPi * laneValue (fadePos, k)));
+    return w;
+}
+
+// Filter and drive settings of the voices whose 8-sample grid falls on sample i.
+template <typename V>
+[[gnu::noinline]] void recordUpdates (const ControlState<V>& s, unsigned bits, int i, const V* m, const Params& p,
+                                      const VoiceInputs& in, Voice* const* voices, VoiceChunk* const* chunks) noexcept
+{
+    for (; bits != 0; bits &= bits - 1)
+    {
+        const int k = __builtin_ctz (bits);
+        FilterChunk& fc = chunks[k]->filter;
+        fc.updateAt[fc.numUpdates] = std::uint8_t (i);
+        FilterModulation& fm = fc.updates[fc.numUpdates++];
+        fm.envCutoffOct = FilterSection::envCutoffOctaves (laneValue (s.envLevel[kEnvFilter], k), p);
+        fm.accentCutoffOct =
+            in.accentSweep != nullptr ? FilterSection::accentCutoffOctaves (in.accentSweep[i], laneValue (s.accentDepth, k)) : 0.0f;
+        fm.cutoffMod = laneValue (m[kDstCutoff], k);
+        fm.resonanceMod = laneValue (m[kDstResonance], k);
+        fm.driveMod = laneValue (m[kDstDrive], k);
+        fm.driftCutoff = laneValue (s.driftCutoff, k);
+        fm.note = voices[k]->note;
+    }
+}
+
+// Oscillator pans of the voices whose 16-sample grid falls on sample j of
+// the stretch: odd oscillators spread left, even ones right.
+template <typename V>
+[[gnu::noinline]] void recordPans (unsigned bits, int j, const V* m, const Params& p, Voice* const* voices,
+                                   SourceWork::Run* const* runs, SourceWork& w) noexcept
+{
+    for (; bits != 0; bits &= bits - 1)
+    {
+        const int k = __builtin_ctz (bits);
+        Voice& v = *voices[k];
+        SourceWork::Run& run = *runs[k];
+        const float spread = unit (p.spread + laneValue (m[kDstSpread], k));
+        const int set = run.numPans++;
+        w.panEvents[j] = std::uint8_t (w.panEvents[j] | (1u << k));
+        for (int o = 0; o < kNumOscs; ++o)
+        {
+            const float side = (o & 1) == 0 ? -spread : spread;
+            const PanGains g = panGains (std::clamp (p.osc[o].pan + side + laneValue (m[kDstOscPan1 + o], k), -1.0f, 1.0f));
+            v.oscPanLeft[o] = run.panLeft[set][o] = g.left;
+            v.oscPanRight[o] = run.panRight[set][o] = g.right;
+        }
+    }
+}
+
+// The control of samples [from, to) of the call's voices, one lane each:
+// everything but the sources, sample by sample. A voice whose amplitude
+// envelope ends stops there: its lane is written back, its run marked ended
+// (run.end at that sample) and it leaves the live lanes. The others' run.end
+// becomes to.
+template <typename V>
+void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChunk* const* chunks,
+                   SourceWork::Run* const* runs, int from, int to, const Params& p, const VoiceInputs& in,
+                   const SharedSetup& sh, SourceWork& __restrict w) noexcept
+{
+    using namespace lanes;
+    using M = LaneMask<V>;
+    const VoiceModulation& mod = runs[0]->mod;
+    const ModMatrix& matrix = mod.matrix;
+    const V zero = broadcast<V> (0.0f);
+    const V one = broadcast<V> (1.0f);
+    for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
+    {
+        SourceWork::Run& run = *runs[__builtin_ctz (bits)];
+        run.numPans = run.nextPan = 0;
+    }
+    const auto draw = [voices] (int k) { return voiceRandom (voices[k]->rng); };
+
+    // The modulators the matrix uses.
+    int lfos[kNumLfos], msegs[kNumMsegs];
+    int numLfos = 0, numMsegs = 0;
+    for (int l = 0; l < kNumLfos; ++l)
+        if (matrix.used[kSrcLfo1 + l])
+            lfos[numLfos++] = l;
+    for (int l = 0; l < kNumMsegs; ++l)
+        if (matrix.used[kSrcMseg1 + l])
+            msegs[numMsegs++] = l;
+    const bool env1 = matrix.used[kSrcEnv1], env2 = matrix.used[kSrcEnv2];
+    const V driftPeriod = broadcast<V> (float (sh.driftPeriod));
+
+    // The loop-carried chains in registers through the stretch.
+    V driftPitch = s.driftPitch, driftCutoff = s.driftCutoff, accentGainNow = s.accentGain;
+    const auto keep = [&] {
+        s.driftPitch = driftPitch;
+        s.driftCutoff = driftCutoff;
+        s.accentGain = accentGainNow;
+    };
+    for (int i = from; i < to; ++i)
+    {
+        const int j = i - from;
+
+        // Glide toward the note; the Slide source is on while it moves.
+        const M moving = s.glidePitch != s.note;
+        if (anyLane (moving))
+        {
+            V x = s.glidePitch + (s.note - s.glidePitch) * s.glideCoef;
+            x = select (laneOr (x == s.glidePitch, absLanes (s.note - x) < broadcast<V> (kGlideSnap)), s.note, x);
+            s.glidePitch = select (moving, x, s.glidePitch);
+            s.frequency = select (moving, broadcast<V> (440.0f) * exactExp2 ((x - broadcast<V> (69.0f)) / broadcast<V> (12.0f)),
+                                  s.frequency);
+        }
+        s.src[kSrcSlide] = select (s.glidePitch != s.note, one, zero);
+
+        // Per-sample sources from the engine.
+        s.src[kSrcAccent] = in.accentEnv != nullptr ? select (s.accented, broadcast<V> (in.accentEnv[i]), zero) : zero;
+        s.src[kSrcKick] = in.kick != nullptr ? broadcast<V> (in.kick[i]) : zero;
+
+        // First pass, LFOs and multi-stage envelopes.
+        matrix.firstPassOf (s.src, s.sum);
+        for (int u = 0; u < numLfos; ++u)
+        {
+            const int l = lfos[u];
+            s.src[kSrcLfo1 + l] = LfoState::stepLanes<V> (s.lfoPhase[l], s.lfoFrom[l], s.lfoTo[l], s.lfoHeld[l],
+                                                          s.lfoFade[l], mod.lfo[l], s.sum[kDstLfoRate1 + l],
+                                                          s.sum[kDstLfoDepth1 + l], s.live, draw);
+        }
+        if (numMsegs > 0)
+            stepMsegLanes (s, voices, mod, msegs, numMsegs);
+
+        // Analog drift: two slow random walks toward targets redrawn every 0.3 s.
+        s.driftCounter = s.driftCounter + one;
+        const M redraw = s.driftCounter >= driftPeriod;
+        if (__builtin_expect (anyLane (redraw), 0))
+            redrawDrift (s, redraw, voices);
+        const V driftStep = broadcast<V> (sh.driftStep);
+        driftPitch = driftPitch + (s.driftPitchTarget - driftPitch) * driftStep;
+        driftCutoff = driftCutoff + (s.driftCutoffTarget - driftCutoff) * driftStep;
+
+        // Envelopes; a voice ends with its amplitude envelope.
+        const auto stepEnvelope = [&s] (int e) {
+            EnvState::stepLanes (s.envStage[e], s.envLevel[e], s.envAttack[e], s.envDecay[e], s.envRelease[e],
+                                 s.envSustain[e]);
+            s.src[kSrcAmpEnv + e] = s.envLevel[e];
+        };
+        stepEnvelope (kEnvAmp);
+        stepEnvelope (kEnvFilter);
+        if (env1)
+            stepEnvelope (kEnv1);
+        if (env2)
+            stepEnvelope (kEnv2);
+        const M ends = laneAnd (s.live, lanesEqual (s.envStage[kEnvAmp], EnvState::kIdle));
+        if (__builtin_expect (anyLane (ends), 0))
+        {
+            keep();
+            endLanes (s, ends, voices, runs, i);
+            if (s.liveBits == 0)
+                return;
+        }
+
+        // Velocity, crossfaded after a retrigger.
+        const M fading = s.fadePos < one;
+        V fadeW = one;
+        if (__builtin_expect (anyLane (fading), 0))
+        {
+            fadeW = fadeWeights (s.fadePos, fading);
+            s.src[kSrcVelocity] = select (fading, s.fadeFromVelocity + (s.velocity - s.fadeFromVelocity) * fadeW, s.velocity);
+        }
+        else
+        {
+            s.src[kSrcVelocity] = s.velocity;
+        }
+
+        // Second pass: the sums that drive this sample.
+        matrix.secondPassOf (s.src, s.sum);
+        const V* m = s.sum;
+
+        // Pitch, amplitude and pulse-width modulation.
+        const V pitchSemis = (broadcast<V> (24.0f) * m[kDstPitch] + broadcast<V> (sh.bendSemis))
+            + driftPitch * broadcast<V> (p.drift) * broadcast<V> (kDriftSemitones);
+        const V ampFactor = clampLanes (one + m[kDstAmp], 0.0f, 2.0f);
+        if (sh.widthMod)
+            storeLanes (w.pwOffset[j], broadcast<V> (0.45f) * m[kDstPulseWidth]);
+
+        // Cutoff offsets; filter and drive settings every 8 samples of each
+        // voice's grid, recorded for the filter, which applies them before
+        // this sample; the oscillator pans every 16.
+        if (const unsigned bits = s.updateBits[i & 7] & s.liveBits; bits != 0)
+        {
+            keep();
+            recordUpdates (s, bits, i, m, p, in, voices, chunks);
+        }
+        if (const unsigned bits = s.panBits[i & 15] & s.liveBits; bits != 0)
+            recordPans (bits, j, m, p, voices, runs, w);
+
+        // What the oscillators and the sub need (2^0 is exactly 1).
+        const V pitchRatio = anyLane (pitchSemis != zero) ? exactExp2 (pitchSemis / broadcast<V> (12.0f)) : one;
+        storeLanes (w.baseInc[j], s.frequency * pitchRatio * broadcast<V> (sh.invRate));
+        for (int n = 0; n < sh.numOscs; ++n)
+        {
+            const int o = sh.oscList[n];
+            if (sh.levelMod[n])
+                storeLanes (w.level[j][n], minOf (one, broadcast<V> (p.osc[o].level) + m[kDstOscLevel1 + o]));
+            if (sh.pitchMod[n])
+                storeLanes (w.incFactor[j][n], exactExp2 (broadcast<V> (2.0f) * m[kDstOscPitch1 + o]));
+        }
+        const V subHz = s.frequency * s.subFactor * pitchRatio;
+        s.subFrequency = subHz;
+        storeLanes (w.subInc[j], subHz * broadcast<V> (sh.invRate));
+        storeLanes (w.subLevel[j], minOf (one, broadcast<V> (p.sub_level) + m[kDstSubLevel]));
+
+        // Amplitude stage: the 3 ms crossfade after a start or retrigger
+        // (held back by the path's latency), then the envelope; the accent
+        // gain glides over 2 ms.
+        const V envLevel = s.envLevel[kEnvAmp];
+        V accentGain = accentGainNow + (s.targetAccentGain - accentGainNow) * broadcast<V> (sh.c2);
+        V ampLevel = envLevel;
+        if (__builtin_expect (anyLane (fading), 0))
+        {
+            ampLevel = select (fading, s.fadeFromLevel + (envLevel - s.fadeFromLevel) * fadeW, ampLevel);
+            accentGain = select (fading, s.fadeFromAccentGain + (s.targetAccentGain - s.fadeFromAccentGain) * fadeW,
+                                 accentGain);
+            const M waits = s.fadeDelay > zero;
+            s.fadeDelay = select (laneAnd (fading, waits), s.fadeDelay - one, s.fadeDelay);
+            s.fadePos = select (laneAnd (fading, laneNot (waits)), s.fadePos + broadcast<V> (sh.fadeStep), s.fadePos);
+        }
+        s.ampLevel = ampLevel;
+        accentGainNow = accentGain;
+
+        storeLanes (w.gain[j], ampFactor * ampLevel * (one - broadcast<V> (sh.velAmount) * (one - s.src[kSrcVelocity])) * accentGain * broadcast<V> (kOutputScale));
+        if (in.ampEnvMax != nullptr)
+            in.ampEnvMax[i] = maxOfLanes (in.ampEnvMax[i], ampLevel, s.live);
+    }
+    for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
+        runs[__builtin_ctz (bits)]->end = to;
+    keep();
+
+    // The cutoff offsets of the last sample, for the readouts.
+    s.envCutoffOct = s.envLevel[kEnvFilter] * broadcast<V> (p.f_env) * broadcast<V> (6.0f);
+    s.accentCutoffOct = in.accentSweep != nullptr ? broadcast<V> (in.accentSweep[to - 1]) * s.accentDepth : zero;
+}
+
+// Voices [0, numVoices) of the call through the whole chunk, stretch by
+// stretch: control, sources side by side, filter input; one lane per voice
+// of V (float for one voice, F4 up to four, F8 up to eight).
+template <typename V>
+void runStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs, int numVoices,
+                   int count, int stretch, const Params& p, float sr, const VoiceInputs& in, const SharedSetup& sh,
+                   SourceWork& w) noexcept
+{
+    // The lanes take the voices' tunings, phases and pans; the other lanes
+    // of the width in use stay silent.
+    constexpr int width = LaneTraits<V>::kLanes;
+    for (int n = 0; n < sh.numOscs; ++n)
+    {
+        const int o = sh.oscList[n];
+        for (int k = 0; k < width; ++k)
+        {
+            const bool used = k < numVoices;
+            w.tune[n][k] = used ? runs[k]->t.tune[o] : 0.0f;
+            for (int c = 0; c < sh.copies; ++c)
+                w.phase[n][c][k] = used ? voices[k]->oscPhase[o][c] : 0.0f;
+            w.panLeft[n][k] = used ? voices[k]->oscPanLeft[o] : 0.0f;
+            w.panRight[n][k] = used ? voices[k]->oscPanRight[o] : 0.0f;
+        }
+    }
+    for (int k = 0; k < width; ++k)
+    {
+        w.subPhase[k] = k < numVoices ? voices[k]->subPhase : 0.0f;
+        w.end[k] = 0.0f;
+    }
+    // (The per-sample values of unused lanes are whatever earlier calls left
+    // there, finite numbers that the lanes' masks keep out of every result.)
+
+    ControlState<V> control;
+    gatherControl (control, voices, runs, numVoices);
+    for (int from = 0; from < count && control.liveBits != 0; from += stretch)
+    {
+        const int to = std::min (count, from + stretch);
+        std::fill_n (w.panEvents, to - from, std::uint8_t (0));
+        controlLanes (control, voices, chunks, runs, from, to, p, in, sh, w);
+        for (int k = 0; k < numVoices; ++k)
+            w.end[k] = float (runs[k]->end);
+        if constexpr (std::is_same_v<V, F8>)
+            eightVoiceSources (voices, runs, to - from, from, sh, w); // this path's own
+        else
+            packedSources<V> (voices, runs, to - from, from, sh, w);
+        for (int k = 0; k < numVoices; ++k)
+            ::vorn::baseline::finishStretch (*voices[k], *runs[k], *chunks[k], k, from, runs[k]->end, p, sr, sh, w);
+    }
+    for (unsigned bits = control.liveBits; bits != 0; bits &= bits - 1)
+    {
+        const int k = __builtin_ctz (bits);
+        scatterLane (control, k, *voices[k], count);
+    }
+
+    for (int k = 0; k < numVoices; ++k)
+    {
+        for (int n = 0; n < sh.numOscs; ++n)
+            for (int c = 0; c < sh.copies; ++c)
+                voices[k]->oscPhase[sh.oscList[n]][c] = w.phase[n][c][k];
+        voices[k]->subPhase = w.subPhase[k];
+    }
+}
+
+} // namespace voicecontrol
+} // namespace VORN_ISA_NAMESPACE
+} // namespace vorn
