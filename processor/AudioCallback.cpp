@@ -197,7 +197,49 @@ void VornSynthProcessor::applyPump (const vorn::TransportDecision& transport, fl
     publishedValues.pumpPhase.store (engine.pump.phase);
 }
 
-// The pump scope: 128 columns a second, the last two seconds.
+namespace {
+
+// The smallest of x[0..n) and m, the way std::min (m, x[i]) folds them (a NaN
+// never wins), four running minima side by side.
+float lowestOf (const float* x, int n, float m) noexcept
+{
+    float a[4] = { m, m, m, m };
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k)
+            a[k] = x[i + k] < a[k] ? x[i + k] : a[k];
+    for (; i < n; ++i)
+        a[0] = x[i] < a[0] ? x[i] : a[0];
+    for (int k = 1; k < 4; ++k)
+        a[0] = a[k] < a[0] ? a[k] : a[0];
+    return a[0];
+}
+
+// The largest of |x[0..n)| and m, as std::max (m, std::abs (x[i])) folds them.
+float loudestOf (const float* x, int n, float m) noexcept
+{
+    float a[4] = { m, m, m, m };
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+        for (int k = 0; k < 4; ++k)
+        {
+            const float v = std::abs (x[i + k]);
+            a[k] = a[k] < v ? v : a[k];
+        }
+    for (; i < n; ++i)
+    {
+        const float v = std::abs (x[i]);
+        a[0] = a[0] < v ? v : a[0];
+    }
+    for (int k = 1; k < 4; ++k)
+        a[0] = a[0] < a[k] ? a[k] : a[0];
+    return a[0];
+}
+
+} // namespace
+
+// The pump scope: 128 columns a second, the last two seconds. Each column's
+// share of the block is folded at once.
 void VornSynthProcessor::publishPumpScope (int n) noexcept
 {
     if ((int) pumpGainCurve.size() < n)
@@ -205,12 +247,14 @@ void VornSynthProcessor::publishPumpScope (int n) noexcept
     const int column = std::max (1, (int) (sampleRate / 128.0));
     const float* mono = sideChain.mono();
     const int monoSize = sideChain.monoSize();
-    for (int i = 0; i < n; ++i)
+    for (int i = 0; i < n;)
     {
-        scopeColumnMin = std::min (scopeColumnMin, pumpGainCurve[(size_t) i]);
-        if (i < monoSize)
-            scopeColumnPeak = std::max (scopeColumnPeak, std::abs (mono[i]));
-        if (++scopeColumnCount >= column)
+        const int take = std::min (n - i, std::max (1, column - scopeColumnCount));
+        scopeColumnMin = lowestOf (pumpGainCurve.data() + i, take, scopeColumnMin);
+        scopeColumnPeak = loudestOf (mono + std::min (i, monoSize), std::clamp (monoSize - i, 0, take), scopeColumnPeak);
+        i += take;
+        scopeColumnCount += take;
+        if (scopeColumnCount >= column)
         {
             publishedValues.pumpScope.pushColumn (scopeColumnMin, scopeColumnPeak);
             scopeColumnMin = 1.0f;

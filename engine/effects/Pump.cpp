@@ -63,6 +63,15 @@ void Pump::apply (float* left, float* right, int n, double ppq, double beatsPerS
     {
         slewed = 1.0f;
         gain = 1.0f;
+        if (onsetCount == 0 && position >= kLongestCycle && beatsPerSample >= 0.0)
+        {
+            // Past every cycle and no kick to restart it: however far the
+            // position runs on, no duck and no phase can come of it.
+            position += double (n) * beatsPerSample;
+            if (curveOut != nullptr)
+                std::fill (curveOut, curveOut + n, 1.0f);
+            return;
+        }
         for (int i = 0; i < n; ++i)
         {
             if (onsetAt (i))

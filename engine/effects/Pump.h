@@ -31,6 +31,7 @@ enum PumpSource : int
 
 // Cycle length in beats per pump_rate choice: "1/4", "1/8", "1/2", "1 bar".
 constexpr double kPumpBeats[4] = { 1.0, 0.5, 2.0, 4.0 };
+constexpr double kLongestCycle = 4.0;
 
 // How far the beat and kick-hit modes duck at a place in the cycle: 1 at its
 // start (fully ducked by the depth), swelling back to 0 over the first

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
+#include <type_traits>
 
 namespace vorn {
 
@@ -12,6 +14,13 @@ namespace {
 
 constexpr float kTwoPi = 6.28318530717958647692f;
 constexpr int kMinWorkSamples = 4096;
+
+template <typename State>
+bool sameBits (const State& a, const State& b) noexcept
+{
+    static_assert (std::is_trivially_copyable_v<State>);
+    return std::memcmp (&a, &b, sizeof (State)) == 0;
+}
 
 } // namespace
 
@@ -22,15 +31,14 @@ void SideChainAnalyser::prepare (float sampleRate, int maxBlock)
     monoBuffer.assign (work, 0.0f);
     duckBuffer.assign (work, 0.0f);
     analysed = 0;
+    quietFrom = 0;
     onsetTotal = 0;
 
-    std::fill (std::begin (onsetLowpass), std::end (onsetLowpass), 0.0f);
-    onsetEnvelope = onsetSlowPeak = onsetLevel = onsetFloor = blockPeak = 0.0f;
+    onset = OnsetState {};
+    blockPeak = 0.0f;
     onsetHoldCount = 1 << 30;
-    onsetArmed = true;
-    std::fill (std::begin (duckLowpass), std::end (duckLowpass), 0.0f);
-    duckPeak = duckEnvelope = duckBlockMax = 0.0f;
-    duckHoldCount = 0;
+    duck = DuckState {};
+    duckBlockMax = 0.0f;
 
     decimationCount = 0;
     std::fill (std::begin (streamLowpass), std::end (streamLowpass), 0.0f);
@@ -54,15 +62,24 @@ void SideChainAnalyser::analyse (const float* const* channels, int channelCount,
 void SideChainAnalyser::mixToMono (const float* const* channels, int channelCount) noexcept
 {
     float* mono = monoBuffer.data();
-    std::fill (mono, mono + analysed, 0.0f);
+    quietFrom = 0;
     if (! busActive)
+    {
+        std::fill (mono, mono + analysed, 0.0f);
         return;
-    for (int c = 0; c < channelCount; ++c)
+    }
+    std::copy (channels[0], channels[0] + analysed, mono);
+    for (int c = 1; c < channelCount; ++c)
         for (int i = 0; i < analysed; ++i)
             mono[i] += channels[c][i];
     const float scale = 1.0f / (float) channelCount;
     for (int i = 0; i < analysed; ++i)
         mono[i] *= scale;
+
+    int q = analysed;
+    while (q > 0 && mono[q - 1] == 0.0f)
+        --q;
+    quietFrom = q;
 }
 
 // A hit rises to more than twice the quietest level since re-arming, above
@@ -76,29 +93,29 @@ void SideChainAnalyser::findOnsets() noexcept
     const int hold = (int) (0.05f * rate);
     blockPeak = 0.0f;
     onsetTotal = 0;
+    OnsetState& s = onset;
 
-    for (int i = 0; i < analysed; ++i)
-    {
+    auto step = [&] (int i) noexcept {
         const float x = monoBuffer[(size_t) i];
         blockPeak = std::max (blockPeak, std::abs (x));
-        onsetLowpass[0] += (x - onsetLowpass[0]) * a250;
-        onsetLowpass[1] += (onsetLowpass[0] - onsetLowpass[1]) * a250;
-        const float r = std::abs (onsetLowpass[1]);
-        if (onsetEnvelope < r)
-            onsetEnvelope = r;
+        s.lowpass[0] += (x - s.lowpass[0]) * a250;
+        s.lowpass[1] += (s.lowpass[0] - s.lowpass[1]) * a250;
+        const float r = std::abs (s.lowpass[1]);
+        if (s.envelope < r)
+            s.envelope = r;
         else
-            onsetEnvelope += (r - onsetEnvelope) * r30;
-        onsetSlowPeak = std::max (onsetSlowPeak * d15, onsetEnvelope);
+            s.envelope += (r - s.envelope) * r30;
+        s.slowPeak = std::max (s.slowPeak * d15, s.envelope);
         if (onsetHoldCount < (1 << 30))
             ++onsetHoldCount;
 
-        if (onsetArmed)
+        if (s.armed != 0)
         {
-            onsetFloor = std::min (onsetFloor, onsetEnvelope);
-            if (onsetEnvelope > 0.001f && onsetEnvelope > 0.3f * onsetSlowPeak && onsetEnvelope > 2.0f * onsetFloor)
+            s.floor = std::min (s.floor, s.envelope);
+            if (s.envelope > 0.001f && s.envelope > 0.3f * s.slowPeak && s.envelope > 2.0f * s.floor)
             {
-                onsetArmed = false;
-                onsetLevel = onsetEnvelope;
+                s.armed = 0;
+                s.level = s.envelope;
                 onsetHoldCount = 0;
                 if (onsetTotal < kMaxOnsets)
                     onsetSamples[onsetTotal++] = i;
@@ -106,41 +123,116 @@ void SideChainAnalyser::findOnsets() noexcept
         }
         else
         {
-            onsetLevel = std::max (onsetLevel, onsetEnvelope);
-            if (onsetEnvelope < 0.5f * onsetLevel && onsetHoldCount >= hold)
+            s.level = std::max (s.level, s.envelope);
+            if (s.envelope < 0.5f * s.level && onsetHoldCount >= hold)
             {
-                onsetArmed = true;
-                onsetFloor = onsetEnvelope;
+                s.armed = 1;
+                s.floor = s.envelope;
             }
         }
+    };
+
+    int i = 0;
+    for (; i < quietFrom; ++i)
+        step (i);
+
+    // In silence, once a sample leaves the state as it was (the hold counter
+    // aside, which only matters for re-arming), nothing can change any more:
+    // armed, no hit can come; disarmed past the hold, none re-arms.
+    while (i < analysed)
+    {
+        const OnsetState before = s;
+        step (i++);
+        if (sameBits (before, s) && (s.armed != 0 || onsetHoldCount >= hold))
+        {
+            onsetHoldCount = (int) std::min<long long> (1 << 30, (long long) onsetHoldCount + (analysed - i));
+            return;
+        }
+        for (const int end = std::min (analysed, i + 15); i < end; ++i)
+            step (i);
     }
 }
 
 // Three low-pass stages at 300 Hz, decimated to about 11 kHz, a marker per hit.
+// The values go to the stream in batches.
 void SideChainAnalyser::feedStream (KickStream& stream) noexcept
 {
     const float b300 = 1.0f - std::exp (-kTwoPi * 300.0f / rate);
+    float batch[256];
+    int batched = 0;
+    auto put = [&] (float v) noexcept {
+        batch[batched++] = v;
+        if (batched == (int) std::size (batch))
+        {
+            stream.pushMany (batch, batched);
+            batched = 0;
+        }
+    };
+    auto accumulate = [&] (float v) noexcept {
+        accumulator += v;
+        if (++decimationCount >= decimationFactor)
+        {
+            put (accumulator / (float) decimationFactor);
+            accumulator = 0.0f;
+            decimationCount = 0;
+        }
+    };
+    auto step = [&] (int i) noexcept {
+        streamLowpass[0] += (monoBuffer[(size_t) i] - streamLowpass[0]) * b300;
+        streamLowpass[1] += (streamLowpass[0] - streamLowpass[1]) * b300;
+        streamLowpass[2] += (streamLowpass[1] - streamLowpass[2]) * b300;
+        accumulate (streamLowpass[2]);
+    };
+
     int nextOnset = 0;
-    for (int i = 0; i < analysed; ++i)
+    const int quietAfterHits = onsetTotal > 0 ? std::max (quietFrom, onsetSamples[onsetTotal - 1] + 1) : quietFrom;
+    int i = 0;
+    for (; i < quietAfterHits; ++i)
     {
         if (nextOnset < onsetTotal && onsetSamples[nextOnset] == i)
         {
             ++nextOnset;
-            stream.push (kKickMarker);
+            put (kKickMarker);
             accumulator = 0.0f;
             decimationCount = 0;
         }
-        streamLowpass[0] += (monoBuffer[(size_t) i] - streamLowpass[0]) * b300;
-        streamLowpass[1] += (streamLowpass[0] - streamLowpass[1]) * b300;
-        streamLowpass[2] += (streamLowpass[1] - streamLowpass[2]) * b300;
-        accumulator += streamLowpass[2];
-        if (++decimationCount >= decimationFactor)
-        {
-            stream.push (accumulator / (float) decimationFactor);
-            accumulator = 0.0f;
-            decimationCount = 0;
-        }
+        step (i);
     }
+
+    // Silent and past the last hit: once the low-passes stop moving, each
+    // later sample adds the same value, and a whole decimation period from
+    // an empty accumulator streams the same value.
+    while (i < analysed)
+    {
+        const float before[3] = { streamLowpass[0], streamLowpass[1], streamLowpass[2] };
+        step (i++);
+        if (sameBits (before, streamLowpass))
+        {
+            const float v = streamLowpass[2];
+            float sum = 0.0f;
+            for (int k = 0; k < decimationFactor; ++k)
+                sum += v;
+            const float period = sum / (float) decimationFactor;
+            while (i < analysed)
+            {
+                if (decimationCount == 0 && analysed - i >= decimationFactor)
+                {
+                    put (period);
+                    i += decimationFactor;
+                }
+                else
+                {
+                    accumulate (v);
+                    ++i;
+                }
+            }
+            break;
+        }
+        for (const int end = std::min (analysed, i + 15); i < end; ++i)
+            step (i);
+    }
+    if (batched > 0)
+        stream.pushMany (batch, batched);
 }
 
 // The duck amount: full ducking 12 dB above the threshold, reached within the
@@ -157,29 +249,48 @@ void SideChainAnalyser::followDuck (const Params& params) noexcept
     const float attack = 1.0f - std::exp (kA), release = 1.0f - std::exp (kR);
     const int duckHold = (int) (0.017f * rate);
     duckBlockMax = 0.0f;
+    DuckState& s = duck;
 
-    for (int i = 0; i < analysed; ++i)
-    {
+    auto step = [&] (int i) noexcept {
         const float x = monoBuffer[(size_t) i];
-        duckLowpass[0] += (x - duckLowpass[0]) * a;
-        duckLowpass[1] += (duckLowpass[0] - duckLowpass[1]) * a;
-        const float r = std::abs (duckLowpass[1]);
-        if (r >= duckPeak)
+        s.lowpass[0] += (x - s.lowpass[0]) * a;
+        s.lowpass[1] += (s.lowpass[0] - s.lowpass[1]) * a;
+        const float r = std::abs (s.lowpass[1]);
+        if (r >= s.peak)
         {
-            duckPeak = r;
-            duckHoldCount = duckHold;
+            s.peak = r;
+            s.holdCount = duckHold;
         }
-        else if (duckHoldCount > 0)
-            --duckHoldCount;
+        else if (s.holdCount > 0)
+            --s.holdCount;
         else
-            duckPeak += (r - duckPeak) * r5;
-        duckBlockMax = std::max (duckBlockMax, duckPeak);
+            s.peak += (r - s.peak) * r5;
+        duckBlockMax = std::max (duckBlockMax, s.peak);
 
         float target = 0.0f;
-        if (duckPeak > thrLin && duckPeak > 1.0e-6f)
-            target = std::clamp ((20.0f * std::log10 (duckPeak) - thr) / 12.0f, 0.0f, 1.0f);
-        duckEnvelope += (target - duckEnvelope) * (target > duckEnvelope ? attack : release);
-        duckBuffer[(size_t) i] = duckEnvelope;
+        if (s.peak > thrLin && s.peak > 1.0e-6f)
+            target = std::clamp ((20.0f * std::log10 (s.peak) - thr) / 12.0f, 0.0f, 1.0f);
+        s.envelope += (target - s.envelope) * (target > s.envelope ? attack : release);
+        duckBuffer[(size_t) i] = s.envelope;
+    };
+
+    int i = 0;
+    for (; i < quietFrom; ++i)
+        step (i);
+
+    // In silence, a sample that leaves the whole state as it was leaves the
+    // duck where it is for the rest of the block.
+    while (i < analysed)
+    {
+        const DuckState before = s;
+        step (i++);
+        if (sameBits (before, s))
+        {
+            std::fill (duckBuffer.begin() + i, duckBuffer.begin() + analysed, s.envelope);
+            return;
+        }
+        for (const int end = std::min (analysed, i + 15); i < end; ++i)
+            step (i);
     }
 }
 

@@ -61,19 +61,32 @@ private:
     float rate = 44100.0f;
     std::vector<float> monoBuffer, duckBuffer;
     int analysed = 0;
+    int quietFrom = 0; // every mono sample from here to the block's end is zero
     bool busActive = false;
     int onsetSamples[kMaxOnsets] = {};
     int onsetTotal = 0;
 
-    // Onset detector.
-    float onsetLowpass[2] = {}, onsetEnvelope = 0.0f, onsetSlowPeak = 0.0f, onsetLevel = 0.0f, onsetFloor = 0.0f;
+    // The followers' states as plain values of four bytes each (no padding),
+    // so that a silent stretch can tell by comparing bits that a sample left
+    // its state as it was: every later silent sample will too, and the rest
+    // of the block is known without running it.
+
+    // Onset detector (its hold counter apart: it counts on in silence).
+    struct OnsetState
+    {
+        float lowpass[2] = {}, envelope = 0.0f, slowPeak = 0.0f, level = 0.0f, floor = 0.0f;
+        int armed = 1;
+    } onset;
     float blockPeak = 0.0f;
     int onsetHoldCount = 1 << 30; // saturates instead of overflowing
-    bool onsetArmed = true;
 
     // Duck follower.
-    float duckLowpass[2] = {}, duckPeak = 0.0f, duckEnvelope = 0.0f, duckBlockMax = 0.0f;
-    int duckHoldCount = 0;
+    struct DuckState
+    {
+        float lowpass[2] = {}, peak = 0.0f, envelope = 0.0f;
+        int holdCount = 0;
+    } duck;
+    float duckBlockMax = 0.0f;
 
     // Stream feed.
     int decimationFactor = 1;

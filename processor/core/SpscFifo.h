@@ -6,6 +6,7 @@
 // data and loads the other's with acquire ordering. The unsigned 32-bit
 // indices run on and wrap; the difference between them is the fill.
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <utility>
@@ -32,6 +33,24 @@ public:
         data[write & kMask] = value;
         writeIndex.store (write + 1, std::memory_order_release);
         return true;
+    }
+
+    // Producer: appends count values as count pushes would, publishing the
+    // write index once; the values that do not fit are dropped (and the
+    // overflow flag raised). Returns how many were written.
+    int pushMany (const T* values, int count) noexcept
+    {
+        const auto write = writeIndex.load (std::memory_order_relaxed);
+        const auto read = readIndex.load (std::memory_order_acquire);
+        const auto room = (std::uint32_t) Size - std::min ((std::uint32_t) Size, (std::uint32_t) (write - read));
+        const int n = count > 0 ? (int) std::min ((std::uint32_t) count, room) : 0;
+        for (int k = 0; k < n; ++k)
+            data[(write + (std::uint32_t) k) & kMask] = values[k];
+        if (n < count)
+            overflowed.store (true, std::memory_order_relaxed);
+        if (n > 0)
+            writeIndex.store (write + (std::uint32_t) n, std::memory_order_release);
+        return n;
     }
 
     // Consumer: hands every value written so far to `take`, oldest first,

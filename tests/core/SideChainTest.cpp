@@ -2,12 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <random>
 #include <thread>
+#include <string>
 #include <vector>
+#include <xmmintrin.h>
 
 namespace {
 
@@ -235,3 +240,132 @@ TEST (SideChain, AStalledTunerOverflowsInsteadOfBlocking)
     rig.tracker.drain (rig.stream);
     EXPECT_EQ (rig.stream.size(), 0u);
 }
+
+namespace {
+
+// Everything the analyser hands on, gathered over a whole signal: the duck
+// curve, the onsets, the block peaks and the stream as the tuner reads it.
+struct AnalysisRecord
+{
+    std::vector<float> duck, stream, peaks, duckLevels;
+    std::vector<int> onsets;
+};
+
+AnalysisRecord analyseInBlocks (const std::vector<float>& signal, float rate, int block, int channels,
+                                float threshold, float release)
+{
+    vorn::SideChainAnalyser analyser;
+    analyser.prepare (rate, block);
+    vorn::KickStream stream;
+    vorn::Params params;
+    params.pump_thresh = threshold;
+    params.pump_sc_release = release;
+    AnalysisRecord r;
+    const float* chans[2] = { nullptr, nullptr };
+    for (int start = 0; start < (int) signal.size(); start += block)
+    {
+        const int n = std::min (block, (int) signal.size() - start);
+        chans[0] = chans[1] = signal.data() + start;
+        analyser.analyse (channels > 0 ? chans : nullptr, channels, n, params, stream);
+        r.duck.insert (r.duck.end(), analyser.duckCurve(), analyser.duckCurve() + n);
+        for (int k = 0; k < analyser.onsetCount(); ++k)
+            r.onsets.push_back (start + analyser.onsets()[k]);
+        r.peaks.push_back (analyser.inputPeak());
+        r.duckLevels.push_back (analyser.duckLevel());
+        stream.drain ([&r] (float v) { r.stream.push_back (v); });
+    }
+    return r;
+}
+
+bool sameBits (float a, float b)
+{
+    std::uint32_t x, y;
+    std::memcpy (&x, &a, 4);
+    std::memcpy (&y, &b, 4);
+    return x == y;
+}
+
+// The first index where two series differ bit for bit, or -1.
+int firstDifference (const std::vector<float>& a, const std::vector<float>& b)
+{
+    if (a.size() != b.size())
+        return (int) std::min (a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i)
+        if (! sameBits (a[i], b[i]))
+            return (int) i;
+    return -1;
+}
+
+struct QuietCase
+{
+    const char* name;
+    float rate;
+    int channels;
+    bool flushDenormals; // as the audio callback runs
+    float threshold;
+    float release; // of the duck, seconds
+};
+
+void PrintTo (const QuietCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+class SideChainSilence : public ::testing::TestWithParam<QuietCase>
+{
+};
+
+} // namespace
+
+// Kicks, long silences and a very quiet tail: cut into blocks of 512 (where a
+// silent stretch may be settled without running it) the analysis must give
+// bit for bit what it gives a sample at a time, including the stream the
+// tuner reads and the followers' state carried into the next kick.
+TEST_P (SideChainSilence, ASettledSilenceGivesWhatRunningItWouldHave)
+{
+    const QuietCase c = GetParam();
+    const unsigned int savedCsr = _mm_getcsr();
+    if (c.flushDenormals)
+        _mm_setcsr (savedCsr | 0x8040u); // flush to zero, denormals are zero
+
+    std::vector<float> signal;
+    auto silence = [&signal] (double seconds, float rate) { signal.insert (signal.end(), (size_t) (seconds * rate), 0.0f); };
+    auto add = [&signal] (const std::vector<float>& x) { signal.insert (signal.end(), x.begin(), x.end()); };
+    silence (0.05, c.rate);
+    add (kick (c.rate, 50.0, 0.3));
+    silence (1.7, c.rate); // the slow followers die away to nothing, or to where they stick
+    add (kick (c.rate, 60.0, 0.2, 40.0));
+    silence (0.02, c.rate); // a kick right after the hold, while the detector is disarmed
+    add (kick (c.rate, 45.0, 0.1));
+    silence (0.6, c.rate);
+    std::vector<float> whisper (2000);
+    for (size_t i = 0; i < whisper.size(); ++i)
+        whisper[i] = 1.0e-30f * (float) std::sin (0.05 * (double) i);
+    add (whisper);
+    silence (3.0, c.rate);
+    add (kick (c.rate, 50.0, 0.3));
+    silence (1.0, c.rate);
+
+    const AnalysisRecord each = analyseInBlocks (signal, c.rate, 1, c.channels, c.threshold, c.release);
+    const AnalysisRecord blocks = analyseInBlocks (signal, c.rate, 512, c.channels, c.threshold, c.release);
+    _mm_setcsr (savedCsr);
+
+    EXPECT_EQ (firstDifference (each.duck, blocks.duck), -1) << "duck curve";
+    EXPECT_EQ (firstDifference (each.stream, blocks.stream), -1) << "stream";
+    EXPECT_EQ (each.onsets, blocks.onsets);
+    EXPECT_EQ (*std::max_element (each.peaks.begin(), each.peaks.end()), *std::max_element (blocks.peaks.begin(), blocks.peaks.end()));
+    EXPECT_EQ (*std::max_element (each.duckLevels.begin(), each.duckLevels.end()),
+               *std::max_element (blocks.duckLevels.begin(), blocks.duckLevels.end()));
+    if (c.channels > 0)
+        EXPECT_EQ (each.onsets.size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    SideChain, SideChainSilence,
+    ::testing::Values (QuietCase { "Stereo48k", 48000.0f, 2, false, -30.0f, 0.1f },
+                       QuietCase { "Stereo48kFlushingDenormals", 48000.0f, 2, true, -30.0f, 0.02f },
+                       QuietCase { "Mono44k1FlushingDenormals", 44100.0f, 1, true, -12.0f, 0.5f },
+                       QuietCase { "Mono96kLowThreshold", 96000.0f, 1, false, -60.0f, 0.02f },
+                       QuietCase { "Stereo96kFlushingDenormals", 96000.0f, 2, true, -40.0f, 0.02f },
+                       QuietCase { "BusOff", 48000.0f, 0, true, -30.0f, 0.02f }),
+    [] (const ::testing::TestParamInfo<QuietCase>& param) { return std::string (param.param.name); });
