@@ -266,3 +266,49 @@ TEST (Pump, SilenceStaysSilent)
     EXPECT_EQ (peak (l), 0.0);
     EXPECT_FALSE (hasDenormals (l));
 }
+
+// Kick hits keep restarting the cycle while the pump is switched off, so that
+// switching it on mid-cycle ducks where the cycle stands; long after the last
+// hit (past every cycle) switching on brings no duck.
+TEST (Pump, SwitchedOffKickHitsStillSetTheCycle)
+{
+    const struct
+    {
+        const char* name;
+        int rate;          // pump_rate choice
+        double beatsLater; // from the hit to switching on
+        bool ducks;
+    } cases[] = {
+        { "quarter, a tenth of a beat after the hit", 0, 0.1, true },
+        { "quarter, five beats after the hit", 0, 5.0, false },
+        { "bar, a beat after the hit", 3, 1.0, true },
+        { "bar, six beats after the hit", 3, 6.0, false },
+    };
+    for (const auto& c : cases)
+    {
+        vorn::Params p = pumpPatch (vorn::kPumpKickHit);
+        p.pump_rate = c.rate;
+        p.pump_release = 1.0f;
+        vorn::Pump pump;
+        const int block = 512;
+        std::vector<float> l (block, 1.0f), r (block, 1.0f);
+        p.pump_on = 0;
+        for (int k = 0; k < 20; ++k) // long before any hit: past every cycle
+            pump.apply (l.data(), r.data(), block, 0.0, kBeatsPerSample, p, kRate, nullptr, 0, nullptr, nullptr, 0);
+        const int onset = 100;
+        pump.apply (l.data(), r.data(), block, 0.0, kBeatsPerSample, p, kRate, &onset, 1, nullptr, nullptr, 0);
+        long rest = std::lround (c.beatsLater / kBeatsPerSample) - (block - onset);
+        for (; rest > 0; rest -= block)
+            pump.apply (l.data(), r.data(), (int) std::min<long> (block, rest), 0.0, kBeatsPerSample, p, kRate, nullptr, 0,
+                        nullptr, nullptr, 0);
+
+        p.pump_on = 1;
+        std::vector<float> on (4800, 1.0f), onR (4800, 1.0f);
+        pump.apply (on.data(), onR.data(), (int) on.size(), 0.0, kBeatsPerSample, p, kRate, nullptr, 0, nullptr, nullptr, 0);
+        const float lowest = *std::min_element (on.begin(), on.end());
+        if (c.ducks)
+            EXPECT_LT (lowest, 0.9f) << c.name;
+        else
+            EXPECT_GT (lowest, 0.9999f) << c.name;
+    }
+}
