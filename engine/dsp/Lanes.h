@@ -8,7 +8,8 @@
 // (a filter's saturations, each waiting for the one before) overlaps with
 // the others'. In the translation units compiled for AVX2 and FMA (*Avx2.cpp,
 // namespace avx2, see InstructionSet.h) F8 is one eight-float register, with
-// the same operations.
+// the same operations, and F16 is a pair of them (sixteen chains, two
+// registers in flight).
 //
 // On the baseline every operation here is the lane-wise IEEE operation of its
 // scalar counterpart, with no reassociation and no fused multiply-add, so a
@@ -21,8 +22,8 @@
 //
 // A template outside the instruction-set namespace that an AVX2 unit
 // instantiates with F4 would get the same symbol as the baseline's F4
-// instance (F4 is the same vector type in both): the AVX2 units use F8 and
-// float only, and ctest checks their symbols (scripts/check-no-vex.sh).
+// instance (F4 is the same vector type in both): the AVX2 units use F8, F16
+// (a type of their namespace) and float only, and ctest checks their symbols (scripts/check-no-vex.sh).
 
 #include "engine/dsp/DspCommon.h"
 #include "engine/dsp/IsaNamespace.h"
@@ -183,6 +184,78 @@ VORN_LANE_INLINE std::int32_t getLane (const I8& v, int lane) noexcept { return 
 VORN_LANE_INLINE void setLane (F8& v, int lane, float x) noexcept { v[lane] = x; }
 VORN_LANE_INLINE void setLane (I8& v, int lane, std::int32_t x) noexcept { v[lane] = x; }
 
+// Sixteen lanes: a pair of eight-float registers. A ladder's tick is one
+// long serial chain of saturations, so one register leaves the processor
+// mostly idle while it waits; two registers' chains interleave and run in
+// about the time of one (the baseline's F8 is such a pair of F4). Every
+// operation, the fused ones included (saturate here, the ladder's links in
+// FilterKernels.h), applies to each half as F8 does, so a half computes
+// exactly what one F8 computes alone.
+struct F16
+{
+    F8 lo, hi;
+};
+
+struct I16
+{
+    I8 lo, hi;
+};
+
+VORN_LANE_INLINE F16 splat16 (float x) noexcept { return { splat8 (x), splat8 (x) }; }
+
+VORN_LANE_INLINE F16 operator+ (F16 a, F16 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
+VORN_LANE_INLINE F16 operator- (F16 a, F16 b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
+VORN_LANE_INLINE F16 operator* (F16 a, F16 b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
+VORN_LANE_INLINE F16 operator/ (F16 a, F16 b) noexcept { return { a.lo / b.lo, a.hi / b.hi }; }
+VORN_LANE_INLINE F16 operator+ (float a, F16 b) noexcept { return { a + b.lo, a + b.hi }; }
+VORN_LANE_INLINE F16 operator- (float a, F16 b) noexcept { return { a - b.lo, a - b.hi }; }
+VORN_LANE_INLINE F16 operator* (float a, F16 b) noexcept { return { a * b.lo, a * b.hi }; }
+VORN_LANE_INLINE F16 operator/ (float a, F16 b) noexcept { return { a / b.lo, a / b.hi }; }
+VORN_LANE_INLINE F16 operator+ (F16 a, float b) noexcept { return { a.lo + b, a.hi + b }; }
+VORN_LANE_INLINE F16 operator- (F16 a, float b) noexcept { return { a.lo - b, a.hi - b }; }
+VORN_LANE_INLINE F16 operator* (F16 a, float b) noexcept { return { a.lo * b, a.hi * b }; }
+VORN_LANE_INLINE F16 operator/ (F16 a, float b) noexcept { return { a.lo / b, a.hi / b }; }
+VORN_LANE_INLINE F16& operator+= (F16& a, F16 b) noexcept { return a = a + b; }
+VORN_LANE_INLINE F16& operator-= (F16& a, F16 b) noexcept { return a = a - b; }
+
+VORN_LANE_INLINE I16 operator<(F16 a, F16 b) noexcept { return { a.lo < b.lo, a.hi < b.hi }; }
+VORN_LANE_INLINE I16 operator> (F16 a, F16 b) noexcept { return { a.lo > b.lo, a.hi > b.hi }; }
+VORN_LANE_INLINE I16 operator>= (F16 a, F16 b) noexcept { return { a.lo >= b.lo, a.hi >= b.hi }; }
+VORN_LANE_INLINE I16 operator== (F16 a, F16 b) noexcept { return { a.lo == b.lo, a.hi == b.hi }; }
+VORN_LANE_INLINE I16 operator!= (F16 a, F16 b) noexcept { return { a.lo != b.lo, a.hi != b.hi }; }
+VORN_LANE_INLINE I16 operator<(F16 a, float b) noexcept { return { a.lo < b, a.hi < b }; }
+VORN_LANE_INLINE I16 operator> (F16 a, float b) noexcept { return { a.lo > b, a.hi > b }; }
+VORN_LANE_INLINE I16 operator>= (F16 a, float b) noexcept { return { a.lo >= b, a.hi >= b }; }
+VORN_LANE_INLINE I16 operator== (F16 a, float b) noexcept { return { a.lo == b, a.hi == b }; }
+VORN_LANE_INLINE I16 operator!= (F16 a, float b) noexcept { return { a.lo != b, a.hi != b }; }
+VORN_LANE_INLINE I16 operator& (I16 a, I16 b) noexcept { return { a.lo & b.lo, a.hi & b.hi }; }
+VORN_LANE_INLINE I16 operator| (I16 a, I16 b) noexcept { return { a.lo | b.lo, a.hi | b.hi }; }
+VORN_LANE_INLINE I16 operator~(I16 a) noexcept { return { ~a.lo, ~a.hi }; }
+
+VORN_LANE_INLINE F16 select (I16 m, F16 a, F16 b) noexcept { return { select (m.lo, a.lo, b.lo), select (m.hi, a.hi, b.hi) }; }
+VORN_LANE_INLINE I16 select (I16 m, I16 a, I16 b) noexcept { return { select (m.lo, a.lo, b.lo), select (m.hi, a.hi, b.hi) }; }
+VORN_LANE_INLINE F16 absLanes (F16 x) noexcept { return { absLanes (x.lo), absLanes (x.hi) }; }
+VORN_LANE_INLINE bool anyLane (I16 m) noexcept { return anyLane (m.lo | m.hi); }
+VORN_LANE_INLINE F16 saturate (F16 x) noexcept { return { saturate (x.lo), saturate (x.hi) }; }
+VORN_LANE_INLINE I16 splat32x16 (std::int32_t x) noexcept { return { splat32x8 (x), splat32x8 (x) }; }
+
+VORN_LANE_INLINE float getLane (const F16& v, int lane) noexcept { return lane < 8 ? v.lo[lane] : v.hi[lane - 8]; }
+VORN_LANE_INLINE std::int32_t getLane (const I16& v, int lane) noexcept { return lane < 8 ? v.lo[lane] : v.hi[lane - 8]; }
+VORN_LANE_INLINE void setLane (F16& v, int lane, float x) noexcept
+{
+    if (lane < 8)
+        v.lo[lane] = x;
+    else
+        v.hi[lane - 8] = x;
+}
+VORN_LANE_INLINE void setLane (I16& v, int lane, std::int32_t x) noexcept
+{
+    if (lane < 8)
+        v.lo[lane] = x;
+    else
+        v.hi[lane - 8] = x;
+}
+
 #else
 
 // Eight lanes: two registers of four.
@@ -262,6 +335,29 @@ VORN_LANE_INLINE void setLane (I8& v, int lane, std::int32_t x) noexcept
 #endif
 
 
+// a * b + c, as written on the baseline; one fused step on the AVX2 lanes.
+// With two products in a sum (a * b + c * d), which of them the compiler
+// fuses depends on the shape of the code around it, so the eight-float
+// register and the halves of its pair could fuse different ones and round
+// differently: such sums name the fused product with this.
+template <typename T>
+VORN_LANE_INLINE T mulAdd (T a, T b, T c) noexcept
+{
+    return a * b + c;
+}
+
+#if VORN_NATIVE_F8
+VORN_LANE_INLINE F8 mulAdd (F8 a, F8 b, F8 c) noexcept
+{
+    return (F8) _mm256_fmadd_ps ((__m256) a, (__m256) b, (__m256) c);
+}
+VORN_LANE_INLINE F16 mulAdd (F16 a, F16 b, F16 c) noexcept
+{
+    return { mulAdd (a.lo, b.lo, c.lo), mulAdd (a.hi, b.hi, c.hi) };
+}
+#endif
+
+
 // ---- One lane: the plain float, so that a kernel written for lanes also
 // runs one chain. A lane mask of one chain is a bool. ----
 
@@ -295,6 +391,15 @@ struct LaneTraits<F8>
     static constexpr int kLanes = 8;
 };
 
+#if VORN_NATIVE_F8
+template <>
+struct LaneTraits<F16>
+{
+    using Mask = I16;
+    static constexpr int kLanes = 16;
+};
+#endif
+
 template <typename T>
 using LaneMask = typename LaneTraits<T>::Mask;
 
@@ -307,6 +412,11 @@ VORN_LANE_INLINE I4 laneNot (I4 a) noexcept { return ~a; }
 VORN_LANE_INLINE I8 laneAnd (I8 a, I8 b) noexcept { return a & b; }
 VORN_LANE_INLINE I8 laneOr (I8 a, I8 b) noexcept { return a | b; }
 VORN_LANE_INLINE I8 laneNot (I8 a) noexcept { return ~a; }
+#if VORN_NATIVE_F8
+VORN_LANE_INLINE I16 laneAnd (I16 a, I16 b) noexcept { return a & b; }
+VORN_LANE_INLINE I16 laneOr (I16 a, I16 b) noexcept { return a | b; }
+VORN_LANE_INLINE I16 laneNot (I16 a) noexcept { return ~a; }
+#endif
 
 // A mask with every lane set.
 template <typename T>
@@ -316,8 +426,12 @@ VORN_LANE_INLINE LaneMask<T> laneTrue() noexcept
         return true;
     else if constexpr (std::is_same_v<T, F4>)
         return splat32 (-1);
-    else
+    else if constexpr (std::is_same_v<T, F8>)
         return splat32x8 (-1);
+#if VORN_NATIVE_F8
+    else if constexpr (std::is_same_v<T, F16>)
+        return splat32x16 (-1);
+#endif
 }
 
 // One lane of a vector, read and written (for moving chains in and out of

@@ -118,7 +118,7 @@ void FilterBatch::startSegment (int i, const Params& p, float sampleRate) noexce
         if (job.kind != kSolo)
         {
             for (int k = 0; k < seg.numPacks && at < 0; ++k)
-                if (seg.packs[k].kind == job.kind && seg.packs[k].lanes + chains <= kLanes)
+                if (seg.packs[k].kind == job.kind && seg.packs[k].lanes + chains <= passes->maxLanes)
                     at = k;
             if (at < 0 && seg.numPacks < kMaxPacks)
             {
@@ -144,7 +144,8 @@ void FilterBatch::startSegment (int i, const Params& p, float sampleRate) noexce
         Pack& pk = seg.packs[k];
         // Lanes beyond those in use repeat the first chain: they compute
         // what it computes, and their results are dropped.
-        for (int l = pk.lanes; l < kLanes; ++l)
+        pk.width = passes->packWidth (pk.lanes);
+        for (int l = pk.lanes; l < pk.width; ++l)
         {
             pk.job[l] = pk.job[0];
             pk.channel[l] = pk.channel[0];
@@ -152,7 +153,6 @@ void FilterBatch::startSegment (int i, const Params& p, float sampleRate) noexce
             pk.output[l] = nullptr;
             pk.mirror[l] = nullptr;
         }
-        pk.narrow = pk.lanes <= 4;
     }
     if (seg.numPacks > 0)
         passes->load (lanes, seg);

@@ -10,9 +10,13 @@
 // kernels (FilterKernels.h) that a section runs on its own, so each lane does
 // exactly the arithmetic of FilterSection::process for its chain: the result
 // is the same as running each voice's section on its own
-// (FilterSection::runChunk), sample for sample. A pack of up to four chains
-// (one or two voices) runs in four lanes, so a lone voice pays one
-// four-lane pass rather than an eight-lane one.
+// (FilterSection::runChunk), sample for sample. A pack's lane type is chosen
+// by its count of chains: on the baseline a pack of up to four chains (one
+// or two voices) runs in four lanes, so a lone voice pays one four-lane pass
+// rather than an eight-lane one, and up to eight in a pair of four-lane
+// registers; on the AVX2 path up to eight run in one eight-lane register
+// and up to sixteen (eight voices' two channels) in a pair of them, whose
+// two serial chains of saturations run interleaved in about the time of one.
 //
 // A chunk is run in segments. At a segment's start the chains are packed by
 // kind (ladder at twice the rate, high-quality by two or by four, drive
@@ -49,7 +53,7 @@ struct FilterLanePasses;
 struct FilterBatch
 {
     static constexpr int kMaxSections = 8;
-    static constexpr int kLanes = 8;    // chains per pack, at most
+    static constexpr int kLanes = 16;   // chains per pack, at most (FilterLanePasses::maxLanes)
     static constexpr int kMaxPacks = 4; // chains that find no pack run on their own
     static constexpr int kMaxSamples = FilterChunk::kMaxSamples;
     static constexpr int kMaxEvents = kMaxSections * FilterChunk::kMaxUpdates;
@@ -82,7 +86,7 @@ struct FilterBatch
     {
         int kind = 0;
         int lanes = 0;        // lanes in use, from 0
-        bool narrow = false;  // four lanes hold it
+        int width = 0;        // lanes of the lane type it runs in (FilterLanePasses::packWidth)
         int job[kLanes] = {}; // section of each lane
         int channel[kLanes] = {};
         const float* input[kLanes] = {};
@@ -145,6 +149,8 @@ private:
 // pack run over the segment with its chains moved back.
 struct FilterLanePasses
 {
+    int maxLanes; // chains one pack holds
+    int (*packWidth) (int chains) noexcept;
     void* (*create)();
     void (*destroy) (void* lanes) noexcept;
     void (*load) (void* lanes, FilterBatch::Segment& seg) noexcept;

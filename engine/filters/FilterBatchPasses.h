@@ -2,7 +2,8 @@
 
 // The packs' passes of FilterBatch, written once and compiled for each vector
 // path: FilterBatch.cpp includes this for the baseline, FilterBatchAvx2.cpp
-// for AVX2 with FMA (namespace avx2, Lanes.h's eight-float register). Only
+// for AVX2 with FMA (namespace avx2, Lanes.h's eight-float register and its
+// pair). Only
 // those two files include it.
 //
 // A pass moves each chain of a pack into its lane (the section's states and
@@ -70,6 +71,10 @@ VORN_LANE_INLINE void take (const V& v, int lane, float& x) noexcept
 }
 VORN_LANE_INLINE void take (const I4& m, int lane, bool& x) noexcept { x = maskLane (m, lane); }
 VORN_LANE_INLINE void take (const I8& m, int lane, bool& x) noexcept { x = maskLane (m, lane); }
+#if VORN_NATIVE_F8
+VORN_LANE_INLINE void put (I16& m, int lane, bool x) noexcept { setMaskLane (m, lane, x); }
+VORN_LANE_INLINE void take (const I16& m, int lane, bool& x) noexcept { x = maskLane (m, lane); }
+#endif
 
 // Each field of a lane structure with the same field of its one-chain twin.
 template <typename T, typename S, typename F>
@@ -552,18 +557,47 @@ void runPack (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, int to
 
 // ---- A path's passes ----
 
-// The lanes of every pack. With one eight-float register a pack of four
-// chains costs what a pack of eight does, so there every pack runs in F8 (and
-// F4, the same vector type as the baseline's, is never instantiated: see
-// Lanes.h); on the baseline a pack of up to four chains (a lone voice's two
-// channels) runs in one four-lane register instead of two.
+// The lanes of every pack, by the lane type its count of chains picks
+// (packWidth). On the baseline a pack of up to four chains (a lone voice's
+// two channels) runs in one four-lane register, a larger one in F8, a pair
+// of them. With one eight-float register a pack of four chains costs what a
+// pack of eight does, so there up to eight run in F8 (and F4, the same
+// vector type as the baseline's, is never instantiated: see Lanes.h), and
+// up to sixteen in F16, a pair of eight-float registers, whose two serial
+// chains of saturations interleave: sixteen chains for about the time of
+// eight.
+#if VORN_NATIVE_F8
+using SingleLanes = F8;
+using PairLanes = F16;
+#else
+using SingleLanes = F4;
+using PairLanes = F8;
+#endif
+
 struct PackLanes
 {
-    Lanes<F8> wide[FilterBatch::kMaxPacks];
-#if ! VORN_NATIVE_F8
-    Lanes<F4> narrow[FilterBatch::kMaxPacks];
-#endif
+    Lanes<SingleLanes> single[FilterBatch::kMaxPacks];
+    Lanes<PairLanes> pair[FilterBatch::kMaxPacks];
 };
+
+constexpr int kSingleLanes = LaneTraits<SingleLanes>::kLanes;
+constexpr int kMaxLanes = 2 * kSingleLanes;
+static_assert (kMaxLanes <= FilterBatch::kLanes, "a pack's lanes must fit its record");
+
+inline int packWidth (int chains) noexcept
+{
+    return chains <= kSingleLanes ? kSingleLanes : kMaxLanes;
+}
+
+// f (lanes) with the pack's lanes, of the type its width picks.
+template <typename F>
+VORN_LANE_INLINE void withPackLanes (PackLanes& pl, int k, const Pack& pk, F&& f) noexcept
+{
+    if (pk.width <= kSingleLanes)
+        f (pl.single[k]);
+    else
+        f (pl.pair[k]);
+}
 
 inline void* createLanes()
 {
@@ -596,35 +630,17 @@ inline void loadPacks (void* lanes, Segment& seg) noexcept
 {
     PackLanes& pl = *static_cast<PackLanes*> (lanes);
     for (int k = 0; k < seg.numPacks; ++k)
-    {
-#if ! VORN_NATIVE_F8
-        if (seg.packs[k].narrow)
-        {
-            loadPack (seg, seg.packs[k], pl.narrow[k]);
-            continue;
-        }
-#endif
-        loadPack (seg, seg.packs[k], pl.wide[k]);
-    }
+        withPackLanes (pl, k, seg.packs[k], [&] (auto& ln) { loadPack (seg, seg.packs[k], ln); });
 }
 
 inline void runPacks (void* lanes, Segment& seg, int from, int to) noexcept
 {
     PackLanes& pl = *static_cast<PackLanes*> (lanes);
     for (int k = 0; k < seg.numPacks; ++k)
-    {
-#if ! VORN_NATIVE_F8
-        if (seg.packs[k].narrow)
-        {
-            runAndStorePack (seg, seg.packs[k], pl.narrow[k], from, to);
-            continue;
-        }
-#endif
-        runAndStorePack (seg, seg.packs[k], pl.wide[k], from, to);
-    }
+        withPackLanes (pl, k, seg.packs[k], [&] (auto& ln) { runAndStorePack (seg, seg.packs[k], ln, from, to); });
 }
 
-constexpr FilterLanePasses kPasses { &createLanes, &destroyLanes, &loadPacks, &runPacks };
+constexpr FilterLanePasses kPasses { kMaxLanes, &packWidth, &createLanes, &destroyLanes, &loadPacks, &runPacks };
 
 } // namespace filterpasses
 

@@ -1,8 +1,8 @@
 #pragma once
 
 // The per-sample kernels of the voice filter section, each written once for
-// any lane type T: float for one chain, F4 or F8 (Lanes.h) for four or eight
-// chains side by side. A lane computes exactly what the one-chain kernel
+// any lane type T: float for one chain, F4, F8 or F16 (Lanes.h; F16 on the
+// AVX2 path alone) for four, eight or sixteen chains side by side. A lane computes exactly what the one-chain kernel
 // computes for its chain; where a chain would branch, the kernel computes both
 // sides and selects per lane (for T = float the select is the branch).
 //
@@ -100,8 +100,8 @@ VORN_LANE_INLINE T hardTail (const HardTailCoefs<T>& c, HardTailState<T>& s, T y
     s.tone1 += (y - s.tone1) * c.toneCoef;
     s.tone2 += (s.tone1 - s.tone2) * c.toneCoef;
     const T d = s.tone2 - s.ic2;
-    const T b = c.a1 * s.ic1 + c.a2 * d;
-    const T l = s.ic2 + c.a2 * s.ic1 + c.a3 * d;
+    const T b = mulAdd (c.a1, s.ic1, c.a2 * d);
+    const T l = mulAdd (c.a3, d, s.ic2 + c.a2 * s.ic1);
     s.ic1 = 2.0f * b - s.ic1;
     s.ic2 = 2.0f * l - s.ic2;
     const T o = (l - s.dcX) + c.dcCoef * s.dcY;
@@ -168,13 +168,16 @@ using FillSlot = std::integral_constant<int, N>;
 // a stage's step s + g * (in - t). One chain and the baseline's lanes compute
 // them as written. The eight-float AVX2 lanes fuse them so that one fused
 // step waits on the value that arrives last (y, in), the rest computed
-// before it comes: each link one step shorter, rounded differently.
+// before it comes: each link one step shorter, rounded differently. A pair
+// of eight-float registers fuses each half so.
 template <typename T>
 VORN_LANE_INLINE T ladderFeedback (T x, T comp, T k, T y) noexcept
 {
 #if VORN_NATIVE_F8
     if constexpr (std::is_same_v<T, F8>)
         return (F8) _mm256_fnmadd_ps ((__m256) k, (__m256) y, (__m256) (x * comp));
+    if constexpr (std::is_same_v<T, F16>)
+        return F16 { ladderFeedback (x.lo, comp.lo, k.lo, y.lo), ladderFeedback (x.hi, comp.hi, k.hi, y.hi) };
 #endif
     return x * comp - k * y;
 }
@@ -185,6 +188,8 @@ VORN_LANE_INLINE T stageStep (T s, T g, T in, T t) noexcept
 #if VORN_NATIVE_F8
     if constexpr (std::is_same_v<T, F8>)
         return (F8) _mm256_fmadd_ps ((__m256) g, (__m256) in, _mm256_fnmadd_ps ((__m256) g, (__m256) t, (__m256) s));
+    if constexpr (std::is_same_v<T, F16>)
+        return F16 { stageStep (s.lo, g.lo, in.lo, t.lo), stageStep (s.hi, g.hi, in.hi, t.hi) };
 #endif
     return s + g * (in - t);
 }
@@ -258,7 +263,7 @@ VORN_LANE_INLINE T ladderFull (const LadderCoefs<T>& c, LadderState<T>& k, T x, 
     const T w1 = glideTo (k.w[1], target1, c.smoothCoef, 0.0001f);
     const T w2 = glideTo (k.w[2], target2, c.smoothCoef, 0.0001f);
     const Mask moving = laneOr (laneOr (w0 != target0, w1 != target1), w2 != target2);
-    const T crossfade = w0 * k.s[1] + w1 * k.s[2] + w2 * k.s[3];
+    const T crossfade = mulAdd (w2, k.s[3], mulAdd (w1, k.s[2], w0 * k.s[1]));
     k.w[0] = select (settled, k.w[0], w0);
     k.w[1] = select (settled, k.w[1], w1);
     k.w[2] = select (settled, k.w[2], w2);

@@ -5,10 +5,13 @@
 // drive switching on and off under modulation, the type changing while
 // notes hold, channels parting, voices ending, options that need the
 // ladder's full path). The baseline's lanes give exactly the same bits;
-// the eight-float AVX2 lanes differ by rounding alone.
+// the eight-float AVX2 lanes differ by rounding alone, and a pack of sixteen
+// chains, two eight-float registers, gives each chain the very bits a pack
+// of eight gives it.
 
 #include "engine/dsp/FilterTables.h"
 #include "engine/dsp/InstructionSet.h"
+#include "engine/filters/FilterBatch.h"
 #include "presets/FactoryPatches.h"
 #include "support/EngineRig.h"
 #include "support/TestPatches.h"
@@ -17,7 +20,9 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 using namespace vorntest;
 
@@ -247,4 +252,153 @@ TEST (FilterBatch, LongVoiceRenderCallsRunInPiecesWithTheSameResult)
     EXPECT_EQ (l1, l2);
     EXPECT_EQ (r1, r2);
     EXPECT_GT (rms (l1), 0.01);
+}
+
+namespace {
+
+// Voices' sections and chunks for FilterBatch::run directly: a ladder
+// section per voice, a ramp-rich input on each channel, settings updates on
+// a grid of each voice's own with the cutoff sweeping down.
+struct BatchVoices
+{
+    std::vector<vorn::FilterSection> sections;
+    std::vector<vorn::FilterChunk> chunks;
+
+    BatchVoices (const vorn::Params& p, int voices, int stereoFrom)
+        : sections (size_t (voices)), chunks (size_t (voices))
+    {
+        for (int k = 0; k < voices; ++k)
+        {
+            sections[size_t (k)].start (p);
+            vorn::FilterChunk& c = chunks[size_t (k)];
+            c.count = vorn::FilterChunk::kMaxSamples;
+            c.stereoFrom = stereoFrom;
+            c.parts = stereoFrom > 0 && stereoFrom < c.count;
+            float phase = 0.1f * float (k);
+            for (int i = 0; i < c.count; ++i)
+            {
+                phase += 0.004f * float (k + 2);
+                phase -= std::floor (phase);
+                c.left[i] = 0.9f * (2.0f * phase - 1.0f);
+                c.right[i] = 0.7f * std::sin (6.2831853f * phase + 0.3f * float (k));
+            }
+            for (int i = (3 * k) % 8; i < c.count; i += 8)
+            {
+                c.updateAt[c.numUpdates] = std::uint8_t (i);
+                vorn::FilterModulation& m = c.updates[c.numUpdates++];
+                m.envCutoffOct = vorn::FilterSection::envCutoffOctaves (1.0f - float (i) / float (c.count), p);
+                m.note = 40 + 3 * k;
+            }
+        }
+    }
+
+    // Runs voices [from, from + count) through the batch, several times
+    // over (the states carried from run to run), and returns every output.
+    std::vector<float> run (vorn::FilterBatch& batch, const vorn::Params& p, int from, int count, int runs)
+    {
+        std::vector<float> out;
+        const std::vector<vorn::FilterChunk> input (chunks.begin() + from, chunks.begin() + from + count);
+        std::vector<vorn::FilterChunk> work;
+        for (int r = 0; r < runs; ++r)
+        {
+            work = input;
+            if (r > 0)
+                for (auto& c : work)
+                {
+                    c.stereoFrom = 0; // apart since the first run
+                    c.parts = false;
+                }
+            std::vector<vorn::FilterSection*> s;
+            std::vector<vorn::FilterChunk*> c;
+            for (int k = 0; k < count; ++k)
+            {
+                s.push_back (&sections[size_t (from + k)]);
+                c.push_back (&work[size_t (k)]);
+            }
+            batch.run (s.data(), c.data(), count, p, kRate);
+            for (const auto& w : work)
+            {
+                out.insert (out.end(), w.left, w.left + w.count);
+                out.insert (out.end(), w.right, w.right + w.count);
+            }
+        }
+        return out;
+    }
+};
+
+} // namespace
+
+TEST (FilterBatch, SixteenChainsGiveEachChainWhatEightGive)
+{
+    // Eight voices' sixteen chains run as one pack where the path has a
+    // pair of registers for them, the same voices four at a time as packs
+    // of eight chains. Each half of a pair must do exactly what one
+    // register does alone: the same coefficients, states and fused steps,
+    // so not a bit may differ. The channels part within the first chunk
+    // (a segment of eight chains, then sixteen), or are apart from the
+    // start; every ladder path, with the drives and the full tick.
+    ScopedFlushDenormals flush;
+    vorn::prepareFilterTables();
+    struct Case
+    {
+        const char* name;
+        int hq;
+        float drive;
+        bool options;
+        int stereoFrom;
+    };
+    const Case cases[] = {
+        { "twice the rate, apart", 0, 0.0f, false, 0 },
+        { "twice the rate, parting", 0, 0.0f, false, 100 },
+        { "twice the rate with both drives, parting", 0, 0.5f, false, 37 },
+        { "twice the rate, full tick", 0, 0.3f, true, 0 },
+        { "high quality by two with drives", 1, 0.5f, false, 0 },
+        { "high quality by four with drives, parting", 2, 0.5f, true, 61 },
+    };
+    for (const vorn::InstructionSet path : pathsHere())
+        for (const Case& c : cases)
+        {
+            SCOPED_TRACE (std::string (c.name) + ", " + vorn::nameOf (path));
+            vorn::Params p = vorn::twangBassPatch();
+            p.f_type = vorn::choiceOf (vorn::FilterType::ladder24);
+            p.f_hq = c.hq;
+            p.f_drive = c.drive;
+            p.f_cutoff = 500.0f;
+            p.f_res = 0.7f;
+            p.f_env = 0.6f;
+            if (c.options)
+            {
+                p.f_input = 6.0f;
+                p.f_stage_sat = 0.5f;
+                p.f_bass_comp = 0.7f;
+                p.f_slope = 1;
+            }
+            auto together = std::make_unique<vorn::FilterBatch> (path);
+            auto inFours = std::make_unique<vorn::FilterBatch> (path);
+            BatchVoices all (p, 8, c.stereoFrom), halves (p, 8, c.stereoFrom);
+            const std::vector<float> a = all.run (*together, p, 0, 8, 3);
+            const std::vector<float> lo = halves.run (*inFours, p, 0, 4, 3);
+            const std::vector<float> hi = halves.run (*inFours, p, 4, 4, 3);
+
+            // The outputs of all eight per run, against the two fours'.
+            const size_t perVoice = 2 * vorn::FilterChunk::kMaxSamples;
+            size_t differing = 0;
+            double level = 0.0, largest = 0.0;
+            for (int r = 0; r < 3; ++r)
+                for (int k = 0; k < 8; ++k)
+                {
+                    const std::vector<float>& four = k < 4 ? lo : hi;
+                    const size_t at = (size_t (r) * 8 + size_t (k)) * perVoice;
+                    const size_t atFour = (size_t (r) * 4 + size_t (k % 4)) * perVoice;
+                    for (size_t i = 0; i < perVoice; ++i)
+                    {
+                        differing += a[at + i] != four[atFour + i] ? 1 : 0;
+                        largest = std::max (largest, double (std::abs (a[at + i] - four[atFour + i])));
+                        level += double (a[at + i]) * a[at + i];
+                    }
+                }
+            EXPECT_EQ (differing, 0u) << "samples differ, by up to " << largest;
+            EXPECT_TRUE (allFinite (a));
+            EXPECT_GT (level, 1.0); // something is compared
+        }
 }
