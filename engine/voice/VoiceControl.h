@@ -320,6 +320,39 @@ template <typename V>
     }
 }
 
+// A lone voice's phase steps of stretch samples [from, to) from their pitch
+// offsets (semitones) and frequencies, four samples side by side; the sub's
+// frequency of the last one kept for the readouts. Returns to.
+inline int lonePitch (ControlState<float>& s, const float* semis, const float* hz, int from, int to,
+                      const SharedSetup& sh, SourceWork& w) noexcept
+{
+    const auto one = [&] (int j) {
+        const float ratio = semis[j] != 0.0f ? exactExp2 (semis[j] / 12.0f) : 1.0f; // 2^0 is exactly 1
+        w.baseInc[j][0] = hz[j] * ratio * sh.invRate;
+        const float subHz = hz[j] * s.subFactor * ratio;
+        w.subInc[j][0] = subHz * sh.invRate;
+        s.subFrequency = subHz;
+    };
+    int j = from;
+    for (; j + 4 <= to; j += 4)
+    {
+        const F4 x = load4 (semis + j), f = load4 (hz + j);
+        const F4 ratio = select (x != splat (0.0f), exactExp2 (x / splat (12.0f)), splat (1.0f));
+        const F4 base = f * ratio * splat (sh.invRate);
+        const F4 subHz = f * splat (s.subFactor) * ratio;
+        const F4 subInc = subHz * splat (sh.invRate);
+        for (int q = 0; q < 4; ++q)
+        {
+            w.baseInc[j + q][0] = base[q];
+            w.subInc[j + q][0] = subInc[q];
+        }
+        s.subFrequency = subHz[3];
+    }
+    for (; j < to; ++j)
+        one (j);
+    return to;
+}
+
 // The control of samples [from, to) of the call's voices, one lane each:
 // everything but the sources, sample by sample. A voice whose amplitude
 // envelope ends stops there: its lane is written back, its run marked ended
@@ -354,6 +387,18 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
             msegs[numMsegs++] = l;
     const bool env1 = matrix.used[kSrcEnv1], env2 = matrix.used[kSrcEnv2];
     const V driftPeriod = broadcast<V> (float (sh.driftPeriod));
+
+    // A lone voice leaves its pitch to the end of the stretch (or the
+    // sample where it ends): the ratio 2^(semitones / 12) of four samples at
+    // a time, lane by lane the same operations as one sample's, off the
+    // per-sample chain.
+    constexpr bool lone = std::is_same_v<V, float>;
+    alignas (16) float pendingSemis[SourceWork::kStretch], pendingHz[SourceWork::kStretch];
+    int pendingFrom = 0;
+    const auto flushPitch = [&] (int upTo) {
+        if constexpr (lone)
+            pendingFrom = lonePitch (s, pendingSemis, pendingHz, pendingFrom, upTo, sh, w);
+    };
 
     // The loop-carried chains in registers through the stretch.
     V driftPitch = s.driftPitch, driftCutoff = s.driftCutoff, accentGainNow = s.accentGain;
@@ -419,6 +464,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         if (__builtin_expect (anyLane (ends), 0))
         {
             keep();
+            flushPitch (j);
             endLanes (s, ends, voices, runs, i);
             if (s.liveBits == 0)
                 return;
@@ -460,8 +506,17 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
             recordPans (bits, j, m, p, voices, runs, w);
 
         // What the oscillators and the sub need (2^0 is exactly 1).
-        const V pitchRatio = anyLane (pitchSemis != zero) ? exactExp2 (pitchSemis / broadcast<V> (12.0f)) : one;
-        storeLanes (w.baseInc[j], s.frequency * pitchRatio * broadcast<V> (sh.invRate));
+        V pitchRatio = one;
+        if constexpr (lone)
+        {
+            pendingSemis[j] = pitchSemis;
+            pendingHz[j] = s.frequency;
+        }
+        else
+        {
+            pitchRatio = anyLane (pitchSemis != zero) ? exactExp2 (pitchSemis / broadcast<V> (12.0f)) : one;
+            storeLanes (w.baseInc[j], s.frequency * pitchRatio * broadcast<V> (sh.invRate));
+        }
         for (int n = 0; n < sh.numOscs; ++n)
         {
             const int o = sh.oscList[n];
@@ -470,9 +525,12 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
             if (sh.pitchMod[n])
                 storeLanes (w.incFactor[j][n], exactExp2 (broadcast<V> (2.0f) * m[kDstOscPitch1 + o]));
         }
-        const V subHz = s.frequency * s.subFactor * pitchRatio;
-        s.subFrequency = subHz;
-        storeLanes (w.subInc[j], subHz * broadcast<V> (sh.invRate));
+        if constexpr (! lone)
+        {
+            const V subHz = s.frequency * s.subFactor * pitchRatio;
+            s.subFrequency = subHz;
+            storeLanes (w.subInc[j], subHz * broadcast<V> (sh.invRate));
+        }
         storeLanes (w.subLevel[j], minOf (one, broadcast<V> (p.sub_level) + m[kDstSubLevel]));
 
         // Amplitude stage: the 3 ms crossfade after a start or retrigger
@@ -497,6 +555,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         if (in.ampEnvMax != nullptr)
             in.ampEnvMax[i] = maxOfLanes (in.ampEnvMax[i], ampLevel, s.live);
     }
+    flushPitch (to - from);
     for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
         runs[__builtin_ctz (bits)]->end = to;
     keep();
