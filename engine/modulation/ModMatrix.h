@@ -33,12 +33,15 @@ struct ModMatrix
         int src = 0;
         int dst = 0;
         float amount = 0.0f; // the slot's amount, squared with its sign kept
+        bool opens = true;   // the first active slot on its destination: its pass starts the sum from 0
     };
 
     Slot slots[kNumSlots]; // the active slots in slot order
     int numSlots = 0;
     int firstPassSlots[kNumSlots] = {}; // indices into slots of those the first pass sums
     int numFirstPass = 0;
+    int laterDsts[kNumSlots] = {}; // the destinations only the second pass sums, each once: the first clears them
+    int numLaterDsts = 0;
     bool used[kNumModSources] = {};
     float sum[kNumModDsts] = {};
 
@@ -60,15 +63,21 @@ struct ModMatrix
     {
         numSlots = 0;
         numFirstPass = 0;
+        numLaterDsts = 0;
         std::fill (std::begin (used), std::end (used), false);
         std::fill (std::begin (sum), std::end (sum), 0.0f);
+        bool reached[kNumModDsts] = {};
         for (const ModSlot& s : matrix)
         {
             if (! isActive (s))
                 continue;
+            const bool opens = ! reached[s.dst];
+            reached[s.dst] = true;
             if (s.dst >= kFirstPassDst)
                 firstPassSlots[numFirstPass++] = numSlots;
-            slots[numSlots++] = { s.src, s.dst, weight (s.amt) };
+            else if (opens)
+                laterDsts[numLaterDsts++] = s.dst;
+            slots[numSlots++] = { s.src, s.dst, weight (s.amt), opens };
             used[s.src] = true;
         }
     }
@@ -80,10 +89,10 @@ struct ModMatrix
     // The passes on any lane type: src[s] and sum[d] hold one value per lane
     // (float for one voice, F4 or F8 for voices side by side, all under this
     // one patch's slots). Only destinations of active slots are ever
-    // written, so clearing those clears the sums. Each pass takes every
-    // slot's product before it writes any sum, so the products do not wait
-    // on the sums (the compiler cannot tell the source values and the sums
-    // apart); the sums then add them in slot order.
+    // written, so clearing those clears the sums. The sums add the slots'
+    // products in slot order onto 0: a destination's first slot takes
+    // 0 + its product (which turns a -0 product into +0, as adding onto a
+    // cleared sum does), each later one adds onto what is there.
     template <typename V>
     void clearSumsOf (V* sums) const noexcept
     {
@@ -92,33 +101,30 @@ struct ModMatrix
     }
 
     template <typename V>
-    void firstPassOf (const V* src, V* sums) const noexcept
+    VORN_LANE_INLINE void firstPassOf (const V* src, V* sums) const noexcept
     {
-        V term[kNumSlots];
+        const V zero = lanes::broadcast<V> (0.0f);
+        for (int k = 0; k < numLaterDsts; ++k)
+            sums[laterDsts[k]] = zero;
         for (int k = 0; k < numFirstPass; ++k)
         {
             const Slot& s = slots[firstPassSlots[k]];
-            term[k] = lanes::broadcast<V> (s.amount) * src[s.src];
-        }
-        clearSumsOf (sums);
-        for (int k = 0; k < numFirstPass; ++k)
-        {
-            V& d = sums[slots[firstPassSlots[k]].dst];
-            d = d + term[k];
+            const V term = lanes::broadcast<V> (s.amount) * src[s.src];
+            V& d = sums[s.dst];
+            d = (s.opens ? zero : d) + term;
         }
     }
 
     template <typename V>
-    void secondPassOf (const V* src, V* sums) const noexcept
+    VORN_LANE_INLINE void secondPassOf (const V* src, V* sums) const noexcept
     {
-        V term[kNumSlots];
-        for (int k = 0; k < numSlots; ++k)
-            term[k] = lanes::broadcast<V> (slots[k].amount) * src[slots[k].src];
-        clearSumsOf (sums);
+        const V zero = lanes::broadcast<V> (0.0f);
         for (int k = 0; k < numSlots; ++k)
         {
-            V& d = sums[slots[k].dst];
-            d = d + term[k];
+            const Slot& s = slots[k];
+            const V term = lanes::broadcast<V> (s.amount) * src[s.src];
+            V& d = sums[s.dst];
+            d = (s.opens ? zero : d) + term;
         }
     }
 

@@ -337,7 +337,8 @@ inline int lonePitch (ControlState<float>& s, const float* semis, const float* h
     for (; j + 4 <= to; j += 4)
     {
         const F4 x = load4 (semis + j), f = load4 (hz + j);
-        const F4 ratio = select (x != splat (0.0f), exactExp2 (x / splat (12.0f)), splat (1.0f));
+        const I4 moved = x != splat (0.0f);
+        const F4 ratio = anyLane (moved) ? select (moved, exactExp2 (x / splat (12.0f)), splat (1.0f)) : splat (1.0f);
         const F4 base = f * ratio * splat (sh.invRate);
         const F4 subHz = f * splat (s.subFactor) * ratio;
         const F4 subInc = subHz * splat (sh.invRate);
