@@ -24,12 +24,6 @@ inline void setFromG (SvfCoefs& c, float g, float k) noexcept
     c.a3 = g * c.a2;
 }
 
-inline float fadeStep (float fade, float target, float coef) noexcept
-{
-    fade += (target - fade) * coef;
-    return std::abs (target - fade) < 0.00001f ? target : fade;
-}
-
 // State-variable sections side by side, one per lane, all with the same
 // coefficients: SvfState's step lane by lane.
 struct SvfLanes
@@ -58,6 +52,15 @@ inline void scatterStates (const SvfLanes& s, SvfState* a, SvfState* b, SvfState
     SvfState* all[4] = { a, b, c, d };
     for (int k = 0; k < 4; ++k)
         *all[k] = { s.ic1[k], s.ic2[k], s.bp[k], s.lp[k] };
+}
+
+// compressorReduction lane by lane, the same operations in the same order.
+VORN_LANE_INLINE F4 compressorReductionLanes (F4 overDb, F4 ratio) noexcept
+{
+    const F4 one = splat (1.0f);
+    const F4 slope = 1.0f - 1.0f / select (one < ratio, ratio, one);
+    const F4 knee = slope * (overDb + 3.0f) * (overDb + 3.0f) / 12.0f;
+    return select (overDb <= -3.0f, splat (0.0f), select (overDb >= 3.0f, slope * overDb, knee));
 }
 
 struct EqTargets
@@ -304,7 +307,8 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
         bands[k] = gatherStates (&eqBands[k].left, &eqBands[k].right, &eqBands[k].left, &eqBands[k].right);
     for (int i = 0; i < n; ++i)
     {
-        eqFade = fadeStep (eqFade, fadeTarget, fadeCoef);
+        if (! fadeSettled (eqFade, fadeTarget, fadeCoef))
+            eqFade = fadeStep (eqFade, fadeTarget, fadeCoef);
         if (((eqCounter + SampleCounter (i)) & 15u) == 0u)
         {
             const float was[8] = { eqLoFreq, eqMidFreq, eqMidQ, eqHiFreq, eqLoGain, eqMidGain, eqHiGain, eqMix };
@@ -378,12 +382,26 @@ void FxChain::compressor (float* left, float* right, int n, int on, float master
     const float fadeTarget = on != 0 ? 1.0f : 0.0f;
     const float levelGain = 2.0f * master;
 
-    // Three passes: the input level in dB four samples at a time, the
-    // envelope sample by sample, the gain four at a time.
-    alignas (16) float levelDb[kChunk], gainExp[kChunk], mixAt[kChunk], fadeAt[kChunk];
+    // The settings' glides and the fade first, each its own recurrence (a
+    // settled one is a constant).
+    alignas (16) float reduction[kChunk], mixAt[kChunk], fadeAt[kChunk];
+    alignas (16) float threshAt[kChunk], ratioAt[kChunk], makeupAt[kChunk], envAt[kChunk];
+    fadeGlide (compFade, fadeTarget, fadeCoef, fadeAt, n);
+    glide (compThresh, threshT, setCoef, threshAt, n);
+    glide (compRatio, ratioT, setCoef, ratioAt, n);
+    glide (compMakeup, makeupT, setCoef, makeupAt, n);
+    glide (compMix, mixT, setCoef, mixAt, n);
+
+    // Then the input level in dB and the gain reduction it asks for, four
+    // samples at a time; the envelope sample by sample, with no branch that
+    // the signal decides; last the gain, four at a time.
     auto levelOf = [levelGain] (F4 l, F4 r) {
         const F4 a = absLanes (l), b = absLanes (r);
         return select (a < b, b, a) * levelGain;
+    };
+    auto reductionOf = [] (F4 level, F4 thresh, F4 ratio) {
+        const F4 db = log2Lanes (select (level > 0.000001f, level, splat (0.000001f))) * 6.0206f;
+        return compressorReductionLanes (db - thresh, ratio);
     };
     F4 loudest = splat (0.0f);
     int i = 0;
@@ -391,45 +409,49 @@ void FxChain::compressor (float* left, float* right, int n, int on, float master
     {
         const F4 level = levelOf (load4 (left + i), load4 (right + i));
         loudest = select (loudest < level, level, loudest);
-        store4 (levelDb + i, log2Lanes (select (level > 0.000001f, level, splat (0.000001f))) * 6.0206f);
+        store4 (reduction + i, reductionOf (level, load4 (threshAt + i), load4 (ratioAt + i)));
     }
     for (; i < n; ++i)
     {
         const F4 level = levelOf (splat (left[i]), splat (right[i]));
         loudest = select (loudest < level, level, loudest);
-        levelDb[i] = (log2Lanes (select (level > 0.000001f, level, splat (0.000001f))) * 6.0206f)[0];
+        reduction[i] = reductionOf (level, splat (threshAt[i]), splat (ratioAt[i]))[0];
     }
     compLevelMax = std::max ({ compLevelMax, loudest[0], loudest[1], loudest[2], loudest[3] });
 
-    for (i = 0; i < n; ++i)
+    // The envelope's coefficient depends only on the direction it moves.
     {
-        compFade = fadeStep (compFade, fadeTarget, fadeCoef);
-        compThresh += (threshT - compThresh) * setCoef;
-        compRatio += (ratioT - compRatio) * setCoef;
-        compMakeup += (makeupT - compMakeup) * setCoef;
-        compMix += (mixT - compMix) * setCoef;
-
-        const float over = levelDb[i] - compThresh;
-        const float gr = compressorReduction (over, compRatio);
-        compEnv += (gr > compEnv ? attackCoef : releaseCoef) * (gr - compEnv);
-        compGrMax = std::max (compGrMax, compFade * compEnv);
-        gainExp[i] = (compMakeup - compEnv) * (3.321928095f / 20.0f);
-        mixAt[i] = compMix;
-        fadeAt[i] = compFade;
+        const F4 attack4 = splat (attackCoef), release4 = splat (releaseCoef);
+        F4 env = splat (compEnv);
+        for (i = 0; i < n; ++i)
+        {
+            const F4 gr = splat (reduction[i]);
+            env = env + select (gr > env, attack4, release4) * (gr - env);
+            envAt[i] = env[0];
+        }
+        compEnv = env[0];
     }
 
+    F4 grMax = splat (compGrMax);
     for (i = 0; i + 4 <= n; i += 4)
     {
-        const F4 gain = 1.0f + (exp2Lanes (load4 (gainExp + i)) - 1.0f) * load4 (mixAt + i) * load4 (fadeAt + i);
+        const F4 env = load4 (envAt + i), fade = load4 (fadeAt + i);
+        grMax = larger (grMax, fade * env);
+        const F4 ge = (load4 (makeupAt + i) - env) * (3.321928095f / 20.0f);
+        const F4 gain = 1.0f + (exp2Lanes (ge) - 1.0f) * load4 (mixAt + i) * fade;
         store4 (left + i, load4 (left + i) * gain);
         store4 (right + i, load4 (right + i) * gain);
     }
     for (; i < n; ++i)
     {
-        const float gain = (1.0f + (exp2Lanes (splat (gainExp[i])) - 1.0f) * mixAt[i] * fadeAt[i])[0];
+        const F4 env = splat (envAt[i]), fade = splat (fadeAt[i]);
+        grMax = larger (grMax, fade * env);
+        const F4 ge = (splat (makeupAt[i]) - env) * (3.321928095f / 20.0f);
+        const float gain = (1.0f + (exp2Lanes (ge) - 1.0f) * mixAt[i] * fade)[0];
         left[i] *= gain;
         right[i] *= gain;
     }
+    compGrMax = std::max ({ grMax[0], grMax[1], grMax[2], grMax[3] });
 }
 
 void FxChain::resetBassMono() noexcept

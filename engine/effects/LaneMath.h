@@ -178,20 +178,34 @@ inline void glide (float& x, float target, float coef, float* out, int n) noexce
     }
 }
 
-// The effects' on/off fade: a glide that snaps onto its target once within
-// 0.00001 of it, each sample's value into out.
+// One step of the effects' on/off fade: a glide that snaps onto its target
+// once within 0.00001 of it.
+inline float fadeStep (float x, float target, float coef) noexcept
+{
+    x += (target - x) * coef;
+    return std::abs (target - x) < 0.00001f ? target : x;
+}
+
+// The fade has settled when a step leaves it where it is: at its target, or
+// short of it where a step rounds away before it comes near enough to snap
+// (a 20 ms fade at 48 kHz stops about 0.00003 below 1). Every later step
+// leaves it there too, so it reads as a constant for the rest of the block.
+inline bool fadeSettled (float x, float target, float coef) noexcept
+{
+    return fadeStep (x, target, coef) == x;
+}
+
+// The fade over n samples, each sample's value into out.
 inline void fadeGlide (float& x, float target, float coef, float* out, int n) noexcept
 {
-    if (x == target)
+    if (fadeSettled (x, target, coef))
     {
         std::fill (out, out + n, x);
         return;
     }
     for (int i = 0; i < n; ++i)
     {
-        x += (target - x) * coef;
-        if (std::abs (target - x) < 0.00001f)
-            x = target;
+        x = fadeStep (x, target, coef);
         out[i] = x;
     }
 }

@@ -418,7 +418,7 @@ int Reverb::glides (const Block& b, int n, Piece& p) noexcept
     const int st = storedType;
     const float typeTarget = b.type == st ? 1.0f : 0.0f;
     int count = n;
-    if (b.type == st && fade == b.fadeTarget && glideSettled (typeFade, typeTarget, b.typeCoef)
+    if (b.type == st && fadeSettled (fade, b.fadeTarget, b.fadeCoef) && glideSettled (typeFade, typeTarget, b.typeCoef)
         && glideSettled (mix, b.mixT, b.setCoef) && glideSettled (warp, b.warpT, b.setCoef)
         && glideSettled (preSmoothed, b.preT, b.setCoef))
     {

@@ -122,3 +122,32 @@ TEST (LaneMathEnds, SaturateAndClampAsTheLibraryDoes)
 }
 
 } // namespace
+
+// The on/off fade, run a block at a time (where a settled fade is read as a
+// constant) against a sample at a time: the same values at every sample, at
+// the usual rates, fading in and out, including where the fade stops short of
+// its target (at these rates a 20 ms fade ends a few 0.00001 below 1, where a
+// step rounds away before it is near enough to snap).
+TEST (LaneMathFade, ABlockAtATimeFollowsTheSampleSteps)
+{
+    for (const float rate : { 44100.0f, 48000.0f, 96000.0f })
+    {
+        const float coef = 1.0f - std::exp (-1.0f / (0.02f * rate));
+        float stepped = 0.0f, blocked = 0.0f;
+        float out[64];
+        bool stoppedShort = false;
+        for (int block = 0; block < 3000; ++block)
+        {
+            const float target = block < 2000 ? 1.0f : 0.0f; // in, then out
+            vorn::fadeGlide (blocked, target, coef, out, 64);
+            for (int i = 0; i < 64; ++i)
+            {
+                stepped = vorn::fadeStep (stepped, target, coef);
+                ASSERT_EQ (out[i], stepped) << rate << " Hz, block " << block << ", sample " << i;
+            }
+            stoppedShort = stoppedShort || (target == 1.0f && vorn::fadeSettled (blocked, target, coef) && blocked != target);
+        }
+        EXPECT_EQ (blocked, 0.0f) << rate << " Hz: faded out all the way";
+        EXPECT_TRUE (stoppedShort) << rate << " Hz";
+    }
+}
