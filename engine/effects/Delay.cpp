@@ -160,6 +160,7 @@ void Delay::ramp (const Block& b, const float* dryLeft, const float* dryRight, i
     glide (ducking, b.duckT, b.setCoef, duckingAt, n);
     fadeGlide (fade, b.fadeTarget, b.fadeCoef, r.fade, n);
     const float attackStep = 1.0f - b.duckAttack, releaseStep = 1.0f - b.duckRelease;
+    float envelope = duckEnv, gain = duckGain; // locals: the ramp's arrays could alias the members
     for (int i = 0; i < n; ++i)
     {
         amount[i] = 0.0f; // no ducking
@@ -167,8 +168,8 @@ void Delay::ramp (const Block& b, const float* dryLeft, const float* dryRight, i
         if (duckingAt[i] > 0.0001f)
         {
             const float level = std::max (std::abs (dryLeft[i]), std::abs (dryRight[i])) * b.detectorGain;
-            duckEnv += (level > duckEnv ? attackStep : releaseStep) * (level - duckEnv);
-            env[i] = duckEnv;
+            envelope += (level > envelope ? attackStep : releaseStep) * (level - envelope);
+            env[i] = envelope;
             amount[i] = 0.9f * duckingAt[i];
             ducked = true;
         }
@@ -183,10 +184,12 @@ void Delay::ramp (const Block& b, const float* dryLeft, const float* dryRight, i
     }
     for (int i = 0; i < n; ++i)
     {
-        duckGain += (r.target[i] - duckGain) * b.setCoef; // 30 ms, like the other settings
+        gain += (r.target[i] - gain) * b.setCoef; // 30 ms, like the other settings
         r.dryGain[i] = std::min (1.0f, 2.0f * (1.0f - r.mix[i] * r.fade[i]));
-        r.wetGain[i] = std::min (1.0f, 2.0f * (r.mix[i] * r.fade[i])) * duckGain;
+        r.wetGain[i] = std::min (1.0f, 2.0f * (r.mix[i] * r.fade[i])) * gain;
     }
+    duckEnv = envelope;
+    duckGain = gain;
 }
 
 void Delay::skip (float* left, float* right, int n, const float* dryLeft, const float* dryRight, const Block& b) noexcept
@@ -218,6 +221,8 @@ float Delay::run (float* left, float* right, int n, const float* dryLeft, const 
     const SvfCoefs& c = b.lowCut;
     F4 loudest = splat (0.0f);
     Ramp r;
+    int at = write; // locals: the ring's writes could alias the members
+    std::uint32_t written = fresh;
 
     for (int i = 0; i < n; ++i)
     {
@@ -228,7 +233,7 @@ float Delay::run (float* left, float* right, int n, const float* dryLeft, const 
 
         // Read position w - delay, split into integer and fraction in double so
         // that a gliding time moves smoothly at any write position.
-        const double p = double (write) - r.delay[k];
+        const double p = double (at) - r.delay[k];
         const double pf = std::floor (p);
         const float f = float (p - pf);
         const int i0 = int (pf);
@@ -238,11 +243,11 @@ float Delay::run (float* left, float* right, int n, const float* dryLeft, const 
         if constexpr (Guarded)
         {
             // A tap older than the last reset reads silence.
-            const std::uint32_t age0 = std::uint32_t ((write - a0) & mask);
-            const std::uint32_t age1 = std::uint32_t ((write - a1) & mask);
-            if (age0 == 0u || age0 > fresh)
+            const std::uint32_t age0 = std::uint32_t ((at - a0) & mask);
+            const std::uint32_t age1 = std::uint32_t ((at - a1) & mask);
+            if (age0 == 0u || age0 > written)
                 y0 = splat (0.0f);
-            if (age1 == 0u || age1 > fresh)
+            if (age1 == 0u || age1 > written)
                 y1 = splat (0.0f);
         }
         F4 wet = y0 * (1.0f - f) + y1 * f;
@@ -265,20 +270,22 @@ float Delay::run (float* left, float* right, int n, const float* dryLeft, const 
             w = F4 { (inL + inR) * 0.5f * in, 0.0f, 0.0f, 0.0f } + gain * __builtin_shufflevector (wet, wet, 1, 0, 3, 2);
         else
             w = F4 { inL, inR, 0.0f, 0.0f } * in + gain * wet;
-        const F4 written = softLimit (w);
-        frames[2 * write] = written[0];
-        frames[2 * write + 1] = written[1];
+        const F4 limited = softLimit (w);
+        frames[2 * at] = limited[0];
+        frames[2 * at + 1] = limited[1];
 
-        write = (write + 1) & mask;
+        at = (at + 1) & mask;
         if constexpr (Guarded)
-            fresh = std::min (fresh + 1u, size);
+            written = std::min (written + 1u, size);
 
         const F4 added = wet * r.wetGain[k];
-        loudest = larger (loudest, larger (absLanes (written), absLanes (added)));
+        loudest = larger (loudest, larger (absLanes (limited), absLanes (added)));
         left[i] = inL * r.dryGain[k] + added[0];
         right[i] = inR * r.dryGain[k] + added[1];
     }
 
+    write = at;
+    fresh = written;
     lowCutLeft = { ic1[0], ic2[0], bp[0], lp[0] };
     lowCutRight = { ic1[1], ic2[1], bp[1], lp[1] };
     hiCutLeft1 = hc1[0];

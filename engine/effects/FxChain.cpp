@@ -482,6 +482,7 @@ void FxChain::bassMono (float* left, float* right, int n, const Params& params) 
     SvfLanes b = gatherStates (&monoMidB, &monoSide1B, &monoMidB, &monoSide1B);
     const F4 a1 { 2.0f * monoA.k, monoA.k, 0.0f, 0.0f }, b1 { 2.0f * monoB.k, monoB.k, 0.0f, 0.0f };
     const F4 k2 { 0.0f, 1.0f, 0.0f, 0.0f };
+    SvfState side2A = monoSide2A, side2B = monoSide2B; // locals: left and right could alias the members
     for (int i = 0; i < n; ++i)
     {
         const F4 x { (left[i] + right[i]) * 0.5f, (left[i] - right[i]) * 0.5f, 0.0f, 0.0f };
@@ -490,10 +491,12 @@ void FxChain::bassMono (float* left, float* right, int n, const Params& params) 
         step (b, monoB, y);
         const F4 z = (y - b1 * b.bp) - k2 * b.lp;
         const float mid = z[0];
-        const float side = monoSide2B.highPass (monoB, monoSide2A.highPass (monoA, z[1]));
+        const float side = side2B.highPass (monoB, side2A.highPass (monoA, z[1]));
         left[i] = mid + side;
         right[i] = mid - side;
     }
+    monoSide2A = side2A;
+    monoSide2B = side2B;
     monoMidA = { a.ic1[0], a.ic2[0], a.bp[0], a.lp[0] };
     monoSide1A = { a.ic1[1], a.ic2[1], a.bp[1], a.lp[1] };
     monoMidB = { b.ic1[0], b.ic2[0], b.bp[0], b.lp[0] };

@@ -146,6 +146,10 @@ void Phaser::process (float* left, float* right, int n, int on, int stages, cons
     const float fadeTarget = on != 0 ? 1.0f : 0.0f;
 
     F4 leftLo = load4 (apLeft), leftHi = load4 (apLeft + 4), rightLo = load4 (apRight), rightHi = load4 (apRight + 4);
+    // The per-sample state in locals: written through left and right (which
+    // could point anywhere) the members would go to memory and back every
+    // sample, in the middle of the feedback's recurrence.
+    float feedbackLeft = fbLeft, feedbackRight = fbRight, sweep = phase;
     Stages stagesLeft, stagesRight;
     float normFor = -1.0f, norm = 1.0f; // the dry/wet normalisation and the mix it is for
     setStages (stagesLeft, coefLeft);
@@ -170,13 +174,13 @@ void Phaser::process (float* left, float* right, int n, int on, int stages, cons
         int points = 0;
         for (int i = 0; i < len; ++i)
         {
-            phase += step;
-            if (phase >= 1.0f)
-                phase -= 1.0f;
+            sweep += step;
+            if (sweep >= 1.0f)
+                sweep -= 1.0f;
             if (i >= first && ((i - first) & 7) == 0)
             {
                 gridDepth[points] = depthAt[i];
-                gridPhase[points] = phase;
+                gridPhase[points] = sweep;
                 gridStereo[points] = stereoAt[i];
                 ++points;
             }
@@ -222,16 +226,19 @@ void Phaser::process (float* left, float* right, int n, int on, int stages, cons
             const float restL = statesPart (leftLo, leftHi, stagesLeft, blend);
             const float restR = statesPart (rightLo, rightHi, stagesRight, blend);
             const float xL = left[i], xR = right[i];
-            const float outL = (gainL * xL + restL) + (gainL * fb) * fbLeft;
-            const float outR = (gainR * xR + restR) + (gainR * fb) * fbRight;
-            advanceStages (leftLo, leftHi, stagesLeft, ql, xL + fb * fbLeft);
-            advanceStages (rightLo, rightHi, stagesRight, qr, xR + fb * fbRight);
-            fbLeft = saturate (outL);
-            fbRight = saturate (outR);
+            const float outL = (gainL * xL + restL) + (gainL * fb) * feedbackLeft;
+            const float outR = (gainR * xR + restR) + (gainR * fb) * feedbackRight;
+            advanceStages (leftLo, leftHi, stagesLeft, ql, xL + fb * feedbackLeft);
+            advanceStages (rightLo, rightHi, stagesRight, qr, xR + fb * feedbackRight);
+            feedbackLeft = saturate (outL);
+            feedbackRight = saturate (outR);
             left[i] = (xL * (1.0f - m) + outL * m) * norm;
             right[i] = (xR * (1.0f - m) + outR * m) * norm;
         }
     }
+    fbLeft = feedbackLeft;
+    fbRight = feedbackRight;
+    phase = sweep;
     store4 (apLeft, leftLo);
     store4 (apLeft + 4, leftHi);
     store4 (apRight, rightLo);
