@@ -69,10 +69,14 @@ void Chorus::process (float* left, float* right, int n, const Params& params, fl
     if (fade == fadeTarget && fade == 0.0f)
     {
         // Off: only the history goes on, for a full buffer when it is switched on.
-        for (int i = 0; i < n; ++i)
+        for (int i = 0; i < n;)
         {
-            buffer[write] = (left[i] + right[i]) * 0.5f;
-            write = (write + 1) & kMask;
+            const int run = std::min (n - i, kSize - write); // up to the ring's end
+            float* to = buffer + write;
+            for (int k = 0; k < run; ++k)
+                to[k] = (left[i + k] + right[i + k]) * 0.5f;
+            write = (write + run) & kMask;
+            i += run;
         }
         std::memcpy (buffer + kSize, buffer, sizeof (float) * kGuard); // nothing read meanwhile
         return;

@@ -150,10 +150,14 @@ void FxChain::processChunk (float* left, float* right, int n, bool fxActive, con
                             const float* fx, float phaserRate, float delaySeconds) noexcept
 {
     const float sr = sampleRate;
-    std::memcpy (dryLeft, left, sizeof (float) * size_t (n));
-    std::memcpy (dryRight, right, sizeof (float) * size_t (n));
-
     const bool splitting = fxActive || splitFade != 0.0f;
+    // The dry copy is for the recombination with the split's lows and the delay's ducking.
+    if (splitting || params.dly_on != 0 || delay.fade != 0.0f)
+    {
+        std::memcpy (dryLeft, left, sizeof (float) * size_t (n));
+        std::memcpy (dryRight, right, sizeof (float) * size_t (n));
+    }
+
     if (splitting)
         split (left, right, n, fxActive, fx);
 
