@@ -250,6 +250,10 @@ void SideChainAnalyser::followDuck (const Params& params) noexcept
     const int duckHold = (int) (0.017f * rate);
     duckBlockMax = 0.0f;
     DuckState& s = duck;
+    // The duck's target is a function of the peak alone: its logarithm is
+    // worked out again only when the peak moves (it holds still for 17 ms
+    // after each rise).
+    float targetFor = -1.0f, peakTarget = 0.0f;
 
     auto step = [&] (int i) noexcept {
         const float x = monoBuffer[(size_t) i];
@@ -267,9 +271,14 @@ void SideChainAnalyser::followDuck (const Params& params) noexcept
             s.peak += (r - s.peak) * r5;
         duckBlockMax = std::max (duckBlockMax, s.peak);
 
-        float target = 0.0f;
-        if (s.peak > thrLin && s.peak > 1.0e-6f)
-            target = std::clamp ((20.0f * std::log10 (s.peak) - thr) / 12.0f, 0.0f, 1.0f);
+        if (s.peak != targetFor)
+        {
+            targetFor = s.peak;
+            peakTarget = 0.0f;
+            if (s.peak > thrLin && s.peak > 1.0e-6f)
+                peakTarget = std::clamp ((20.0f * std::log10 (s.peak) - thr) / 12.0f, 0.0f, 1.0f);
+        }
+        const float target = peakTarget;
         s.envelope += (target - s.envelope) * (target > s.envelope ? attack : release);
         duckBuffer[(size_t) i] = s.envelope;
     };
