@@ -287,8 +287,13 @@ VORN_LANE_INLINE T gatherInput (const Pack& pk, int s) noexcept
     return v;
 }
 
+// A lane beyond those in use (rings false) takes its first chain's
+// coefficients and states but not its rings: its results are dropped, and
+// what its rings hold from earlier segments (finite, as every chain's
+// signal is) changes no other lane. The coefficients and states it must
+// take: whether the pack runs the ladder's full tick is any lane's call.
 template <typename T>
-void loadLane (const Segment& seg, const Pack& pk, Lanes<T>& ln, int l) noexcept
+void loadLane (const Segment& seg, const Pack& pk, Lanes<T>& ln, int l, bool rings = true) noexcept
 {
     FilterSection& s = *seg.jobs[pk.job[l]].section;
     const int ch = pk.channel[l];
@@ -302,6 +307,8 @@ void loadLane (const Segment& seg, const Pack& pk, Lanes<T>& ln, int l) noexcept
     toLane (ln.ladder, l, c.ladder);
     toLane (ln.tail, l, c.tail);
 
+    if (! rings)
+        return;
     if (family (pk.kind) == kLadder2x)
     {
         ringToLane (ln.preRing, l, c.preRing);
@@ -615,7 +622,7 @@ void loadPack (const Segment& seg, const Pack& pk, Lanes<T>& ln) noexcept
     ln.preRing.inPos = ln.preRing.pos = ln.ladderRing.inPos = ln.ladderRing.pos = 0;
     ln.postRing.inPos = ln.postRing.pos = ln.innerRing.inPos = ln.innerRing.pos = 0;
     for (int l = 0; l < LaneTraits<T>::kLanes; ++l)
-        loadLane (seg, pk, ln, l);
+        loadLane (seg, pk, ln, l, l < pk.lanes);
 }
 
 template <typename T>
