@@ -161,11 +161,28 @@ void FilterBatch::startSegment (int i, const Params& p, float sampleRate) noexce
 int FilterBatch::recordUpdates (int from, int to, const Params& p, float sampleRate) noexcept
 {
     // The packed sections' updates after the first sample, applied now in
-    // time order and kept as events. An update that changes a chain's kind
-    // ends the segment before its sample.
+    // time order (sections in order within a sample) and kept as events. An
+    // update that changes a chain's kind ends the segment before its
+    // sample. The loop goes from one update's sample to the next, not
+    // through every sample.
     seg.numEvents = 0;
-    for (int s = from + 1; s < to; ++s)
+    for (;;)
     {
+        int s = to;
+        for (int j = 0; j < seg.numJobs; ++j)
+        {
+            const Job& job = seg.jobs[j];
+            const FilterChunk& c = *job.chunk;
+            if (job.numLanes > 0 && job.nextUpdate < c.numUpdates)
+            {
+                const int at = c.updateAt[job.nextUpdate];
+                if (at > from && at < c.count)
+                    s = std::min (s, at);
+            }
+        }
+        if (s >= to)
+            return to;
+
         bool regroup = false;
         for (int j = 0; j < seg.numJobs; ++j)
         {
@@ -191,7 +208,6 @@ int FilterBatch::recordUpdates (int from, int to, const Params& p, float sampleR
         if (regroup)
             return s;
     }
-    return to;
 }
 
 void FilterBatch::endSegment (int end) noexcept
