@@ -345,6 +345,14 @@ void Voice::renderSources (Voice* const* voices, VoiceChunk* const* chunks, int 
     count = std::min (count, kMaxVoiceChunk); // what the chunk record holds
     const float sr = sampleRate;
 
+    // What the patch gives every voice alike, worked out once: the
+    // modulation settings, the envelope rates (of notes with and without
+    // accent) and the accent gain.
+    work.mod.set (p, sr);
+    EnvState rates[2][kNumEnvs];
+    bool ratesSet[2] = { false, false };
+    const float accentGain = accentGainFor (p);
+
     // Block set-up of each voice.
     for (int k = 0; k < numVoices; ++k)
     {
@@ -358,13 +366,24 @@ void Voice::renderSources (Voice* const* voices, VoiceChunk* const* chunks, int 
         fc.filtered = false;
 
         run.accentDepth = v.accented && p.acc_amount >= 0.0f ? std::min (1.0f, p.acc_amount) * kAccentSweepOctaves : 0.0f;
-        run.targetAccentGain = v.accented ? accentGainFor (p) : 1.0f;
-        setEnvelopeRates (v.env, p, v.accented != 0, sr);
+        run.targetAccentGain = v.accented ? accentGain : 1.0f;
+        const int accent = v.accented != 0 ? 1 : 0;
+        if (! ratesSet[accent])
+        {
+            setEnvelopeRates (rates[accent], p, accent != 0, sr);
+            ratesSet[accent] = true;
+        }
+        for (int e = 0; e < kNumEnvs; ++e)
+        {
+            v.env[e].attackStep = rates[accent][e].attackStep;
+            v.env[e].decayCoef = rates[accent][e].decayCoef;
+            v.env[e].releaseCoef = rates[accent][e].releaseCoef;
+            v.env[e].sustain = rates[accent][e].sustain;
+        }
         setBlockSources (v.src, p, in.seqMod, in.seqStep);
-        run.mod.set (p, sr);
         if (count <= 0)
         {
-            const float (&m)[kNumModDsts] = run.mod.sum();
+            const float (&m)[kNumModDsts] = work.mod.sum();
             std::copy (std::begin (m), std::end (m), std::begin (v.modDst));
             continue;
         }
@@ -393,7 +412,7 @@ void Voice::renderSources (Voice* const* voices, VoiceChunk* const* chunks, int 
     // factors that no slot moves are fixed for the call: the same values the
     // per-sample sums (0 for them) would give.
     SharedSetup sh;
-    const ModMatrix& matrix = work.runs[0].mod.matrix;
+    const ModMatrix& matrix = work.mod.matrix;
     bool modulated[kNumModDsts] = {};
     for (int k = 0; k < matrix.numSlots; ++k)
         modulated[matrix.slots[k].dst] = true;

@@ -120,7 +120,6 @@ struct SourceWork
     // One voice's settings for the call and its place in it.
     struct Run
     {
-        VoiceModulation mod;
         SourceTables t;
         float accentDepth = 0.0f;
         float targetAccentGain = 1.0f;
@@ -135,6 +134,7 @@ struct SourceWork
         float panRight[kMaxPanSets][kNumOscs];
     };
     Run runs[kVoices];
+    VoiceModulation mod; // the patch's modulation settings for the call: the same for every voice
 
     alignas (32) float level[kStretch][kNumOscs][kVoices];     // modulated oscillator levels
     alignas (32) float incFactor[kStretch][kNumOscs][kVoices]; // oscillator pitch modulation factors

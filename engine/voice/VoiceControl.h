@@ -366,7 +366,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
 {
     using namespace lanes;
     using M = LaneMask<V>;
-    const VoiceModulation& mod = runs[0]->mod;
+    const VoiceModulation& mod = w.mod;
     const ModMatrix& matrix = mod.matrix;
     const V zero = broadcast<V> (0.0f);
     const V one = broadcast<V> (1.0f);

@@ -888,3 +888,63 @@ INSTANTIATE_TEST_SUITE_P (Voices, SourcesSideBySide,
                                              SideBySideCase { 8, 5, "random LFOs, a multi stage envelope and retriggers" },
                                              SideBySideCase { 3, 5, "random LFOs in four lanes" }),
                           [] (const ::testing::TestParamInfo<SideBySideCase>& side) { return vorntest::caseName (side.param.why); });
+
+// Voices side by side share the patch but not their accent: an accented
+// note's filter envelope decays within its shortened time and its gain
+// rises to the accent gain, while a plain note beside it keeps the patch's
+// decay and unity gain, whichever of the two comes first in the pass and
+// however many voices share it.
+TEST (Voices, AccentedAndPlainNotesSideBySideKeepTheirOwnEnvelopesAndGain)
+{
+    vorn::Params p = vorn::twangBassPatch();
+    p.acc_amount = 0.5f;
+    p.env[vorn::kEnvFilter] = { 0.001f, 3.0f, 0.0f, 0.3f };
+    p.env[vorn::kEnvAmp].s = 1.0f; // held notes keep sounding
+    const float accentGain = vorn::Voice::accentGainFor (p);
+    ASSERT_GT (accentGain, 1.5f);
+
+    struct Layout
+    {
+        int voices;
+        int accentedAt;
+    };
+    for (const Layout layout : { Layout { 2, 0 }, Layout { 2, 1 }, Layout { 6, 4 }, Layout { 6, 0 } })
+    {
+        SCOPED_TRACE (testing::Message() << layout.voices << " voices, the accented one at " << layout.accentedAt);
+        auto voices = std::make_unique<vorn::Voice[]> (8);
+        auto chunks = std::make_unique<vorn::VoiceChunk[]> (8);
+        auto work = std::make_unique<vorn::SourceWork>();
+        vorn::Voice* v[8];
+        vorn::VoiceChunk* c[8];
+        for (int k = 0; k < layout.voices; ++k)
+        {
+            voices[size_t (k)].forcedAccent = k == layout.accentedAt ? 1 : 0;
+            voices[size_t (k)].start (40 + k, 0.8f, std::uint64_t (k + 1), p, kRate);
+            v[k] = &voices[size_t (k)];
+            c[k] = &chunks[size_t (k)];
+        }
+        // One second: 4.6 time constants of the accented decay (0.545 s), a
+        // third of the plain one.
+        vorn::VoiceInputs in;
+        for (int done = 0; done < int (kRate); done += vorn::kMaxVoiceChunk)
+            vorn::Voice::renderSources (v, c, layout.voices, vorn::kMaxVoiceChunk, p, kRate, in, *work);
+
+        for (int k = 0; k < layout.voices; ++k)
+        {
+            const vorn::Voice& voice = voices[size_t (k)];
+            SCOPED_TRACE (testing::Message() << "voice " << k);
+            ASSERT_EQ (voice.accented, k == layout.accentedAt ? 1 : 0);
+            const float filterEnv = voice.env[vorn::kEnvFilter].level;
+            if (k == layout.accentedAt)
+            {
+                EXPECT_LT (filterEnv, 0.01f);
+                EXPECT_NEAR (voice.accentGain, accentGain, 1e-3f);
+            }
+            else
+            {
+                EXPECT_NEAR (filterEnv, std::exp (-4.6f / 3.0f), 0.02f);
+                EXPECT_EQ (voice.accentGain, 1.0f);
+            }
+        }
+    }
+}
