@@ -131,8 +131,9 @@ VORN_LANE_INLINE D4v exp2Reduced (D4v xd) noexcept
     const L4v ki = (L4v) kd;
     kd -= kShift;
     const D4v r = xd - kd;
-    const L4v table = { std::int64_t (exp2Table.bits[ki[0] & 31]), std::int64_t (exp2Table.bits[ki[1] & 31]),
-                        std::int64_t (exp2Table.bits[ki[2] & 31]), std::int64_t (exp2Table.bits[ki[3] & 31]) };
+    // The four table entries in one gather rather than four lanes taken out and put back.
+    const L4v table = (L4v) _mm256_i64gather_epi64 (reinterpret_cast<const long long*> (exp2Table.bits),
+                                                    (__m256i) (ki & 31), 8);
     const D4v s = (D4v) (table + (ki << 47));
     const D4v z = kC0 * r + kC1;
     const D4v r2 = r * r;

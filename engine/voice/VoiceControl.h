@@ -354,6 +354,26 @@ inline int lonePitch (ControlState<float>& s, const float* semis, const float* h
     return to;
 }
 
+// The phase steps of stretch samples [from, to) of voices side by side, one
+// lane each, from their pitch offsets and frequencies. Returns to.
+template <typename V>
+int lanePitch (ControlState<V>& s, const float (*semis)[LaneTraits<V>::kLanes], const float (*hz)[LaneTraits<V>::kLanes],
+               int from, int to, const SharedSetup& sh, SourceWork& w) noexcept
+{
+    using namespace lanes;
+    const V one = broadcast<V> (1.0f), invRate = broadcast<V> (sh.invRate);
+    for (int j = from; j < to; ++j)
+    {
+        const V x = loadLanes<V> (semis[j]), f = loadLanes<V> (hz[j]);
+        const V ratio = anyLane (x != broadcast<V> (0.0f)) ? exactExp2 (x / broadcast<V> (12.0f)) : one; // 2^0 is exactly 1
+        storeLanes (w.baseInc[j], f * ratio * invRate);
+        const V subHz = f * s.subFactor * ratio;
+        storeLanes (w.subInc[j], subHz * invRate);
+        s.subFrequency = subHz;
+    }
+    return to;
+}
+
 // The control of samples [from, to) of the call's voices, one lane each:
 // everything but the sources, sample by sample. A voice whose amplitude
 // envelope ends stops there: its lane is written back, its run marked ended
@@ -389,16 +409,20 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
     const bool env1 = matrix.used[kSrcEnv1], env2 = matrix.used[kSrcEnv2];
     const V driftPeriod = broadcast<V> (float (sh.driftPeriod));
 
-    // A lone voice leaves its pitch to the end of the stretch (or the
-    // sample where it ends): the ratio 2^(semitones / 12) of four samples at
-    // a time, lane by lane the same operations as one sample's, off the
-    // per-sample chain.
+    // The pitch ratios 2^(semitones / 12) wait for the end of the stretch
+    // (or the sample where a voice ends): there each sample's is on its own,
+    // so they overlap, where in the per-sample loop each one's long chain
+    // (an exponential in doubles) held up the next sample. A lone voice
+    // takes four samples side by side. Lane by lane the same operations.
     constexpr bool lone = std::is_same_v<V, float>;
-    alignas (16) float pendingSemis[SourceWork::kStretch], pendingHz[SourceWork::kStretch];
+    alignas (32) float pendingSemis[SourceWork::kStretch][LaneTraits<V>::kLanes];
+    alignas (32) float pendingHz[SourceWork::kStretch][LaneTraits<V>::kLanes];
     int pendingFrom = 0;
     const auto flushPitch = [&] (int upTo) {
         if constexpr (lone)
-            pendingFrom = lonePitch (s, pendingSemis, pendingHz, pendingFrom, upTo, sh, w);
+            pendingFrom = lonePitch (s, &pendingSemis[0][0], &pendingHz[0][0], pendingFrom, upTo, sh, w);
+        else
+            pendingFrom = lanePitch (s, pendingSemis, pendingHz, pendingFrom, upTo, sh, w);
     };
 
     // The loop-carried chains in registers through the stretch.
@@ -507,17 +531,8 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
             recordPans (bits, j, m, p, voices, runs, w);
 
         // What the oscillators and the sub need (2^0 is exactly 1).
-        V pitchRatio = one;
-        if constexpr (lone)
-        {
-            pendingSemis[j] = pitchSemis;
-            pendingHz[j] = s.frequency;
-        }
-        else
-        {
-            pitchRatio = anyLane (pitchSemis != zero) ? exactExp2 (pitchSemis / broadcast<V> (12.0f)) : one;
-            storeLanes (w.baseInc[j], s.frequency * pitchRatio * broadcast<V> (sh.invRate));
-        }
+        storeLanes (pendingSemis[j], pitchSemis);
+        storeLanes (pendingHz[j], s.frequency);
         for (int n = 0; n < sh.numOscs; ++n)
         {
             const int o = sh.oscList[n];
@@ -525,12 +540,6 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
                 storeLanes (w.level[j][n], minOf (one, broadcast<V> (p.osc[o].level) + m[kDstOscLevel1 + o]));
             if (sh.pitchMod[n])
                 storeLanes (w.incFactor[j][n], exactExp2 (broadcast<V> (2.0f) * m[kDstOscPitch1 + o]));
-        }
-        if constexpr (! lone)
-        {
-            const V subHz = s.frequency * s.subFactor * pitchRatio;
-            s.subFrequency = subHz;
-            storeLanes (w.subInc[j], subHz * broadcast<V> (sh.invRate));
         }
         storeLanes (w.subLevel[j], minOf (one, broadcast<V> (p.sub_level) + m[kDstSubLevel]));
 
