@@ -166,33 +166,38 @@ int FilterBatch::recordUpdates (int from, int to, const Params& p, float sampleR
     // sample. The loop goes from one update's sample to the next, not
     // through every sample.
     seg.numEvents = 0;
+    constexpr int kNone = FilterChunk::kMaxSamples + 1;
+    // The sample of each packed job's next update within the segment.
+    auto nextOf = [&] (const Job& job) noexcept {
+        const FilterChunk& c = *job.chunk;
+        if (job.numLanes == 0 || job.nextUpdate >= c.numUpdates)
+            return kNone;
+        const int at = c.updateAt[job.nextUpdate];
+        return at > from && at < c.count ? at : kNone;
+    };
+    int next[kMaxSections];
+    for (int j = 0; j < seg.numJobs; ++j)
+        next[j] = nextOf (seg.jobs[j]);
+
     for (;;)
     {
-        int s = to;
+        int s = kNone;
         for (int j = 0; j < seg.numJobs; ++j)
-        {
-            const Job& job = seg.jobs[j];
-            const FilterChunk& c = *job.chunk;
-            if (job.numLanes > 0 && job.nextUpdate < c.numUpdates)
-            {
-                const int at = c.updateAt[job.nextUpdate];
-                if (at > from && at < c.count)
-                    s = std::min (s, at);
-            }
-        }
+            s = std::min (s, next[j]);
         if (s >= to)
             return to;
 
         bool regroup = false;
         for (int j = 0; j < seg.numJobs; ++j)
         {
+            if (next[j] != s)
+                continue;
             Job& job = seg.jobs[j];
             FilterChunk& c = *job.chunk;
-            if (job.numLanes == 0 || s >= c.count || job.nextUpdate >= c.numUpdates || c.updateAt[job.nextUpdate] != s)
-                continue;
             FilterSection& section = *job.section;
             const bool wasFresh = section.ladderStartsFresh();
             section.update (p, c.updates[job.nextUpdate++], sampleRate);
+            next[j] = nextOf (job);
             Event& e = seg.events[seg.numEvents++];
             e.sample = s;
             e.job = j;
