@@ -417,6 +417,23 @@ void Voice::renderSources (Voice* const* voices, VoiceChunk* const* chunks, int 
     for (int k = 0; k < matrix.numSlots; ++k)
         modulated[matrix.slots[k].dst] = true;
     sh.widthMod = modulated[kDstPulseWidth];
+
+    // Pans no slot moves are the same for every voice and grid point: the
+    // gains the per-voice sums (0 for them) would give, worked out once.
+    sh.panMod = modulated[kDstSpread];
+    for (int o = 0; o < kNumOscs; ++o)
+        sh.panMod = sh.panMod || modulated[kDstOscPan1 + o];
+    if (! sh.panMod)
+    {
+        const float spread = unit (p.spread + 0.0f);
+        for (int o = 0; o < kNumOscs; ++o)
+        {
+            const float side = (o & 1) == 0 ? -spread : spread;
+            const PanGains g = panGains (std::clamp (p.osc[o].pan + side + 0.0f, -1.0f, 1.0f));
+            sh.fixedPanLeft[o] = g.left;
+            sh.fixedPanRight[o] = g.right;
+        }
+    }
     const SourceTables& t0 = work.runs[0].t;
     for (int o = 0; o < kNumOscs; ++o)
     {

@@ -299,17 +299,26 @@ template <typename V>
 // Oscillator pans of the voices whose 16-sample grid falls on sample j of
 // the stretch: odd oscillators spread left, even ones right.
 template <typename V>
-[[gnu::noinline]] void recordPans (unsigned bits, int j, const V* m, const Params& p, Voice* const* voices,
-                                   SourceWork::Run* const* runs, SourceWork& w) noexcept
+[[gnu::noinline]] void recordPans (unsigned bits, int j, const V* m, const Params& p, const SharedSetup& sh,
+                                   Voice* const* voices, SourceWork::Run* const* runs, SourceWork& w) noexcept
 {
     for (; bits != 0; bits &= bits - 1)
     {
         const int k = __builtin_ctz (bits);
         Voice& v = *voices[k];
         SourceWork::Run& run = *runs[k];
-        const float spread = unit (p.spread + laneValue (m[kDstSpread], k));
         const int set = run.numPans++;
         w.panEvents[j] = std::uint8_t (w.panEvents[j] | (1u << k));
+        if (! sh.panMod)
+        {
+            for (int o = 0; o < kNumOscs; ++o)
+            {
+                v.oscPanLeft[o] = run.panLeft[set][o] = sh.fixedPanLeft[o];
+                v.oscPanRight[o] = run.panRight[set][o] = sh.fixedPanRight[o];
+            }
+            continue;
+        }
+        const float spread = unit (p.spread + laneValue (m[kDstSpread], k));
         for (int o = 0; o < kNumOscs; ++o)
         {
             const float side = (o & 1) == 0 ? -spread : spread;
@@ -528,7 +537,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
             recordUpdates (s, bits, i, m, p, in, voices, chunks);
         }
         if (const unsigned bits = s.panBits[i & 15] & s.liveBits; bits != 0)
-            recordPans (bits, j, m, p, voices, runs, w);
+            recordPans (bits, j, m, p, sh, voices, runs, w);
 
         // What the oscillators and the sub need (2^0 is exactly 1).
         storeLanes (pendingSemis[j], pitchSemis);

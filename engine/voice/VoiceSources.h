@@ -37,6 +37,9 @@ struct SharedSetup
     float uniRight[kMaxUnison];
     float uniScale = 1.0f;
     bool widthMod = false;
+    bool panMod = false;            // a matrix slot moves the spread or an oscillator's pan
+    float fixedPanLeft[kNumOscs];   // without: the pan gains of every voice and grid point
+    float fixedPanRight[kNumOscs];
     int subWave = kWaveSine;
     bool draws = false; // a noise wave draws from the voices' generators
     float subDirect = 0.0f, subRest = 1.0f, velAmount = 0.0f, bendSemis = 0.0f;
