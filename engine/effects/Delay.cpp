@@ -218,7 +218,9 @@ float Delay::run (float* left, float* right, int n, const float* dryLeft, const 
     F4 ic1 { lowCutLeft.ic1, lowCutRight.ic1, 0.0f, 0.0f }, ic2 { lowCutLeft.ic2, lowCutRight.ic2, 0.0f, 0.0f };
     F4 bp { lowCutLeft.bp, lowCutRight.bp, 0.0f, 0.0f }, lp { lowCutLeft.lp, lowCutRight.lp, 0.0f, 0.0f };
     F4 hc1 { hiCutLeft1, hiCutRight1, 0.0f, 0.0f }, hc2 { hiCutLeft2, hiCutRight2, 0.0f, 0.0f };
-    const SvfCoefs& c = b.lowCut;
+    const SvfCoefs c = b.lowCut; // copies: the ring's and the output's writes could alias the block's fields
+    const float hcCoef = b.hcCoef;
+    const bool pingPong = b.pingPong;
     F4 loudest = splat (0.0f);
     Ramp r;
     int at = write; // locals: the ring's writes could alias the members
@@ -259,14 +261,14 @@ float Delay::run (float* left, float* right, int n, const float* dryLeft, const 
         ic1 = 2.0f * bp - ic1;
         ic2 = 2.0f * lp - ic2;
         wet = wet - c.k * bp - lp;
-        hc1 += (wet - hc1) * b.hcCoef;
-        hc2 += (hc1 - hc2) * b.hcCoef;
+        hc1 += (wet - hc1) * hcCoef;
+        hc2 += (hc1 - hc2) * hcCoef;
         wet = hc2;
 
         const float inL = left[i];
         const float inR = right[i];
         F4 w;
-        if (b.pingPong)
+        if (pingPong)
             w = F4 { (inL + inR) * 0.5f * in, 0.0f, 0.0f, 0.0f } + gain * __builtin_shufflevector (wet, wet, 1, 0, 3, 2);
         else
             w = F4 { inL, inR, 0.0f, 0.0f } * in + gain * wet;

@@ -190,11 +190,12 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
     SvfLanes first = gatherStates (&splitLowLeft[0], &splitLowRight[0], &splitHighLeft[0], &splitHighRight[0]);
     SvfLanes second = gatherStates (&splitLowLeft[1], &splitLowRight[1], &splitHighLeft[1], &splitHighRight[1]);
     const I4 high { 0, 0, -1, -1 };
+    float fade = splitFade; // a local: the output pointers could alias the member
 
     for (int start = 0; start < n; start += 16)
     {
         const int end = std::min (n, start + 16);
-        if ((! fxActive || splitFade == 1.0f) && target != splitFreq) // pow (1, y) is 1: a settled value stays
+        if ((! fxActive || fade == 1.0f) && target != splitFreq) // pow (1, y) is 1: a settled value stays
             splitFreq *= std::pow (target / splitFreq, 1.0f - b);
         const bool keep = splitFreq >= 5.1f || fxActive;
         if (splitFreq != splitCoefsFreq)
@@ -202,23 +203,23 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
             setFromG (splitCoefs, std::tan (kPi * std::min (0.45f * sr, splitFreq) / sr), kSqrt2);
             splitCoefsFreq = splitFreq;
         }
-        const SvfCoefs& c = splitCoefs;
+        const SvfCoefs c = splitCoefs;
 
         for (int i = start; i < end; ++i)
         {
             if (fxActive)
             {
-                splitFade += (1.0f - splitFade) * (1.0f - a20);
-                if (splitFade > 0.9999f)
-                    splitFade = 1.0f;
+                fade += (1.0f - fade) * (1.0f - a20);
+                if (fade > 0.9999f)
+                    fade = 1.0f;
             }
             else if (! keep)
             {
-                splitFade *= a20;
-                if (splitFade < 0.0001f)
-                    splitFade = 0.0f;
+                fade *= a20;
+                if (fade < 0.0001f)
+                    fade = 0.0f;
             }
-            fadeBuf[i] = splitFade;
+            fadeBuf[i] = fade;
 
             const F4 x { left[i], right[i], left[i], right[i] };
             step (first, c, x);
@@ -231,6 +232,7 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
             right[i] = z[3];
         }
     }
+    splitFade = fade;
     scatterStates (first, &splitLowLeft[0], &splitLowRight[0], &splitHighLeft[0], &splitHighRight[0]);
     scatterStates (second, &splitLowLeft[1], &splitLowRight[1], &splitHighLeft[1], &splitHighRight[1]);
 }
@@ -309,11 +311,25 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
     SvfLanes bands[3];
     for (int k = 0; k < 3; ++k)
         bands[k] = gatherStates (&eqBands[k].left, &eqBands[k].right, &eqBands[k].left, &eqBands[k].right);
+    // The per-sample values in locals: written through left and right (which
+    // could point anywhere) members would be read back from memory every sample.
+    struct BandCoefs
+    {
+        SvfCoefs c;
+        float m0, m1, m2;
+    } coefs[3];
+    auto takeCoefs = [this, &coefs] {
+        for (int k = 0; k < 3; ++k)
+            coefs[k] = { eqBands[k].c, eqBands[k].m0, eqBands[k].m1, eqBands[k].m2 };
+    };
+    takeCoefs();
+    float fade = eqFade, mixNow = eqMix;
+    const SampleCounter counter = eqCounter;
     for (int i = 0; i < n; ++i)
     {
-        if (! fadeSettled (eqFade, fadeTarget, fadeCoef))
-            eqFade = fadeStep (eqFade, fadeTarget, fadeCoef);
-        if (((eqCounter + SampleCounter (i)) & 15u) == 0u)
+        if (! fadeSettled (fade, fadeTarget, fadeCoef))
+            fade = fadeStep (fade, fadeTarget, fadeCoef);
+        if (((counter + SampleCounter (i)) & 15u) == 0u)
         {
             const float was[8] = { eqLoFreq, eqMidFreq, eqMidQ, eqHiFreq, eqLoGain, eqMidGain, eqHiGain, eqMix };
             eqLoFreq = geo (eqLoFreq, t.loF);
@@ -324,16 +340,20 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
             eqMidGain += (t.midG - eqMidGain) * e;
             eqHiGain += (t.hiG - eqHiGain) * e;
             eqMix += (t.mix - eqMix) * e;
+            mixNow = eqMix;
             const float now[8] = { eqLoFreq, eqMidFreq, eqMidQ, eqHiFreq, eqLoGain, eqMidGain, eqHiGain, eqMix };
             if (! std::equal (std::begin (was), std::end (was), std::begin (now))) // settled: the same coefficients
+            {
                 makeCoefs();
+                takeCoefs();
+            }
         }
-        const float amount = eqFade * eqMix;
+        const float amount = fade * mixNow;
         const F4 x { left[i], right[i], 0.0f, 0.0f };
         F4 y = x;
         for (int k = 0; k < 3; ++k)
         {
-            const EqBand& band = eqBands[k];
+            const BandCoefs& band = coefs[k];
             step (bands[k], band.c, y);
             y = band.m0 * y + band.m1 * bands[k].bp + band.m2 * bands[k].lp;
         }
@@ -341,6 +361,7 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
         left[i] = out[0];
         right[i] = out[1];
     }
+    eqFade = fade;
     for (int k = 0; k < 3; ++k)
     {
         eqBands[k].left = { bands[k].ic1[0], bands[k].ic2[0], bands[k].bp[0], bands[k].lp[0] };
@@ -487,15 +508,16 @@ void FxChain::bassMono (float* left, float* right, int n, const Params& params) 
     const F4 a1 { 2.0f * monoA.k, monoA.k, 0.0f, 0.0f }, b1 { 2.0f * monoB.k, monoB.k, 0.0f, 0.0f };
     const F4 k2 { 0.0f, 1.0f, 0.0f, 0.0f };
     SvfState side2A = monoSide2A, side2B = monoSide2B; // locals: left and right could alias the members
+    const SvfCoefs coefA = monoA, coefB = monoB;
     for (int i = 0; i < n; ++i)
     {
         const F4 x { (left[i] + right[i]) * 0.5f, (left[i] - right[i]) * 0.5f, 0.0f, 0.0f };
-        step (a, monoA, x);
+        step (a, coefA, x);
         const F4 y = (x - a1 * a.bp) - k2 * a.lp;
-        step (b, monoB, y);
+        step (b, coefB, y);
         const F4 z = (y - b1 * b.bp) - k2 * b.lp;
         const float mid = z[0];
-        const float side = side2B.highPass (monoB, side2A.highPass (monoA, z[1]));
+        const float side = side2B.highPass (coefB, side2A.highPass (coefA, z[1]));
         left[i] = mid + side;
         right[i] = mid - side;
     }
