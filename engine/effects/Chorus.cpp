@@ -88,6 +88,7 @@ void Chorus::process (float* left, float* right, int n, const Params& params, fl
     float gainsFor = -1.0f, dryGain = 1.0f, wetGain = 0.0f; // the dry and wet gains and the mix they are for
     constexpr int kPiece = 64;
     alignas (16) float fadeAt[kPiece], centreAt[kPiece], depthAt[kPiece], mixAt[kPiece], widthAt[kPiece];
+    float sweep = phase; // a local: the output writes could alias the member
     for (int start = 0; start < n; start += kPiece)
     {
         const int len = std::min (kPiece, n - start);
@@ -126,10 +127,10 @@ void Chorus::process (float* left, float* right, int n, const Params& params, fl
             if (j >= live)
                 continue;
 
-            phase += step;
-            if (phase >= 1.0f)
-                phase -= 1.0f;
-            const float tri = std::abs (phase - 0.5f) * 4.0f - 1.0f;
+            sweep += step;
+            if (sweep >= 1.0f)
+                sweep -= 1.0f;
+            const float tri = std::abs (sweep - 0.5f) * 4.0f - 1.0f;
 
             // Four-point cubic reads at the taps' delays.
             const float c = centreAt[j], dp = depthAt[j];
@@ -164,6 +165,7 @@ void Chorus::process (float* left, float* right, int n, const Params& params, fl
             right[i] = inR * dryGain + (mid - side) * wetGain;
         }
     }
+    phase = sweep;
     lpA1 = lp1[0];
     lpB1 = lp1[1];
     lpA2 = lp2[0];
