@@ -16,6 +16,7 @@
 #include "engine/filters/FilterBatch.h"
 #include "engine/filters/FilterKernels.h"
 
+#include <cstring>
 #include <new>
 
 namespace vorn {
@@ -165,23 +166,32 @@ void fromLane (const V& v, int lane, S& s) noexcept
     eachField (const_cast<V&> (v), s, [lane] (auto& vv, auto& x) { take (vv, lane, x); });
 }
 
+// The lanes' rings start at position 0 (loadPack): a chain's history goes
+// into the first copy of each ring, and the second copy is made for every
+// lane at once when all are in (mirrorRing).
 template <typename Kernel, typename T>
 void ringToLane (HalfBandRings<Kernel, T>& dst, int lane, const HalfBandRings<Kernel>& src) noexcept
 {
     constexpr int n = HalfBandRings<Kernel>::kLength;
     for (int b = 0; b < n; ++b)
     {
-        const int at = dst.inPos + b;
         // The one-chain ring's fields are read directly: its member
         // functions are compiled for the baseline alone.
-        const float in = src.in[src.inPos + b], mid = src.mid[src.pos + b], on = src.on[src.pos + b];
-        setLane (dst.in[at], lane, in);
-        setLane (dst.in[at < n ? at + n : at - n], lane, in);
-        const int p = dst.pos + b;
-        setLane (dst.mid[p], lane, mid);
-        setLane (dst.mid[p < n ? p + n : p - n], lane, mid);
-        setLane (dst.on[p], lane, on);
-        setLane (dst.on[p < n ? p + n : p - n], lane, on);
+        setLane (dst.in[b], lane, src.in[src.inPos + b]);
+        setLane (dst.mid[b], lane, src.mid[src.pos + b]);
+        setLane (dst.on[b], lane, src.on[src.pos + b]);
+    }
+}
+
+template <typename Kernel, typename T>
+void mirrorRing (HalfBandRings<Kernel, T>& r) noexcept
+{
+    constexpr int n = HalfBandRings<Kernel>::kLength;
+    for (int b = 0; b < n; ++b)
+    {
+        r.in[b + n] = r.in[b];
+        r.mid[b + n] = r.mid[b];
+        r.on[b + n] = r.on[b];
     }
 }
 
@@ -193,10 +203,13 @@ void laneToRing (HalfBandRings<Kernel>& dst, const HalfBandRings<Kernel, T>& src
     dst.pos = 0;
     for (int b = 0; b < n; ++b)
     {
-        dst.in[b] = dst.in[b + n] = getLane (src.in[src.inPos + b], lane);
-        dst.mid[b] = dst.mid[b + n] = getLane (src.mid[src.pos + b], lane);
-        dst.on[b] = dst.on[b + n] = getLane (src.on[src.pos + b], lane);
+        dst.in[b] = getLane (src.in[src.inPos + b], lane);
+        dst.mid[b] = getLane (src.mid[src.pos + b], lane);
+        dst.on[b] = getLane (src.on[src.pos + b], lane);
     }
+    std::memcpy (dst.in + n, dst.in, sizeof (float) * n);
+    std::memcpy (dst.mid + n, dst.mid, sizeof (float) * n);
+    std::memcpy (dst.on + n, dst.on, sizeof (float) * n);
 }
 
 using Settings = FilterBatch::Settings;
@@ -623,6 +636,17 @@ void loadPack (const Segment& seg, const Pack& pk, Lanes<T>& ln) noexcept
     ln.postRing.inPos = ln.postRing.pos = ln.innerRing.inPos = ln.innerRing.pos = 0;
     for (int l = 0; l < LaneTraits<T>::kLanes; ++l)
         loadLane (seg, pk, ln, l, l < pk.lanes);
+    if (family (pk.kind) == kLadder2x)
+    {
+        mirrorRing (ln.preRing);
+        mirrorRing (ln.ladderRing);
+        mirrorRing (ln.postRing);
+    }
+    else
+    {
+        mirrorRing (ln.ladderRing);
+        mirrorRing (ln.innerRing);
+    }
 }
 
 template <typename T>
