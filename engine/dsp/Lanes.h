@@ -184,152 +184,135 @@ VORN_LANE_INLINE std::int32_t getLane (const I8& v, int lane) noexcept { return 
 VORN_LANE_INLINE void setLane (F8& v, int lane, float x) noexcept { v[lane] = x; }
 VORN_LANE_INLINE void setLane (I8& v, int lane, std::int32_t x) noexcept { v[lane] = x; }
 
-// Sixteen lanes: a pair of eight-float registers. A ladder's tick is one
-// long serial chain of saturations, so one register leaves the processor
-// mostly idle while it waits; two registers' chains interleave and run in
-// about the time of one (the baseline's F8 is such a pair of F4). Every
-// operation, the fused ones included (saturate here, the ladder's links in
-// FilterKernels.h), applies to each half as F8 does, so a half computes
-// exactly what one F8 computes alone.
-struct F16
+#endif
+
+// Two registers as one lane type: the lanes of `lo`, then those of `hi`.
+// Every operation applies to each half as it does to one register, so a half
+// computes exactly what the register computes alone. The baseline's F8 is a
+// pair of F4 and the AVX2 units' F16 a pair of F8: a filter's long serial
+// chain of saturations leaves the processor mostly idle while it waits, and
+// two registers' chains interleave and run in about the time of one.
+template <typename H>
+struct LanePair
 {
-    F8 lo, hi;
+    H lo, hi;
 };
 
-struct I16
+template <typename H>
+VORN_LANE_INLINE LanePair<H> operator+ (LanePair<H> a, LanePair<H> b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
+template <typename H>
+VORN_LANE_INLINE LanePair<H> operator- (LanePair<H> a, LanePair<H> b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
+template <typename H>
+VORN_LANE_INLINE LanePair<H> operator* (LanePair<H> a, LanePair<H> b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
+template <typename H>
+VORN_LANE_INLINE LanePair<H> operator/ (LanePair<H> a, LanePair<H> b) noexcept { return { a.lo / b.lo, a.hi / b.hi }; }
+template <typename H>
+VORN_LANE_INLINE LanePair<H> operator+ (float a, LanePair<H> b) noexcept { return { a + b.lo, a + b.hi }; }
+template <typename H>
+VORN_LANE_INLINE LanePair<H> operator- (float a, LanePair<H> b) noexcept { return { a - b.lo, a - b.hi }; }
+template <typename H>
+VORN_LANE_INLINE LanePair<H> operator* (float a, LanePair<H> b) noexcept { return { a * b.lo, a * b.hi }; }
+template <typename H>
+VORN_LANE_INLINE LanePair<H> operator/ (float a, LanePair<H> b) noexcept { return { a / b.lo, a / b.hi }; }
+template <typename H>
+VORN_LANE_INLINE LanePair<H> operator+ (LanePair<H> a, float b) noexcept { return { a.lo + b, a.hi + b }; }
+template <typename H>
+VORN_LANE_INLINE LanePair<H> operator- (LanePair<H> a, float b) noexcept { return { a.lo - b, a.hi - b }; }
+template <typename H>
+VORN_LANE_INLINE LanePair<H> operator* (LanePair<H> a, float b) noexcept { return { a.lo * b, a.hi * b }; }
+template <typename H>
+VORN_LANE_INLINE LanePair<H> operator/ (LanePair<H> a, float b) noexcept { return { a.lo / b, a.hi / b }; }
+template <typename H>
+VORN_LANE_INLINE LanePair<H>& operator+= (LanePair<H>& a, LanePair<H> b) noexcept { return a = a + b; }
+template <typename H>
+VORN_LANE_INLINE LanePair<H>& operator-= (LanePair<H>& a, LanePair<H> b) noexcept { return a = a - b; }
+
+// Comparisons give the pair of the halves' masks.
+template <typename H>
+using PairMask = LanePair<decltype (H {} < H {})>;
+
+template <typename H>
+VORN_LANE_INLINE PairMask<H> operator<(LanePair<H> a, LanePair<H> b) noexcept { return { a.lo < b.lo, a.hi < b.hi }; }
+template <typename H>
+VORN_LANE_INLINE PairMask<H> operator> (LanePair<H> a, LanePair<H> b) noexcept { return { a.lo > b.lo, a.hi > b.hi }; }
+template <typename H>
+VORN_LANE_INLINE PairMask<H> operator>= (LanePair<H> a, LanePair<H> b) noexcept { return { a.lo >= b.lo, a.hi >= b.hi }; }
+template <typename H>
+VORN_LANE_INLINE PairMask<H> operator== (LanePair<H> a, LanePair<H> b) noexcept { return { a.lo == b.lo, a.hi == b.hi }; }
+template <typename H>
+VORN_LANE_INLINE PairMask<H> operator!= (LanePair<H> a, LanePair<H> b) noexcept { return { a.lo != b.lo, a.hi != b.hi }; }
+template <typename H>
+VORN_LANE_INLINE PairMask<H> operator<(LanePair<H> a, float b) noexcept { return { a.lo < b, a.hi < b }; }
+template <typename H>
+VORN_LANE_INLINE PairMask<H> operator> (LanePair<H> a, float b) noexcept { return { a.lo > b, a.hi > b }; }
+template <typename H>
+VORN_LANE_INLINE PairMask<H> operator>= (LanePair<H> a, float b) noexcept { return { a.lo >= b, a.hi >= b }; }
+template <typename H>
+VORN_LANE_INLINE PairMask<H> operator== (LanePair<H> a, float b) noexcept { return { a.lo == b, a.hi == b }; }
+template <typename H>
+VORN_LANE_INLINE PairMask<H> operator!= (LanePair<H> a, float b) noexcept { return { a.lo != b, a.hi != b }; }
+
+// Masks: the halves' bits.
+template <typename H>
+VORN_LANE_INLINE LanePair<H> operator& (LanePair<H> a, LanePair<H> b) noexcept { return { a.lo & b.lo, a.hi & b.hi }; }
+template <typename H>
+VORN_LANE_INLINE LanePair<H> operator| (LanePair<H> a, LanePair<H> b) noexcept { return { a.lo | b.lo, a.hi | b.hi }; }
+template <typename H>
+VORN_LANE_INLINE LanePair<H> operator~(LanePair<H> a) noexcept { return { ~a.lo, ~a.hi }; }
+
+template <typename M, typename H>
+VORN_LANE_INLINE LanePair<H> select (LanePair<M> m, LanePair<H> a, LanePair<H> b) noexcept
 {
-    I8 lo, hi;
-};
+    return { select (m.lo, a.lo, b.lo), select (m.hi, a.hi, b.hi) };
+}
+template <typename H>
+VORN_LANE_INLINE LanePair<H> absLanes (LanePair<H> x) noexcept { return { absLanes (x.lo), absLanes (x.hi) }; }
+template <typename M>
+VORN_LANE_INLINE bool anyLane (LanePair<M> m) noexcept { return anyLane (m.lo | m.hi); }
+template <typename H>
+VORN_LANE_INLINE LanePair<H> saturate (LanePair<H> x) noexcept { return { saturate (x.lo), saturate (x.hi) }; }
+
+// One lane, read and written (never in a per-sample loop).
+template <typename H>
+VORN_LANE_INLINE auto getLane (const LanePair<H>& v, int lane) noexcept
+{
+    constexpr int half = int (sizeof (H) / 4);
+    return lane < half ? v.lo[lane] : v.hi[lane - half];
+}
+template <typename H, typename X>
+VORN_LANE_INLINE void setLane (LanePair<H>& v, int lane, X x) noexcept
+{
+    constexpr int half = int (sizeof (H) / 4);
+    if (lane < half)
+        v.lo[lane] = x;
+    else
+        v.hi[lane - half] = x;
+}
+
+#if VORN_NATIVE_F8
+
+// Sixteen lanes: a pair of eight-float registers (the ladder packs of nine to
+// sixteen chains).
+using F16 = LanePair<F8>;
+using I16 = LanePair<I8>;
 
 VORN_LANE_INLINE F16 splat16 (float x) noexcept { return { splat8 (x), splat8 (x) }; }
-
-VORN_LANE_INLINE F16 operator+ (F16 a, F16 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
-VORN_LANE_INLINE F16 operator- (F16 a, F16 b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
-VORN_LANE_INLINE F16 operator* (F16 a, F16 b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
-VORN_LANE_INLINE F16 operator/ (F16 a, F16 b) noexcept { return { a.lo / b.lo, a.hi / b.hi }; }
-VORN_LANE_INLINE F16 operator+ (float a, F16 b) noexcept { return { a + b.lo, a + b.hi }; }
-VORN_LANE_INLINE F16 operator- (float a, F16 b) noexcept { return { a - b.lo, a - b.hi }; }
-VORN_LANE_INLINE F16 operator* (float a, F16 b) noexcept { return { a * b.lo, a * b.hi }; }
-VORN_LANE_INLINE F16 operator/ (float a, F16 b) noexcept { return { a / b.lo, a / b.hi }; }
-VORN_LANE_INLINE F16 operator+ (F16 a, float b) noexcept { return { a.lo + b, a.hi + b }; }
-VORN_LANE_INLINE F16 operator- (F16 a, float b) noexcept { return { a.lo - b, a.hi - b }; }
-VORN_LANE_INLINE F16 operator* (F16 a, float b) noexcept { return { a.lo * b, a.hi * b }; }
-VORN_LANE_INLINE F16 operator/ (F16 a, float b) noexcept { return { a.lo / b, a.hi / b }; }
-VORN_LANE_INLINE F16& operator+= (F16& a, F16 b) noexcept { return a = a + b; }
-VORN_LANE_INLINE F16& operator-= (F16& a, F16 b) noexcept { return a = a - b; }
-
-VORN_LANE_INLINE I16 operator<(F16 a, F16 b) noexcept { return { a.lo < b.lo, a.hi < b.hi }; }
-VORN_LANE_INLINE I16 operator> (F16 a, F16 b) noexcept { return { a.lo > b.lo, a.hi > b.hi }; }
-VORN_LANE_INLINE I16 operator>= (F16 a, F16 b) noexcept { return { a.lo >= b.lo, a.hi >= b.hi }; }
-VORN_LANE_INLINE I16 operator== (F16 a, F16 b) noexcept { return { a.lo == b.lo, a.hi == b.hi }; }
-VORN_LANE_INLINE I16 operator!= (F16 a, F16 b) noexcept { return { a.lo != b.lo, a.hi != b.hi }; }
-VORN_LANE_INLINE I16 operator<(F16 a, float b) noexcept { return { a.lo < b, a.hi < b }; }
-VORN_LANE_INLINE I16 operator> (F16 a, float b) noexcept { return { a.lo > b, a.hi > b }; }
-VORN_LANE_INLINE I16 operator>= (F16 a, float b) noexcept { return { a.lo >= b, a.hi >= b }; }
-VORN_LANE_INLINE I16 operator== (F16 a, float b) noexcept { return { a.lo == b, a.hi == b }; }
-VORN_LANE_INLINE I16 operator!= (F16 a, float b) noexcept { return { a.lo != b, a.hi != b }; }
-VORN_LANE_INLINE I16 operator& (I16 a, I16 b) noexcept { return { a.lo & b.lo, a.hi & b.hi }; }
-VORN_LANE_INLINE I16 operator| (I16 a, I16 b) noexcept { return { a.lo | b.lo, a.hi | b.hi }; }
-VORN_LANE_INLINE I16 operator~(I16 a) noexcept { return { ~a.lo, ~a.hi }; }
-
-VORN_LANE_INLINE F16 select (I16 m, F16 a, F16 b) noexcept { return { select (m.lo, a.lo, b.lo), select (m.hi, a.hi, b.hi) }; }
-VORN_LANE_INLINE I16 select (I16 m, I16 a, I16 b) noexcept { return { select (m.lo, a.lo, b.lo), select (m.hi, a.hi, b.hi) }; }
-VORN_LANE_INLINE F16 absLanes (F16 x) noexcept { return { absLanes (x.lo), absLanes (x.hi) }; }
-VORN_LANE_INLINE bool anyLane (I16 m) noexcept { return anyLane (m.lo | m.hi); }
-VORN_LANE_INLINE F16 saturate (F16 x) noexcept { return { saturate (x.lo), saturate (x.hi) }; }
 VORN_LANE_INLINE I16 splat32x16 (std::int32_t x) noexcept { return { splat32x8 (x), splat32x8 (x) }; }
-
-VORN_LANE_INLINE float getLane (const F16& v, int lane) noexcept { return lane < 8 ? v.lo[lane] : v.hi[lane - 8]; }
-VORN_LANE_INLINE std::int32_t getLane (const I16& v, int lane) noexcept { return lane < 8 ? v.lo[lane] : v.hi[lane - 8]; }
-VORN_LANE_INLINE void setLane (F16& v, int lane, float x) noexcept
-{
-    if (lane < 8)
-        v.lo[lane] = x;
-    else
-        v.hi[lane - 8] = x;
-}
-VORN_LANE_INLINE void setLane (I16& v, int lane, std::int32_t x) noexcept
-{
-    if (lane < 8)
-        v.lo[lane] = x;
-    else
-        v.hi[lane - 8] = x;
-}
 
 #else
 
 // Eight lanes: two registers of four.
-struct F8
-{
-    F4 lo, hi;
-};
-
-struct I8
-{
-    I4 lo, hi;
-};
+using F8 = LanePair<F4>;
+using I8 = LanePair<I4>;
 
 VORN_LANE_INLINE F8 splat8 (float x) noexcept { return { splat (x), splat (x) }; }
-
-VORN_LANE_INLINE F8 operator+ (F8 a, F8 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
-VORN_LANE_INLINE F8 operator- (F8 a, F8 b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
-VORN_LANE_INLINE F8 operator* (F8 a, F8 b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
-VORN_LANE_INLINE F8 operator/ (F8 a, F8 b) noexcept { return { a.lo / b.lo, a.hi / b.hi }; }
-VORN_LANE_INLINE F8 operator+ (float a, F8 b) noexcept { return { a + b.lo, a + b.hi }; }
-VORN_LANE_INLINE F8 operator- (float a, F8 b) noexcept { return { a - b.lo, a - b.hi }; }
-VORN_LANE_INLINE F8 operator* (float a, F8 b) noexcept { return { a * b.lo, a * b.hi }; }
-VORN_LANE_INLINE F8 operator/ (float a, F8 b) noexcept { return { a / b.lo, a / b.hi }; }
-VORN_LANE_INLINE F8 operator+ (F8 a, float b) noexcept { return { a.lo + b, a.hi + b }; }
-VORN_LANE_INLINE F8 operator- (F8 a, float b) noexcept { return { a.lo - b, a.hi - b }; }
-VORN_LANE_INLINE F8 operator* (F8 a, float b) noexcept { return { a.lo * b, a.hi * b }; }
-VORN_LANE_INLINE F8 operator/ (F8 a, float b) noexcept { return { a.lo / b, a.hi / b }; }
-VORN_LANE_INLINE F8& operator+= (F8& a, F8 b) noexcept { return a = a + b; }
-VORN_LANE_INLINE F8& operator-= (F8& a, F8 b) noexcept { return a = a - b; }
-
-VORN_LANE_INLINE I8 operator<(F8 a, F8 b) noexcept { return { a.lo < b.lo, a.hi < b.hi }; }
-VORN_LANE_INLINE I8 operator> (F8 a, F8 b) noexcept { return { a.lo > b.lo, a.hi > b.hi }; }
-VORN_LANE_INLINE I8 operator>= (F8 a, F8 b) noexcept { return { a.lo >= b.lo, a.hi >= b.hi }; }
-VORN_LANE_INLINE I8 operator== (F8 a, F8 b) noexcept { return { a.lo == b.lo, a.hi == b.hi }; }
-VORN_LANE_INLINE I8 operator<(F8 a, float b) noexcept { return { a.lo < b, a.hi < b }; }
-VORN_LANE_INLINE I8 operator> (F8 a, float b) noexcept { return { a.lo > b, a.hi > b }; }
-VORN_LANE_INLINE I8 operator>= (F8 a, float b) noexcept { return { a.lo >= b, a.hi >= b }; }
-VORN_LANE_INLINE I8 operator== (F8 a, float b) noexcept { return { a.lo == b, a.hi == b }; }
-VORN_LANE_INLINE I8 operator!= (F8 a, float b) noexcept { return { a.lo != b, a.hi != b }; }
-VORN_LANE_INLINE I8 operator& (I8 a, I8 b) noexcept { return { a.lo & b.lo, a.hi & b.hi }; }
-VORN_LANE_INLINE I8 operator| (I8 a, I8 b) noexcept { return { a.lo | b.lo, a.hi | b.hi }; }
-VORN_LANE_INLINE I8 operator~(I8 a) noexcept { return { ~a.lo, ~a.hi }; }
-
-VORN_LANE_INLINE F8 select (I8 m, F8 a, F8 b) noexcept { return { select (m.lo, a.lo, b.lo), select (m.hi, a.hi, b.hi) }; }
-VORN_LANE_INLINE F8 absLanes (F8 x) noexcept { return { absLanes (x.lo), absLanes (x.hi) }; }
-VORN_LANE_INLINE bool anyLane (I8 m) noexcept { return anyLane (m.lo | m.hi); }
-VORN_LANE_INLINE F8 saturate (F8 x) noexcept { return { saturate (x.lo), saturate (x.hi) }; }
+VORN_LANE_INLINE I8 splat32x8 (std::int32_t x) noexcept { return { splat32 (x), splat32 (x) }; }
 
 VORN_LANE_INLINE F8 load8 (const float* p) noexcept { return { load4 (p), load4 (p + 4) }; }
 VORN_LANE_INLINE void store8 (float* p, F8 v) noexcept
 {
     store4 (p, v.lo);
     store4 (p + 4, v.hi);
-}
-
-VORN_LANE_INLINE I8 operator!= (F8 a, F8 b) noexcept { return { a.lo != b.lo, a.hi != b.hi }; }
-VORN_LANE_INLINE I8 select (I8 m, I8 a, I8 b) noexcept { return { select (m.lo, a.lo, b.lo), select (m.hi, a.hi, b.hi) }; }
-VORN_LANE_INLINE I8 splat32x8 (std::int32_t x) noexcept { return { splat32 (x), splat32 (x) }; }
-
-VORN_LANE_INLINE float getLane (const F8& v, int lane) noexcept { return lane < 4 ? v.lo[lane] : v.hi[lane - 4]; }
-VORN_LANE_INLINE std::int32_t getLane (const I8& v, int lane) noexcept { return lane < 4 ? v.lo[lane] : v.hi[lane - 4]; }
-VORN_LANE_INLINE void setLane (F8& v, int lane, float x) noexcept
-{
-    if (lane < 4)
-        v.lo[lane] = x;
-    else
-        v.hi[lane - 4] = x;
-}
-VORN_LANE_INLINE void setLane (I8& v, int lane, std::int32_t x) noexcept
-{
-    if (lane < 4)
-        v.lo[lane] = x;
-    else
-        v.hi[lane - 4] = x;
 }
 
 #endif
