@@ -94,30 +94,39 @@ for entry in 60:0.6:600:474 85:0.85:850:672 160:1.6:1600:1264; do
         side=$((frameW / 2)) top=$((frameH - frameW / 2))
         # A busy machine may let a click or the list's first moments pass:
         # the choice is made again, as a user would, until the window follows.
-        grown=0
+        grown=0 listed=0
+        isGrown() { [ $((W - frameW)) -eq 1500 ] && grep -q 'viewScale="1.5"' "$settings"; }
         for attempt in 1 2 3; do
-            xdotool mousemove $((X + side + 766 * 85 / 100)) $((Y + top + 55 * 85 / 100)) click 1
-            # The box's list is a window of its own: its fifth and last item is 150 %.
-            menu=$(timeout 10 xdotool search --sync --onlyvisible --name '^menu$' | head -1)
-            if [ -z "$menu" ]; then
-                continue
+            # A choice the window was slow to follow may land while waiting
+            # for it; the box is then no longer where it was at 85 %.
+            geometry
+            if isGrown; then
+                grown=1
+                break
             fi
-            eval "$(xdotool getwindowgeometry --shell "$menu" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | sed 's/^/M/')"
-            sleep 0.3
-            xdotool mousemove $((MX + MWIDTH / 2)) $((MY + MHEIGHT * 9 / 10)) click 1
+            if [ $((W - frameW)) -eq 850 ]; then
+                xdotool mousemove $((X + side + 766 * 85 / 100)) $((Y + top + 55 * 85 / 100)) click 1
+                # The box's list is a window of its own: its fifth and last item is 150 %.
+                menu=$(timeout 10 xdotool search --sync --onlyvisible --name '^menu$' | head -1)
+                if [ -n "$menu" ]; then
+                    listed=1
+                    eval "$(xdotool getwindowgeometry --shell "$menu" | grep -E '^(X|Y|WIDTH|HEIGHT)=' | sed 's/^/M/')"
+                    sleep 0.3
+                    xdotool mousemove $((MX + MWIDTH / 2)) $((MY + MHEIGHT * 9 / 10)) click 1
+                fi
+            fi
             # The window follows; the settings file is written on the second 250 ms tick.
-            for _ in $(seq 1 50); do
+            for _ in $(seq 1 75); do
                 sleep 0.2
                 geometry
-                if [ $((W - frameW)) -eq 1500 ] && grep -q 'viewScale="1.5"' "$settings"; then
+                if isGrown; then
                     grown=1
                     break
                 fi
             done
             [ $grown -eq 1 ] && break
-            geometry
         done
-        [ -n "$menu" ] || fail "the view-size box opened no list"
+        [ $grown -eq 1 ] || [ $listed -eq 1 ] || fail "the view-size box opened no list"
         sleep 0.5 # let it paint
         geometry
         phase=85-to-150
