@@ -382,6 +382,16 @@ TEST (FilterBatch, SixteenChainsGiveEachChainWhatEightGive)
 
             // The outputs of all eight per run, against the two fours'.
             const size_t perVoice = 2 * vorn::FilterChunk::kMaxSamples;
+            // GCC fuses multiplies and adds after inlining, so each half of
+            // the pair is fused as one register is and not a bit differs.
+            // Clang picks its fused products before inlining, where the
+            // pair's operations are calls on its halves: there the halves
+            // agree up to rounding.
+#if defined(__clang__)
+            const double tolerance = path == vorn::InstructionSet::avx2 ? 1.0e-5 : 0.0;
+#else
+            const double tolerance = 0.0;
+#endif
             size_t differing = 0;
             double level = 0.0, largest = 0.0;
             for (int r = 0; r < 3; ++r)
@@ -392,7 +402,7 @@ TEST (FilterBatch, SixteenChainsGiveEachChainWhatEightGive)
                     const size_t atFour = (size_t (r) * 4 + size_t (k % 4)) * perVoice;
                     for (size_t i = 0; i < perVoice; ++i)
                     {
-                        differing += a[at + i] != four[atFour + i] ? 1 : 0;
+                        differing += std::abs (double (a[at + i]) - double (four[atFour + i])) <= tolerance ? 0 : 1;
                         largest = std::max (largest, double (std::abs (a[at + i] - four[atFour + i])));
                         level += double (a[at + i]) * a[at + i];
                     }
