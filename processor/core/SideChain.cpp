@@ -22,6 +22,25 @@ bool sameBits (const State& a, const State& b) noexcept
     return std::memcmp (&a, &b, sizeof (State)) == 0;
 }
 
+// Steps a follower through a silent stretch [i, end) until one sample leaves
+// its state bit for bit as it was (and `still` holds): from then on no later
+// sample can change it either. Looked at every 16th sample. Returns the
+// sample after the one that settled it, or end.
+template <typename State, typename Step, typename Still>
+int stepUntilSettled (int i, int end, const State& state, Step&& step, Still&& still) noexcept
+{
+    while (i < end)
+    {
+        const State before = state;
+        step (i++);
+        if (sameBits (before, state) && still())
+            return i;
+        for (const int stop = std::min (end, i + 15); i < stop; ++i)
+            step (i);
+    }
+    return end;
+}
+
 } // namespace
 
 void SideChainAnalyser::prepare (float sampleRate, int maxBlock)
@@ -139,18 +158,8 @@ void SideChainAnalyser::findOnsets() noexcept
     // In silence, once a sample leaves the state as it was (the hold counter
     // aside, which only matters for re-arming), nothing can change any more:
     // armed, no hit can come; disarmed past the hold, none re-arms.
-    while (i < analysed)
-    {
-        const OnsetState before = s;
-        step (i++);
-        if (sameBits (before, s) && (s.armed != 0 || onsetHoldCount >= hold))
-        {
-            onsetHoldCount = (int) std::min<long long> (1 << 30, (long long) onsetHoldCount + (analysed - i));
-            return;
-        }
-        for (const int end = std::min (analysed, i + 15); i < end; ++i)
-            step (i);
-    }
+    i = stepUntilSettled (i, analysed, s, step, [&] { return s.armed != 0 || onsetHoldCount >= hold; });
+    onsetHoldCount = (int) std::min<long long> (1 << 30, (long long) onsetHoldCount + (analysed - i));
 }
 
 // Three low-pass stages at 300 Hz, decimated to about 11 kHz, a marker per hit.
@@ -202,34 +211,24 @@ void SideChainAnalyser::feedStream (KickStream& stream) noexcept
     // Silent and past the last hit: once the low-passes stop moving, each
     // later sample adds the same value, and a whole decimation period from
     // an empty accumulator streams the same value.
+    i = stepUntilSettled (i, analysed, streamLowpass, step, [] { return true; });
+    const float v = streamLowpass[2];
+    float sum = 0.0f;
+    for (int k = 0; k < decimationFactor; ++k)
+        sum += v;
+    const float period = sum / (float) decimationFactor;
     while (i < analysed)
     {
-        const float before[3] = { streamLowpass[0], streamLowpass[1], streamLowpass[2] };
-        step (i++);
-        if (sameBits (before, streamLowpass))
+        if (decimationCount == 0 && analysed - i >= decimationFactor)
         {
-            const float v = streamLowpass[2];
-            float sum = 0.0f;
-            for (int k = 0; k < decimationFactor; ++k)
-                sum += v;
-            const float period = sum / (float) decimationFactor;
-            while (i < analysed)
-            {
-                if (decimationCount == 0 && analysed - i >= decimationFactor)
-                {
-                    put (period);
-                    i += decimationFactor;
-                }
-                else
-                {
-                    accumulate (v);
-                    ++i;
-                }
-            }
-            break;
+            put (period);
+            i += decimationFactor;
         }
-        for (const int end = std::min (analysed, i + 15); i < end; ++i)
-            step (i);
+        else
+        {
+            accumulate (v);
+            ++i;
+        }
     }
     if (batched > 0)
         stream.pushMany (batch, batched);
@@ -289,18 +288,8 @@ void SideChainAnalyser::followDuck (const Params& params) noexcept
 
     // In silence, a sample that leaves the whole state as it was leaves the
     // duck where it is for the rest of the block.
-    while (i < analysed)
-    {
-        const DuckState before = s;
-        step (i++);
-        if (sameBits (before, s))
-        {
-            std::fill (duckBuffer.begin() + i, duckBuffer.begin() + analysed, s.envelope);
-            return;
-        }
-        for (const int end = std::min (analysed, i + 15); i < end; ++i)
-            step (i);
-    }
+    i = stepUntilSettled (i, analysed, s, step, [] { return true; });
+    std::fill (duckBuffer.begin() + i, duckBuffer.begin() + analysed, s.envelope);
 }
 
 void KickPitchTracker::reset (float streamRate) noexcept

@@ -12,6 +12,7 @@
 #include "SpscFifo.h"
 #include "params/Params.h"
 
+#include <array>
 #include <vector>
 
 namespace vorn {
@@ -91,7 +92,8 @@ private:
     // Stream feed.
     int decimationFactor = 1;
     int decimationCount = 0;
-    float streamLowpass[3] = {}, accumulator = 0.0f;
+    std::array<float, 3> streamLowpass {};
+    float accumulator = 0.0f;
 };
 
 class KickPitchTracker
