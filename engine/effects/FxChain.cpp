@@ -54,15 +54,6 @@ inline void scatterStates (const SvfLanes& s, SvfState* a, SvfState* b, SvfState
         *all[k] = { s.ic1[k], s.ic2[k], s.bp[k], s.lp[k] };
 }
 
-// compressorReduction lane by lane, the same operations in the same order.
-VORN_LANE_INLINE F4 compressorReductionLanes (F4 overDb, F4 ratio) noexcept
-{
-    const F4 one = splat (1.0f);
-    const F4 slope = 1.0f - 1.0f / select (one < ratio, ratio, one);
-    const F4 knee = slope * (overDb + 3.0f) * (overDb + 3.0f) / 12.0f;
-    return select (overDb <= -3.0f, splat (0.0f), select (overDb >= 3.0f, slope * overDb, knee));
-}
-
 struct EqTargets
 {
     float loF, loG, midF, midG, q, hiF, hiG, mix;
@@ -426,7 +417,7 @@ void FxChain::compressor (float* left, float* right, int n, int on, float master
     };
     auto reductionOf = [] (F4 level, F4 thresh, F4 ratio) {
         const F4 db = log2Lanes (select (level > 0.000001f, level, splat (0.000001f))) * 6.0206f;
-        return compressorReductionLanes (db - thresh, ratio);
+        return compressorReduction (db - thresh, ratio);
     };
     F4 loudest = splat (0.0f);
     int i = 0;

@@ -18,6 +18,7 @@
 // No allocation, lock or file access in process; prepare allocates.
 
 #include "engine/dsp/DspCommon.h"
+#include "engine/dsp/Lanes.h"
 #include "engine/effects/Chorus.h"
 #include "engine/effects/Delay.h"
 #include "engine/effects/Phaser.h"
@@ -54,16 +55,18 @@ inline float phaserRateHz (const Params& params, float fxValue2, float fxMod2) n
 
 // The compressor's gain reduction in dB for a level `overDb` above its
 // threshold: none up to 3 dB below it, a 6 dB soft knee, then (1 - 1/ratio)
-// dB per dB over. The editor's compressor graph draws this same curve.
-inline float compressorReduction (float overDb, float ratio) noexcept
+// dB per dB over. The editor's compressor graph draws this same curve (one
+// float); the compressor works it out four samples at a time (F4).
+inline namespace VORN_ISA_NAMESPACE {
+template <typename T>
+VORN_LANE_INLINE T compressorReduction (T overDb, T ratio) noexcept
 {
-    const float slope = 1.0f - 1.0f / std::max (1.0f, ratio);
-    if (overDb <= -3.0f)
-        return 0.0f;
-    if (overDb >= 3.0f)
-        return slope * overDb;
-    return slope * (overDb + 3.0f) * (overDb + 3.0f) / 12.0f;
+    const T one = T {} + 1.0f;
+    const T slope = 1.0f - 1.0f / select (one < ratio, ratio, one);
+    const T knee = slope * (overDb + 3.0f) * (overDb + 3.0f) / 12.0f;
+    return select (overDb <= -3.0f, T {}, select (overDb >= 3.0f, slope * overDb, knee));
 }
+} // namespace VORN_ISA_NAMESPACE
 
 struct FxChain
 {
