@@ -248,12 +248,12 @@ void runVoices (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run
 
 namespace baseline {
 
-void finishStretch (Voice& v, SourceWork::Run& run, VoiceChunk& chunk, int k, int from, int end, const Params& p,
-                    float sr, const SharedSetup& sh, const SourceWork& w) noexcept
+void finishStretch (Voice& v, SourceWork::Run& run, VoiceChunk& chunk, int k, int from, int begin, int end,
+                    const Params& p, float sr, const SharedSetup& sh, const SourceWork& w) noexcept
 {
     FilterChunk& fc = chunk.filter;
     const PanGains subPan = run.t.subPan;
-    for (int s = from; s < end; ++s)
+    for (int s = begin; s < end; ++s)
     {
         const int j = s - from;
         // A share of the sub bypasses the filter; the rest joins the oscillators.

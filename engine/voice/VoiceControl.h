@@ -24,13 +24,13 @@
 
 namespace vorn {
 
-// The filter input of samples [from, end) of one voice (lane k of the work
-// space): the sub's share around the filter aside, and the section itself
-// for the types that do not run batched. Scalar work, compiled once for
-// every path (Voice.cpp).
+// The filter input of samples [begin, end) of one voice (lane k of the work
+// space, whose stretch starts at sample from): the sub's share around the
+// filter aside, and the section itself for the types that do not run
+// batched. Scalar work, compiled once for every path (Voice.cpp).
 namespace baseline {
-void finishStretch (Voice& v, SourceWork::Run& run, VoiceChunk& chunk, int k, int from, int end, const Params& p,
-                    float sr, const SharedSetup& sh, const SourceWork& w) noexcept;
+void finishStretch (Voice& v, SourceWork::Run& run, VoiceChunk& chunk, int k, int from, int begin, int end,
+                    const Params& p, float sr, const SharedSetup& sh, const SourceWork& w) noexcept;
 }
 
 // Voices [0, numVoices) of a call (five to eight) through the whole chunk
@@ -584,6 +584,107 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
     s.accentCutoffOct = in.accentSweep != nullptr ? broadcast<V> (in.accentSweep[to - 1]) * s.accentDepth : zero;
 }
 
+VORN_LANE_INLINE void transpose4 (F4& a, F4& b, F4& c, F4& d) noexcept
+{
+    const F4 t0 = __builtin_shufflevector (a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+    const F4 t2 = __builtin_shufflevector (c, d, 0, 4, 1, 5), t3 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector (t0, t2, 0, 1, 4, 5);
+    b = __builtin_shufflevector (t0, t2, 2, 3, 6, 7);
+    c = __builtin_shufflevector (t1, t3, 0, 1, 4, 5);
+    d = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
+}
+
+// The filter input of stretch [from, to) of the call's voices. The work
+// space holds it sample-major (a sample's voices side by side), each voice's
+// chunk voice-major: for voices that run the whole stretch into the batched
+// filter, blocks of four samples by four voices go across in registers, the
+// same sums lane by lane as finishStretch makes one at a time. The rest
+// (the stretch's last samples, voices that end in it or filter here) take
+// finishStretch.
+template <typename V>
+void finishLanes (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs, int numVoices,
+                  int from, int to, const Params& p, float sr, const SharedSetup& sh, const SourceWork& w) noexcept
+{
+    if constexpr (! std::is_same_v<V, float>)
+    {
+        const int blocked = (to - from) & ~3;
+        unsigned whole = 0;
+        for (int k = 0; k < numVoices; ++k)
+            if (runs[k]->batched && runs[k]->end == to)
+                whole |= 1u << k;
+        if (blocked == 0)
+            whole = 0;
+        const F4 subDirect = splat (sh.subDirect), subRest = splat (sh.subRest);
+        for (int k0 = 0; k0 < numVoices; k0 += 4)
+        {
+            const unsigned group = (whole >> k0) & 15;
+            if (group == 0)
+                continue;
+            F4 panL = splat (0.0f), panR = splat (0.0f);
+            unsigned watch = 0; // voices whose channels have not parted yet
+            for (unsigned bits = group; bits != 0; bits &= bits - 1)
+            {
+                const int q = __builtin_ctz (bits);
+                panL[q] = runs[k0 + q]->t.subPan.left;
+                panR[q] = runs[k0 + q]->t.subPan.right;
+                if (voices[k0 + q]->monoPath != 0)
+                    watch |= 1u << q;
+            }
+            for (int j = 0; j < blocked; j += 4)
+            {
+                F4 d[4], g[4], l[4], r[4];
+                for (int n = 0; n < 4; ++n)
+                {
+                    const F4 sub = load4 (&w.sub[j + n][k0]);
+                    const F4 rest = sub * subRest;
+                    d[n] = sub * subDirect;
+                    l[n] = load4 (&w.sumLeft[j + n][k0]) + rest * panL;
+                    r[n] = load4 (&w.sumRight[j + n][k0]) + rest * panR;
+                    g[n] = load4 (&w.gain[j + n][k0]);
+                }
+                // While both channels carry the same signal the section runs
+                // one; the first sample that differs parts them.
+                for (int n = 0; n < 4 && watch != 0; ++n)
+                {
+                    const I4 same = l[n] == r[n];
+                    for (unsigned parted = watch & ~unsigned (_mm_movemask_ps ((__m128) same)); parted != 0;
+                         parted &= parted - 1)
+                    {
+                        const int q = __builtin_ctz (parted);
+                        voices[k0 + q]->monoPath = 0;
+                        FilterChunk& fc = chunks[k0 + q]->filter;
+                        fc.stereoFrom = from + j + n;
+                        fc.parts = true;
+                        watch &= ~(1u << q);
+                    }
+                }
+                transpose4 (d[0], d[1], d[2], d[3]);
+                transpose4 (g[0], g[1], g[2], g[3]);
+                transpose4 (l[0], l[1], l[2], l[3]);
+                transpose4 (r[0], r[1], r[2], r[3]);
+                for (unsigned bits = group; bits != 0; bits &= bits - 1)
+                {
+                    const int q = __builtin_ctz (bits);
+                    VoiceChunk& c = *chunks[k0 + q];
+                    store4 (c.direct + from + j, d[q]);
+                    store4 (c.gain + from + j, g[q]);
+                    store4 (c.filter.left + from + j, l[q]);
+                    store4 (c.filter.right + from + j, r[q]);
+                }
+            }
+        }
+        for (int k = 0; k < numVoices; ++k)
+            ::vorn::baseline::finishStretch (*voices[k], *runs[k], *chunks[k], k, from,
+                                             (whole >> k) & 1u ? from + blocked : from, runs[k]->end, p, sr, sh, w);
+    }
+    else
+    {
+        (void) numVoices;
+        (void) to;
+        ::vorn::baseline::finishStretch (*voices[0], *runs[0], *chunks[0], 0, from, from, runs[0]->end, p, sr, sh, w);
+    }
+}
+
 // Voices [0, numVoices) of the call through the whole chunk, stretch by
 // stretch: control, sources side by side, filter input; one lane per voice
 // of V (float for one voice, F4 up to four, F8 up to eight).
@@ -629,8 +730,7 @@ void runStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::
             eightVoiceSources (voices, runs, to - from, from, sh, w); // this path's own
         else
             packedSources<V> (voices, runs, to - from, from, sh, w);
-        for (int k = 0; k < numVoices; ++k)
-            ::vorn::baseline::finishStretch (*voices[k], *runs[k], *chunks[k], k, from, runs[k]->end, p, sr, sh, w);
+        finishLanes<V> (voices, chunks, runs, numVoices, from, to, p, sr, sh, w);
     }
     for (unsigned bits = control.liveBits; bits != 0; bits &= bits - 1)
     {
