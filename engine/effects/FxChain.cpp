@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -38,6 +39,35 @@ VORN_LANE_INLINE void step (SvfLanes& s, const SvfCoefs& c, F4 x) noexcept
     s.lp = s.ic2 + c.a2 * s.ic1 + c.a3 * t;
     s.ic1 = 2.0f * s.bp - s.ic1;
     s.ic2 = 2.0f * s.lp - s.ic2;
+}
+
+// Sections with a coefficient set per lane: the same steps as above, lane by
+// lane.
+struct SvfLaneCoefs
+{
+    F4 a1, a2, a3;
+};
+
+VORN_LANE_INLINE void step (SvfLanes& s, const SvfLaneCoefs& c, F4 x) noexcept
+{
+    const F4 t = x - s.ic2;
+    s.bp = c.a1 * s.ic1 + c.a2 * t;
+    s.lp = s.ic2 + c.a2 * s.ic1 + c.a3 * t;
+    s.ic1 = 2.0f * s.bp - s.ic1;
+    s.ic2 = 2.0f * s.lp - s.ic2;
+}
+
+// A step in the lanes where the mask is set; the others keep their state, as
+// if they had not stepped (the head and the tail of a staggered cascade).
+template <typename C>
+VORN_LANE_INLINE void stepWhere (SvfLanes& s, const C& c, F4 x, I4 on) noexcept
+{
+    SvfLanes next = s;
+    step (next, c, x);
+    s.ic1 = select (on, next.ic1, s.ic1);
+    s.ic2 = select (on, next.ic2, s.ic2);
+    s.bp = select (on, next.bp, s.bp);
+    s.lp = select (on, next.lp, s.lp);
 }
 
 // Up to four sections' states into lanes and back.
@@ -177,12 +207,10 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
     const float a20 = std::exp (-1.0f / (0.02f * sr));
     const float b = std::exp (-16.0f / (0.02f * sr));
 
-    // Lanes: the lows of left and right, then the highs, each through two sections.
-    SvfLanes first = gatherStates (&splitLowLeft[0], &splitLowRight[0], &splitHighLeft[0], &splitHighRight[0]);
-    SvfLanes second = gatherStates (&splitLowLeft[1], &splitLowRight[1], &splitHighLeft[1], &splitHighRight[1]);
-    const I4 high { 0, 0, -1, -1 };
+    // First the crossover's glide, its coefficients per 16 samples, and the
+    // fade, sample by sample.
+    SvfCoefs blockCoefs[kChunk / 16 + 1];
     float fade = splitFade; // a local: the output pointers could alias the member
-
     for (int start = 0; start < n; start += 16)
     {
         const int end = std::min (n, start + 16);
@@ -194,8 +222,7 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
             setFromG (splitCoefs, std::tan (kPi * std::min (0.45f * sr, splitFreq) / sr), kSqrt2);
             splitCoefsFreq = splitFreq;
         }
-        const SvfCoefs c = splitCoefs;
-
+        blockCoefs[start / 16] = splitCoefs;
         for (int i = start; i < end; ++i)
         {
             if (fxActive)
@@ -211,19 +238,53 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
                     fade = 0.0f;
             }
             fadeBuf[i] = fade;
-
-            const F4 x { left[i], right[i], left[i], right[i] };
-            step (first, c, x);
-            const F4 y = select (high, x - c.k * first.bp - first.lp, first.lp);
-            step (second, c, y);
-            const F4 z = select (high, y - c.k * second.bp - second.lp, second.lp);
-            lowsLeft[i] = z[0];
-            lowsRight[i] = z[1];
-            left[i] = z[2];
-            right[i] = z[3];
         }
     }
     splitFade = fade;
+
+    // Then the filters. Lanes: the lows of left and right, then the highs,
+    // each through two sections, staggered: the second section takes sample
+    // t - 1 (the first's output of the step before) while the first takes
+    // sample t, each with the coefficients of its own sample. Each section's
+    // recursion is then all that waits from step to step.
+    SvfLanes first = gatherStates (&splitLowLeft[0], &splitLowRight[0], &splitHighLeft[0], &splitHighRight[0]);
+    SvfLanes second = gatherStates (&splitLowLeft[1], &splitLowRight[1], &splitHighLeft[1], &splitHighRight[1]);
+    const I4 high { 0, 0, -1, -1 };
+    SvfCoefs coefFirst = blockCoefs[0], coefSecond = blockCoefs[0];
+    F4 carried = splat (0.0f); // the first section's output of the step before
+    auto iterate = [&] (int at, bool head) __attribute__ ((always_inline)) {
+        if ((at & 15) == 0 && at < n)
+            coefFirst = blockCoefs[at / 16];
+        if (at >= 1 && ((at - 1) & 15) == 0)
+            coefSecond = blockCoefs[(at - 1) / 16];
+        const SvfCoefs c = coefFirst, d = coefSecond;
+        const F4 x = at < n ? F4 { left[at], right[at], left[at], right[at] } : splat (0.0f);
+        if (head)
+        {
+            stepWhere (first, c, x, splat32 (-(at < n)));
+            stepWhere (second, d, carried, splat32 (-(at >= 1)));
+        }
+        else
+        {
+            step (first, c, x);
+            step (second, d, carried);
+        }
+        const F4 z = select (high, carried - d.k * second.bp - second.lp, second.lp);
+        carried = select (high, x - c.k * first.bp - first.lp, first.lp);
+        const int done = at - 1;
+        if (done >= 0)
+        {
+            lowsLeft[done] = z[0];
+            lowsRight[done] = z[1];
+            left[done] = z[2];
+            right[done] = z[3];
+        }
+    };
+    // The first and the last step only the section that has a sample.
+    iterate (0, true);
+    for (int at = 1; at < n; ++at)
+        iterate (at, false);
+    iterate (n, true);
     scatterStates (first, &splitLowLeft[0], &splitLowRight[0], &splitHighLeft[0], &splitHighRight[0]);
     scatterStates (second, &splitLowLeft[1], &splitLowRight[1], &splitHighLeft[1], &splitHighRight[1]);
 }
@@ -298,22 +359,24 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
         return (s > 0.0f && target > 0.0f) ? s * std::pow (target / s, e) : target;
     };
 
-    // Left and right side by side in lanes 0 and 1.
-    SvfLanes bands[3];
-    for (int k = 0; k < 3; ++k)
-        bands[k] = gatherStates (&eqBands[k].left, &eqBands[k].right, &eqBands[k].left, &eqBands[k].right);
-    // The per-sample values in locals: written through left and right (which
-    // could point anywhere) members would be read back from memory every sample.
+    // First the glides and the fade, sample by sample: each sample's amount of
+    // the EQ'd sound and the coefficient set it runs with (a new set at each
+    // grid point where the glides moved). At most one grid point per 16
+    // samples of the chunk.
     struct BandCoefs
     {
         SvfCoefs c;
         float m0, m1, m2;
-    } coefs[3];
-    auto takeCoefs = [this, &coefs] {
-        for (int k = 0; k < 3; ++k)
-            coefs[k] = { eqBands[k].c, eqBands[k].m0, eqBands[k].m1, eqBands[k].m2 };
     };
-    takeCoefs();
+    BandCoefs sets[kChunk / 16 + 2][3];
+    alignas (16) float amountAt[kChunk];
+    std::uint8_t setAt[kChunk];
+    auto takeCoefs = [this, &sets] (int set) {
+        for (int k = 0; k < 3; ++k)
+            sets[set][k] = { eqBands[k].c, eqBands[k].m0, eqBands[k].m1, eqBands[k].m2 };
+    };
+    takeCoefs (0);
+    int lastSet = 0;
     float fade = eqFade, mixNow = eqMix;
     const SampleCounter counter = eqCounter;
     for (int i = 0; i < n; ++i)
@@ -336,28 +399,82 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
             if (! std::equal (std::begin (was), std::end (was), std::begin (now))) // settled: the same coefficients
             {
                 makeCoefs();
-                takeCoefs();
+                takeCoefs (++lastSet);
             }
         }
-        const float amount = fade * mixNow;
-        const F4 x { left[i], right[i], 0.0f, 0.0f };
-        F4 y = x;
-        for (int k = 0; k < 3; ++k)
-        {
-            const BandCoefs& band = coefs[k];
-            step (bands[k], band.c, y);
-            y = band.m0 * y + band.m1 * bands[k].bp + band.m2 * bands[k].lp;
-        }
-        const F4 out = x + (y - x) * amount;
-        left[i] = out[0];
-        right[i] = out[1];
+        setAt[i] = std::uint8_t (lastSet);
+        amountAt[i] = fade * mixNow;
     }
     eqFade = fade;
-    for (int k = 0; k < 3; ++k)
+
+    // Then the three bands in series, staggered: while band 1 takes sample t,
+    // band 2 takes sample t - 1 (band 1's output of the step before) and band
+    // 3 sample t - 2, each with the coefficients of the sample it is on. Lanes
+    // 0 and 1 of the first register are band 1's left and right, lanes 2 and 3
+    // band 2's; the second register holds band 3 (its lanes 2 and 3 a
+    // shadow). Each band's own recursion is then all that waits from step to
+    // step; a sample goes through the same operations as in a plain cascade.
+    struct LaneSet
     {
-        eqBands[k].left = { bands[k].ic1[0], bands[k].ic2[0], bands[k].bp[0], bands[k].lp[0] };
-        eqBands[k].right = { bands[k].ic1[1], bands[k].ic2[1], bands[k].bp[1], bands[k].lp[1] };
-    }
+        SvfLaneCoefs c;
+        F4 m0, m1, m2;
+    };
+    auto lanesOf = [] (const BandCoefs& p, const BandCoefs& q) {
+        return LaneSet { { F4 { p.c.a1, p.c.a1, q.c.a1, q.c.a1 }, F4 { p.c.a2, p.c.a2, q.c.a2, q.c.a2 },
+                           F4 { p.c.a3, p.c.a3, q.c.a3, q.c.a3 } },
+                         F4 { p.m0, p.m0, q.m0, q.m0 }, F4 { p.m1, p.m1, q.m1, q.m1 }, F4 { p.m2, p.m2, q.m2, q.m2 } };
+    };
+    auto setOf = [&setAt, n] (int i) { return int (setAt[std::max (0, std::min (i, n - 1))]); };
+    SvfLanes first = gatherStates (&eqBands[0].left, &eqBands[0].right, &eqBands[1].left, &eqBands[1].right);
+    SvfLanes third = gatherStates (&eqBands[2].left, &eqBands[2].right, &eqBands[2].left, &eqBands[2].right);
+    LaneSet coefFirst = lanesOf (sets[setOf (0)][0], sets[setOf (-1)][1]);
+    LaneSet coefThird = lanesOf (sets[setOf (-2)][2], sets[setOf (-2)][2]);
+    F4 carried = splat (0.0f); // the first register's outputs of the step before
+    auto iterate = [&] (int at, bool head) __attribute__ ((always_inline)) {
+        if (head || setOf (at) != setOf (at - 3)) // the three samples' sets, unless all are the last step's
+        {
+            coefFirst = lanesOf (sets[setOf (at)][0], sets[setOf (at - 1)][1]);
+            coefThird = lanesOf (sets[setOf (at - 2)][2], sets[setOf (at - 2)][2]);
+        }
+        const F4 x = at < n ? F4 { left[at], right[at], 0.0f, 0.0f } : splat (0.0f);
+        const F4 inFirst = __builtin_shufflevector (x, carried, 0, 1, 4, 5);
+        const F4 inThird = __builtin_shufflevector (carried, carried, 2, 3, 2, 3);
+        if (head)
+        {
+            const I4 live { -(at < n), -(at < n), -(at >= 1 && at <= n), -(at >= 1 && at <= n) };
+            stepWhere (first, coefFirst.c, inFirst, live);
+            stepWhere (third, coefThird.c, inThird, splat32 (-(at >= 2)));
+        }
+        else
+        {
+            step (first, coefFirst.c, inFirst);
+            step (third, coefThird.c, inThird);
+        }
+        carried = coefFirst.m0 * inFirst + coefFirst.m1 * first.bp + coefFirst.m2 * first.lp;
+        const int done = at - 2;
+        if (done >= 0)
+        {
+            const F4 y = coefThird.m0 * inThird + coefThird.m1 * third.bp + coefThird.m2 * third.lp;
+            const F4 dry { left[done], right[done], 0.0f, 0.0f };
+            const F4 out = dry + (y - dry) * amountAt[done];
+            left[done] = out[0];
+            right[done] = out[1];
+        }
+    };
+    // The head and the tail step only the bands that have a sample.
+    int at = 0;
+    for (; at < std::min (n, 2); ++at)
+        iterate (at, true);
+    for (; at < n; ++at)
+        iterate (at, false);
+    for (; at < n + 2; ++at)
+        iterate (at, true);
+    eqBands[0].left = { first.ic1[0], first.ic2[0], first.bp[0], first.lp[0] };
+    eqBands[0].right = { first.ic1[1], first.ic2[1], first.bp[1], first.lp[1] };
+    eqBands[1].left = { first.ic1[2], first.ic2[2], first.bp[2], first.lp[2] };
+    eqBands[1].right = { first.ic1[3], first.ic2[3], first.bp[3], first.lp[3] };
+    eqBands[2].left = { third.ic1[0], third.ic2[0], third.bp[0], third.lp[0] };
+    eqBands[2].right = { third.ic1[1], third.ic2[1], third.bp[1], third.lp[1] };
     eqCounter += SampleCounter (n);
 }
 
@@ -490,34 +607,68 @@ void FxChain::bassMono (float* left, float* right, int n, const Params& params) 
     setFromG (monoA, g, 1.847759f);
     setFromG (monoB, g, 0.76536697f);
 
-    // The mid's all-passes and the side's first high-pass pair side by side
-    // (lane 0 the mid, lane 1 the side), the side's second pair beside them.
-    // Both lanes' outputs as (x - k1 bp) - k2 lp: the all-pass with k1 = 2k,
-    // k2 = 0, the high-pass with k1 = k, k2 = 1.
-    SvfLanes a = gatherStates (&monoMidA, &monoSide1A, &monoMidA, &monoSide1A);
-    SvfLanes b = gatherStates (&monoMidB, &monoSide1B, &monoMidB, &monoSide1B);
-    const F4 a1 { 2.0f * monoA.k, monoA.k, 0.0f, 0.0f }, b1 { 2.0f * monoB.k, monoB.k, 0.0f, 0.0f };
-    const F4 k2 { 0.0f, 1.0f, 0.0f, 0.0f };
-    SvfState side2A = monoSide2A, side2B = monoSide2B; // locals: left and right could alias the members
-    const SvfCoefs coefA = monoA, coefB = monoB;
-    for (int i = 0; i < n; ++i)
-    {
-        const F4 x { (left[i] + right[i]) * 0.5f, (left[i] - right[i]) * 0.5f, 0.0f, 0.0f };
-        step (a, coefA, x);
-        const F4 y = (x - a1 * a.bp) - k2 * a.lp;
-        step (b, coefB, y);
-        const F4 z = (y - b1 * b.bp) - k2 * b.lp;
-        const float mid = z[0];
-        const float side = side2B.highPass (coefB, side2A.highPass (coefA, z[1]));
-        left[i] = mid + side;
-        right[i] = mid - side;
-    }
-    monoSide2A = side2A;
-    monoSide2B = side2B;
-    monoMidA = { a.ic1[0], a.ic2[0], a.bp[0], a.lp[0] };
-    monoSide1A = { a.ic1[1], a.ic2[1], a.bp[1], a.lp[1] };
-    monoMidB = { b.ic1[0], b.ic2[0], b.bp[0], b.lp[0] };
-    monoSide1B = { b.ic1[1], b.ic2[1], b.bp[1], b.lp[1] };
+    // Four sections in series, staggered: the first pair (lane 0 the mid's
+    // all-pass, lane 1 the side's high-pass) takes sample t while the second
+    // pair (lanes 2 and 3) takes sample t - 1, the side's third section
+    // sample t - 2 and its fourth t - 3, each fed by the output of the step
+    // before. Each section's recursion is then all that waits from step to
+    // step. Every output is (x - k1 bp) - k2 lp: the all-pass with k1 = 2k,
+    // k2 = 0, the high-pass with k1 = k, k2 = 1. The side's last two sections
+    // (lanes 0 and 1 of the second register, 2 and 3 a shadow) are
+    // high-passes.
+    const SvfCoefs coefA = monoA, coefB = monoB; // locals: left and right could alias the members
+    SvfLanes pairs = gatherStates (&monoMidA, &monoSide1A, &monoMidB, &monoSide1B);
+    SvfLanes side = gatherStates (&monoSide2A, &monoSide2B, &monoSide2A, &monoSide2B);
+    const SvfLaneCoefs pairCoefs { F4 { coefA.a1, coefA.a1, coefB.a1, coefB.a1 }, F4 { coefA.a2, coefA.a2, coefB.a2, coefB.a2 },
+                                   F4 { coefA.a3, coefA.a3, coefB.a3, coefB.a3 } };
+    const SvfLaneCoefs sideCoefs { F4 { coefA.a1, coefB.a1, coefA.a1, coefB.a1 }, F4 { coefA.a2, coefB.a2, coefA.a2, coefB.a2 },
+                                   F4 { coefA.a3, coefB.a3, coefA.a3, coefB.a3 } };
+    const F4 k1 { 2.0f * coefA.k, coefA.k, 2.0f * coefB.k, coefB.k }, k2 { 0.0f, 1.0f, 0.0f, 1.0f };
+    const F4 kSide { coefA.k, coefB.k, coefA.k, coefB.k };
+    F4 pairsOut = splat (0.0f), sideOut = splat (0.0f); // the outputs of the step before
+    auto iterate = [&] (int at, bool head) __attribute__ ((always_inline)) {
+        const F4 x = at < n ? F4 { (left[at] + right[at]) * 0.5f, (left[at] - right[at]) * 0.5f, 0.0f, 0.0f } : splat (0.0f);
+        const F4 inPairs = __builtin_shufflevector (x, pairsOut, 0, 1, 4, 5);
+        const F4 inSide = __builtin_shufflevector (pairsOut, sideOut, 3, 4, 3, 4);
+        if (head)
+        {
+            const std::int32_t firstOn = -(at < n), secondOn = -(at >= 1 && at <= n);
+            const std::int32_t thirdOn = -(at >= 2 && at <= n + 1), fourthOn = -(at >= 3);
+            stepWhere (pairs, pairCoefs, inPairs, I4 { firstOn, firstOn, secondOn, secondOn });
+            stepWhere (side, sideCoefs, inSide, I4 { thirdOn, fourthOn, thirdOn, fourthOn });
+        }
+        else
+        {
+            step (pairs, pairCoefs, inPairs);
+            step (side, sideCoefs, inSide);
+        }
+        pairsOut = (inPairs - k1 * pairs.bp) - k2 * pairs.lp;
+        sideOut = (inSide - kSide * side.bp) - side.lp;
+        // The mid of sample t - 1 is done: it waits in the left output (read
+        // already) until its side is.
+        if (at >= 1 && at <= n)
+            left[at - 1] = pairsOut[2];
+        if (at >= 3)
+        {
+            const float mid = left[at - 3], s = sideOut[1];
+            left[at - 3] = mid + s;
+            right[at - 3] = mid - s;
+        }
+    };
+    // The head and the tail step only the sections that have a sample.
+    int at = 0;
+    for (; at < std::min (n, 3); ++at)
+        iterate (at, true);
+    for (; at < n; ++at)
+        iterate (at, false);
+    for (; at < n + 3; ++at)
+        iterate (at, true);
+    monoMidA = { pairs.ic1[0], pairs.ic2[0], pairs.bp[0], pairs.lp[0] };
+    monoSide1A = { pairs.ic1[1], pairs.ic2[1], pairs.bp[1], pairs.lp[1] };
+    monoMidB = { pairs.ic1[2], pairs.ic2[2], pairs.bp[2], pairs.lp[2] };
+    monoSide1B = { pairs.ic1[3], pairs.ic2[3], pairs.bp[3], pairs.lp[3] };
+    monoSide2A = { side.ic1[0], side.ic2[0], side.bp[0], side.lp[0] };
+    monoSide2B = { side.ic1[1], side.ic2[1], side.bp[1], side.lp[1] };
 }
 
 } // namespace vorn

@@ -465,3 +465,90 @@ TEST (FxChainSwitching, StagesFadeInAndOutWithoutClicks)
         EXPECT_LT (largestStepOf (c.setup, true), steady * 1.2) << c.name;
     }
 }
+
+namespace {
+
+// The chain's output for noise under settings that change every quarter of a
+// second. The first two quarters run in blocks of 256 (the FX split's
+// crossover glides on a grid of its own block's start and has settled by
+// then); from the third on, the blocks take the given sizes in turn, each cut
+// at its quarter's end.
+Stereo renderInBlocks (void (*setup) (vorn::Params&, int quarter), const std::vector<size_t>& sizes)
+{
+    ScopedFlushDenormals flush;
+    auto chain = makeChain();
+    const size_t quarter = size_t (kRate / 4);
+    const size_t quarters = 8;
+    Stereo s (quarters * quarter);
+    std::mt19937 rng (3);
+    std::normal_distribution<float> noise (0.0f, 0.2f);
+    for (size_t i = 0; i < s.size(); ++i)
+    {
+        s.left[i] = noise (rng);
+        s.right[i] = noise (rng);
+    }
+    size_t k = 0;
+    for (size_t q = 0; q < quarters; ++q)
+    {
+        vorn::Params p = quietPatch();
+        setup (p, int (q));
+        const auto fx = fxValuesOf (p);
+        const size_t end = (q + 1) * quarter;
+        for (size_t pos = q * quarter; pos < end;)
+        {
+            const size_t len = std::min (q < 2 ? size_t (256) : sizes[k++ % sizes.size()], end - pos);
+            chain->process (s.left.data() + pos, s.right.data() + pos, int (len), p, fx.data(), 1.0f, 0.3f);
+            pos += len;
+        }
+    }
+    return s;
+}
+
+void movingEq (vorn::Params& p, int q)
+{
+    p.eq_on = q != 5; // off and faded out for a quarter
+    p.eq_lo_gain = q % 2 != 0 ? 9.0f : -6.0f;
+    p.eq_mid_gain = q % 3 != 0 ? -4.0f : 12.0f;
+    p.eq_mid_freq = q % 2 != 0 ? 300.0f : 3000.0f;
+    p.eq_mid_q = q % 2 != 0 ? 0.5f : 4.0f;
+    p.eq_hi_gain = q % 2 != 0 ? 2.0f : -9.0f;
+    p.eq_mix = q % 3 != 0 ? 1.0f : 0.4f;
+    p.comp_on = 1;
+    p.comp_thresh = -20.0f;
+}
+void movingBassMono (vorn::Params& p, int q)
+{
+    p.bass_mono = q != 4;
+    p.bass_mono_freq = q % 2 != 0 ? 80.0f : 400.0f;
+}
+void splitUnderChorus (vorn::Params& p, int q)
+{
+    chorusOn (p, q % 2 != 0 ? 1.0f : 0.3f);
+    p.fx_lowcut = 200.0f;
+}
+
+} // namespace
+
+// Each stage keeps its state from one block to the next exactly as a longer
+// block would: any cut of the same sound gives the same samples.
+TEST (FxChainBlocks, AnyCutIntoBlocksGivesTheSameSamples)
+{
+    struct Case
+    {
+        const char* name;
+        void (*setup) (vorn::Params&, int);
+    };
+    const Case cases[] = { { "EQ and compressor", movingEq }, { "bass mono", movingBassMono }, { "FX split", splitUnderChorus } };
+    const std::vector<size_t> odd { 1, 2, 3, 5, 7, 16, 17, 33, 64, 100, 255, 256, 300, 511, 512, 4 };
+    for (const Case& c : cases)
+    {
+        const Stereo whole = renderInBlocks (c.setup, { 256 });
+        const Stereo cut = renderInBlocks (c.setup, odd);
+        const auto firstDifference = [] (const std::vector<float>& a, const std::vector<float>& b) {
+            return size_t (std::mismatch (a.begin(), a.end(), b.begin()).first - a.begin());
+        };
+        EXPECT_EQ (firstDifference (whole.left, cut.left), whole.size()) << c.name;
+        EXPECT_EQ (firstDifference (whole.right, cut.right), whole.size()) << c.name;
+        EXPECT_GT (rms (whole.left, 0), 0.05) << c.name;
+    }
+}
