@@ -169,7 +169,6 @@ struct LfoState
             }
         }
 
-        V x = shapeOf (s.shape, toFloat (phaseLanes), heldLanes, fromLanes, toLanes);
         const V d = clampLanes (broadcast<V> (s.depth) + depthMod, 0.0f, 1.0f);
         V f = broadcast<V> (1.0f);
         if (s.fadeSamples > 0.0f)
@@ -177,6 +176,15 @@ struct LfoState
             fadeLanes = fadeLanes + broadcast<V> (1.0f);
             f = minOf (broadcast<V> (1.0f), fadeLanes / broadcast<V> (s.fadeSamples));
         }
+        // At depth 0 (a patch that opens the LFO by the mod wheel, wheel
+        // down) the output is 0 whatever the shape: the shape is not worked
+        // out. (Every shape is finite at a finite phase; a NaN phase goes
+        // the long way and gives NaN, as it would.) Only the zero's sign
+        // differs, which no sum of the matrix keeps.
+        const V phase = toFloat (phaseLanes);
+        if (! anyLane (laneOr (d != broadcast<V> (0.0f), phase != phase)))
+            return broadcast<V> (0.0f);
+        V x = shapeOf (s.shape, phase, heldLanes, fromLanes, toLanes);
         if (s.unipolar)
             x = broadcast<V> (0.5f) * x + broadcast<V> (0.5f);
         return d * x * f;

@@ -45,6 +45,15 @@ struct ModMatrix
     bool used[kNumModSources] = {};
     float sum[kNumModDsts] = {};
 
+    // Each pass's slots as it runs them: those that open their destination
+    // first, then those that add to it, each group in slot order. A pass
+    // reads sources only, so a destination still takes its terms in slot
+    // order, and the loops need no test of whether a slot opens.
+    Slot firstOps[kNumSlots];
+    int numFirstOpens = 0;
+    Slot secondOps[kNumSlots];
+    int numSecondOpens = 0;
+
     static bool isActive (const ModSlot& s) noexcept
     {
         return s.src >= 1 && s.src < kNumModSources && s.dst >= 1 && s.dst <= kLastModDst && s.amt != 0.0f;
@@ -80,6 +89,22 @@ struct ModMatrix
             slots[numSlots++] = { s.src, s.dst, weight (s.amt), opens };
             used[s.src] = true;
         }
+        int first = 0, second = 0;
+        numFirstOpens = numSecondOpens = 0;
+        for (int pass = 0; pass < 2; ++pass)
+            for (int k = 0; k < numSlots; ++k)
+            {
+                const Slot& slot = slots[k];
+                if (slot.opens != (pass == 0))
+                    continue;
+                if (slot.dst >= kFirstPassDst)
+                    firstOps[first++] = slot;
+                secondOps[second++] = slot;
+            }
+        for (int k = 0; k < numFirstPass; ++k)
+            numFirstOpens += slots[firstPassSlots[k]].opens ? 1 : 0;
+        for (int k = 0; k < numSlots; ++k)
+            numSecondOpens += slots[k].opens ? 1 : 0;
     }
 
     void set (const Params& p) noexcept { set (p.matrix); }
@@ -106,26 +131,22 @@ struct ModMatrix
         const V zero = lanes::broadcast<V> (0.0f);
         for (int k = 0; k < numLaterDsts; ++k)
             sums[laterDsts[k]] = zero;
-        for (int k = 0; k < numFirstPass; ++k)
-        {
-            const Slot& s = slots[firstPassSlots[k]];
-            const V term = lanes::broadcast<V> (s.amount) * src[s.src];
-            V& d = sums[s.dst];
-            d = (s.opens ? zero : d) + term;
-        }
+        int k = 0;
+        for (; k < numFirstOpens; ++k)
+            sums[firstOps[k].dst] = zero + lanes::broadcast<V> (firstOps[k].amount) * src[firstOps[k].src];
+        for (; k < numFirstPass; ++k)
+            sums[firstOps[k].dst] = sums[firstOps[k].dst] + lanes::broadcast<V> (firstOps[k].amount) * src[firstOps[k].src];
     }
 
     template <typename V>
     VORN_LANE_INLINE void secondPassOf (const V* src, V* sums) const noexcept
     {
         const V zero = lanes::broadcast<V> (0.0f);
-        for (int k = 0; k < numSlots; ++k)
-        {
-            const Slot& s = slots[k];
-            const V term = lanes::broadcast<V> (s.amount) * src[s.src];
-            V& d = sums[s.dst];
-            d = (s.opens ? zero : d) + term;
-        }
+        int k = 0;
+        for (; k < numSecondOpens; ++k)
+            sums[secondOps[k].dst] = zero + lanes::broadcast<V> (secondOps[k].amount) * src[secondOps[k].src];
+        for (; k < numSlots; ++k)
+            sums[secondOps[k].dst] = sums[secondOps[k].dst] + lanes::broadcast<V> (secondOps[k].amount) * src[secondOps[k].src];
     }
 
     void clearSums() noexcept { clearSumsOf (sum); }

@@ -416,6 +416,21 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         if (matrix.used[kSrcMseg1 + l])
             msegs[numMsegs++] = l;
     const bool env1 = matrix.used[kSrcEnv1], env2 = matrix.used[kSrcEnv2];
+
+    // The oscillators whose level or pitch a slot moves.
+    int levelMods[kNumOscs], pitchMods[kNumOscs];
+    float levelBase[kNumOscs];
+    int numLevelMods = 0, numPitchMods = 0;
+    for (int n = 0; n < sh.numOscs; ++n)
+    {
+        if (sh.levelMod[n])
+        {
+            levelBase[numLevelMods] = p.osc[sh.oscList[n]].level;
+            levelMods[numLevelMods++] = n;
+        }
+        if (sh.pitchMod[n])
+            pitchMods[numPitchMods++] = n;
+    }
     const V driftPeriod = broadcast<V> (float (sh.driftPeriod));
 
     // The pitch ratios 2^(semitones / 12) wait for the end of the stretch
@@ -542,13 +557,15 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         // What the oscillators and the sub need (2^0 is exactly 1).
         storeLanes (pendingSemis[j], pitchSemis);
         storeLanes (pendingHz[j], s.frequency);
-        for (int n = 0; n < sh.numOscs; ++n)
+        for (int u = 0; u < numLevelMods; ++u)
         {
-            const int o = sh.oscList[n];
-            if (sh.levelMod[n])
-                storeLanes (w.level[j][n], minOf (one, broadcast<V> (p.osc[o].level) + m[kDstOscLevel1 + o]));
-            if (sh.pitchMod[n])
-                storeLanes (w.incFactor[j][n], exactExp2 (broadcast<V> (2.0f) * m[kDstOscPitch1 + o]));
+            const int n = levelMods[u];
+            storeLanes (w.level[j][n], minOf (one, broadcast<V> (levelBase[u]) + m[kDstOscLevel1 + sh.oscList[n]]));
+        }
+        for (int u = 0; u < numPitchMods; ++u)
+        {
+            const int n = pitchMods[u];
+            storeLanes (w.incFactor[j][n], exactExp2 (broadcast<V> (2.0f) * m[kDstOscPitch1 + sh.oscList[n]]));
         }
         storeLanes (w.subLevel[j], minOf (one, broadcast<V> (p.sub_level) + m[kDstSubLevel]));
 

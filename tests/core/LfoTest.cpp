@@ -236,6 +236,41 @@ TEST (Lfo, DepthAndItsDestinationAreClamped)
     }
 }
 
+// A wheel that opens the depth from 0 finds the LFO where it would be had
+// it sounded all along: while closed it gives 0, and its phase, random
+// values, draws and fade still move. (Random shapes draw at every wrap; a
+// fade still counts.)
+TEST (Lfo, ClosedDepthGivesSilenceAndRunsOnUnderneath)
+{
+    for (int shape : { vorn::kLfoSine, vorn::kLfoTriangle, vorn::kLfoSampleHold, vorn::kLfoSmoothRandom })
+    {
+        SCOPED_TRACE (shape);
+        LfoRun closed, open;
+        for (LfoRun* r : { &closed, &open })
+        {
+            r->p = lfo (shape, 37.0f);
+            r->p.depth = 0.0f;
+            r->p.fade = 0.5f;
+            r->p.start = vorn::kLfoFree;
+        }
+        closed.depthMod = 0.0f;
+        open.depthMod = 1.0f;
+        const auto silent = closed.start().take (30000);
+        const auto heard = open.start().take (30000);
+        for (float v : silent)
+            ASSERT_EQ (v, 0.0f);
+        EXPECT_GT (vorntest::peak (heard), 0.5f);
+        EXPECT_EQ (closed.state.phase, open.state.phase);
+        EXPECT_EQ (closed.state.randFrom, open.state.randFrom);
+        EXPECT_EQ (closed.state.randTo, open.state.randTo);
+        EXPECT_EQ (closed.state.held, open.state.held);
+        EXPECT_EQ (closed.state.fadeCount, open.state.fadeCount);
+        EXPECT_EQ (closed.rng, open.rng);
+        closed.depthMod = 1.0f;
+        EXPECT_EQ (closed.take (2000), open.take (2000));
+    }
+}
+
 TEST (Lfo, FadeInRaisesTheDepthLinearly)
 {
     // A square has magnitude 1 everywhere, so its magnitude is the fade.

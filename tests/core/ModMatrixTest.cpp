@@ -87,6 +87,38 @@ TEST (ModMatrix, SumsPerDestination)
     }
 }
 
+// A destination adds its slots' terms in slot order, whatever other
+// destinations' slots sit between them: with a tiny term first and two
+// that cancel after it, another order would lose or keep the tiny one.
+TEST (ModMatrix, EachDestinationAddsItsTermsInSlotOrder)
+{
+    Sources src;
+    src.v[vorn::kSrcModWheel] = 1e-8f;
+    const Matrix matrix { { vorn::kSrcModWheel, 19, 1.0f }, { vorn::kSrcEnv1, 20, 0.5f }, { vorn::kSrcVelocity, 19, 1.0f },
+                          { vorn::kSrcVelocity, 26, 0.5f }, { vorn::kSrcVelocity, 19, -1.0f }, { vorn::kSrcModWheel, 26, 1.0f },
+                          { vorn::kSrcLfo1, 20, -0.5f } };
+    ModMatrix m;
+    m.set (matrix.slots);
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        SCOPED_TRACE (pass == 0 ? "first pass" : "second pass");
+        if (pass == 0)
+            m.firstPass (src.v);
+        else
+            m.secondPass (src.v);
+        const float lfoDst = (0.0f + 0.25f * 1.0f) + 1.0f * 1e-8f;
+        EXPECT_EQ (m.sum[26], lfoDst);
+        if (pass == 0)
+        {
+            EXPECT_EQ (m.sum[19], 0.0f) << "left to the second pass";
+            continue;
+        }
+        EXPECT_EQ (m.sum[19], ((0.0f + 1e-8f) + 1.0f) + -1.0f);
+        EXPECT_EQ (m.sum[19], 0.0f) << "the tiny term went under first";
+        EXPECT_EQ (m.sum[20], (0.0f + 0.25f * 0.4f) + -0.25f * 0.5f);
+    }
+}
+
 TEST (ModMatrix, FirstPassSumsOnlyModulatorAndEffectDestinations)
 {
     const Matrix matrix { { 13, 19, 1.0f }, { 13, 24, 1.0f }, { 9, 25, 1.0f }, { 9, 36, 0.5f }, { 13, 44, 1.0f }, { 1, 45, 1.0f }, { 11, 32, -1.0f } };
