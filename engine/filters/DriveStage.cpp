@@ -14,11 +14,8 @@ void DriveStage::clear() noexcept
         c = Channel {};
 }
 
-void DriveStage::set (float drive, float sampleRate, bool useMakeUpTable) noexcept
+void DriveStage::remake (float d, float sampleRate, bool useMakeUpTable) noexcept
 {
-    const float d = drive > 0.0f ? std::min (drive, 1.0f) : 0.0f; // NaN counts as 0
-    if (d == lastDrive)
-        return;
     lastDrive = d;
 
     tailCoefs.dcCoef = 1.0f - 50.2654839f / sampleRate; // DC blocker at 8 Hz

@@ -15,6 +15,7 @@
 #include "engine/dsp/Oversampling.h"
 #include "engine/filters/FilterKernels.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vorn {
@@ -49,7 +50,12 @@ struct DriveStage
 
     // Settings for drive 0..1 (clamped). The hard kind takes its make-up gain
     // from postMakeUp() when useMakeUpTable is set, else 1.
-    void set (float drive, float sampleRate, bool useMakeUpTable) noexcept;
+    void set (float drive, float sampleRate, bool useMakeUpTable) noexcept
+    {
+        const float d = drive > 0.0f ? std::min (drive, 1.0f) : 0.0f; // NaN counts as 0
+        if (d != lastDrive)
+            remake (d, sampleRate, useMakeUpTable);
+    }
 
     // One base-rate sample of channel 0 (left) or 1 (right).
     float process (float x, int channel) noexcept;
@@ -73,6 +79,9 @@ struct DriveStage
     static float postMakeUp (float drive) noexcept;
 
 private:
+    // The settings for a drive that differs from the last one.
+    void remake (float d, float sampleRate, bool useMakeUpTable) noexcept;
+
     // Dry mix (and for the hard kind the tail and make-up) after the curve.
     float finish (float y, int channel) noexcept;
 };

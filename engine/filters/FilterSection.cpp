@@ -1,5 +1,7 @@
 #include "engine/filters/FilterSection.h"
 
+#include "engine/dsp/ExactExp.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -48,7 +50,7 @@ float FilterSection::cutoffHz (const Params& p, const FilterModulation& m) noexc
     const float keyTrack = float (m.note - 60) * p.f_key / 12.0f;
     const float octaves = m.envCutoffOct + m.accentCutoffOct + 6.0f * m.cutoffMod
         + p.drift * m.driftCutoff * 0.25f + keyTrack;
-    return p.f_cutoff * std::exp2 (octaves);
+    return p.f_cutoff * exactExp2 (octaves);
 }
 
 int FilterSection::start (const Params& p) noexcept
@@ -91,7 +93,7 @@ void FilterSection::update (const Params& p, const FilterModulation& m, float sa
     postDrive.set (d, sampleRate, true);
     // The hard stage's brightness stays within about two and a half octaves
     // above the cutoff.
-    postDrive.tailCoefs.toneCoef = 1.0f - std::exp (-2.0f * kPi * std::min (0.45f * sampleRate, 6.0f * fc) / sampleRate);
+    postDrive.tailCoefs.toneCoef = 1.0f - exactExp (-2.0f * kPi * std::min (0.45f * sampleRate, 6.0f * fc) / sampleRate);
 
     if (type == FilterType::ladder24)
         ladder.set (fc, r, m.driftCutoff, p, ladderHqFactor, sampleRate);
@@ -187,22 +189,6 @@ FilterSection::ChannelStates FilterSection::channelStates (int channel) noexcept
     return { preDrive.channels[channel].os, ladder.channels[channel].os, postDrive.channels[channel].os,
              ladderHq.channels[channel].outer, ladderHq.channels[channel].inner,
              ladder.channels[channel].st, postDrive.channels[channel].tail };
-}
-
-FilterSection::Settings FilterSection::settings (bool fresh) const noexcept
-{
-    Settings st;
-    st.soft = preDrive.soft;
-    st.preMix = preDrive.mix;
-    st.hard = postDrive.hardCurveCoefs;
-    st.tail = postDrive.tailCoefs;
-    st.postMix = postDrive.mix;
-    st.postMakeUp = postDrive.makeUp;
-    st.ladder = ladder.c;
-    st.slope = ladder.slope;
-    st.ladderSet = type == FilterType::ladder24;
-    st.fresh = fresh;
-    return st;
 }
 
 } // namespace vorn

@@ -179,8 +179,24 @@ struct FilterSection
     };
 
     // The settings of the last update; fresh tells whether that update was
-    // the ladder's first of the note.
-    Settings settings (bool fresh) const noexcept;
+    // the ladder's first of the note. Inline: the runner takes them after
+    // every update, and a copy made out of line and read back whole stalls
+    // on its own stores.
+    Settings settings (bool fresh) const noexcept
+    {
+        Settings st;
+        st.soft = preDrive.soft;
+        st.preMix = preDrive.mix;
+        st.hard = postDrive.hardCurveCoefs;
+        st.tail = postDrive.tailCoefs;
+        st.postMix = postDrive.mix;
+        st.postMakeUp = postDrive.makeUp;
+        st.ladder = ladder.c;
+        st.slope = ladder.slope;
+        st.ladderSet = type == FilterType::ladder24;
+        st.fresh = fresh;
+        return st;
+    }
 
     // Whether the next update will be the ladder's first of the note.
     bool ladderStartsFresh() const noexcept { return ladder.fresh != 0; }

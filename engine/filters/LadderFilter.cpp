@@ -1,5 +1,6 @@
 #include "engine/filters/LadderFilter.h"
 
+#include "engine/dsp/ExactExp.h"
 #include "engine/dsp/FilterTables.h"
 
 #include <algorithm>
@@ -33,7 +34,7 @@ void LadderFilter::set (float cutoffHz, float resonance, float driftCutoff, cons
 
     const float R = (hqFactor == 2 ? 4.0f : 2.0f) * sampleRate;
     const float f = fc >= 20.0f ? std::min (fc, std::min (0.4f * sampleRate, 18000.0f)) : 20.0f;
-    c.g = 1.0f - std::exp (-2.0f * kPi * f / R);
+    c.g = 1.0f - exactExp (-2.0f * kPi * f / R);
     c.k = (4.0f * c.g + 4.5f) * unitClamp (resonance);
     c.comp = 0.5f * c.k + 1.0f;
 
@@ -54,13 +55,13 @@ void LadderFilter::set (float cutoffHz, float resonance, float driftCutoff, cons
     if (p.f_bass_comp > 0.0f || c.resComp != 1.0f)
     {
         c.resComp = ((c.k + 1.0f) / (0.5f * c.k + 1.0f) - 1.0f) * unitClamp (p.f_bass_comp) + 1.0f;
-        c.lowCoef = 1.0f - std::exp (-2.0f * kPi * std::min (300.0f, 0.7f * fc) / R);
+        c.lowCoef = 1.0f - exactExp (-2.0f * kPi * std::min (300.0f, 0.7f * fc) / R);
     }
 
     if (R != rate)
     {
         rate = R;
-        c.smoothCoef = 1.0f - std::exp (-1.0f / (0.005f * R));
+        c.smoothCoef = 1.0f - exactExp (-1.0f / (0.005f * R));
     }
 
     if (fresh)

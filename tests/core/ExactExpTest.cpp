@@ -1,0 +1,79 @@
+// The inline e^x against the C library's expf: the filters take their
+// one-pole coefficients from it every few samples, and a section run in
+// lanes must give what the same section gives alone, so it has to be the
+// library's result bit for bit, not merely close.
+
+#include "engine/dsp/ExactExp.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+namespace {
+
+std::uint32_t bitsOf (float x)
+{
+    std::uint32_t b;
+    std::memcpy (&b, &x, sizeof (b));
+    return b;
+}
+
+float floatOf (std::uint32_t b)
+{
+    float x;
+    std::memcpy (&x, &b, sizeof (x));
+    return x;
+}
+
+// Equal bits, or both NaN.
+bool same (float a, float b) { return bitsOf (a) == bitsOf (b) || (std::isnan (a) && std::isnan (b)); }
+
+int countWrong (const std::vector<float>& xs)
+{
+    int wrong = 0;
+    for (const float x : xs)
+    {
+        const float want = std::exp (x);
+        const float got = vorn::exactExp (x);
+        if (! same (got, want) && ++wrong <= 5)
+            ADD_FAILURE() << "exp (" << std::hexfloat << x << ") should be " << want << ", not " << got;
+    }
+    return wrong;
+}
+
+TEST (ExactExp, IsTheLibrarysBitForBitOverAllFloats)
+{
+    // Bit patterns spread over every float: tiny, denormal, huge, negative,
+    // infinite and NaN.
+    std::vector<float> xs;
+    for (std::uint64_t b = 0; b <= 0xffffffffu; b += 4093)
+        xs.push_back (floatOf (std::uint32_t (b)));
+    const float inf = std::numeric_limits<float>::infinity();
+    for (const float x : { 0.0f, -0.0f, 1e-45f, -1e-45f, 1e-38f, 87.99f, 88.0f, -88.0f, 88.72283f, 88.72284f, -87.33654f,
+                           -103.97207f, -103.97208f, -150.0f, inf, -inf, std::numeric_limits<float>::quiet_NaN() })
+        xs.push_back (x);
+    EXPECT_EQ (countWrong (xs), 0);
+}
+
+TEST (ExactExp, IsTheLibrarysBitForBitOverTheFiltersRange)
+{
+    // The filters' coefficients take e^x of -2 pi f / rate: from about -2.9
+    // (0.45 of the rate) up to just below 0 (a few hertz at 192 kHz). Every
+    // float of a slice near each end and a fine sweep between.
+    std::vector<float> xs;
+    for (const float from : { -2.9f, -1.0f, -0.01f, -1.0e-5f })
+    {
+        std::uint32_t b = bitsOf (from);
+        for (int n = 0; n < 200000; ++n)
+            xs.push_back (floatOf (b--));
+    }
+    for (float x = -3.0f; x < 0.5f; x += 1.37e-6f)
+        xs.push_back (x);
+    EXPECT_EQ (countWrong (xs), 0);
+}
+
+} // namespace
