@@ -187,21 +187,31 @@ int FilterBatch::recordUpdates (int from, int to, const Params& p, float sampleR
         if (s >= to)
             return to;
 
+        // All updates of the sample first, then their settings taken: read
+        // right after an update, its coefficients would wait for its stores.
+        bool fresh[kMaxSections] = {};
+        for (int j = 0; j < seg.numJobs; ++j)
+        {
+            if (next[j] != s)
+                continue;
+            Job& job = seg.jobs[j];
+            FilterSection& section = *job.section;
+            const bool wasFresh = section.ladderStartsFresh();
+            section.update (p, job.chunk->updates[job.nextUpdate++], sampleRate);
+            fresh[j] = wasFresh && ! section.ladderStartsFresh();
+        }
         bool regroup = false;
         for (int j = 0; j < seg.numJobs; ++j)
         {
             if (next[j] != s)
                 continue;
             Job& job = seg.jobs[j];
-            FilterChunk& c = *job.chunk;
-            FilterSection& section = *job.section;
-            const bool wasFresh = section.ladderStartsFresh();
-            section.update (p, c.updates[job.nextUpdate++], sampleRate);
+            const FilterSection& section = *job.section;
             next[j] = nextOf (job);
             Event& e = seg.events[seg.numEvents++];
             e.sample = s;
             e.job = j;
-            e.settings = section.settings (wasFresh && ! section.ladderStartsFresh());
+            section.writeSettings (e.settings, fresh[j]);
             for (int n = 0; n < job.numLanes; ++n)
             {
                 Pack& pk = seg.packs[job.pack[n]];

@@ -179,12 +179,18 @@ struct FilterSection
     };
 
     // The settings of the last update; fresh tells whether that update was
-    // the ladder's first of the note. Inline: the runner takes them after
-    // every update, and a copy made out of line and read back whole stalls
-    // on its own stores.
+    // the ladder's first of the note.
     Settings settings (bool fresh) const noexcept
     {
         Settings st;
+        writeSettings (st, fresh);
+        return st;
+    }
+
+    // The same written in place: the runner takes them after every update,
+    // and a copy built aside and then moved whole is slower.
+    void writeSettings (Settings& st, bool fresh) const noexcept
+    {
         st.soft = preDrive.soft;
         st.preMix = preDrive.mix;
         st.hard = postDrive.hardCurveCoefs;
@@ -195,7 +201,6 @@ struct FilterSection
         st.slope = ladder.slope;
         st.ladderSet = type == FilterType::ladder24;
         st.fresh = fresh;
-        return st;
     }
 
     // Whether the next update will be the ladder's first of the note.
