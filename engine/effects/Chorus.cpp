@@ -1,14 +1,10 @@
-#include "engine/effects/Chorus.h"
-
-#include "engine/dsp/DspCommon.h"
-#include "engine/dsp/Lanes.h"
-#include "engine/effects/LaneMath.h"
-
-#include <algorithm>
-#include <cmath>
-#include <cstring>
+#include "engine/effects/ChorusKernel.h"
 
 namespace vorn {
+
+#if VORN_HAS_AVX2_PATH
+extern template void Chorus::run<avx2::FxIsa> (float*, float*, int, const Params&, float, float, float) noexcept;
+#endif
 
 void Chorus::reset() noexcept
 {
@@ -23,153 +19,14 @@ void Chorus::reset() noexcept
     initialised = false;
 }
 
-void Chorus::process (float* left, float* right, int n, const Params& params, float sampleRate,
-                      float mixValue, float widthValue) noexcept
+void Chorus::process (float* left, float* right, int n, const Params& params, float sampleRate, float mixValue,
+                      float widthValue) noexcept
 {
-    if (n <= 0)
-        return;
-
-    const float sr = sampleRate;
-
-    // Mode I unless both switches are on (I+II) or only the second is (II).
-    float rate = 0.513f, minMs = 1.66f, maxMs = 5.35f;
-    if (params.chorus_2 != 0)
-    {
-        if (params.chorus_1 != 0)
-        {
-            rate = 9.75f;
-            minMs = 3.3f;
-            maxMs = 3.7f;
-        }
-        else
-        {
-            rate = 0.863f;
-        }
-    }
-
-    const float centreTarget = (minMs + maxMs) * 0.5f * 0.001f * sr;
-    const float depthTarget = (maxMs - minMs) * 0.5f * 0.001f * sr;
-    const float mixTarget = std::clamp (mixValue, 0.0f, 1.0f);
-    const float widthTarget = std::clamp (widthValue, 0.0f, 1.0f);
-    if (! initialised)
-    {
-        centre = centreTarget;
-        depth = depthTarget;
-        mix = mixTarget;
-        width = widthTarget;
-        initialised = true;
-    }
-
-    const float fadeCoef = smoothingCoef (0.02f, sr);
-    const float setCoef = smoothingCoef (0.05f, sr);
-    const float lpCoef = 1.0f - std::exp (-2.0f * kPi * 7000.0f / sr);
-    const float step = rate / sr;
-    const float fadeTarget = params.chorus_on != 0 ? 1.0f : 0.0f;
-
-    if (fade == fadeTarget && fade == 0.0f)
-    {
-        // Off: only the history goes on, for a full buffer when it is switched on.
-        for (int i = 0; i < n;)
-        {
-            const int run = std::min (n - i, kSize - write); // up to the ring's end
-            float* to = buffer + write;
-            for (int k = 0; k < run; ++k)
-                to[k] = (left[i + k] + right[i + k]) * 0.5f;
-            write = (write + run) & kMask;
-            i += run;
-        }
-        std::memcpy (buffer + kSize, buffer, sizeof (float) * kGuard); // nothing read meanwhile
-        return;
-    }
-
-    // The two taps side by side in lanes 0 and 1, with their filters. Per
-    // piece: the fade and the glides first, then the taps sample by sample.
-    F4 lp1 { lpA1, lpB1, 0.0f, 0.0f }, lp2 { lpA2, lpB2, 0.0f, 0.0f };
-    float gainsFor = -1.0f, dryGain = 1.0f, wetGain = 0.0f; // the dry and wet gains and the mix they are for
-    constexpr int kPiece = 64;
-    alignas (16) float fadeAt[kPiece], centreAt[kPiece], depthAt[kPiece], mixAt[kPiece], widthAt[kPiece];
-    float sweep = phase; // a local: the output writes could alias the member
-    for (int start = 0; start < n; start += kPiece)
-    {
-        const int len = std::min (kPiece, n - start);
-        // Faded out to silence, it stops (the glides and the sweep with it).
-        int live = len;
-        if (fadeTarget == 0.0f)
-            for (int j = 0; j < len; ++j)
-            {
-                if (fade == 0.0f)
-                {
-                    live = j;
-                    break;
-                }
-                fade += (fadeTarget - fade) * fadeCoef;
-                if (std::abs (fadeTarget - fade) < 0.00001f)
-                    fade = fadeTarget;
-                fadeAt[j] = fade;
-            }
-        else
-            fadeGlide (fade, fadeTarget, fadeCoef, fadeAt, len);
-        glide (centre, centreTarget, setCoef, centreAt, live);
-        glide (depth, depthTarget, setCoef, depthAt, live);
-        glide (mix, mixTarget, setCoef, mixAt, live);
-        glide (width, widthTarget, setCoef, widthAt, live);
-
-        for (int j = 0; j < len; ++j)
-        {
-            const int i = start + j;
-            const float inL = left[i];
-            const float inR = right[i];
-            buffer[write] = (inL + inR) * 0.5f;
-            if (write < kGuard)
-                buffer[write + kSize] = buffer[write];
-            const int newest = write; // s(0)
-            write = (write + 1) & kMask;
-            if (j >= live)
-                continue;
-
-            sweep += step;
-            if (sweep >= 1.0f)
-                sweep -= 1.0f;
-            const float tri = std::abs (sweep - 0.5f) * 4.0f - 1.0f;
-
-            // Four-point cubic reads at the taps' delays.
-            const float c = centreAt[j], dp = depthAt[j];
-            F4 d { c + dp * tri, c - dp * tri, 1.0f, 1.0f };
-            d = select (d < 1.0f, splat (1.0f), select (kMaxTap < d, splat (kMaxTap), d));
-            const I4 id = __builtin_convertvector(d, I4);
-            const F4 f = d - __builtin_convertvector(id, F4);
-            // A tap's points s (id + 2) .. s (id - 1) are four floats in a
-            // row, oldest first; lanes 0 and 1 are the two taps.
-            const F4 a = load4 (buffer + ((newest - id[0] - 2) & kMask));
-            const F4 b = load4 (buffer + ((newest - id[1] - 2) & kMask));
-            const F4 lo = __builtin_shufflevector (a, b, 0, 4, 1, 5), hi = __builtin_shufflevector (a, b, 2, 6, 3, 7);
-            const F4 y2 = lo, y1 = __builtin_shufflevector (lo, lo, 2, 3, 2, 3);
-            const F4 y0 = hi, ym = __builtin_shufflevector (hi, hi, 2, 3, 2, 3);
-            const F4 c1 = 0.5f * (y1 - ym);
-            const F4 c2 = ym - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
-            const F4 c3 = 0.5f * (y2 - ym) + 1.5f * (y0 - y1);
-            const F4 tap = ((c3 * f + c2) * f + c1) * f + y0;
-            lp1 += (tap - lp1) * lpCoef;
-            lp2 += (lp1 - lp2) * lpCoef;
-
-            const float mid = (lp2[0] + lp2[1]) * 0.5f;
-            const float side = (lp2[0] - lp2[1]) * 0.5f * widthAt[j];
-            const float m = mixAt[j] * fadeAt[j];
-            if (m != gainsFor) // settled, the mix keeps its gains
-            {
-                gainsFor = m;
-                dryGain = std::sqrt (1.0f - m);
-                wetGain = std::sqrt (m);
-            }
-            left[i] = inL * dryGain + (mid + side) * wetGain;
-            right[i] = inR * dryGain + (mid - side) * wetGain;
-        }
-    }
-    phase = sweep;
-    lpA1 = lp1[0];
-    lpB1 = lp1[1];
-    lpA2 = lp2[0];
-    lpB2 = lp2[1];
+#if VORN_HAS_AVX2_PATH
+    if (fxOnAvx2 (path))
+        return run<avx2::FxIsa> (left, right, n, params, sampleRate, mixValue, widthValue);
+#endif
+    run<baseline::FxIsa> (left, right, n, params, sampleRate, mixValue, widthValue);
 }
 
 } // namespace vorn

@@ -3,6 +3,7 @@
 // Two-tap modulated delay with the three classic bucket-brigade modes:
 // I (slow, wide), II (a little faster) and I+II (fast, shallow vibrato).
 
+#include "engine/effects/FxIsa.h"
 #include "params/Params.h"
 
 namespace vorn {
@@ -25,6 +26,7 @@ struct Chorus
     float width = 1.0f;                                       // smoothed width
     float lpA1 = 0.0f, lpA2 = 0.0f, lpB1 = 0.0f, lpB2 = 0.0f; // 7 kHz one-poles per tap
     bool initialised = false;
+    InstructionSet path = instructionSet(); // the instances it runs (FxIsa.h)
 
     // Clears everything: history, sweep, fade, filters. Called by prepare only;
     // switching the chorus off never clears it, it keeps writing its history so
@@ -35,6 +37,11 @@ struct Chorus
     // params; mix and width are the modulated values (0..1, clamped here).
     void process (float* left, float* right, int n, const Params& params, float sampleRate,
                   float mixValue, float widthValue) noexcept;
+
+    // process on one instruction set's instance (ChorusKernel.h).
+    template <typename Isa>
+    void run (float* left, float* right, int n, const Params& params, float sampleRate, float mixValue,
+              float widthValue) noexcept;
 };
 
 } // namespace vorn

@@ -19,6 +19,7 @@
 // sample, as a delay that had run all along would.
 
 #include "engine/dsp/DspCommon.h"
+#include "engine/effects/FxIsa.h"
 
 #include <cstdint>
 #include <vector>
@@ -49,6 +50,7 @@ struct Delay
     bool idle = false;
     bool mayIdle = true;
     std::uint64_t idleSamples = 0;
+    InstructionSet path = instructionSet(); // the instances it runs (FxIsa.h)
 
     // Allocates zeroed buffers for the rate (smallest power of two >= 4.2 s + 8
     // samples) and resets everything. Not for the audio thread.
@@ -65,14 +67,20 @@ struct Delay
                   const float* dryLeft, const float* dryRight, float timeSeconds,
                   float sampleRate, float detectorGain) noexcept;
 
+    // process on one instruction set's instance (DelayKernel.h).
+    template <typename Isa>
+    void processOn (float* left, float* right, int n, int on, int mode, const float* fx, const float* dryLeft,
+                    const float* dryRight, float timeSeconds, float sampleRate, float detectorGain) noexcept;
+
 private:
     void resetState() noexcept;
 
     struct Block; // the call's targets and coefficients
 
-    template <bool Guarded>
+    template <typename Isa, bool Guarded>
     float run (float* left, float* right, int n, const float* dryLeft, const float* dryRight,
                const Block& b) noexcept;
+    template <typename Isa>
     void skip (float* left, float* right, int n, const float* dryLeft, const float* dryRight,
                const Block& b) noexcept;
     static constexpr int kPiece = 64;
@@ -81,6 +89,7 @@ private:
         double delay[kPiece];
         alignas (16) float feedback[kPiece], fade[kPiece], mix[kPiece], target[kPiece], dryGain[kPiece], wetGain[kPiece];
     };
+    template <typename Isa>
     void ramp (const Block& b, const float* dryLeft, const float* dryRight, int n, Ramp& r) noexcept;
 };
 

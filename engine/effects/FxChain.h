@@ -21,6 +21,7 @@
 #include "engine/dsp/Lanes.h"
 #include "engine/effects/Chorus.h"
 #include "engine/effects/Delay.h"
+#include "engine/effects/FxIsa.h"
 #include "engine/effects/Phaser.h"
 #include "engine/effects/Reverb.h"
 #include "params/Params.h"
@@ -132,10 +133,12 @@ struct FxChain
     SvfState monoSide2A, monoSide2B; // second side high-pass pair
 
     float sampleRate = 44100.0f;
+    InstructionSet path = instructionSet(); // the instances every stage runs (FxIsa.h)
 
-    // Sizes the delay and reverb buffers for the rate and resets every stage.
-    // Allocates: never call while process may run.
-    void prepare (float rate);
+    // Sizes the delay and reverb buffers for the rate and resets every stage,
+    // to run on `wanted` (granted where the processor has it). Allocates:
+    // never call while process may run.
+    void prepare (float rate, InstructionSet wanted = instructionSet());
 
     // Processes n samples of the block in place. params supplies the switches,
     // choices, master and bass mono; fxValue the 36 modulated effect values;
@@ -144,12 +147,22 @@ struct FxChain
     void process (float* left, float* right, int n, const Params& params, const float* fxValue,
                   float phaserRateHz, float delaySeconds) noexcept;
 
+    // process on one instruction set's instance (FxChainKernel.h).
+    template <typename Isa>
+    void processOn (float* left, float* right, int n, const Params& params, const float* fxValue,
+                    float phaserRateHz, float delaySeconds) noexcept;
+
 private:
+    template <typename Isa>
     void processChunk (float* left, float* right, int n, bool fxActive, const Params& params,
                        const float* fx, float phaserRateHz, float delaySeconds) noexcept;
+    template <typename Isa>
     void split (float* left, float* right, int n, bool fxActive, const float* fx) noexcept;
+    template <typename Isa>
     void eq (float* left, float* right, int n, int on, const float* fx) noexcept;
+    template <typename Isa>
     void compressor (float* left, float* right, int n, int on, float master, const float* fx) noexcept;
+    template <typename Isa>
     void bassMono (float* left, float* right, int n, const Params& params) noexcept;
     void resetBassMono() noexcept;
 };

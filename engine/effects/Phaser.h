@@ -5,6 +5,7 @@
 // their sweeps apart (stereo) and the stage count glides between four and eight.
 
 #include "engine/dsp/DspCommon.h"
+#include "engine/effects/FxIsa.h"
 
 namespace vorn {
 
@@ -19,14 +20,26 @@ struct Phaser
     SampleCounter counter = 0;                                                         // 8-sample coefficient grid, wraps
     bool initialised = false;
     float fade = 0.0f;
+    InstructionSet path = instructionSet(); // the instances it runs (FxIsa.h)
 
-    void reset() noexcept { *this = Phaser(); }
+    // Back to its first state, on the same path.
+    void reset() noexcept
+    {
+        const InstructionSet keep = path;
+        *this = Phaser();
+        path = keep;
+    }
 
     // Processes n samples in place. on = ph_on, stages = ph_stages (0 four, 1 eight),
     // fx = the 36 modulated effect values (rows 3, 4, 5 and 34 are read),
     // rateHz = the block's sweep rate (free or tempo-synced).
     void process (float* left, float* right, int n, int on, int stages, const float* fx,
                   float rateHz, float sampleRate) noexcept;
+
+    // process on one instruction set's instance (PhaserKernel.h).
+    template <typename Isa>
+    void run (float* left, float* right, int n, int on, int stages, const float* fx, float rateHz,
+              float sampleRate) noexcept;
 };
 
 } // namespace vorn

@@ -22,6 +22,7 @@
 // sound finds them where a reverb that had run all along would have them.
 
 #include "engine/dsp/DspCommon.h"
+#include "engine/effects/FxIsa.h"
 
 #include <cstdint>
 #include <vector>
@@ -94,6 +95,7 @@ struct Reverb
     bool mayIdle = true;
     std::uint64_t idleSamples = 0;
     float wetPeak = 0.0f; // of the last run: the largest sample added to the output or written into a line
+    InstructionSet path = instructionSet(); // the instances it runs (FxIsa.h)
 
     // Allocates zeroed buffers for the rate and resets the network; the stored
     // type survives. Not for the audio thread.
@@ -110,6 +112,10 @@ struct Reverb
     // 12..18). Unprepared, it passes the sound through.
     void process (float* left, float* right, int n, int on, int type, const float* fx) noexcept;
 
+    // process on one instruction set's instance (ReverbKernel.h).
+    template <typename Isa>
+    void processOn (float* left, float* right, int n, int on, int type, const float* fx) noexcept;
+
 private:
     struct Block;
     static constexpr int kPiece = 64;
@@ -122,10 +128,11 @@ private:
     void resetNetwork() noexcept;
     void makeBlock (Block& b, const float* fx, int requestedType, int on) noexcept;
     int glides (const Block& b, int n, Piece& p) noexcept;
-    template <bool Guarded>
+    template <typename Isa, bool Guarded>
     int run (float* left, float* right, int n, const Block& b) noexcept;
-    template <bool Guarded>
+    template <typename Isa, bool Guarded>
     float runPiece (float* left, float* right, int n, const Block& b, Piece& p) noexcept;
+    template <typename Isa>
     void skip (float* left, float* right, int n, const Block& b) noexcept;
 };
 

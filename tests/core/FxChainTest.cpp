@@ -473,10 +473,12 @@ namespace {
 // crossover glides on a grid of its own block's start and has settled by
 // then); from the third on, the blocks take the given sizes in turn, each cut
 // at its quarter's end.
-Stereo renderInBlocks (void (*setup) (vorn::Params&, int quarter), const std::vector<size_t>& sizes)
+Stereo renderInBlocks (void (*setup) (vorn::Params&, int quarter), const std::vector<size_t>& sizes,
+                       vorn::InstructionSet path = vorn::instructionSet())
 {
     ScopedFlushDenormals flush;
-    auto chain = makeChain();
+    auto chain = std::make_unique<vorn::FxChain>();
+    chain->prepare (float (kRate), path);
     const size_t quarter = size_t (kRate / 4);
     const size_t quarters = 8;
     Stereo s (quarters * quarter);
@@ -551,4 +553,42 @@ TEST (FxChainBlocks, AnyCutIntoBlocksGivesTheSameSamples)
         EXPECT_EQ (firstDifference (whole.right, cut.right), whole.size()) << c.name;
         EXPECT_GT (rms (whole.left, 0), 0.05) << c.name;
     }
+}
+
+namespace {
+
+// Every stage on, with settings that move each quarter: the quarter picks the
+// reverb type, the phaser's stages, the delay's mode and where the glides go.
+void everythingMoving (vorn::Params& p, int q)
+{
+    p.chorus_on = p.ph_on = p.dly_on = p.rev_on = p.eq_on = p.comp_on = p.bass_mono = 1;
+    p.master = 0.5f;
+    p.rev_type = q % 4;
+    p.ph_stages = q % 2;
+    p.dly_mode = (q / 2) % 2;
+    p.dly_duck = 0.5f;
+    p.dly_time = q % 2 != 0 ? 0.1f : 0.33f;
+    p.ph_fb = q % 2 != 0 ? -0.7f : 0.8f;
+    p.chorus_2 = q % 3 == 1;
+    p.rev_size = q % 2 != 0 ? 0.2f : 0.9f;
+    p.eq_lo_gain = q % 2 != 0 ? 9.0f : -6.0f;
+    p.eq_mid_freq = q % 3 != 0 ? 300.0f : 3000.0f;
+    p.comp_thresh = -20.0f;
+    p.bass_mono_freq = q % 2 != 0 ? 80.0f : 400.0f;
+}
+
+} // namespace
+
+// The effects' AVX2 instances run the baseline's operations in the same order
+// (no fused multiply-add): the same samples, bit for bit.
+TEST (FxChainPaths, TheAvx2InstancesGiveTheBaselinesSamples)
+{
+    if (vorn::fxPathFor (vorn::InstructionSet::avx2) != vorn::InstructionSet::avx2)
+        GTEST_SKIP() << "this processor has no AVX2";
+    const std::vector<size_t> sizes { 256, 100, 1, 512, 33 };
+    const Stereo baseline = renderInBlocks (everythingMoving, sizes, vorn::InstructionSet::baseline);
+    const Stereo avx2 = renderInBlocks (everythingMoving, sizes, vorn::InstructionSet::avx2);
+    EXPECT_TRUE (baseline.left == avx2.left);
+    EXPECT_TRUE (baseline.right == avx2.right);
+    EXPECT_GT (rms (baseline.left, 0), 0.05);
 }

@@ -1,0 +1,652 @@
+#pragma once
+
+// The effects chain's own per-sample code (the FX split, the EQ, the
+// compressor, bass mono and the master stage), included by FxChain.cpp (the
+// baseline instance) and FxChainAvx2.cpp (the AVX2 one): see FxIsa.h.
+
+#include "engine/effects/FxChain.h"
+#include "engine/effects/LaneMath.h"
+#include "params/FxDsts.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <iterator>
+
+namespace vorn {
+
+inline namespace VORN_ISA_NAMESPACE {
+namespace fxchainkernel {
+
+constexpr float kShelfK = 1.4142099618911743f;
+constexpr float kSqrt2 = 1.4142135f;
+
+// Section coefficients from a prewarped g rather than a frequency.
+inline void setFromG (SvfCoefs& c, float g, float k) noexcept
+{
+    c.k = k;
+    c.a1 = 1.0f / (1.0f + g * (g + k));
+    c.a2 = g * c.a1;
+    c.a3 = g * c.a2;
+}
+
+// State-variable sections side by side, one per lane, all with the same
+// coefficients: SvfState's step lane by lane.
+struct SvfLanes
+{
+    F4 ic1, ic2, bp, lp;
+};
+
+VORN_LANE_INLINE void step (SvfLanes& s, const SvfCoefs& c, F4 x) noexcept
+{
+    const F4 t = x - s.ic2;
+    s.bp = c.a1 * s.ic1 + c.a2 * t;
+    s.lp = s.ic2 + c.a2 * s.ic1 + c.a3 * t;
+    s.ic1 = 2.0f * s.bp - s.ic1;
+    s.ic2 = 2.0f * s.lp - s.ic2;
+}
+
+// Sections with a coefficient set per lane: the same steps as above, lane by
+// lane.
+struct SvfLaneCoefs
+{
+    F4 a1, a2, a3;
+};
+
+VORN_LANE_INLINE void step (SvfLanes& s, const SvfLaneCoefs& c, F4 x) noexcept
+{
+    const F4 t = x - s.ic2;
+    s.bp = c.a1 * s.ic1 + c.a2 * t;
+    s.lp = s.ic2 + c.a2 * s.ic1 + c.a3 * t;
+    s.ic1 = 2.0f * s.bp - s.ic1;
+    s.ic2 = 2.0f * s.lp - s.ic2;
+}
+
+// A step in the lanes where the mask is set; the others keep their state, as
+// if they had not stepped (the head and the tail of a staggered cascade).
+template <typename C>
+VORN_LANE_INLINE void stepWhere (SvfLanes& s, const C& c, F4 x, I4 on) noexcept
+{
+    SvfLanes next = s;
+    step (next, c, x);
+    s.ic1 = select (on, next.ic1, s.ic1);
+    s.ic2 = select (on, next.ic2, s.ic2);
+    s.bp = select (on, next.bp, s.bp);
+    s.lp = select (on, next.lp, s.lp);
+}
+
+// Up to four sections' states into lanes and back.
+inline SvfLanes gatherStates (SvfState* a, SvfState* b, SvfState* c, SvfState* d) noexcept
+{
+    return { F4 { a->ic1, b->ic1, c->ic1, d->ic1 }, F4 { a->ic2, b->ic2, c->ic2, d->ic2 },
+             F4 { a->bp, b->bp, c->bp, d->bp }, F4 { a->lp, b->lp, c->lp, d->lp } };
+}
+
+inline void scatterStates (const SvfLanes& s, SvfState* a, SvfState* b, SvfState* c, SvfState* d) noexcept
+{
+    SvfState* all[4] = { a, b, c, d };
+    for (int k = 0; k < 4; ++k)
+        *all[k] = { s.ic1[k], s.ic2[k], s.bp[k], s.lp[k] };
+}
+
+struct EqTargets
+{
+    float loF, loG, midF, midG, q, hiF, hiG, mix;
+};
+
+} // namespace fxchainkernel
+} // namespace VORN_ISA_NAMESPACE
+
+template <typename Isa>
+void FxChain::processOn (float* left, float* right, int n, const Params& params, const float* fxValue,
+                       float phaserRate, float delaySeconds) noexcept
+{
+    using namespace fxchainkernel;
+    if (n <= 0)
+        return;
+
+    const bool fxActive = params.chorus_on != 0 || params.ph_on != 0 || params.dly_on != 0 || params.rev_on != 0
+        || chorus.fade != 0.0f || phaser.fade != 0.0f || delay.fade != 0.0f || reverb.fade != 0.0f;
+
+    for (int pos = 0; pos < n; pos += kChunk)
+    {
+        const int len = std::min (kChunk, n - pos);
+        processChunk<Isa> (left + pos, right + pos, len, fxActive, params, fxValue, phaserRate, delaySeconds);
+        if (pos == 0)
+        {
+            compMeter[0] = compGrMax;
+            compMeter[1] = compLevelMax;
+        }
+        else
+        {
+            compMeter[0] = std::max (compMeter[0], compGrMax);
+            compMeter[1] = std::max (compMeter[1], compLevelMax);
+        }
+    }
+
+    bassMono<Isa> (left, right, n, params);
+
+    const float drive = 2.0f * params.master;
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        store4 (left + i, tanhLanes (drive * load4 (left + i)));
+        store4 (right + i, tanhLanes (drive * load4 (right + i)));
+    }
+    for (; i < n; ++i)
+    {
+        left[i] = tanhLanes (splat (drive * left[i]))[0];
+        right[i] = tanhLanes (splat (drive * right[i]))[0];
+    }
+}
+
+template <typename Isa>
+void FxChain::processChunk (float* left, float* right, int n, bool fxActive, const Params& params,
+                            const float* fx, float phaserRate, float delaySeconds) noexcept
+{
+    using namespace fxchainkernel;
+    const float sr = sampleRate;
+    const bool splitting = fxActive || splitFade != 0.0f;
+    // The dry copy is for the recombination with the split's lows and the delay's ducking.
+    if (splitting || params.dly_on != 0 || delay.fade != 0.0f)
+    {
+        std::memcpy (dryLeft, left, sizeof (float) * size_t (n));
+        std::memcpy (dryRight, right, sizeof (float) * size_t (n));
+    }
+
+    if (splitting)
+        split<Isa> (left, right, n, fxActive, fx);
+
+    chorus.process (left, right, n, params, sr, fx[kFxChorusMix], fx[kFxChorusWidth]);
+    phaser.process (left, right, n, params.ph_on, params.ph_stages, fx, phaserRate, sr);
+    delay.process (left, right, n, params.dly_on, params.dly_mode, fx, dryLeft, dryRight, delaySeconds, sr,
+                   2.0f * params.master);
+    reverb.process (left, right, n, params.rev_on, params.rev_type, fx);
+
+    if (splitting)
+        for (int i = 0; i < n; ++i)
+        {
+            const float f = fadeBuf[i];
+            left[i] = dryLeft[i] + (lowsLeft[i] + left[i] - dryLeft[i]) * f;
+            right[i] = dryRight[i] + (lowsRight[i] + right[i] - dryRight[i]) * f;
+        }
+
+    eq<Isa> (left, right, n, params.eq_on, fx);
+    compressor<Isa> (left, right, n, params.comp_on, params.master, fx);
+}
+
+template <typename Isa>
+void FxChain::split (float* left, float* right, int n, bool fxActive, const float* fx) noexcept
+{
+    using namespace fxchainkernel;
+    const float sr = sampleRate;
+    const float target = (fxActive && fx[kFxLowCut] > 20.5f) ? fx[kFxLowCut] : 5.0f;
+    const float a20 = std::exp (-1.0f / (0.02f * sr));
+    const float b = std::exp (-16.0f / (0.02f * sr));
+
+    // First the crossover's glide, its coefficients per 16 samples, and the
+    // fade, sample by sample.
+    SvfCoefs blockCoefs[kChunk / 16 + 1];
+    float fade = splitFade; // a local: the output pointers could alias the member
+    for (int start = 0; start < n; start += 16)
+    {
+        const int end = std::min (n, start + 16);
+        if ((! fxActive || fade == 1.0f) && target != splitFreq) // pow (1, y) is 1: a settled value stays
+            splitFreq *= std::pow (target / splitFreq, 1.0f - b);
+        const bool keep = splitFreq >= 5.1f || fxActive;
+        if (splitFreq != splitCoefsFreq)
+        {
+            setFromG (splitCoefs, std::tan (kPi * std::min (0.45f * sr, splitFreq) / sr), kSqrt2);
+            splitCoefsFreq = splitFreq;
+        }
+        blockCoefs[start / 16] = splitCoefs;
+        for (int i = start; i < end; ++i)
+        {
+            if (fxActive)
+            {
+                fade += (1.0f - fade) * (1.0f - a20);
+                if (fade > 0.9999f)
+                    fade = 1.0f;
+            }
+            else if (! keep)
+            {
+                fade *= a20;
+                if (fade < 0.0001f)
+                    fade = 0.0f;
+            }
+            fadeBuf[i] = fade;
+        }
+    }
+    splitFade = fade;
+
+    // Then the filters. Lanes: the lows of left and right, then the highs,
+    // each through two sections, staggered: the second section takes sample
+    // t - 1 (the first's output of the step before) while the first takes
+    // sample t, each with the coefficients of its own sample. Each section's
+    // recursion is then all that waits from step to step.
+    SvfLanes first = gatherStates (&splitLowLeft[0], &splitLowRight[0], &splitHighLeft[0], &splitHighRight[0]);
+    SvfLanes second = gatherStates (&splitLowLeft[1], &splitLowRight[1], &splitHighLeft[1], &splitHighRight[1]);
+    const I4 high { 0, 0, -1, -1 };
+    SvfCoefs coefFirst = blockCoefs[0], coefSecond = blockCoefs[0];
+    F4 carried = splat (0.0f); // the first section's output of the step before
+    auto iterate = [&] (int at, bool head) __attribute__ ((always_inline)) {
+        if ((at & 15) == 0 && at < n)
+            coefFirst = blockCoefs[at / 16];
+        if (at >= 1 && ((at - 1) & 15) == 0)
+            coefSecond = blockCoefs[(at - 1) / 16];
+        const SvfCoefs c = coefFirst, d = coefSecond;
+        const F4 x = at < n ? F4 { left[at], right[at], left[at], right[at] } : splat (0.0f);
+        if (head)
+        {
+            stepWhere (first, c, x, splat32 (-(at < n)));
+            stepWhere (second, d, carried, splat32 (-(at >= 1)));
+        }
+        else
+        {
+            step (first, c, x);
+            step (second, d, carried);
+        }
+        const F4 z = select (high, carried - d.k * second.bp - second.lp, second.lp);
+        carried = select (high, x - c.k * first.bp - first.lp, first.lp);
+        const int done = at - 1;
+        if (done >= 0)
+        {
+            lowsLeft[done] = z[0];
+            lowsRight[done] = z[1];
+            left[done] = z[2];
+            right[done] = z[3];
+        }
+    };
+    // The first and the last step only the section that has a sample.
+    iterate (0, true);
+    for (int at = 1; at < n; ++at)
+        iterate (at, false);
+    iterate (n, true);
+    scatterStates (first, &splitLowLeft[0], &splitLowRight[0], &splitHighLeft[0], &splitHighRight[0]);
+    scatterStates (second, &splitLowLeft[1], &splitLowRight[1], &splitHighLeft[1], &splitHighRight[1]);
+}
+
+template <typename Isa>
+void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noexcept
+{
+    using namespace fxchainkernel;
+    if (eqFade == 0.0f && on == 0)
+    {
+        if (eqInitialised)
+        {
+            for (EqBand& b : eqBands)
+                b.setPassThrough();
+            eqInitialised = false;
+        }
+        return;
+    }
+
+    const float sr = sampleRate;
+    const EqTargets t { fx[kFxEqLowFreq], fx[kFxEqLowGain], fx[kFxEqMidFreq], fx[kFxEqMidGain], std::max (0.1f, fx[kFxEqMidQ]), fx[kFxEqHighFreq], fx[kFxEqHighGain],
+                        std::clamp (fx[kFxEqMix], 0.0f, 1.0f) };
+
+    auto makeCoefs = [this, sr] {
+        const float fmax = 0.45f * sr;
+        auto g = [sr, fmax] (float f) { return std::tan (kPi * std::min (fmax, std::max (1.0f, f)) / sr); };
+
+        EqBand& lo = eqBands[0];
+        const float aLo = std::pow (10.0f, eqLoGain / 40.0f);
+        setFromG (lo.c, g (eqLoFreq) / std::sqrt (aLo), kShelfK);
+        lo.m0 = 1.0f;
+        lo.m1 = kShelfK * (aLo - 1.0f);
+        lo.m2 = aLo * aLo - 1.0f;
+
+        EqBand& mid = eqBands[1];
+        const float aMid = std::pow (10.0f, eqMidGain / 40.0f);
+        const float kMid = 1.0f / (eqMidQ * aMid);
+        setFromG (mid.c, g (eqMidFreq), kMid);
+        mid.m0 = 1.0f;
+        mid.m1 = kMid * (aMid * aMid - 1.0f);
+        mid.m2 = 0.0f;
+
+        EqBand& hi = eqBands[2];
+        const float aHi = std::pow (10.0f, eqHiGain / 40.0f);
+        setFromG (hi.c, g (eqHiFreq) * std::sqrt (aHi), kShelfK);
+        hi.m0 = aHi * aHi;
+        hi.m1 = kShelfK * (1.0f - aHi) * aHi;
+        hi.m2 = 1.0f - aHi * aHi;
+    };
+
+    if (! eqInitialised)
+    {
+        eqLoFreq = t.loF;
+        eqLoGain = t.loG;
+        eqMidFreq = t.midF;
+        eqMidGain = t.midG;
+        eqMidQ = t.q;
+        eqHiFreq = t.hiF;
+        eqHiGain = t.hiG;
+        eqMix = t.mix;
+        eqCounter = 0;
+        makeCoefs();
+        eqInitialised = true;
+    }
+
+    const float e = 1.0f - std::exp (-16.0f / (0.02f * sr));
+    const float fadeCoef = 1.0f - std::exp (-1.0f / (0.02f * sr));
+    const float fadeTarget = on != 0 ? 1.0f : 0.0f;
+    auto geo = [e] (float s, float target) {
+        // Geometric glide; a non-positive value or target (out of range)
+        // jumps. At its target it stays (pow (1, e) is 1).
+        if (s == target)
+            return s;
+        return (s > 0.0f && target > 0.0f) ? s * std::pow (target / s, e) : target;
+    };
+
+    // First the glides and the fade, sample by sample: each sample's amount of
+    // the EQ'd sound and the coefficient set it runs with (a new set at each
+    // grid point where the glides moved). At most one grid point per 16
+    // samples of the chunk.
+    struct BandCoefs
+    {
+        SvfCoefs c;
+        float m0, m1, m2;
+    };
+    BandCoefs sets[kChunk / 16 + 2][3];
+    alignas (16) float amountAt[kChunk];
+    std::uint8_t setAt[kChunk];
+    auto takeCoefs = [this, &sets] (int set) {
+        for (int k = 0; k < 3; ++k)
+            sets[set][k] = { eqBands[k].c, eqBands[k].m0, eqBands[k].m1, eqBands[k].m2 };
+    };
+    takeCoefs (0);
+    int lastSet = 0;
+    float fade = eqFade, mixNow = eqMix;
+    const SampleCounter counter = eqCounter;
+    for (int i = 0; i < n; ++i)
+    {
+        if (! fadeSettled (fade, fadeTarget, fadeCoef))
+            fade = fadeStep (fade, fadeTarget, fadeCoef);
+        if (((counter + SampleCounter (i)) & 15u) == 0u)
+        {
+            const float was[8] = { eqLoFreq, eqMidFreq, eqMidQ, eqHiFreq, eqLoGain, eqMidGain, eqHiGain, eqMix };
+            eqLoFreq = geo (eqLoFreq, t.loF);
+            eqMidFreq = geo (eqMidFreq, t.midF);
+            eqMidQ = geo (eqMidQ, t.q);
+            eqHiFreq = geo (eqHiFreq, t.hiF);
+            eqLoGain += (t.loG - eqLoGain) * e;
+            eqMidGain += (t.midG - eqMidGain) * e;
+            eqHiGain += (t.hiG - eqHiGain) * e;
+            eqMix += (t.mix - eqMix) * e;
+            mixNow = eqMix;
+            const float now[8] = { eqLoFreq, eqMidFreq, eqMidQ, eqHiFreq, eqLoGain, eqMidGain, eqHiGain, eqMix };
+            if (! std::equal (std::begin (was), std::end (was), std::begin (now))) // settled: the same coefficients
+            {
+                makeCoefs();
+                takeCoefs (++lastSet);
+            }
+        }
+        setAt[i] = std::uint8_t (lastSet);
+        amountAt[i] = fade * mixNow;
+    }
+    eqFade = fade;
+
+    // Then the three bands in series, staggered: while band 1 takes sample t,
+    // band 2 takes sample t - 1 (band 1's output of the step before) and band
+    // 3 sample t - 2, each with the coefficients of the sample it is on. Lanes
+    // 0 and 1 of the first register are band 1's left and right, lanes 2 and 3
+    // band 2's; the second register holds band 3 (its lanes 2 and 3 a
+    // shadow). Each band's own recursion is then all that waits from step to
+    // step; a sample goes through the same operations as in a plain cascade.
+    struct LaneSet
+    {
+        SvfLaneCoefs c;
+        F4 m0, m1, m2;
+    };
+    auto lanesOf = [] (const BandCoefs& p, const BandCoefs& q) {
+        return LaneSet { { F4 { p.c.a1, p.c.a1, q.c.a1, q.c.a1 }, F4 { p.c.a2, p.c.a2, q.c.a2, q.c.a2 },
+                           F4 { p.c.a3, p.c.a3, q.c.a3, q.c.a3 } },
+                         F4 { p.m0, p.m0, q.m0, q.m0 }, F4 { p.m1, p.m1, q.m1, q.m1 }, F4 { p.m2, p.m2, q.m2, q.m2 } };
+    };
+    auto setOf = [&setAt, n] (int i) { return int (setAt[std::max (0, std::min (i, n - 1))]); };
+    SvfLanes first = gatherStates (&eqBands[0].left, &eqBands[0].right, &eqBands[1].left, &eqBands[1].right);
+    SvfLanes third = gatherStates (&eqBands[2].left, &eqBands[2].right, &eqBands[2].left, &eqBands[2].right);
+    LaneSet coefFirst = lanesOf (sets[setOf (0)][0], sets[setOf (-1)][1]);
+    LaneSet coefThird = lanesOf (sets[setOf (-2)][2], sets[setOf (-2)][2]);
+    F4 carried = splat (0.0f); // the first register's outputs of the step before
+    auto iterate = [&] (int at, bool head) __attribute__ ((always_inline)) {
+        if (head || setOf (at) != setOf (at - 3)) // the three samples' sets, unless all are the last step's
+        {
+            coefFirst = lanesOf (sets[setOf (at)][0], sets[setOf (at - 1)][1]);
+            coefThird = lanesOf (sets[setOf (at - 2)][2], sets[setOf (at - 2)][2]);
+        }
+        const F4 x = at < n ? F4 { left[at], right[at], 0.0f, 0.0f } : splat (0.0f);
+        const F4 inFirst = __builtin_shufflevector (x, carried, 0, 1, 4, 5);
+        const F4 inThird = __builtin_shufflevector (carried, carried, 2, 3, 2, 3);
+        if (head)
+        {
+            const I4 live { -(at < n), -(at < n), -(at >= 1 && at <= n), -(at >= 1 && at <= n) };
+            stepWhere (first, coefFirst.c, inFirst, live);
+            stepWhere (third, coefThird.c, inThird, splat32 (-(at >= 2)));
+        }
+        else
+        {
+            step (first, coefFirst.c, inFirst);
+            step (third, coefThird.c, inThird);
+        }
+        carried = coefFirst.m0 * inFirst + coefFirst.m1 * first.bp + coefFirst.m2 * first.lp;
+        const int done = at - 2;
+        if (done >= 0)
+        {
+            const F4 y = coefThird.m0 * inThird + coefThird.m1 * third.bp + coefThird.m2 * third.lp;
+            const F4 dry { left[done], right[done], 0.0f, 0.0f };
+            const F4 out = dry + (y - dry) * amountAt[done];
+            left[done] = out[0];
+            right[done] = out[1];
+        }
+    };
+    // The head and the tail step only the bands that have a sample.
+    int at = 0;
+    for (; at < std::min (n, 2); ++at)
+        iterate (at, true);
+    for (; at < n; ++at)
+        iterate (at, false);
+    for (; at < n + 2; ++at)
+        iterate (at, true);
+    eqBands[0].left = { first.ic1[0], first.ic2[0], first.bp[0], first.lp[0] };
+    eqBands[0].right = { first.ic1[1], first.ic2[1], first.bp[1], first.lp[1] };
+    eqBands[1].left = { first.ic1[2], first.ic2[2], first.bp[2], first.lp[2] };
+    eqBands[1].right = { first.ic1[3], first.ic2[3], first.bp[3], first.lp[3] };
+    eqBands[2].left = { third.ic1[0], third.ic2[0], third.bp[0], third.lp[0] };
+    eqBands[2].right = { third.ic1[1], third.ic2[1], third.bp[1], third.lp[1] };
+    eqCounter += SampleCounter (n);
+}
+
+template <typename Isa>
+void FxChain::compressor (float* left, float* right, int n, int on, float master, const float* fx) noexcept
+{
+    using namespace fxchainkernel;
+    compGrMax = 0.0f;
+    compLevelMax = 0.0f;
+    if (compFade == 0.0f && on == 0)
+    {
+        if (compInitialised)
+        {
+            compEnv = 0.0f;
+            compInitialised = false;
+        }
+        return;
+    }
+
+    const float sr = sampleRate;
+    const float threshT = fx[kFxCompThreshold];
+    const float ratioT = std::max (1.0f, fx[kFxCompRatio]);
+    const float makeupT = fx[kFxCompMakeup];
+    const float mixT = std::clamp (fx[kFxCompMix], 0.0f, 1.0f);
+    if (! compInitialised)
+    {
+        compThresh = threshT;
+        compRatio = ratioT;
+        compMakeup = makeupT;
+        compMix = mixT;
+        compInitialised = true;
+    }
+    const float attack = std::max (0.0001f, fx[kFxCompAttack]);
+    const float release = std::max (0.001f, fx[kFxCompRelease]);
+    // The envelope's coefficient depends only on the direction it moves.
+    const float attackCoef = 1.0f - std::exp (-1.0f / (attack * sr));
+    const float releaseCoef = 1.0f - std::exp (-1.0f / (release * sr));
+    const float fadeCoef = 1.0f - std::exp (-1.0f / (0.02f * sr));
+    const float setCoef = 1.0f - std::exp (-1.0f / (0.03f * sr));
+    const float fadeTarget = on != 0 ? 1.0f : 0.0f;
+    const float levelGain = 2.0f * master;
+
+    // The settings' glides and the fade first, each its own recurrence (a
+    // settled one is a constant).
+    alignas (16) float reduction[kChunk], mixAt[kChunk], fadeAt[kChunk];
+    alignas (16) float threshAt[kChunk], ratioAt[kChunk], makeupAt[kChunk], envAt[kChunk];
+    fadeGlide (compFade, fadeTarget, fadeCoef, fadeAt, n);
+    glide (compThresh, threshT, setCoef, threshAt, n);
+    glide (compRatio, ratioT, setCoef, ratioAt, n);
+    glide (compMakeup, makeupT, setCoef, makeupAt, n);
+    glide (compMix, mixT, setCoef, mixAt, n);
+
+    // Then the input level in dB and the gain reduction it asks for, four
+    // samples at a time; the envelope sample by sample, with no branch that
+    // the signal decides; last the gain, four at a time.
+    auto levelOf = [levelGain] (F4 l, F4 r) {
+        const F4 a = absLanes (l), b = absLanes (r);
+        return select (a < b, b, a) * levelGain;
+    };
+    auto reductionOf = [] (F4 level, F4 thresh, F4 ratio) {
+        const F4 db = log2Lanes (select (level > 0.000001f, level, splat (0.000001f))) * 6.0206f;
+        return compressorReduction (db - thresh, ratio);
+    };
+    F4 loudest = splat (0.0f);
+    int i = 0;
+    for (; i + 4 <= n; i += 4)
+    {
+        const F4 level = levelOf (load4 (left + i), load4 (right + i));
+        loudest = select (loudest < level, level, loudest);
+        store4 (reduction + i, reductionOf (level, load4 (threshAt + i), load4 (ratioAt + i)));
+    }
+    for (; i < n; ++i)
+    {
+        const F4 level = levelOf (splat (left[i]), splat (right[i]));
+        loudest = select (loudest < level, level, loudest);
+        reduction[i] = reductionOf (level, splat (threshAt[i]), splat (ratioAt[i]))[0];
+    }
+    compLevelMax = std::max ({ compLevelMax, loudest[0], loudest[1], loudest[2], loudest[3] });
+
+    // The envelope's coefficient depends only on the direction it moves.
+    {
+        const F4 attack4 = splat (attackCoef), release4 = splat (releaseCoef);
+        F4 env = splat (compEnv);
+        for (i = 0; i < n; ++i)
+        {
+            const F4 gr = splat (reduction[i]);
+            env = env + select (gr > env, attack4, release4) * (gr - env);
+            envAt[i] = env[0];
+        }
+        compEnv = env[0];
+    }
+
+    F4 grMax = splat (compGrMax);
+    for (i = 0; i + 4 <= n; i += 4)
+    {
+        const F4 env = load4 (envAt + i), fade = load4 (fadeAt + i);
+        grMax = larger (grMax, fade * env);
+        const F4 ge = (load4 (makeupAt + i) - env) * (3.321928095f / 20.0f);
+        const F4 gain = 1.0f + (exp2Lanes (ge) - 1.0f) * load4 (mixAt + i) * fade;
+        store4 (left + i, load4 (left + i) * gain);
+        store4 (right + i, load4 (right + i) * gain);
+    }
+    for (; i < n; ++i)
+    {
+        const F4 env = splat (envAt[i]), fade = splat (fadeAt[i]);
+        grMax = larger (grMax, fade * env);
+        const F4 ge = (splat (makeupAt[i]) - env) * (3.321928095f / 20.0f);
+        const float gain = (1.0f + (exp2Lanes (ge) - 1.0f) * mixAt[i] * fade)[0];
+        left[i] *= gain;
+        right[i] *= gain;
+    }
+    compGrMax = std::max ({ grMax[0], grMax[1], grMax[2], grMax[3] });
+}
+
+template <typename Isa>
+void FxChain::bassMono (float* left, float* right, int n, const Params& params) noexcept
+{
+    using namespace fxchainkernel;
+    if (params.bass_mono == 0)
+    {
+        resetBassMono();
+        return;
+    }
+
+    const float sr = sampleRate;
+    const float f = std::clamp (params.bass_mono_freq, 20.0f, 1000.0f);
+    const float g = std::tan (kPi * std::min (0.45f * sr, f) / sr);
+    setFromG (monoA, g, 1.847759f);
+    setFromG (monoB, g, 0.76536697f);
+
+    // Four sections in series, staggered: the first pair (lane 0 the mid's
+    // all-pass, lane 1 the side's high-pass) takes sample t while the second
+    // pair (lanes 2 and 3) takes sample t - 1, the side's third section
+    // sample t - 2 and its fourth t - 3, each fed by the output of the step
+    // before. Each section's recursion is then all that waits from step to
+    // step. Every output is (x - k1 bp) - k2 lp: the all-pass with k1 = 2k,
+    // k2 = 0, the high-pass with k1 = k, k2 = 1. The side's last two sections
+    // (lanes 0 and 1 of the second register, 2 and 3 a shadow) are
+    // high-passes.
+    const SvfCoefs coefA = monoA, coefB = monoB; // locals: left and right could alias the members
+    SvfLanes pairs = gatherStates (&monoMidA, &monoSide1A, &monoMidB, &monoSide1B);
+    SvfLanes side = gatherStates (&monoSide2A, &monoSide2B, &monoSide2A, &monoSide2B);
+    const SvfLaneCoefs pairCoefs { F4 { coefA.a1, coefA.a1, coefB.a1, coefB.a1 }, F4 { coefA.a2, coefA.a2, coefB.a2, coefB.a2 },
+                                   F4 { coefA.a3, coefA.a3, coefB.a3, coefB.a3 } };
+    const SvfLaneCoefs sideCoefs { F4 { coefA.a1, coefB.a1, coefA.a1, coefB.a1 }, F4 { coefA.a2, coefB.a2, coefA.a2, coefB.a2 },
+                                   F4 { coefA.a3, coefB.a3, coefA.a3, coefB.a3 } };
+    const F4 k1 { 2.0f * coefA.k, coefA.k, 2.0f * coefB.k, coefB.k }, k2 { 0.0f, 1.0f, 0.0f, 1.0f };
+    const F4 kSide { coefA.k, coefB.k, coefA.k, coefB.k };
+    F4 pairsOut = splat (0.0f), sideOut = splat (0.0f); // the outputs of the step before
+    auto iterate = [&] (int at, bool head) __attribute__ ((always_inline)) {
+        const F4 x = at < n ? F4 { (left[at] + right[at]) * 0.5f, (left[at] - right[at]) * 0.5f, 0.0f, 0.0f } : splat (0.0f);
+        const F4 inPairs = __builtin_shufflevector (x, pairsOut, 0, 1, 4, 5);
+        const F4 inSide = __builtin_shufflevector (pairsOut, sideOut, 3, 4, 3, 4);
+        if (head)
+        {
+            const std::int32_t firstOn = -(at < n), secondOn = -(at >= 1 && at <= n);
+            const std::int32_t thirdOn = -(at >= 2 && at <= n + 1), fourthOn = -(at >= 3);
+            stepWhere (pairs, pairCoefs, inPairs, I4 { firstOn, firstOn, secondOn, secondOn });
+            stepWhere (side, sideCoefs, inSide, I4 { thirdOn, fourthOn, thirdOn, fourthOn });
+        }
+        else
+        {
+            step (pairs, pairCoefs, inPairs);
+            step (side, sideCoefs, inSide);
+        }
+        pairsOut = (inPairs - k1 * pairs.bp) - k2 * pairs.lp;
+        sideOut = (inSide - kSide * side.bp) - side.lp;
+        // The mid of sample t - 1 is done: it waits in the left output (read
+        // already) until its side is.
+        if (at >= 1 && at <= n)
+            left[at - 1] = pairsOut[2];
+        if (at >= 3)
+        {
+            const float mid = left[at - 3], s = sideOut[1];
+            left[at - 3] = mid + s;
+            right[at - 3] = mid - s;
+        }
+    };
+    // The head and the tail step only the sections that have a sample.
+    int at = 0;
+    for (; at < std::min (n, 3); ++at)
+        iterate (at, true);
+    for (; at < n; ++at)
+        iterate (at, false);
+    for (; at < n + 3; ++at)
+        iterate (at, true);
+    monoMidA = { pairs.ic1[0], pairs.ic2[0], pairs.bp[0], pairs.lp[0] };
+    monoSide1A = { pairs.ic1[1], pairs.ic2[1], pairs.bp[1], pairs.lp[1] };
+    monoMidB = { pairs.ic1[2], pairs.ic2[2], pairs.bp[2], pairs.lp[2] };
+    monoSide1B = { pairs.ic1[3], pairs.ic2[3], pairs.bp[3], pairs.lp[3] };
+    monoSide2A = { side.ic1[0], side.ic2[0], side.bp[0], side.lp[0] };
+    monoSide2B = { side.ic1[1], side.ic2[1], side.bp[1], side.lp[1] };
+}
+
+} // namespace vorn
