@@ -54,6 +54,25 @@ struct ModMatrix
     Slot secondOps[kNumSlots];
     int numSecondOpens = 0;
 
+    // For a run of samples whose block sources hold still (a render call):
+    // the destinations that only such sources reach keep one sum, worked out
+    // once (constOps, in slot order); the passes of each sample need only the
+    // others' slots (the two Varying lists, ordered as the Ops lists above).
+    Slot constOps[kNumSlots];
+    int numConstOps = 0;
+    Slot firstVarying[kNumSlots];
+    int numFirstVarying = 0, numFirstVaryingOpens = 0;
+    Slot secondVarying[kNumSlots];
+    int numSecondVarying = 0, numSecondVaryingOpens = 0;
+
+    // The sources that change only between render calls (note, controllers,
+    // the sequencer's values); the others move sample by sample.
+    static constexpr bool holdsForTheCall (int source) noexcept
+    {
+        return source == kSrcKey || source == kSrcModWheel || source == kSrcPitchBend || source == kSrcRandom
+            || source == kSrcAftertouch || source == kSrcCc74 || source == kSrcSeqMod || source == kSrcSeqStep;
+    }
+
     static bool isActive (const ModSlot& s) noexcept
     {
         return s.src >= 1 && s.src < kNumModSources && s.dst >= 1 && s.dst <= kLastModDst && s.amt != 0.0f;
@@ -105,6 +124,27 @@ struct ModMatrix
             numFirstOpens += slots[firstPassSlots[k]].opens ? 1 : 0;
         for (int k = 0; k < numSlots; ++k)
             numSecondOpens += slots[k].opens ? 1 : 0;
+
+        bool moves[kNumModDsts] = {};
+        for (int k = 0; k < numSlots; ++k)
+            moves[slots[k].dst] = moves[slots[k].dst] || ! holdsForTheCall (slots[k].src);
+        numConstOps = numFirstVarying = numFirstVaryingOpens = numSecondVarying = numSecondVaryingOpens = 0;
+        for (int k = 0; k < numSlots; ++k)
+            if (! moves[slots[k].dst])
+                constOps[numConstOps++] = slots[k];
+        for (int k = 0; k < numSlots; ++k)
+        {
+            const Slot& slot = secondOps[k];
+            if (! moves[slot.dst])
+                continue;
+            numSecondVaryingOpens += slot.opens ? 1 : 0;
+            secondVarying[numSecondVarying++] = slot;
+            if (slot.dst >= kFirstPassDst)
+            {
+                numFirstVaryingOpens += slot.opens ? 1 : 0;
+                firstVarying[numFirstVarying++] = slot;
+            }
+        }
     }
 
     void set (const Params& p) noexcept { set (p.matrix); }
@@ -147,6 +187,53 @@ struct ModMatrix
             sums[secondOps[k].dst] = zero + lanes::broadcast<V> (secondOps[k].amount) * src[secondOps[k].src];
         for (; k < numSlots; ++k)
             sums[secondOps[k].dst] = sums[secondOps[k].dst] + lanes::broadcast<V> (secondOps[k].amount) * src[secondOps[k].src];
+    }
+
+    // The per-call form of the passes, for a run of samples over which the
+    // block sources hold still. constantSumsOf once at its start gives the
+    // destinations that only those sources reach; then per sample the
+    // passes below leave every sum as firstPassOf and secondPassOf would,
+    // except that between them (after firstVaryingPassOf) the destinations
+    // only the second pass sums hold their last values, where firstPassOf
+    // clears them: clearLaterDstsOf does that for whoever looks there.
+    template <typename V>
+    void constantSumsOf (const V* src, V* sums) const noexcept
+    {
+        const V zero = lanes::broadcast<V> (0.0f);
+        for (int k = 0; k < numConstOps; ++k)
+        {
+            const Slot& s = constOps[k];
+            sums[s.dst] = (s.opens ? zero : sums[s.dst]) + lanes::broadcast<V> (s.amount) * src[s.src];
+        }
+    }
+
+    template <typename V>
+    void clearLaterDstsOf (V* sums) const noexcept
+    {
+        for (int k = 0; k < numLaterDsts; ++k)
+            sums[laterDsts[k]] = lanes::broadcast<V> (0.0f);
+    }
+
+    template <typename V>
+    VORN_LANE_INLINE void firstVaryingPassOf (const V* src, V* sums) const noexcept
+    {
+        const V zero = lanes::broadcast<V> (0.0f);
+        int k = 0;
+        for (; k < numFirstVaryingOpens; ++k)
+            sums[firstVarying[k].dst] = zero + lanes::broadcast<V> (firstVarying[k].amount) * src[firstVarying[k].src];
+        for (; k < numFirstVarying; ++k)
+            sums[firstVarying[k].dst] = sums[firstVarying[k].dst] + lanes::broadcast<V> (firstVarying[k].amount) * src[firstVarying[k].src];
+    }
+
+    template <typename V>
+    VORN_LANE_INLINE void secondVaryingPassOf (const V* src, V* sums) const noexcept
+    {
+        const V zero = lanes::broadcast<V> (0.0f);
+        int k = 0;
+        for (; k < numSecondVaryingOpens; ++k)
+            sums[secondVarying[k].dst] = zero + lanes::broadcast<V> (secondVarying[k].amount) * src[secondVarying[k].src];
+        for (; k < numSecondVarying; ++k)
+            sums[secondVarying[k].dst] = sums[secondVarying[k].dst] + lanes::broadcast<V> (secondVarying[k].amount) * src[secondVarying[k].src];
     }
 
     void clearSums() noexcept { clearSumsOf (sum); }

@@ -417,6 +417,10 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
             msegs[numMsegs++] = l;
     const bool env1 = matrix.used[kSrcEnv1], env2 = matrix.used[kSrcEnv2];
 
+    // What only the block's sources reach holds for the stretch; the passes
+    // of each sample take the rest.
+    matrix.constantSumsOf (s.src, s.sum);
+
     // The oscillators whose level or pitch a slot moves.
     int levelMods[kNumOscs], pitchMods[kNumOscs];
     float levelBase[kNumOscs];
@@ -449,6 +453,16 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
             pendingFrom = lanePitch (s, pendingSemis, pendingHz, pendingFrom, upTo, sh, w);
     };
 
+    // The Slide source and the engine's per-sample ones: worked out each
+    // sample where a slot takes them, else only where the voices' sources
+    // are written back.
+    const auto setEventSources = [&] (int i) {
+        s.src[kSrcSlide] = select (s.glidePitch != s.note, one, zero);
+        s.src[kSrcAccent] = in.accentEnv != nullptr ? select (s.accented, broadcast<V> (in.accentEnv[i]), zero) : zero;
+        s.src[kSrcKick] = in.kick != nullptr ? broadcast<V> (in.kick[i]) : zero;
+    };
+    const bool eventSources = matrix.used[kSrcSlide] || matrix.used[kSrcAccent] || matrix.used[kSrcKick];
+
     // The loop-carried chains in registers through the stretch.
     V driftPitch = s.driftPitch, driftCutoff = s.driftCutoff, accentGainNow = s.accentGain;
     const auto keep = [&] {
@@ -470,14 +484,12 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
             s.frequency = select (moving, broadcast<V> (440.0f) * exactExp2 ((x - broadcast<V> (69.0f)) / broadcast<V> (12.0f)),
                                   s.frequency);
         }
-        s.src[kSrcSlide] = select (s.glidePitch != s.note, one, zero);
-
         // Per-sample sources from the engine.
-        s.src[kSrcAccent] = in.accentEnv != nullptr ? select (s.accented, broadcast<V> (in.accentEnv[i]), zero) : zero;
-        s.src[kSrcKick] = in.kick != nullptr ? broadcast<V> (in.kick[i]) : zero;
+        if (eventSources)
+            setEventSources (i);
 
         // First pass, LFOs and multi-stage envelopes.
-        matrix.firstPassOf (s.src, s.sum);
+        matrix.firstVaryingPassOf (s.src, s.sum);
         for (int u = 0; u < numLfos; ++u)
         {
             const int l = lfos[u];
@@ -514,9 +526,12 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         {
             keep();
             flushPitch (j);
+            matrix.clearLaterDstsOf (s.sum); // as they are between the passes
+            setEventSources (i);
             endLanes (s, ends, voices, runs, i);
             if (s.liveBits == 0)
                 return;
+            matrix.constantSumsOf (s.src, s.sum);
         }
 
         // Velocity, crossfaded after a retrigger.
@@ -533,7 +548,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         }
 
         // Second pass: the sums that drive this sample.
-        matrix.secondPassOf (s.src, s.sum);
+        matrix.secondVaryingPassOf (s.src, s.sum);
         const V* m = s.sum;
 
         // Pitch, amplitude and pulse-width modulation.
@@ -592,6 +607,8 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
             in.ampEnvMax[i] = maxOfLanes (in.ampEnvMax[i], ampLevel, s.live);
     }
     flushPitch (to - from);
+    if (! eventSources)
+        setEventSources (to - 1);
     for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
         runs[__builtin_ctz (bits)]->end = to;
     keep();

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <limits>
@@ -44,6 +46,13 @@ struct Sources
         v[vorn::kSrcKick] = 0.25f;
     }
 };
+
+std::uint32_t bitsOf (float x)
+{
+    std::uint32_t b;
+    std::memcpy (&b, &x, sizeof (b));
+    return b;
+}
 
 std::string nameOf (int dst) { return vornparams::dstNames()[size_t (dst)]; }
 
@@ -117,6 +126,62 @@ TEST (ModMatrix, EachDestinationAddsItsTermsInSlotOrder)
         EXPECT_EQ (m.sum[19], 0.0f) << "the tiny term went under first";
         EXPECT_EQ (m.sum[20], (0.0f + 0.25f * 0.4f) + -0.25f * 0.5f);
     }
+}
+
+// The form a render call runs: the destinations only block sources reach
+// summed once, the passes of each sample over the rest. Sample after sample,
+// with the per-sample sources moving, it must leave the sums the plain passes
+// leave, bit for bit: after the first pass on its destinations (and on all,
+// once the second-pass ones are cleared as the plain first pass clears them),
+// after the second on every one. Destinations reached by block sources only,
+// by moving ones only and by both (in either order), in both passes.
+TEST (ModMatrix, PerCallFormLeavesTheSumsOfThePlainPasses)
+{
+    using namespace vorn;
+    const Matrix matrix { { kSrcModWheel, kDstCutoff, 0.7f },  { kSrcEnv1, kDstPitch, 0.3f },
+                          { kSrcKey, kDstLfoRate1, -0.4f },    { kSrcLfo1, kDstCutoff, 0.45f },
+                          { kSrcAmpEnv, kDstLfoDepth1, 0.9f }, { kSrcRandom, kDstLfoDepth1, 0.2f },
+                          { kSrcSeqStep, kDstAmp, 0.6f },      { kSrcCc74, kDstAmp, -0.35f },
+                          { kSrcVelocity, kDstResonance, 0.5f }, { kSrcPitchBend, 50, 0.8f },
+                          { kSrcKick, 50, -0.25f },           { kSrcAftertouch, 60, 1.0f } };
+    ModMatrix plain, perCall;
+    plain.set (matrix.slots);
+    perCall.set (matrix.slots);
+    float src[kNumModSources] = {};
+    src[kSrcModWheel] = 0.31f;
+    src[kSrcKey] = -0.2f;
+    src[kSrcRandom] = 0.77f;
+    src[kSrcSeqStep] = -0.6f;
+    src[kSrcCc74] = 0.13f;
+    src[kSrcPitchBend] = 0.5f;
+    src[kSrcAftertouch] = 0.9f;
+    float sums[kNumModDsts] = {};
+    perCall.constantSumsOf (src, sums);
+    std::uint32_t rng = 99;
+    for (int i = 0; i < 200; ++i)
+    {
+        for (int source : { kSrcLfo1, kSrcAmpEnv, kSrcEnv1, kSrcVelocity, kSrcKick })
+            src[source] = vorn::voiceRandom (rng);
+        plain.firstPass (src);
+        perCall.firstVaryingPassOf (src, sums);
+        for (int d = kFirstPassDst; d < kNumModDsts; ++d)
+            ASSERT_EQ (bitsOf (sums[d]), bitsOf (plain.sum[d])) << "first pass, sample " << i << ", " << nameOf (d);
+        if (i % 50 == 7)
+        {
+            // A voice ending here leaves the sums as they are between the passes.
+            perCall.clearLaterDstsOf (sums);
+            for (int d = 0; d < kNumModDsts; ++d)
+                ASSERT_EQ (bitsOf (sums[d]), bitsOf (plain.sum[d])) << "between the passes, " << nameOf (d);
+            perCall.constantSumsOf (src, sums);
+        }
+        src[kSrcEnv1] = vorn::voiceRandom (rng);
+        plain.secondPass (src);
+        perCall.secondVaryingPassOf (src, sums);
+        for (int d = 0; d < kNumModDsts; ++d)
+            ASSERT_EQ (bitsOf (sums[d]), bitsOf (plain.sum[d])) << "second pass, sample " << i << ", " << nameOf (d);
+    }
+    EXPECT_NE (plain.sum[kDstCutoff], 0.0f);
+    EXPECT_NE (plain.sum[kDstAmp], 0.0f);
 }
 
 TEST (ModMatrix, FirstPassSumsOnlyModulatorAndEffectDestinations)
