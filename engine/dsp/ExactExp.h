@@ -14,10 +14,13 @@
 //                   the reduction's remainder formed as one fused
 //                   multiply-add would form it, so that the result does not
 //                   depend on whether the compiler fuses; inputs beyond +-88
-//                   and NaN take the library function.
+//                   and NaN take the library function;
+//   exactExpArray, exactExp2Array (x, y, n)   the same over arrays, eight at
+//                   a time, for a caller that takes a vector path's
+//                   instance through a pointer.
 //
-// Each is proved against the library over the inputs that matter in
-// ExactExpTest.
+// Both are checked against the library (ExactExpTest, ControlLanesTest):
+// over every float the libraries gave the same bits when this was written.
 
 #include "engine/dsp/Lanes.h"
 
@@ -204,6 +207,96 @@ VORN_LANE_INLINE float exactExp (float x) noexcept
     if (! (std::abs (x) < 88.0f))
         return std::exp (x);
     return float (expReduced (double (x)));
+}
+
+VORN_LANE_INLINE D2 expReduced (D2 xd) noexcept
+{
+    using namespace expdetail;
+    const D2 z = kInvLn2N * xd;
+    D2 kd = z + kShift;
+    const L2 ki = (L2) kd;
+    kd -= kShift;
+    const D2 r = (kInvLn2NHi * xd - kd) + kInvLn2NLo * xd;
+    const L2 table = { std::int64_t (exp2Table.bits[ki[0] & 31]), std::int64_t (exp2Table.bits[ki[1] & 31]) };
+    const D2 s = (D2) (table + (ki << 47));
+    const D2 c = kC0 * r + kC1;
+    const D2 r2 = r * r;
+    D2 y = kC2 * r + 1.0;
+    y = c * r2 + y;
+    return y * s;
+}
+
+VORN_LANE_INLINE F4 exactExp (F4 x) noexcept
+{
+    const I4 inRange = absLanes (x) < 88.0f;
+    const F4 safe = select (inRange, x, splat (0.0f));
+    const D2 lo = expReduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 0, 1), D2));
+    const D2 hi = expReduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 2, 3), D2));
+    const F2 flo = __builtin_convertvector(lo, F2);
+    const F2 fhi = __builtin_convertvector(hi, F2);
+    F4 y = __builtin_shufflevector (flo, fhi, 0, 1, 2, 3);
+    if (__builtin_expect (! anyLane (~inRange), 1))
+        return y;
+    for (int k = 0; k < 4; ++k)
+        if (inRange[k] == 0)
+            y[k] = std::exp (x[k]);
+    return y;
+}
+
+#if VORN_NATIVE_F8
+VORN_LANE_INLINE D4v expReduced (D4v xd) noexcept
+{
+    using namespace expdetail;
+    const D4v z = kInvLn2N * xd;
+    D4v kd = z + kShift;
+    const L4v ki = (L4v) kd;
+    kd -= kShift;
+    const D4v r = (kInvLn2NHi * xd - kd) + kInvLn2NLo * xd;
+    const L4v table = (L4v) _mm256_i64gather_epi64 (reinterpret_cast<const long long*> (exp2Table.bits),
+                                                    (__m256i) (ki & 31), 8);
+    const D4v s = (D4v) (table + (ki << 47));
+    const D4v c = kC0 * r + kC1;
+    const D4v r2 = r * r;
+    D4v y = kC2 * r + 1.0;
+    y = c * r2 + y;
+    return y * s;
+}
+
+VORN_LANE_INLINE F8 exactExp (F8 x) noexcept
+{
+    const I8 inRange = absLanes (x) < 88.0f;
+    const F8 safe = select (inRange, x, splat8 (0.0f));
+    const D4v lo = expReduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 0, 1, 2, 3), D4v));
+    const D4v hi = expReduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 4, 5, 6, 7), D4v));
+    const F4 flo = __builtin_convertvector(lo, F4);
+    const F4 fhi = __builtin_convertvector(hi, F4);
+    F8 y = __builtin_shufflevector (flo, fhi, 0, 1, 2, 3, 4, 5, 6, 7);
+    if (__builtin_expect (! anyLane (~inRange), 1))
+        return y;
+    for (int k = 0; k < 8; ++k)
+        if (inRange[k] == 0)
+            y[k] = std::exp (x[k]);
+    return y;
+}
+#else
+VORN_LANE_INLINE F8 exactExp (F8 x) noexcept
+{
+    return { exactExp (x.lo), exactExp (x.hi) };
+}
+#endif
+
+// e^x and 2^x of n floats, n a multiple of 8 (y may be x): for callers that
+// pick a vector path at run time through a pointer to one of them.
+inline void exactExpArray (const float* x, float* y, int n) noexcept
+{
+    for (int i = 0; i < n; i += 8)
+        store8 (y + i, exactExp (load8 (x + i)));
+}
+
+inline void exactExp2Array (const float* x, float* y, int n) noexcept
+{
+    for (int i = 0; i < n; i += 8)
+        store8 (y + i, exactExp2 (load8 (x + i)));
 }
 
 } // namespace VORN_ISA_NAMESPACE

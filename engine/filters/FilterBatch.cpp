@@ -108,7 +108,10 @@ void FilterBatch::startSegment (int i, const Params& p, float sampleRate) noexce
         // What comes before this sample in the section's own order: the
         // settings update, then the parting of the channels.
         if (job.nextUpdate < c.numUpdates && c.updateAt[job.nextUpdate] == i)
-            job.section->update (p, c.updates[job.nextUpdate++], sampleRate);
+        {
+            job.section->update (p, c.updates[job.nextUpdate], sampleRate, exps[j][job.nextUpdate]);
+            ++job.nextUpdate;
+        }
         if (i == c.stereoFrom && c.parts)
             job.section->copyLeftToRight();
 
@@ -197,7 +200,8 @@ int FilterBatch::recordUpdates (int from, int to, const Params& p, float sampleR
             Job& job = seg.jobs[j];
             FilterSection& section = *job.section;
             const bool wasFresh = section.ladderStartsFresh();
-            section.update (p, job.chunk->updates[job.nextUpdate++], sampleRate);
+            section.update (p, job.chunk->updates[job.nextUpdate], sampleRate, exps[j][job.nextUpdate]);
+            ++job.nextUpdate;
             fresh[j] = wasFresh && ! section.ladderStartsFresh();
         }
         bool regroup = false;
@@ -240,14 +244,18 @@ void FilterBatch::endSegment (int end) noexcept
     seg.numEvents = 0;
 }
 
-void FilterBatch::runSolo (Job& job, int from, int to, const Params& p, float sampleRate) noexcept
+void FilterBatch::runSolo (int j, int from, int to, const Params& p, float sampleRate) noexcept
 {
+    Job& job = seg.jobs[j];
     FilterChunk& c = *job.chunk;
     FilterSection& section = *job.section;
     for (int s = from; s < to; ++s)
     {
         if (s > from && job.nextUpdate < c.numUpdates && c.updateAt[job.nextUpdate] == s)
-            section.update (p, c.updates[job.nextUpdate++], sampleRate);
+        {
+            section.update (p, c.updates[job.nextUpdate], sampleRate, exps[j][job.nextUpdate]);
+            ++job.nextUpdate;
+        }
         if (s < c.stereoFrom)
             c.left[s] = c.right[s] = section.process (c.left[s], 0);
         else
@@ -270,7 +278,10 @@ void FilterBatch::run (FilterSection* const* sections, FilterChunk* const* chunk
         seg.jobs[j].section = sections[j];
         seg.jobs[j].chunk = chunks[j];
         if (! chunks[j]->filtered)
+        {
             length = std::max (length, chunks[j]->count);
+            sections[j]->workOutExps (p, chunks[j]->updates, chunks[j]->numUpdates, sampleRate, exps[j], passes->expArrays);
+        }
     }
     seg.longTaps = HalfBand::taps();
     seg.shortTaps = ShortHalfBand::taps();
@@ -297,7 +308,7 @@ void FilterBatch::run (FilterSection* const* sections, FilterChunk* const* chunk
         if (seg.numPacks > 0)
             passes->run (lanes, seg, i, end); // the packs, their chains moved back to the sections
         for (int n = 0; n < numSolo; ++n)
-            runSolo (seg.jobs[solo[n]], i, end, p, sampleRate);
+            runSolo (solo[n], i, end, p, sampleRate);
 
         endSegment (end);
         i = end;

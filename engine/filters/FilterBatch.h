@@ -132,6 +132,8 @@ struct FilterBatch
 private:
     Segment seg;
     int solo[kMaxSections] = {}; // jobs whose sections run on their own this segment
+    // Each job's updates' exponentials, worked out for the whole chunk first.
+    FilterSection::UpdateExps exps[kMaxSections][FilterChunk::kMaxUpdates];
     int numSolo = 0;
     InstructionSet path = InstructionSet::baseline;
     const FilterLanePasses* passes = nullptr;
@@ -140,7 +142,7 @@ private:
     void startSegment (int i, const Params& p, float sampleRate) noexcept;
     int recordUpdates (int from, int to, const Params& p, float sampleRate) noexcept;
     void endSegment (int end) noexcept;
-    void runSolo (Job& job, int from, int to, const Params& p, float sampleRate) noexcept;
+    void runSolo (int job, int from, int to, const Params& p, float sampleRate) noexcept;
     void addChain (int job, int channel, bool mirrored, int at) noexcept;
 };
 
@@ -155,6 +157,7 @@ struct FilterLanePasses
     void (*destroy) (void* lanes) noexcept;
     void (*load) (void* lanes, FilterBatch::Segment& seg) noexcept;
     void (*run) (void* lanes, FilterBatch::Segment& seg, int from, int to) noexcept;
+    FilterSection::ExpArrays expArrays; // the settings updates' exponentials
 };
 
 // The passes of each path, in its own namespace (the unit's own one is

@@ -12,6 +12,7 @@
 // segment are plain data that both paths share; the kernels and the lanes
 // are the path's own.
 
+#include "engine/dsp/ExactExp.h"
 #include "engine/dsp/Lanes.h"
 #include "engine/filters/FilterBatch.h"
 #include "engine/filters/FilterKernels.h"
@@ -671,7 +672,8 @@ inline void runPacks (void* lanes, Segment& seg, int from, int to) noexcept
         withPackLanes (pl, k, seg.packs[k], [&] (auto& ln) { runAndStorePack (seg, seg.packs[k], ln, from, to); });
 }
 
-constexpr FilterLanePasses kPasses { kMaxLanes, &packWidth, &createLanes, &destroyLanes, &loadPacks, &runPacks };
+constexpr FilterLanePasses kPasses { kMaxLanes, &packWidth, &createLanes, &destroyLanes, &loadPacks,
+                                     &runPacks, { &exactExp2Array, &exactExpArray } };
 
 } // namespace filterpasses
 

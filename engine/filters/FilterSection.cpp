@@ -47,10 +47,7 @@ float FilterSvf::process (FilterType filterType, float x, int channel) noexcept
 
 float FilterSection::cutoffHz (const Params& p, const FilterModulation& m) noexcept
 {
-    const float keyTrack = float (m.note - 60) * p.f_key / 12.0f;
-    const float octaves = m.envCutoffOct + m.accentCutoffOct + 6.0f * m.cutoffMod
-        + p.drift * m.driftCutoff * 0.25f + keyTrack;
-    return p.f_cutoff * exactExp2 (octaves);
+    return p.f_cutoff * exactExp2 (cutoffOctaves (p, m));
 }
 
 int FilterSection::start (const Params& p) noexcept
@@ -77,13 +74,99 @@ int FilterSection::start (const Params& p) noexcept
     return kHalfBandLatency * (oversampledFilter + 2 * drives);
 }
 
+namespace {
+
+float withFloor (const Params& p, float fc) noexcept
+{
+    return filterTypeOf (p.f_type) == FilterType::diode18 ? std::max (80.0f, fc) : fc;
+}
+
+// The exponent of the hard stage's tone one-poles: its brightness stays
+// within about two and a half octaves above the cutoff.
+float toneExponent (float fc, float sampleRate) noexcept
+{
+    return -2.0f * kPi * std::min (0.45f * sampleRate, 6.0f * fc) / sampleRate;
+}
+
+} // namespace
+
+FilterSection::UpdateExps FilterSection::exps (const Params& p, const FilterModulation& m, float sampleRate) const noexcept
+{
+    UpdateExps x;
+    x.cutoff = withFloor (p, cutoffHz (p, m));
+    x.toneCoef = 1.0f - exactExp (toneExponent (x.cutoff, sampleRate));
+    x.ladder = LadderFilter::exps (x.cutoff, m.driftCutoff, p, ladderHqFactor, sampleRate);
+    return x;
+}
+
+namespace {
+constexpr FilterSection::ExpArrays kBaselineExpArrays { &exactExp2Array, &exactExpArray };
+}
+
+const FilterSection::ExpArrays& FilterSection::baselineExpArrays() noexcept
+{
+    return kBaselineExpArrays;
+}
+
+void FilterSection::workOutExps (const Params& p, const FilterModulation* m, int count, float sampleRate,
+                                 UpdateExps* out, const ExpArrays& arrays) const noexcept
+{
+    // The arithmetic around the exponentials one update at a time, as
+    // exps() does it; the exponentials of all updates in two array calls.
+    constexpr int kMax = FilterChunk::kMaxUpdates;
+    static_assert (kMax % 8 == 0, "the arrays are taken in eights");
+    count = std::clamp (count, 0, kMax);
+    const int n = (count + 7) & ~7;
+    alignas (32) float a[3 * kMax] = {};
+    alignas (32) float e[3 * kMax];
+
+    for (int u = 0; u < n; ++u)
+        a[u] = u < count ? cutoffOctaves (p, m[u]) : 0.0f;
+    arrays.exp2 (a, e, n);
+
+    const float R = LadderFilter::rateOf (ladderHqFactor, sampleRate);
+    for (int u = 0; u < n; ++u)
+    {
+        if (u < count)
+        {
+            const float fc = withFloor (p, p.f_cutoff * e[u]);
+            out[u].cutoff = fc;
+            const float fl = LadderFilter::driftedCutoff (fc, m[u].driftCutoff, p);
+            a[u] = toneExponent (fc, sampleRate);
+            a[kMax + u] = LadderFilter::gExponent (fl, R, sampleRate);
+            a[2 * kMax + u] = LadderFilter::lowExponent (fl, R);
+        }
+        else
+        {
+            a[u] = a[kMax + u] = a[2 * kMax + u] = 0.0f;
+        }
+    }
+    if (n == kMax)
+    {
+        arrays.exp (a, e, 3 * kMax);
+    }
+    else
+    {
+        for (int k = 0; k < 3; ++k)
+            arrays.exp (a + k * kMax, e + k * kMax, n);
+    }
+    for (int u = 0; u < count; ++u)
+    {
+        out[u].toneCoef = 1.0f - e[u];
+        out[u].ladder = { 1.0f - e[kMax + u], 1.0f - e[2 * kMax + u] };
+    }
+}
+
 void FilterSection::update (const Params& p, const FilterModulation& m, float sampleRate) noexcept
+{
+    update (p, m, sampleRate, exps (p, m, sampleRate));
+}
+
+void FilterSection::update (const Params& p, const FilterModulation& m, float sampleRate, const UpdateExps& x) noexcept
 {
     type = filterTypeOf (p.f_type);
 
-    float fc = cutoffHz (p, m);
-    if (type == FilterType::diode18)
-        fc = std::max (80.0f, fc);
+    const float fc = x.cutoff;
     cutoff = fc;
 
     const float r = p.f_res + m.resonanceMod;
@@ -91,12 +174,10 @@ void FilterSection::update (const Params& p, const FilterModulation& m, float sa
 
     preDrive.set (d, sampleRate, true);
     postDrive.set (d, sampleRate, true);
-    // The hard stage's brightness stays within about two and a half octaves
-    // above the cutoff.
-    postDrive.tailCoefs.toneCoef = 1.0f - exactExp (-2.0f * kPi * std::min (0.45f * sampleRate, 6.0f * fc) / sampleRate);
+    postDrive.tailCoefs.toneCoef = x.toneCoef;
 
     if (type == FilterType::ladder24)
-        ladder.set (fc, r, m.driftCutoff, p, ladderHqFactor, sampleRate);
+        ladder.set (r, p, ladderHqFactor, sampleRate, x.ladder);
     else if (isAnalogModel (type))
         analog.setCoefs (type, fc, r, p.f_mode, sampleRate, p.f_bp);
     else
@@ -158,11 +239,16 @@ void FilterSection::runChunk (FilterChunk& c, const Params& p, float sampleRate)
 {
     if (c.filtered)
         return;
+    UpdateExps exps[FilterChunk::kMaxUpdates];
+    workOutExps (p, c.updates, c.numUpdates, sampleRate, exps);
     int u = 0;
     for (int i = 0; i < c.count; ++i)
     {
         while (u < c.numUpdates && c.updateAt[u] == i)
-            update (p, c.updates[u++], sampleRate);
+        {
+            update (p, c.updates[u], sampleRate, exps[u]);
+            ++u;
+        }
         if (i < c.stereoFrom)
         {
             c.left[i] = c.right[i] = process (c.left[i], 0);

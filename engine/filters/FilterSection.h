@@ -118,8 +118,14 @@ struct FilterSection
         return accentSweep * accentDepth;
     }
 
-    // Modulated cutoff in Hz.
+    // Modulated cutoff in Hz, and its offset from the patch's cutoff in
+    // octaves.
     static float cutoffHz (const Params& p, const FilterModulation& m) noexcept;
+    static float cutoffOctaves (const Params& p, const FilterModulation& m) noexcept
+    {
+        const float keyTrack = float (m.note - 60) * p.f_key / 12.0f;
+        return m.envCutoffOct + m.accentCutoffOct + 6.0f * m.cutoffMod + p.drift * m.driftCutoff * 0.25f + keyTrack;
+    }
 
     // Note start. Returns the signal path's latency in samples, which the
     // voice waits before fading in: 23 per stage that runs oversampled, or
@@ -128,6 +134,34 @@ struct FilterSection
 
     // Settings, every 8 samples.
     void update (const Params& p, const FilterModulation& m, float sampleRate) noexcept;
+
+    // The parts of an update that take an exponential. They follow from the
+    // patch, the modulation, the rate and the latched high-quality factor
+    // alone, so the updates of a whole chunk can be worked out in one loop,
+    // where they overlap, instead of one chain of exponentials per update.
+    struct UpdateExps
+    {
+        float cutoff;   // Hz, with the diode's floor
+        float toneCoef; // the hard stage's tone one-poles
+        LadderFilter::Exps ladder;
+    };
+    UpdateExps exps (const Params& p, const FilterModulation& m, float sampleRate) const noexcept;
+
+    // exps() of count updates (at most FilterChunk::kMaxUpdates), with the
+    // exponentials of all of them taken together by a vector path's array
+    // functions (ExactExp.h): the same bits on every path.
+    struct ExpArrays
+    {
+        void (*exp2) (const float* x, float* y, int n) noexcept;
+        void (*exp) (const float* x, float* y, int n) noexcept;
+    };
+    static const ExpArrays& baselineExpArrays() noexcept;
+    void workOutExps (const Params& p, const FilterModulation* m, int count, float sampleRate, UpdateExps* out,
+                      const ExpArrays& arrays = baselineExpArrays()) const noexcept;
+
+    // The update with its exponentials worked out already: the same as
+    // update (p, m, sampleRate) when x is exps (p, m, sampleRate).
+    void update (const Params& p, const FilterModulation& m, float sampleRate, const UpdateExps& x) noexcept;
 
     // One sample of one channel.
     float process (float x, int channel) noexcept;

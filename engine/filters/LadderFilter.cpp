@@ -25,16 +25,10 @@ void LadderFilter::start() noexcept
     fresh = 1;
 }
 
-void LadderFilter::set (float cutoffHz, float resonance, float driftCutoff, const Params& p,
-                        int hqFactor, float sampleRate) noexcept
+void LadderFilter::set (float resonance, const Params& p, int hqFactor, float sampleRate, const Exps& x) noexcept
 {
-    float fc = cutoffHz;
-    if (p.f_drift > 0.0f)
-        fc = cutoffHz * (1.0f + std::min (0.02f, p.f_drift) * driftCutoff);
-
-    const float R = (hqFactor == 2 ? 4.0f : 2.0f) * sampleRate;
-    const float f = fc >= 20.0f ? std::min (fc, std::min (0.4f * sampleRate, 18000.0f)) : 20.0f;
-    c.g = 1.0f - exactExp (-2.0f * kPi * f / R);
+    const float R = rateOf (hqFactor, sampleRate);
+    c.g = x.g;
     c.k = (4.0f * c.g + 4.5f) * unitClamp (resonance);
     c.comp = 0.5f * c.k + 1.0f;
 
@@ -55,7 +49,7 @@ void LadderFilter::set (float cutoffHz, float resonance, float driftCutoff, cons
     if (p.f_bass_comp > 0.0f || c.resComp != 1.0f)
     {
         c.resComp = ((c.k + 1.0f) / (0.5f * c.k + 1.0f) - 1.0f) * unitClamp (p.f_bass_comp) + 1.0f;
-        c.lowCoef = 1.0f - exactExp (-2.0f * kPi * std::min (300.0f, 0.7f * fc) / R);
+        c.lowCoef = x.lowCoef;
     }
 
     if (R != rate)

@@ -13,11 +13,13 @@
 // Per voice: start() at note start, set() every 8 samples, then process()
 // (or LadderHq::process) once per sample and channel.
 
+#include "engine/dsp/ExactExp.h"
 #include "engine/dsp/Oversampling.h"
 #include "engine/filters/DriveStage.h"
 #include "engine/filters/FilterKernels.h"
 #include "params/Params.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vorn {
@@ -42,12 +44,57 @@ struct LadderFilter
     // Note start: both channels back to rest, smoothers snap on the next set().
     void start() noexcept;
 
+    // The coefficients of set() that take an exponential: they follow from
+    // the cutoff, the drift walk, the patch and the rate alone, so a caller
+    // can work out many updates' at once (FilterSection::workOutExps).
+    struct Exps
+    {
+        float g;       // the stages' one-pole coefficient
+        float lowCoef; // the low-end restore's, used while it is on
+    };
+    static Exps exps (float cutoffHz, float driftCutoff, const Params& p, int hqFactor, float sampleRate) noexcept
+    {
+        const float fc = driftedCutoff (cutoffHz, driftCutoff, p);
+        const float R = rateOf (hqFactor, sampleRate);
+        return { 1.0f - exactExp (gExponent (fc, R, sampleRate)), 1.0f - exactExp (lowExponent (fc, R)) };
+    }
+
+    // The parts of exps(): the cutoff after the drift option, and the
+    // exponents of the one-poles at the ladder's rate R.
+    static float driftedCutoff (float cutoffHz, float driftCutoff, const Params& p) noexcept
+    {
+        if (p.f_drift > 0.0f)
+            return cutoffHz * (1.0f + std::min (0.02f, p.f_drift) * driftCutoff);
+        return cutoffHz;
+    }
+    static float gExponent (float fc, float R, float sampleRate) noexcept
+    {
+        const float f = fc >= 20.0f ? std::min (fc, std::min (0.4f * sampleRate, 18000.0f)) : 20.0f;
+        return -2.0f * kPi * f / R;
+    }
+    static float lowExponent (float fc, float R) noexcept
+    {
+        return -2.0f * kPi * std::min (300.0f, 0.7f * fc) / R;
+    }
+
     // Settings from the modulated cutoff (Hz) and resonance (clamped to 0..1),
     // the voice's cutoff drift walk (-1..1), the ladder options of the patch
     // (f_drift, f_input, f_stage_sat, f_slope, f_bass_comp) and the note's
     // latched high-quality factor (0 off, 1 twice, 2 four times the rate).
     void set (float cutoffHz, float resonance, float driftCutoff, const Params& p,
-              int hqFactor, float sampleRate) noexcept;
+              int hqFactor, float sampleRate) noexcept
+    {
+        set (resonance, p, hqFactor, sampleRate, exps (cutoffHz, driftCutoff, p, hqFactor, sampleRate));
+    }
+
+    // The same with the exponentials worked out already.
+    void set (float resonance, const Params& p, int hqFactor, float sampleRate, const Exps& x) noexcept;
+
+    // The ladder's rate.
+    static float rateOf (int hqFactor, float sampleRate) noexcept
+    {
+        return (hqFactor == 2 ? 4.0f : 2.0f) * sampleRate;
+    }
 
     // One base-rate sample through the twice-oversampled ladder.
     float process (float x, int channel) noexcept;

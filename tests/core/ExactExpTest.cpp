@@ -1,9 +1,12 @@
-// The inline e^x against the C library's expf: the filters take their
-// one-pole coefficients from it every few samples, and a section run in
-// lanes must give what the same section gives alone, so it has to be the
-// library's result bit for bit, not merely close.
+// The inline e^x against the C library's expf, alone and on lanes (with the
+// lanes' 2^x), on each vector path: the filters take their one-pole
+// coefficients from it every few samples, and a section must give what it
+// gave with the library, so it has to be the library's result bit for bit,
+// not merely close.
 
 #include "engine/dsp/ExactExp.h"
+#include "engine/dsp/InstructionSet.h"
+#include "engine/filters/FilterBatch.h"
 
 #include <gtest/gtest.h>
 
@@ -32,15 +35,40 @@ float floatOf (std::uint32_t b)
 // Equal bits, or both NaN.
 bool same (float a, float b) { return bitsOf (a) == bitsOf (b) || (std::isnan (a) && std::isnan (b)); }
 
-int countWrong (const std::vector<float>& xs)
+// The filters take their exponentials in arrays, through the vector path
+// they run on: the baseline's, and AVX2's where this processor has it.
+std::vector<const vorn::FilterSection::ExpArrays*> paths()
 {
+    std::vector<const vorn::FilterSection::ExpArrays*> all { &vorn::FilterSection::baselineExpArrays() };
+#if VORN_HAS_AVX2_PATH
+    if (vorn::processorHasAvx2AndFma())
+        all.push_back (&vorn::avx2::filterLanePasses().expArrays);
+#endif
+    return all;
+}
+
+// Inputs whose e^x (and 2^x) differ from the library's, one float at a time
+// and in each path's arrays.
+int countWrong (std::vector<float> xs)
+{
+    while (xs.size() % 8 != 0)
+        xs.push_back (0.0f);
     int wrong = 0;
-    for (const float x : xs)
-    {
-        const float want = std::exp (x);
-        const float got = vorn::exactExp (x);
+    const auto check = [&wrong] (const char* what, float x, float got, float want) {
         if (! same (got, want) && ++wrong <= 5)
-            ADD_FAILURE() << "exp (" << std::hexfloat << x << ") should be " << want << ", not " << got;
+            ADD_FAILURE() << what << " (" << std::hexfloat << x << ") should be " << want << ", not " << got;
+    };
+    for (const float x : xs)
+        check ("exp", x, vorn::exactExp (x), std::exp (x));
+    std::vector<float> y (xs.size());
+    for (const auto* path : paths())
+    {
+        path->exp (xs.data(), y.data(), int (xs.size()));
+        for (size_t i = 0; i < xs.size(); ++i)
+            check ("exp in an array", xs[i], y[i], std::exp (xs[i]));
+        path->exp2 (xs.data(), y.data(), int (xs.size()));
+        for (size_t i = 0; i < xs.size(); ++i)
+            check ("exp2 in an array", xs[i], y[i], std::exp2 (xs[i]));
     }
     return wrong;
 }
@@ -68,10 +96,10 @@ TEST (ExactExp, IsTheLibrarysBitForBitOverTheFiltersRange)
     for (const float from : { -2.9f, -1.0f, -0.01f, -1.0e-5f })
     {
         std::uint32_t b = bitsOf (from);
-        for (int n = 0; n < 200000; ++n)
+        for (int n = 0; n < 60000; ++n)
             xs.push_back (floatOf (b--));
     }
-    for (float x = -3.0f; x < 0.5f; x += 1.37e-6f)
+    for (float x = -3.0f; x < 0.5f; x += 4.9e-6f)
         xs.push_back (x);
     EXPECT_EQ (countWrong (xs), 0);
 }

@@ -1,9 +1,16 @@
 #include "engine/dsp/FilterTables.h"
+#include "engine/dsp/InstructionSet.h"
+#include "engine/filters/FilterBatch.h"
 #include "engine/filters/FilterSection.h"
 #include "support/FilterProbe.h"
 #include "support/FilterTypes.h"
 
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <vector>
 
 using namespace vorntest;
 using Complex = std::complex<double>;
@@ -518,4 +525,105 @@ TEST_F (FilterSectionTest, StereoFrameMatchesTheTwoChannelsOneByOne)
                     ASSERT_EQ (r1, r2) << "type " << type << ", drive " << drive << ", options " << options << ", sample " << i;
                 }
             }
+}
+
+// ---- The exponentials of a chunk's updates, worked out together -----------
+
+namespace {
+
+// The vector paths' exponential arrays this processor can run.
+std::vector<const vorn::FilterSection::ExpArrays*> expArrayPaths()
+{
+    std::vector<const vorn::FilterSection::ExpArrays*> paths { &vorn::FilterSection::baselineExpArrays() };
+#if VORN_HAS_AVX2_PATH
+    if (vorn::processorHasAvx2AndFma())
+        paths.push_back (&vorn::avx2::filterLanePasses().expArrays);
+#endif
+    return paths;
+}
+
+} // namespace
+
+// A chunk's updates have their exponentials worked out together; each
+// must be bit for bit what the update alone works out, whatever the
+// modulation (huge, tiny, NaN) and the patch (drift, the diode's floor, the
+// ladder's rate).
+TEST_F (FilterSectionTest, ExponentialsOfManyUpdatesAreEachUpdatesOwn)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    std::vector<vorn::FilterModulation> mods;
+    for (int i = 0; i < 40; ++i)
+    {
+        vorn::FilterModulation m;
+        m.envCutoffOct = 0.37f * float (i % 13) - 2.0f;
+        m.accentCutoffOct = i % 3 == 0 ? 1.5f : 0.0f;
+        m.cutoffMod = 0.11f * float (i % 7) - 0.3f;
+        m.driftCutoff = 0.05f * float (i % 9) - 0.2f;
+        m.note = 20 + 3 * i;
+        mods.push_back (m);
+    }
+    // Beyond every limit: the cutoff far above and below the families'
+    // ranges, infinite and undefined.
+    for (const float oct : { 40.0f, -40.0f, 200.0f, -200.0f, inf, -inf, nan, 1.0e-30f })
+    {
+        vorn::FilterModulation m;
+        m.envCutoffOct = oct;
+        mods.push_back (m);
+    }
+    vorn::FilterModulation walkNaN;
+    walkNaN.driftCutoff = nan;
+    mods.push_back (walkNaN);
+
+    struct Case
+    {
+        const char* what;
+        FilterType type;
+        float drift;
+        int hq;
+        float rate;
+    };
+    const Case cases[] = {
+        { "ladder", FilterType::ladder24, 0.0f, -1, 48000.0f },
+        { "ladder with drift, by four", FilterType::ladder24, 0.015f, 2, 44100.0f },
+        { "ladder with large drift, by two", FilterType::ladder24, 0.5f, 1, 96000.0f },
+        { "diode's floor", FilterType::diode18, 0.01f, -1, 48000.0f },
+        { "state-variable", FilterType::lp24, 0.0f, -1, 192000.0f },
+    };
+    for (const Case& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        vorn::Params p = filterPatch (c.type, 700.0f, 0.4f, 0.3f);
+        p.drift = 0.8f;
+        p.f_drift = c.drift;
+        p.f_key = 0.5f;
+        p.f_hq = c.hq;
+        vorn::FilterSection section;
+        section.start (p);
+        // Every count of a chunk's updates (at most 32), from varying
+        // places in the list, on each vector path.
+        const auto same = [] (float a, float b) {
+            return std::memcmp (&a, &b, sizeof (a)) == 0 || (std::isnan (a) && std::isnan (b));
+        };
+        for (const auto* arrays : expArrayPaths())
+        {
+            for (size_t count = 1; count <= vorn::FilterChunk::kMaxUpdates; ++count)
+            {
+                std::vector<vorn::FilterSection::UpdateExps> got (count);
+                const size_t first = (count * 7) % (mods.size() - count + 1);
+                section.workOutExps (p, mods.data() + first, int (count), c.rate, got.data(), *arrays);
+                for (size_t u = 0; u < count; ++u)
+                {
+                    const auto want = section.exps (p, mods[first + u], c.rate);
+                    EXPECT_TRUE (same (got[u].cutoff, want.cutoff) && same (got[u].toneCoef, want.toneCoef)
+                                 && same (got[u].ladder.g, want.ladder.g)
+                                 && same (got[u].ladder.lowCoef, want.ladder.lowCoef))
+                        << "update " << u << " of " << count << ": cutoff " << got[u].cutoff << " vs " << want.cutoff
+                        << ", tone " << got[u].toneCoef << " vs " << want.toneCoef << ", g " << got[u].ladder.g
+                        << " vs " << want.ladder.g << ", low " << got[u].ladder.lowCoef << " vs "
+                        << want.ladder.lowCoef;
+                }
+            }
+        }
+    }
 }
