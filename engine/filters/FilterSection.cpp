@@ -76,9 +76,10 @@ int FilterSection::start (const Params& p) noexcept
 
 namespace {
 
-float withFloor (const Params& p, float fc) noexcept
+// The diode's cutoff stays at 80 Hz or above.
+float withFloor (bool diode, float fc) noexcept
 {
-    return filterTypeOf (p.f_type) == FilterType::diode18 ? std::max (80.0f, fc) : fc;
+    return diode ? std::max (80.0f, fc) : fc;
 }
 
 // The exponent of the hard stage's tone one-poles: its brightness stays
@@ -93,7 +94,7 @@ float toneExponent (float fc, float sampleRate) noexcept
 FilterSection::UpdateExps FilterSection::exps (const Params& p, const FilterModulation& m, float sampleRate) const noexcept
 {
     UpdateExps x;
-    x.cutoff = withFloor (p, cutoffHz (p, m));
+    x.cutoff = withFloor (filterTypeOf (p.f_type) == FilterType::diode18, cutoffHz (p, m));
     x.toneCoef = 1.0f - exactExp (toneExponent (x.cutoff, sampleRate));
     x.ladder = LadderFilter::exps (x.cutoff, m.driftCutoff, p, ladderHqFactor, sampleRate);
     return x;
@@ -112,48 +113,46 @@ void FilterSection::workOutExps (const Params& p, const FilterModulation* m, int
                                  UpdateExps* out, const ExpArrays& arrays) const noexcept
 {
     // The arithmetic around the exponentials one update at a time, as
-    // exps() does it; the exponentials of all updates in two array calls.
+    // exps() does it; the exponentials of all updates in a few array calls
+    // (padded to eights). The low-end restore's coefficient is left out
+    // while the restore is off: it then stays off for the chunk, whose patch
+    // does not change.
     constexpr int kMax = FilterChunk::kMaxUpdates;
     static_assert (kMax % 8 == 0, "the arrays are taken in eights");
     count = std::clamp (count, 0, kMax);
     const int n = (count + 7) & ~7;
-    alignas (32) float a[3 * kMax] = {};
-    alignas (32) float e[3 * kMax];
+    const bool lowEnd = ladder.restoresLowEnd (p);
+    alignas (32) float octaves[kMax], tone[kMax], g[kMax], low[kMax];
 
-    for (int u = 0; u < n; ++u)
-        a[u] = u < count ? cutoffOctaves (p, m[u]) : 0.0f;
-    arrays.exp2 (a, e, n);
+    for (int u = 0; u < count; ++u)
+        octaves[u] = cutoffOctaves (p, m[u]);
+    for (int u = count; u < n; ++u)
+        octaves[u] = 0.0f;
+    arrays.exp2 (octaves, octaves, n);
 
     const float R = LadderFilter::rateOf (ladderHqFactor, sampleRate);
-    for (int u = 0; u < n; ++u)
-    {
-        if (u < count)
-        {
-            const float fc = withFloor (p, p.f_cutoff * e[u]);
-            out[u].cutoff = fc;
-            const float fl = LadderFilter::driftedCutoff (fc, m[u].driftCutoff, p);
-            a[u] = toneExponent (fc, sampleRate);
-            a[kMax + u] = LadderFilter::gExponent (fl, R, sampleRate);
-            a[2 * kMax + u] = LadderFilter::lowExponent (fl, R);
-        }
-        else
-        {
-            a[u] = a[kMax + u] = a[2 * kMax + u] = 0.0f;
-        }
-    }
-    if (n == kMax)
-    {
-        arrays.exp (a, e, 3 * kMax);
-    }
-    else
-    {
-        for (int k = 0; k < 3; ++k)
-            arrays.exp (a + k * kMax, e + k * kMax, n);
-    }
+    const float patchCutoff = p.f_cutoff;
+    const bool diode = filterTypeOf (p.f_type) == FilterType::diode18;
+    const float drift = p.f_drift;
     for (int u = 0; u < count; ++u)
     {
-        out[u].toneCoef = 1.0f - e[u];
-        out[u].ladder = { 1.0f - e[kMax + u], 1.0f - e[2 * kMax + u] };
+        const float fc = withFloor (diode, patchCutoff * octaves[u]);
+        out[u].cutoff = fc;
+        const float fl = LadderFilter::driftedCutoff (fc, m[u].driftCutoff, drift);
+        tone[u] = toneExponent (fc, sampleRate);
+        g[u] = LadderFilter::gExponent (fl, R, sampleRate);
+        low[u] = lowEnd ? LadderFilter::lowExponent (fl, R) : 0.0f;
+    }
+    for (int u = count; u < n; ++u)
+        tone[u] = g[u] = low[u] = 0.0f;
+    arrays.exp (tone, tone, n);
+    arrays.exp (g, g, n);
+    if (lowEnd)
+        arrays.exp (low, low, n);
+    for (int u = 0; u < count; ++u)
+    {
+        out[u].toneCoef = 1.0f - tone[u];
+        out[u].ladder = { 1.0f - g[u], lowEnd ? 1.0f - low[u] : 0.0f };
     }
 }
 

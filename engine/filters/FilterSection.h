@@ -149,7 +149,10 @@ struct FilterSection
 
     // exps() of count updates (at most FilterChunk::kMaxUpdates), with the
     // exponentials of all of them taken together by a vector path's array
-    // functions (ExactExp.h): the same bits on every path.
+    // functions (ExactExp.h): the same bits on every path. The ladder's
+    // lowCoef is left 0 where the ladder's current state and the patch keep
+    // its low-end restore off (LadderFilter::restoresLowEnd), as then no
+    // update of the chunk takes it.
     struct ExpArrays
     {
         void (*exp2) (const float* x, float* y, int n) noexcept;

@@ -46,7 +46,7 @@ void LadderFilter::set (float resonance, const Params& p, int hqFactor, float sa
     c.slope0 = slope == 0;
     c.slope1 = slope == 1;
 
-    if (p.f_bass_comp > 0.0f || c.resComp != 1.0f)
+    if (restoresLowEnd (p))
     {
         c.resComp = ((c.k + 1.0f) / (0.5f * c.k + 1.0f) - 1.0f) * unitClamp (p.f_bass_comp) + 1.0f;
         c.lowCoef = x.lowCoef;

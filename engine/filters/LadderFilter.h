@@ -50,21 +50,26 @@ struct LadderFilter
     struct Exps
     {
         float g;       // the stages' one-pole coefficient
-        float lowCoef; // the low-end restore's, used while it is on
+        float lowCoef; // the low-end restore's, used while it is on (restoresLowEnd)
     };
+
+    // Whether set() with these options takes the low-end restore's
+    // coefficient: while the option is on, and at the update that turns it
+    // off. Off, it stays off for updates with the same options.
+    bool restoresLowEnd (const Params& p) const noexcept { return p.f_bass_comp > 0.0f || c.resComp != 1.0f; }
     static Exps exps (float cutoffHz, float driftCutoff, const Params& p, int hqFactor, float sampleRate) noexcept
     {
-        const float fc = driftedCutoff (cutoffHz, driftCutoff, p);
+        const float fc = driftedCutoff (cutoffHz, driftCutoff, p.f_drift);
         const float R = rateOf (hqFactor, sampleRate);
         return { 1.0f - exactExp (gExponent (fc, R, sampleRate)), 1.0f - exactExp (lowExponent (fc, R)) };
     }
 
     // The parts of exps(): the cutoff after the drift option, and the
     // exponents of the one-poles at the ladder's rate R.
-    static float driftedCutoff (float cutoffHz, float driftCutoff, const Params& p) noexcept
+    static float driftedCutoff (float cutoffHz, float driftCutoff, float driftOption) noexcept
     {
-        if (p.f_drift > 0.0f)
-            return cutoffHz * (1.0f + std::min (0.02f, p.f_drift) * driftCutoff);
+        if (driftOption > 0.0f)
+            return cutoffHz * (1.0f + std::min (0.02f, driftOption) * driftCutoff);
         return cutoffHz;
     }
     static float gExponent (float fc, float R, float sampleRate) noexcept

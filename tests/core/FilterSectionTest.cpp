@@ -580,15 +580,17 @@ TEST_F (FilterSectionTest, ExponentialsOfManyUpdatesAreEachUpdatesOwn)
         const char* what;
         FilterType type;
         float drift;
+        float bassComp;
         int hq;
         float rate;
     };
     const Case cases[] = {
-        { "ladder", FilterType::ladder24, 0.0f, -1, 48000.0f },
-        { "ladder with drift, by four", FilterType::ladder24, 0.015f, 2, 44100.0f },
-        { "ladder with large drift, by two", FilterType::ladder24, 0.5f, 1, 96000.0f },
-        { "diode's floor", FilterType::diode18, 0.01f, -1, 48000.0f },
-        { "state-variable", FilterType::lp24, 0.0f, -1, 192000.0f },
+        { "ladder", FilterType::ladder24, 0.0f, 0.0f, -1, 48000.0f },
+        { "ladder restoring the low end", FilterType::ladder24, 0.0f, 0.6f, -1, 48000.0f },
+        { "ladder with drift, by four", FilterType::ladder24, 0.015f, 1.0f, 2, 44100.0f },
+        { "ladder with large drift, by two", FilterType::ladder24, 0.5f, 0.3f, 1, 96000.0f },
+        { "diode's floor", FilterType::diode18, 0.01f, 0.0f, -1, 48000.0f },
+        { "state-variable", FilterType::lp24, 0.0f, 0.0f, -1, 192000.0f },
     };
     for (const Case& c : cases)
     {
@@ -598,8 +600,12 @@ TEST_F (FilterSectionTest, ExponentialsOfManyUpdatesAreEachUpdatesOwn)
         p.f_drift = c.drift;
         p.f_key = 0.5f;
         p.f_hq = c.hq;
+        p.f_bass_comp = c.bassComp;
         vorn::FilterSection section;
         section.start (p);
+        // Off, the low-end restore's coefficient is not taken.
+        const bool lowEnd = section.ladder.restoresLowEnd (p);
+        EXPECT_EQ (lowEnd, c.bassComp > 0.0f);
         // Every count of a chunk's updates (at most 32), from varying
         // places in the list, on each vector path.
         const auto same = [] (float a, float b) {
@@ -617,7 +623,7 @@ TEST_F (FilterSectionTest, ExponentialsOfManyUpdatesAreEachUpdatesOwn)
                     const auto want = section.exps (p, mods[first + u], c.rate);
                     EXPECT_TRUE (same (got[u].cutoff, want.cutoff) && same (got[u].toneCoef, want.toneCoef)
                                  && same (got[u].ladder.g, want.ladder.g)
-                                 && same (got[u].ladder.lowCoef, want.ladder.lowCoef))
+                                 && (! lowEnd || same (got[u].ladder.lowCoef, want.ladder.lowCoef)))
                         << "update " << u << " of " << count << ": cutoff " << got[u].cutoff << " vs " << want.cutoff
                         << ", tone " << got[u].toneCoef << " vs " << want.toneCoef << ", g " << got[u].ladder.g
                         << " vs " << want.ladder.g << ", low " << got[u].ladder.lowCoef << " vs "
