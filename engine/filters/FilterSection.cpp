@@ -96,7 +96,10 @@ FilterSection::UpdateExps FilterSection::exps (const Params& p, const FilterModu
     UpdateExps x;
     x.cutoff = withFloor (filterTypeOf (p.f_type) == FilterType::diode18, cutoffHz (p, m));
     x.toneCoef = 1.0f - exactExp (toneExponent (x.cutoff, sampleRate));
-    x.ladder = LadderFilter::exps (x.cutoff, m.driftCutoff, p, ladderHqFactor, sampleRate);
+    if (filterTypeOf (p.f_type) == FilterType::ladder24)
+        x.ladder = LadderFilter::exps (x.cutoff, m.driftCutoff, p, ladderHqFactor, sampleRate, ladder.restoresLowEnd (p));
+    else
+        x.ladder = { 0.0f, 0.0f };
     return x;
 }
 
@@ -114,14 +117,15 @@ void FilterSection::workOutExps (const Params& p, const FilterModulation* m, int
 {
     // The arithmetic around the exponentials one update at a time, as
     // exps() does it; the exponentials of all updates in a few array calls
-    // (padded to eights). The low-end restore's coefficient is left out
-    // while the restore is off: it then stays off for the chunk, whose patch
-    // does not change.
+    // (padded to eights). The ladder's are left out for the other types,
+    // and the low-end restore's while the restore is off: it then stays off
+    // for the chunk, whose patch does not change.
     constexpr int kMax = FilterChunk::kMaxUpdates;
     static_assert (kMax % 8 == 0, "the arrays are taken in eights");
     count = std::clamp (count, 0, kMax);
     const int n = (count + 7) & ~7;
-    const bool lowEnd = ladder.restoresLowEnd (p);
+    const bool ladderType = filterTypeOf (p.f_type) == FilterType::ladder24;
+    const bool lowEnd = ladderType && ladder.restoresLowEnd (p);
     alignas (32) float octaves[kMax], tone[kMax], g[kMax], low[kMax];
 
     for (int u = 0; u < count; ++u)
@@ -140,19 +144,20 @@ void FilterSection::workOutExps (const Params& p, const FilterModulation* m, int
         out[u].cutoff = fc;
         const float fl = LadderFilter::driftedCutoff (fc, m[u].driftCutoff, drift);
         tone[u] = toneExponent (fc, sampleRate);
-        g[u] = LadderFilter::gExponent (fl, R, sampleRate);
+        g[u] = ladderType ? LadderFilter::gExponent (fl, R, sampleRate) : 0.0f;
         low[u] = lowEnd ? LadderFilter::lowExponent (fl, R) : 0.0f;
     }
     for (int u = count; u < n; ++u)
         tone[u] = g[u] = low[u] = 0.0f;
     arrays.exp (tone, tone, n);
-    arrays.exp (g, g, n);
+    if (ladderType)
+        arrays.exp (g, g, n);
     if (lowEnd)
         arrays.exp (low, low, n);
     for (int u = 0; u < count; ++u)
     {
         out[u].toneCoef = 1.0f - tone[u];
-        out[u].ladder = { 1.0f - g[u], lowEnd ? 1.0f - low[u] : 0.0f };
+        out[u].ladder = { ladderType ? 1.0f - g[u] : 0.0f, lowEnd ? 1.0f - low[u] : 0.0f };
     }
 }
 
@@ -259,14 +264,6 @@ void FilterSection::runChunk (FilterChunk& c, const Params& p, float sampleRate)
             processStereo (c.left[i], c.right[i]);
         }
     }
-}
-
-int FilterSection::ladderPath() const noexcept
-{
-    if (type != FilterType::ladder24 || preDrive.hard != 0 || postDrive.hard == 0)
-        return 0;
-    const int family = ladderHqFactor > 0 ? (ladderHqFactor == 2 ? 3 : 2) : 1;
-    return 4 * family + (preDrive.mix > 0.0f ? 2 : 0) + (postDrive.mix > 0.0f ? 1 : 0);
 }
 
 FilterSection::ChannelStates FilterSection::channelStates (int channel) noexcept

@@ -149,10 +149,10 @@ struct FilterSection
 
     // exps() of count updates (at most FilterChunk::kMaxUpdates), with the
     // exponentials of all of them taken together by a vector path's array
-    // functions (ExactExp.h): the same bits on every path. The ladder's
-    // lowCoef is left 0 where the ladder's current state and the patch keep
-    // its low-end restore off (LadderFilter::restoresLowEnd), as then no
-    // update of the chunk takes it.
+    // functions (ExactExp.h): the same bits on every path. Both leave the
+    // ladder's coefficients 0 for the other types, and its lowCoef 0 where
+    // the ladder's current state and the patch keep its low-end restore off
+    // (LadderFilter::restoresLowEnd): no update with this patch takes them.
     struct ExpArrays
     {
         void (*exp2) (const float* x, float* y, int n) noexcept;
@@ -186,7 +186,13 @@ struct FilterSection
     // drives of an unexpected kind), else 4 x (1 twice the rate, 2 high
     // quality by two, 3 by four) + 2 with the soft stage on + 1 with the
     // hard stage on.
-    int ladderPath() const noexcept;
+    int ladderPath() const noexcept
+    {
+        if (type != FilterType::ladder24 || preDrive.hard != 0 || postDrive.hard == 0)
+            return 0;
+        const int family = ladderHqFactor > 0 ? (ladderHqFactor == 2 ? 3 : 2) : 1;
+        return 4 * family + (preDrive.mix > 0.0f ? 2 : 0) + (postDrive.mix > 0.0f ? 1 : 0);
+    }
 
     // One channel's states, as the runner moves them in and out of lanes.
     struct ChannelStates

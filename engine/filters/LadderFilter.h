@@ -57,11 +57,13 @@ struct LadderFilter
     // coefficient: while the option is on, and at the update that turns it
     // off. Off, it stays off for updates with the same options.
     bool restoresLowEnd (const Params& p) const noexcept { return p.f_bass_comp > 0.0f || c.resComp != 1.0f; }
-    static Exps exps (float cutoffHz, float driftCutoff, const Params& p, int hqFactor, float sampleRate) noexcept
+    // lowCoef is left 0 unless lowEnd (see restoresLowEnd).
+    static Exps exps (float cutoffHz, float driftCutoff, const Params& p, int hqFactor, float sampleRate,
+                      bool lowEnd) noexcept
     {
         const float fc = driftedCutoff (cutoffHz, driftCutoff, p.f_drift);
         const float R = rateOf (hqFactor, sampleRate);
-        return { 1.0f - exactExp (gExponent (fc, R, sampleRate)), 1.0f - exactExp (lowExponent (fc, R)) };
+        return { 1.0f - exactExp (gExponent (fc, R, sampleRate)), lowEnd ? 1.0f - exactExp (lowExponent (fc, R)) : 0.0f };
     }
 
     // The parts of exps(): the cutoff after the drift option, and the
@@ -89,7 +91,8 @@ struct LadderFilter
     void set (float cutoffHz, float resonance, float driftCutoff, const Params& p,
               int hqFactor, float sampleRate) noexcept
     {
-        set (resonance, p, hqFactor, sampleRate, exps (cutoffHz, driftCutoff, p, hqFactor, sampleRate));
+        set (resonance, p, hqFactor, sampleRate,
+             exps (cutoffHz, driftCutoff, p, hqFactor, sampleRate, restoresLowEnd (p)));
     }
 
     // The same with the exponentials worked out already.

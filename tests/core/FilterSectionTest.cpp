@@ -603,9 +603,8 @@ TEST_F (FilterSectionTest, ExponentialsOfManyUpdatesAreEachUpdatesOwn)
         p.f_bass_comp = c.bassComp;
         vorn::FilterSection section;
         section.start (p);
-        // Off, the low-end restore's coefficient is not taken.
-        const bool lowEnd = section.ladder.restoresLowEnd (p);
-        EXPECT_EQ (lowEnd, c.bassComp > 0.0f);
+        // Off, the low-end restore's coefficient is not worked out.
+        EXPECT_EQ (section.ladder.restoresLowEnd (p), c.bassComp > 0.0f);
         // Every count of a chunk's updates (at most 32), from varying
         // places in the list, on each vector path.
         const auto same = [] (float a, float b) {
@@ -623,7 +622,7 @@ TEST_F (FilterSectionTest, ExponentialsOfManyUpdatesAreEachUpdatesOwn)
                     const auto want = section.exps (p, mods[first + u], c.rate);
                     EXPECT_TRUE (same (got[u].cutoff, want.cutoff) && same (got[u].toneCoef, want.toneCoef)
                                  && same (got[u].ladder.g, want.ladder.g)
-                                 && (! lowEnd || same (got[u].ladder.lowCoef, want.ladder.lowCoef)))
+                                 && same (got[u].ladder.lowCoef, want.ladder.lowCoef))
                         << "update " << u << " of " << count << ": cutoff " << got[u].cutoff << " vs " << want.cutoff
                         << ", tone " << got[u].toneCoef << " vs " << want.toneCoef << ", g " << got[u].ladder.g
                         << " vs " << want.ladder.g << ", low " << got[u].ladder.lowCoef << " vs "
