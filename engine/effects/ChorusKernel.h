@@ -80,6 +80,7 @@ void Chorus::run (float* left, float* right, int n, const Params& params, float 
     float gainsFor = -1.0f, dryGain = 1.0f, wetGain = 0.0f; // the dry and wet gains and the mix they are for
     constexpr int kPiece = 64;
     alignas (16) float fadeAt[kPiece], centreAt[kPiece], depthAt[kPiece], mixAt[kPiece], widthAt[kPiece];
+    alignas (16) float dryAt[kPiece], wetAt[kPiece];
     float sweep = phase; // a local: the output writes could alias the member
     for (int start = 0; start < n; start += kPiece)
     {
@@ -105,6 +106,21 @@ void Chorus::run (float* left, float* right, int n, const Params& params, float 
         glide (depth, depthTarget, setCoef, depthAt, live);
         glide (mix, mixTarget, setCoef, mixAt, live);
         glide (width, widthTarget, setCoef, widthAt, live);
+        // The dry and wet gains here, not in the loop below: a square root
+        // can call the library (for a negative argument), and a call in that
+        // loop would send its filters' state to memory and back every sample.
+        for (int j = 0; j < live; ++j)
+        {
+            const float m = mixAt[j] * fadeAt[j];
+            if (m != gainsFor) // settled, the mix keeps its gains
+            {
+                gainsFor = m;
+                dryGain = std::sqrt (1.0f - m);
+                wetGain = std::sqrt (m);
+            }
+            dryAt[j] = dryGain;
+            wetAt[j] = wetGain;
+        }
 
         for (int j = 0; j < len; ++j)
         {
@@ -146,15 +162,8 @@ void Chorus::run (float* left, float* right, int n, const Params& params, float 
 
             const float mid = (lp2[0] + lp2[1]) * 0.5f;
             const float side = (lp2[0] - lp2[1]) * 0.5f * widthAt[j];
-            const float m = mixAt[j] * fadeAt[j];
-            if (m != gainsFor) // settled, the mix keeps its gains
-            {
-                gainsFor = m;
-                dryGain = std::sqrt (1.0f - m);
-                wetGain = std::sqrt (m);
-            }
-            left[i] = inL * dryGain + (mid + side) * wetGain;
-            right[i] = inR * dryGain + (mid - side) * wetGain;
+            left[i] = inL * dryAt[j] + (mid + side) * wetAt[j];
+            right[i] = inR * dryAt[j] + (mid - side) * wetAt[j];
         }
     }
     phase = sweep;

@@ -127,7 +127,7 @@ template <typename Isa>
 void Delay::ramp (const Block& b, const float* dryLeft, const float* dryRight, int n, Ramp& r) noexcept
 {
     using namespace delaykernel;
-    alignas (16) float env[kPiece] = {}, amount[kPiece] = {}, duckingAt[kPiece];
+    alignas (16) float env[kPiece], amount[kPiece], duckingAt[kPiece];
     bool ducked = false;
     if (glideSettled (delay, b.delayTarget, b.delayCoef))
         std::fill (r.delay, r.delay + n, delay);
@@ -156,6 +156,8 @@ void Delay::ramp (const Block& b, const float* dryLeft, const float* dryRight, i
             ducked = true;
         }
     }
+    for (int i = n; i < ((n + 3) & ~3); ++i) // the rest of the last four, read below
+        env[i] = amount[i] = 0.0f;
     for (int i = 0; i < n; i += 4)
     {
         // Below -36 dB the curve is at 0.
@@ -211,64 +213,70 @@ float Delay::run (float* left, float* right, int n, const float* dryLeft, const 
     int at = write; // locals: the ring's writes could alias the members
     std::uint32_t written = fresh;
 
-    for (int i = 0; i < n; ++i)
+    // Per piece: the ramp, then the samples. (The ramp's call kept out of
+    // the per-sample loop: a call there would send the filters' state to
+    // memory and back every sample.)
+    for (int start = 0; start < n; start += kPiece)
     {
-        const int k = i % kPiece; // the sample in its piece
-        if (k == 0)
-            ramp<Isa> (b, dryLeft + i, dryRight + i, std::min (kPiece, n - i), r);
-        const float gain = r.feedback[k], in = r.fade[k]; // feedback and fade
-
-        // Read position w - delay, split into integer and fraction in double so
-        // that a gliding time moves smoothly at any write position.
-        const double p = double (at) - r.delay[k];
-        const double pf = std::floor (p);
-        const float f = float (p - pf);
-        const int i0 = int (pf);
-        const int a0 = i0 & mask;
-        const int a1 = (i0 + 1) & mask;
-        F4 y0 = frame (frames, a0), y1 = frame (frames, a1);
-        if constexpr (Guarded)
+        const int len = std::min (kPiece, n - start);
+        ramp<Isa> (b, dryLeft + start, dryRight + start, len, r);
+        for (int k = 0; k < len; ++k)
         {
-            // A tap older than the last reset reads silence.
-            const std::uint32_t age0 = std::uint32_t ((at - a0) & mask);
-            const std::uint32_t age1 = std::uint32_t ((at - a1) & mask);
-            if (age0 == 0u || age0 > written)
-                y0 = splat (0.0f);
-            if (age1 == 0u || age1 > written)
-                y1 = splat (0.0f);
+            const int i = start + k;
+            const float gain = r.feedback[k], in = r.fade[k]; // feedback and fade
+
+            // Read position w - delay, split into integer and fraction in double so
+            // that a gliding time moves smoothly at any write position.
+            const double p = double (at) - r.delay[k];
+            const double pf = std::floor (p);
+            const float f = float (p - pf);
+            const int i0 = int (pf);
+            const int a0 = i0 & mask;
+            const int a1 = (i0 + 1) & mask;
+            F4 y0 = frame (frames, a0), y1 = frame (frames, a1);
+            if constexpr (Guarded)
+            {
+                // A tap older than the last reset reads silence.
+                const std::uint32_t age0 = std::uint32_t ((at - a0) & mask);
+                const std::uint32_t age1 = std::uint32_t ((at - a1) & mask);
+                if (age0 == 0u || age0 > written)
+                    y0 = splat (0.0f);
+                if (age1 == 0u || age1 > written)
+                    y1 = splat (0.0f);
+            }
+            F4 wet = y0 * (1.0f - f) + y1 * f;
+
+            // Low cut (the state-variable high-pass) and the two-pole high cut.
+            const F4 t = wet - ic2;
+            bp = c.a1 * ic1 + c.a2 * t;
+            lp = ic2 + c.a2 * ic1 + c.a3 * t;
+            ic1 = 2.0f * bp - ic1;
+            ic2 = 2.0f * lp - ic2;
+            wet = wet - c.k * bp - lp;
+            hc1 += (wet - hc1) * hcCoef;
+            hc2 += (hc1 - hc2) * hcCoef;
+            wet = hc2;
+
+            const float inL = left[i];
+            const float inR = right[i];
+            F4 w;
+            if (pingPong)
+                w = F4 { (inL + inR) * 0.5f * in, 0.0f, 0.0f, 0.0f } + gain * __builtin_shufflevector (wet, wet, 1, 0, 3, 2);
+            else
+                w = F4 { inL, inR, 0.0f, 0.0f } * in + gain * wet;
+            const F4 limited = softLimit (w);
+            frames[2 * at] = limited[0];
+            frames[2 * at + 1] = limited[1];
+
+            at = (at + 1) & mask;
+            if constexpr (Guarded)
+                written = std::min (written + 1u, size);
+
+            const F4 added = wet * r.wetGain[k];
+            loudest = larger (loudest, larger (absLanes (limited), absLanes (added)));
+            left[i] = inL * r.dryGain[k] + added[0];
+            right[i] = inR * r.dryGain[k] + added[1];
         }
-        F4 wet = y0 * (1.0f - f) + y1 * f;
-
-        // Low cut (the state-variable high-pass) and the two-pole high cut.
-        const F4 t = wet - ic2;
-        bp = c.a1 * ic1 + c.a2 * t;
-        lp = ic2 + c.a2 * ic1 + c.a3 * t;
-        ic1 = 2.0f * bp - ic1;
-        ic2 = 2.0f * lp - ic2;
-        wet = wet - c.k * bp - lp;
-        hc1 += (wet - hc1) * hcCoef;
-        hc2 += (hc1 - hc2) * hcCoef;
-        wet = hc2;
-
-        const float inL = left[i];
-        const float inR = right[i];
-        F4 w;
-        if (pingPong)
-            w = F4 { (inL + inR) * 0.5f * in, 0.0f, 0.0f, 0.0f } + gain * __builtin_shufflevector (wet, wet, 1, 0, 3, 2);
-        else
-            w = F4 { inL, inR, 0.0f, 0.0f } * in + gain * wet;
-        const F4 limited = softLimit (w);
-        frames[2 * at] = limited[0];
-        frames[2 * at + 1] = limited[1];
-
-        at = (at + 1) & mask;
-        if constexpr (Guarded)
-            written = std::min (written + 1u, size);
-
-        const F4 added = wet * r.wetGain[k];
-        loudest = larger (loudest, larger (absLanes (limited), absLanes (added)));
-        left[i] = inL * r.dryGain[k] + added[0];
-        right[i] = inR * r.dryGain[k] + added[1];
     }
 
     write = at;

@@ -38,6 +38,7 @@ void FxChain::prepare (float rate, InstructionSet wanted)
     }
     splitFreq = 5.0f;
     splitFade = 0.0f;
+    splitStuckTarget = splitStuckFreq = -1.0f;
     splitCoefsFreq = -1.0f;
 
     resetBassMono();

@@ -114,6 +114,7 @@ struct FxChain
     // FX low-cut split (4th-order Linkwitz-Riley).
     SvfState splitLowLeft[2], splitLowRight[2], splitHighLeft[2], splitHighRight[2];
     float splitFreq = 5.0f; // crossover in use, Hz (5 = parked below hearing)
+    float splitStuckTarget = -1.0f, splitStuckFreq = -1.0f; // a glide step that moved nothing: its target and value
     float splitFade = 0.0f;
     SvfCoefs splitCoefs;          // for splitCoefsFreq
     float splitCoefsFreq = -1.0f; // -1: none yet

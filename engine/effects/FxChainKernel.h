@@ -192,8 +192,19 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
     for (int start = 0; start < n; start += 16)
     {
         const int end = std::min (n, start + 16);
-        if ((! fxActive || fade == 1.0f) && target != splitFreq) // pow (1, y) is 1: a settled value stays
+        // pow (1, y) is 1: a settled value stays. So does one an ulp or so
+        // beside its target where a step rounds back onto it: the same step
+        // again is not worked out.
+        if ((! fxActive || fade == 1.0f) && target != splitFreq && ! (target == splitStuckTarget && splitFreq == splitStuckFreq))
+        {
+            const float was = splitFreq;
             splitFreq *= std::pow (target / splitFreq, 1.0f - b);
+            if (splitFreq == was)
+            {
+                splitStuckTarget = target;
+                splitStuckFreq = splitFreq;
+            }
+        }
         const bool keep = splitFreq >= 5.1f || fxActive;
         if (splitFreq != splitCoefsFreq)
         {

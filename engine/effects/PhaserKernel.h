@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <iterator>
 
 namespace vorn {
@@ -17,54 +18,96 @@ namespace vorn {
 inline namespace VORN_ISA_NAMESPACE {
 namespace phaserkernel {
 
-// The eight first-order all-pass stages of one side, for one coefficient c.
+// Both sides side by side: lanes 0 to 3 of a register are the left side's,
+// lanes 4 to 7 the right side's (one register on AVX2, a pair of four-float
+// registers on the baseline). Every lane's operations are those of one
+// side's four lanes, so a side computes what it computes alone.
+
+// x and y's lanes picked within each side's half, as a four-lane shuffle
+// picks them (0 to 3 from x, 4 to 7 from y).
+template <int a, int b, int c, int d>
+VORN_LANE_INLINE F8 inHalves (F8 x, F8 y) noexcept
+{
+#if VORN_NATIVE_F8
+    constexpr int ha = a < 4 ? a : a + 4, hb = b < 4 ? b : b + 4, hc = c < 4 ? c : c + 4, hd = d < 4 ? d : d + 4;
+    return __builtin_shufflevector (x, y, ha, hb, hc, hd, ha + 4, hb + 4, hc + 4, hd + 4);
+#else
+    return { __builtin_shufflevector (x.lo, y.lo, a, b, c, d), __builtin_shufflevector (x.hi, y.hi, a, b, c, d) };
+#endif
+}
+
+// The left side's four lanes and the right side's.
+VORN_LANE_INLINE F8 sides (F4 l, F4 r) noexcept
+{
+#if VORN_NATIVE_F8
+    return __builtin_shufflevector (l, r, 0, 1, 2, 3, 4, 5, 6, 7);
+#else
+    return { l, r };
+#endif
+}
+
+VORN_LANE_INLINE F8 sides (float l, float r) noexcept { return sides (splat (l), splat (r)); }
+
+// The saturation curve, lane by lane exactly the plain float's (no fused
+// steps, the ends at +-1 beyond +-4.97).
+VORN_LANE_INLINE F8 saturateSides (F8 x) noexcept
+{
+    const F8 x2 = x * x;
+    const F8 x4 = x2 * x2;
+    const F8 num = x * ((135135.0f + 17325.0f * x2) + x4 * (378.0f + x2));
+    const F8 den = (135135.0f + 62370.0f * x2) + x4 * (3150.0f + 28.0f * x2);
+    return select (absLanes (x) > 4.97f, select (x < 0.0f, splat8 (-1.0f), splat8 (1.0f)), num / den);
+}
+
+// The eight first-order all-pass stages of each side, for its coefficient c.
 // Stage k turns its input u and state s into the next stage's input
 // alpha u + beta s and the state -alpha s + (1 + alpha) u, alpha = 2c - 1,
 // beta = 1 - alpha. Unrolled, stage k's output is alpha^(k+1) u0 plus a
 // running sum of beta x the states decayed by alpha per stage: computed as a
 // scan over the eight states in three doubling steps, so one sample's way
 // through the stages is a few vector steps instead of eight in a row.
+// Registers "Lo" hold stages 1 to 4 of each side, "Hi" stages 5 to 8.
 struct Stages
 {
-    F4 alpha, alpha2, alpha4, beta, keep, take; // keep = -alpha, take = 1 + alpha
-    F4 powLo, powHi;                            // alpha^1 .. alpha^8
+    F8 alpha, alpha2, alpha4, beta, keep, take; // keep = -alpha, take = 1 + alpha
+    F8 powLo, powHi;                            // alpha^1 .. alpha^8
     // Stage 4's and stage 8's outputs less their alpha^k u as weights of
     // the states: stage 4 is four . (states 1 to 4), stage 8 is
     // eightLo . (states 1 to 4) + four . (states 5 to 8).
-    F4 four, eightLo; // beta (alpha^3, alpha^2, alpha, 1), beta (alpha^7 .. alpha^4)
+    F8 four, eightLo; // beta (alpha^3, alpha^2, alpha, 1), beta (alpha^7 .. alpha^4)
 };
 
-inline void setStages (Stages& k, float c) noexcept
+inline void setStages (Stages& k, float cLeft, float cRight) noexcept
 {
-    const float a = 2.0f * c - 1.0f;
-    k.alpha = splat (a);
-    k.alpha2 = splat (a * a);
-    k.alpha4 = splat ((a * a) * (a * a));
-    k.beta = splat (1.0f - a);
-    k.keep = splat (-a);
-    k.take = splat (1.0f + a);
-    float p[8];
+    const float a = 2.0f * cLeft - 1.0f, b = 2.0f * cRight - 1.0f;
+    k.alpha = sides (a, b);
+    k.alpha2 = sides (a * a, b * b);
+    k.alpha4 = sides ((a * a) * (a * a), (b * b) * (b * b));
+    k.beta = sides (1.0f - a, 1.0f - b);
+    k.keep = sides (-a, -b);
+    k.take = sides (1.0f + a, 1.0f + b);
+    float p[8], q[8];
     p[0] = a;
+    q[0] = b;
     for (int i = 1; i < 8; ++i)
+    {
         p[i] = p[i - 1] * a;
-    k.powLo = load4 (p);
-    k.powHi = load4 (p + 4);
-    k.four = k.beta * F4 { p[2], p[1], p[0], 1.0f };
-    k.eightLo = k.beta * F4 { p[6], p[5], p[4], p[3] };
-}
-
-// The sum of the four lanes.
-VORN_LANE_INLINE float laneSum (F4 x) noexcept
-{
-    const F4 h = x + __builtin_shufflevector (x, x, 2, 3, 0, 1);
-    return (h + __builtin_shufflevector (h, h, 1, 0, 3, 2))[0];
+        q[i] = q[i - 1] * b;
+    }
+    k.powLo = sides (load4 (p), load4 (q));
+    k.powHi = sides (load4 (p + 4), load4 (q + 4));
+    k.four = k.beta * sides (F4 { p[2], p[1], p[0], 1.0f }, F4 { q[2], q[1], q[0], 1.0f });
+    k.eightLo = k.beta * sides (F4 { p[6], p[5], p[4], p[3] }, F4 { q[6], q[5], q[4], q[3] });
 }
 
 // The states' part of the blend of stage 4's and stage 8's outputs: two
-// products and a sum over the lanes, not waiting for the running sums.
-VORN_LANE_INLINE float statesPart (F4 sLo, F4 sHi, const Stages& k, float blend) noexcept
+// products and a sum over each side's four lanes (in every lane of the
+// side), not waiting for the running sums.
+VORN_LANE_INLINE F8 statesPart (F8 sLo, F8 sHi, const Stages& k, float blend) noexcept
 {
-    return laneSum ((k.four + (k.eightLo - k.four) * blend) * sLo + (k.four * blend) * sHi);
+    const F8 x = (k.four + (k.eightLo - k.four) * blend) * sLo + (k.four * blend) * sHi;
+    const F8 h = x + inHalves<2, 3, 0, 1> (x, x);
+    return h + inHalves<1, 0, 3, 2> (h, h);
 }
 
 // The running sums t of the states (see Stages), times beta: stage k's
@@ -72,28 +115,27 @@ VORN_LANE_INLINE float statesPart (F4 sLo, F4 sHi, const Stages& k, float blend)
 // ready before the input u is.
 struct StageSums
 {
-    F4 lo, hi;
+    F8 lo, hi;
 };
 
-VORN_LANE_INLINE StageSums stageSums (F4 sLo, F4 sHi, const Stages& k) noexcept
+VORN_LANE_INLINE StageSums stageSums (F8 sLo, F8 sHi, const Stages& k) noexcept
 {
-    const F4 zero = splat (0.0f);
+    const F8 zero = splat8 (0.0f);
     // t[m] = sum over j <= m of alpha^(m - j) s[j]
-    F4 tLo = sLo + k.alpha * __builtin_shufflevector (zero, sLo, 0, 4, 5, 6);
-    F4 tHi = sHi + k.alpha * __builtin_shufflevector (sLo, sHi, 3, 4, 5, 6);
-    tHi = tHi + k.alpha2 * __builtin_shufflevector (tLo, tHi, 2, 3, 4, 5);
-    tLo = tLo + k.alpha2 * __builtin_shufflevector (zero, tLo, 0, 1, 4, 5);
+    F8 tLo = sLo + k.alpha * inHalves<0, 4, 5, 6> (zero, sLo);
+    F8 tHi = sHi + k.alpha * inHalves<3, 4, 5, 6> (sLo, sHi);
+    tHi = tHi + k.alpha2 * inHalves<2, 3, 4, 5> (tLo, tHi);
+    tLo = tLo + k.alpha2 * inHalves<0, 1, 4, 5> (zero, tLo);
     tHi = tHi + k.alpha4 * tLo;
     return { k.beta * tLo, k.beta * tHi };
 }
 
-// The stages' states after input u: each stage's input (u, then the stage
-// before's output) into its state.
-VORN_LANE_INLINE void advanceStages (F4& sLo, F4& sHi, const Stages& k, const StageSums& q, float u) noexcept
+// The stages' states after input u (each side's in every lane of its half):
+// each stage's input (u, then the stage before's output) into its state.
+VORN_LANE_INLINE void advanceStages (F8& sLo, F8& sHi, const Stages& k, const StageSums& q, F8 u) noexcept
 {
-    const F4 u0 = splat (u);
-    const F4 vLo = k.powLo * u0 + q.lo, vHi = k.powHi * u0 + q.hi; // outputs of stages 1 to 8
-    const F4 inLo = __builtin_shufflevector (u0, vLo, 0, 4, 5, 6), inHi = __builtin_shufflevector (vLo, vHi, 3, 4, 5, 6);
+    const F8 vLo = k.powLo * u + q.lo, vHi = k.powHi * u + q.hi; // outputs of stages 1 to 8
+    const F8 inLo = inHalves<0, 4, 5, 6> (u, vLo), inHi = inHalves<3, 4, 5, 6> (vLo, vHi);
     sLo = k.keep * sLo + k.take * inLo;
     sHi = k.keep * sHi + k.take * inHi;
 }
@@ -153,19 +195,20 @@ void Phaser::run (float* left, float* right, int n, int on, int stages, const fl
     const float step = std::clamp (rateHz, 0.0f, 20.0f) / sr;
     const float fadeTarget = on != 0 ? 1.0f : 0.0f;
 
-    F4 leftLo = load4 (apLeft), leftHi = load4 (apLeft + 4), rightLo = load4 (apRight), rightHi = load4 (apRight + 4);
+    F8 statesLo = sides (load4 (apLeft), load4 (apRight)), statesHi = sides (load4 (apLeft + 4), load4 (apRight + 4));
     // The per-sample state in locals: written through left and right (which
     // could point anywhere) the members would go to memory and back every
     // sample, in the middle of the feedback's recurrence.
-    float feedbackLeft = fbLeft, feedbackRight = fbRight, sweep = phase;
-    Stages stagesLeft, stagesRight;
+    F8 fed = sides (fbLeft, fbRight); // each side's saturated output before
+    float sweep = phase;
+    Stages both;
     float normFor = -1.0f, norm = 1.0f; // the dry/wet normalisation and the mix it is for
-    setStages (stagesLeft, coefLeft);
-    setStages (stagesRight, coefRight);
+    setStages (both, coefLeft, coefRight);
 
     // Per piece: the glides and the sweep first, the coefficients of every
     // 8-sample grid point four at a time, then the stages sample by sample.
     alignas (16) float fadeAt[kPiece], depthAt[kPiece], fbAt[kPiece], mixAt[kPiece], stereoAt[kPiece], blendAt[kPiece];
+    alignas (16) float normAt[kPiece];
     alignas (16) float gridDepth[kPiece / 8 + 4], gridPhase[kPiece / 8 + 4], gridStereo[kPiece / 8 + 4];
     alignas (16) float gridLeft[kPiece / 8 + 4], gridRight[kPiece / 8 + 4];
     for (int start = 0; start < n; start += kPiece)
@@ -202,6 +245,21 @@ void Phaser::run (float* left, float* right, int n, int on, int stages, const fl
             store4 (gridRight + k, stageCoefs (fR, sr));
         }
 
+        // The dry/wet normalisation here, not in the loop below: a square
+        // root can call the library (for a negative argument), and a call in
+        // that loop would send the stages' state to memory and back every
+        // sample.
+        for (int j = 0; j < len; ++j)
+        {
+            const float m = mixAt[j] * fadeAt[j];
+            if (m != normFor) // settled, the mix keeps its normalisation
+            {
+                normFor = m;
+                norm = 1.0f / std::sqrt (std::sqrt ((1.0f - m) * (1.0f - m) + m * m));
+            }
+            normAt[j] = norm;
+        }
+
         int point = 0;
         for (int j = 0; j < len; ++j)
         {
@@ -211,46 +269,39 @@ void Phaser::run (float* left, float* right, int n, int on, int stages, const fl
                 coefLeft = gridLeft[point];
                 coefRight = gridRight[point];
                 ++point;
-                setStages (stagesLeft, coefLeft);
-                setStages (stagesRight, coefRight);
+                setStages (both, coefLeft, coefRight);
             }
 
             const float m = mixAt[j] * fadeAt[j];
-            if (m != normFor) // settled, the mix keeps its normalisation
-            {
-                normFor = m;
-                norm = 1.0f / std::sqrt (std::sqrt ((1.0f - m) * (1.0f - m) + m * m));
-            }
 
             // The blend of the fourth and eighth stages' outputs is
             // gain x u + rest, u = x + feedback x the saturated output
             // before: written so that the feedback path is one multiply
             // and one add before the saturation.
             const float fb = fbAt[j], blend = blendAt[j];
-            const StageSums ql = stageSums (leftLo, leftHi, stagesLeft);
-            const StageSums qr = stageSums (rightLo, rightHi, stagesRight);
-            const float gainL = stagesLeft.powLo[3] + (stagesLeft.powHi[3] - stagesLeft.powLo[3]) * blend;
-            const float gainR = stagesRight.powLo[3] + (stagesRight.powHi[3] - stagesRight.powLo[3]) * blend;
-            const float restL = statesPart (leftLo, leftHi, stagesLeft, blend);
-            const float restR = statesPart (rightLo, rightHi, stagesRight, blend);
-            const float xL = left[i], xR = right[i];
-            const float outL = (gainL * xL + restL) + (gainL * fb) * feedbackLeft;
-            const float outR = (gainR * xR + restR) + (gainR * fb) * feedbackRight;
-            advanceStages (leftLo, leftHi, stagesLeft, ql, xL + fb * feedbackLeft);
-            advanceStages (rightLo, rightHi, stagesRight, qr, xR + fb * feedbackRight);
-            feedbackLeft = saturate (outL);
-            feedbackRight = saturate (outR);
-            left[i] = (xL * (1.0f - m) + outL * m) * norm;
-            right[i] = (xR * (1.0f - m) + outR * m) * norm;
+            const StageSums q = stageSums (statesLo, statesHi, both);
+            const F8 g = both.powLo + (both.powHi - both.powLo) * blend;
+            const F8 gain = inHalves<3, 3, 3, 3> (g, g);
+            const F8 rest = statesPart (statesLo, statesHi, both, blend);
+            const F8 x = sides (left[i], right[i]);
+            const F8 out = (gain * x + rest) + (gain * fb) * fed;
+            advanceStages (statesLo, statesHi, both, q, x + fb * fed);
+            fed = saturateSides (out);
+            const F8 y = (x * (1.0f - m) + out * m) * normAt[j];
+            left[i] = getLane (y, 0);
+            right[i] = getLane (y, 4);
         }
     }
-    fbLeft = feedbackLeft;
-    fbRight = feedbackRight;
+    fbLeft = getLane (fed, 0);
+    fbRight = getLane (fed, 4);
     phase = sweep;
-    store4 (apLeft, leftLo);
-    store4 (apLeft + 4, leftHi);
-    store4 (apRight, rightLo);
-    store4 (apRight + 4, rightHi);
+    alignas (32) float lo[8], hi[8];
+    store8 (lo, statesLo);
+    store8 (hi, statesHi);
+    std::memcpy (apLeft, lo, sizeof (float) * 4);
+    std::memcpy (apLeft + 4, hi, sizeof (float) * 4);
+    std::memcpy (apRight, lo + 4, sizeof (float) * 4);
+    std::memcpy (apRight + 4, hi + 4, sizeof (float) * 4);
     counter += SampleCounter (n);
 }
 
