@@ -11,6 +11,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace vorn {
 
@@ -19,19 +24,39 @@ namespace delaykernel {
 
 constexpr float kQuiet = 1e-6f; // -120 dBFS
 
+// Whether any lane is above the limit: the lanes' signs at once where the
+// processor has SSE (its every-sample test, where four lanes one by one cost
+// more than the soft limit's usual answer).
+VORN_LANE_INLINE bool anyAbove (F4 x, float limit) noexcept
+{
+#if defined(__SSE__)
+    return _mm_movemask_ps ((__m128) (x > limit)) != 0;
+#else
+    return anyLane (x > limit);
+#endif
+}
+
 // Soft limit of what goes into the buffer: unchanged up to 1, at most 2.
 VORN_LANE_INLINE F4 softLimit (F4 w) noexcept
 {
     const F4 a = absLanes (w);
-    if (! anyLane (a > 1.0f))
+    if (! anyAbove (a, 1.0f))
         return w;
     const F4 y = 1.0f + saturate (a - 1.0f);
     return select (a <= 1.0f, w, select (w < 0.0f, -y, y));
 }
 
+// A position's left and right in lanes 0 and 1, lanes 2 and 3 zero (one
+// eight-byte load where the processor has SSE2).
 VORN_LANE_INLINE F4 frame (const float* ring, int position) noexcept
 {
+#if defined(__SSE2__)
+    double both; // copied, not read through a double pointer: the ring holds floats
+    std::memcpy (&both, ring + 2 * position, sizeof (both));
+    return (F4) _mm_castpd_ps (_mm_set_sd (both));
+#else
     return F4 { ring[2 * position], ring[2 * position + 1], 0.0f, 0.0f };
+#endif
 }
 
 } // namespace delaykernel
@@ -127,7 +152,7 @@ template <typename Isa>
 void Delay::ramp (const Block& b, const float* dryLeft, const float* dryRight, int n, Ramp& r) noexcept
 {
     using namespace delaykernel;
-    alignas (16) float env[kPiece], amount[kPiece], duckingAt[kPiece];
+    alignas (16) float env[kPiece + 3], amount[kPiece + 3], duckingAt[kPiece];
     bool ducked = false;
     if (glideSettled (delay, b.delayTarget, b.delayCoef))
         std::fill (r.delay, r.delay + n, delay);
@@ -145,8 +170,8 @@ void Delay::ramp (const Block& b, const float* dryLeft, const float* dryRight, i
     float envelope = duckEnv, gain = duckGain; // locals: the ramp's arrays could alias the members
     for (int i = 0; i < n; ++i)
     {
-        amount[i] = 0.0f; // no ducking
-        env[i] = 0.0f;
+        // Both branches write both (the compiler would otherwise clear the
+        // arrays with two library calls first).
         if (duckingAt[i] > 0.0001f)
         {
             const float level = std::max (std::abs (dryLeft[i]), std::abs (dryRight[i])) * b.detectorGain;
@@ -155,8 +180,13 @@ void Delay::ramp (const Block& b, const float* dryLeft, const float* dryRight, i
             amount[i] = 0.9f * duckingAt[i];
             ducked = true;
         }
+        else
+        {
+            amount[i] = 0.0f; // no ducking
+            env[i] = 0.0f;
+        }
     }
-    for (int i = n; i < ((n + 3) & ~3); ++i) // the rest of the last four, read below
+    for (int i = n; i < n + 3; ++i) // the rest of the last four, read below
         env[i] = amount[i] = 0.0f;
     for (int i = 0; i < n; i += 4)
     {
