@@ -147,9 +147,45 @@ struct LfoState
                                          Draw&& draw) noexcept
     {
         using namespace lanes;
+        advanceLanes<V> (phaseLanes, fromLanes, toLanes, heldLanes, fadeLanes, s, incrementLanes<V> (s, rateMod), live,
+                         draw);
+        const V d = clampLanes (broadcast<V> (s.depth) + depthMod, 0.0f, 1.0f);
+        V f = broadcast<V> (1.0f);
+        if (s.fadeSamples > 0.0f)
+            f = minOf (broadcast<V> (1.0f), fadeLanes / broadcast<V> (s.fadeSamples));
+        // At depth 0 (a patch that opens the LFO by the mod wheel, wheel
+        // down) the output is 0 whatever the shape: the shape is not worked
+        // out. (Every shape is finite at a finite phase; a NaN phase goes
+        // the long way and gives NaN, as it would.) Only the zero's sign
+        // differs, which no sum of the matrix keeps.
+        const V phase = toFloat (phaseLanes);
+        if (! anyLane (laneOr (d != broadcast<V> (0.0f), phase != phase)))
+            return broadcast<V> (0.0f);
+        V x = shapeOf (s.shape, phase, heldLanes, fromLanes, toLanes);
+        if (s.unipolar)
+            x = broadcast<V> (0.5f) * x + broadcast<V> (0.5f);
+        return d * x * f;
+    }
+
+    // The phase step of each lane at rate modulation rateMod.
+    template <typename V>
+    static VORN_LANE_INLINE DoubleLanes<V> incrementLanes (const LfoSettings& s, V rateMod) noexcept
+    {
+        using namespace lanes;
         auto inc = doubleLanes<V> (s.increment);
         if (anyLane (rateMod != broadcast<V> (0.0f)))
             inc = inc * toDouble (exactExp2 (broadcast<V> (4.0f) * rateMod)); // 2^0 is exactly 1
+        return inc;
+    }
+
+    // One sample's move of everything but the output: the phase by inc (a
+    // wrap draws the next random value of a live lane), the fade count.
+    template <typename V, typename Draw>
+    static VORN_LANE_INLINE void advanceLanes (DoubleLanes<V>& phaseLanes, V& fromLanes, V& toLanes, V& heldLanes,
+                                               V& fadeLanes, const LfoSettings& s, DoubleLanes<V> inc,
+                                               LaneMask<V> live, Draw&& draw) noexcept
+    {
+        using namespace lanes;
         phaseLanes = phaseLanes + inc;
         if (anyOutsideUnit (phaseLanes))
         {
@@ -168,26 +204,8 @@ struct LfoState
                 setLaneValue (heldLanes, k, next);
             }
         }
-
-        const V d = clampLanes (broadcast<V> (s.depth) + depthMod, 0.0f, 1.0f);
-        V f = broadcast<V> (1.0f);
         if (s.fadeSamples > 0.0f)
-        {
             fadeLanes = fadeLanes + broadcast<V> (1.0f);
-            f = minOf (broadcast<V> (1.0f), fadeLanes / broadcast<V> (s.fadeSamples));
-        }
-        // At depth 0 (a patch that opens the LFO by the mod wheel, wheel
-        // down) the output is 0 whatever the shape: the shape is not worked
-        // out. (Every shape is finite at a finite phase; a NaN phase goes
-        // the long way and gives NaN, as it would.) Only the zero's sign
-        // differs, which no sum of the matrix keeps.
-        const V phase = toFloat (phaseLanes);
-        if (! anyLane (laneOr (d != broadcast<V> (0.0f), phase != phase)))
-            return broadcast<V> (0.0f);
-        V x = shapeOf (s.shape, phase, heldLanes, fromLanes, toLanes);
-        if (s.unipolar)
-            x = broadcast<V> (0.5f) * x + broadcast<V> (0.5f);
-        return d * x * f;
     }
 
     float step (const LfoSettings& s, float rateMod, float depthMod, std::uint32_t& rng) noexcept

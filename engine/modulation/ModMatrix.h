@@ -64,6 +64,7 @@ struct ModMatrix
     int numFirstVarying = 0, numFirstVaryingOpens = 0;
     Slot secondVarying[kNumSlots];
     int numSecondVarying = 0, numSecondVaryingOpens = 0;
+    bool varies[kNumModDsts] = {}; // the destinations these lists reach
 
     // The sources that change only between render calls (note, controllers,
     // the sequencer's values); the others move sample by sample.
@@ -128,6 +129,7 @@ struct ModMatrix
         bool moves[kNumModDsts] = {};
         for (int k = 0; k < numSlots; ++k)
             moves[slots[k].dst] = moves[slots[k].dst] || ! holdsForTheCall (slots[k].src);
+        std::copy (std::begin (moves), std::end (moves), std::begin (varies));
         numConstOps = numFirstVarying = numFirstVaryingOpens = numSecondVarying = numSecondVaryingOpens = 0;
         for (int k = 0; k < numSlots; ++k)
             if (! moves[slots[k].dst])

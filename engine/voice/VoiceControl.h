@@ -421,6 +421,27 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
     // of each sample take the rest.
     matrix.constantSumsOf (s.src, s.sum);
 
+    // An LFO whose rate and depth hold for the stretch and whose depth is 0
+    // in every lane gives 0 throughout: it only moves on (phase, draws,
+    // fade), by the step it would take each sample. (Phases and steps that
+    // are not finite take the whole step, which gives their NaN.)
+    bool lfoSilent[kNumLfos] = {};
+    DoubleLanes<V> lfoInc[kNumLfos];
+    for (int u = 0; u < numLfos; ++u)
+    {
+        const int l = lfos[u];
+        if (matrix.varies[kDstLfoRate1 + l] || matrix.varies[kDstLfoDepth1 + l])
+            continue;
+        const V d = clampLanes (broadcast<V> (mod.lfo[l].depth) + s.sum[kDstLfoDepth1 + l], 0.0f, 1.0f);
+        if (anyLane (d != zero))
+            continue;
+        lfoInc[u] = LfoState::incrementLanes<V> (mod.lfo[l], s.sum[kDstLfoRate1 + l]);
+        bool finite = true;
+        for (int k = 0; k < LaneTraits<V>::kLanes; ++k)
+            finite = finite && std::isfinite (laneValue (lfoInc[u], k)) && std::isfinite (laneValue (s.lfoPhase[l], k));
+        lfoSilent[u] = finite;
+    }
+
     // The oscillators whose level or pitch a slot moves.
     int levelMods[kNumOscs], pitchMods[kNumOscs];
     float levelBase[kNumOscs];
@@ -493,6 +514,13 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         for (int u = 0; u < numLfos; ++u)
         {
             const int l = lfos[u];
+            if (lfoSilent[u])
+            {
+                LfoState::advanceLanes<V> (s.lfoPhase[l], s.lfoFrom[l], s.lfoTo[l], s.lfoHeld[l], s.lfoFade[l], mod.lfo[l],
+                                           lfoInc[u], s.live, draw);
+                s.src[kSrcLfo1 + l] = zero;
+                continue;
+            }
             s.src[kSrcLfo1 + l] = LfoState::stepLanes<V> (s.lfoPhase[l], s.lfoFrom[l], s.lfoTo[l], s.lfoHeld[l],
                                                           s.lfoFade[l], mod.lfo[l], s.sum[kDstLfoRate1 + l],
                                                           s.sum[kDstLfoDepth1 + l], s.live, draw);
@@ -678,7 +706,9 @@ void finishLanes (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::R
                 }
                 // While both channels carry the same signal the section runs
                 // one; the first sample that differs parts them.
-                for (int n = 0; n < 4 && watch != 0; ++n)
+                const I4 allSame = (l[0] == r[0]) & (l[1] == r[1]) & (l[2] == r[2]) & (l[3] == r[3]);
+                const bool parts = (watch & ~unsigned (_mm_movemask_ps ((__m128) allSame))) != 0;
+                for (int n = 0; n < 4 && parts && watch != 0; ++n)
                 {
                     const I4 same = l[n] == r[n];
                     for (unsigned parted = watch & ~unsigned (_mm_movemask_ps ((__m128) same)); parted != 0;

@@ -631,6 +631,42 @@ TEST (Voice, SharedChannelFilterGivesTheSameSoundAsTwoChannels)
     }
 }
 
+// A patch that opens its LFO by the mod wheel: with the wheel down the LFO
+// gives nothing, but it runs on underneath (phase, random draws from the
+// voice's generator, fade), so a voice finds it where a voice with the wheel
+// up all along has it; the generator it shares with the drift stays in step.
+TEST (Voice, LfoClosedByTheWheelRunsOnUnderneath)
+{
+    vorn::Params down = vorn::twangBassPatch();
+    down.lfo[0].shape = vorn::kLfoSampleHold;
+    down.lfo[0].sync = 0;
+    down.lfo[0].rate = 90.0f; // wraps, and draws, many times a chunk
+    down.lfo[0].fade = 0.05f;
+    vorn::Params up = down;
+    up.mod_wheel = 1.0f;
+    vorn::Voice closed, open;
+    closed.start (40, 0.8f, 1, down, kRate);
+    open.start (40, 0.8f, 1, up, kRate);
+    auto chunk = std::make_unique<vorn::VoiceChunk>();
+    const vorn::VoiceInputs in;
+    bool heard = false;
+    for (int piece = 0; piece < 60; ++piece) // about 0.3 s: past a drift redraw
+    {
+        closed.renderSource (*chunk, 256, down, kRate, in);
+        ASSERT_EQ (closed.src[vorn::kSrcLfo1], 0.0f);
+        open.renderSource (*chunk, 256, up, kRate, in);
+        heard = heard || open.src[vorn::kSrcLfo1] != 0.0f;
+    }
+    EXPECT_TRUE (heard);
+    EXPECT_EQ (closed.lfo[0].phase, open.lfo[0].phase);
+    EXPECT_EQ (closed.lfo[0].randFrom, open.lfo[0].randFrom);
+    EXPECT_EQ (closed.lfo[0].randTo, open.lfo[0].randTo);
+    EXPECT_EQ (closed.lfo[0].held, open.lfo[0].held);
+    EXPECT_EQ (closed.lfo[0].fadeCount, open.lfo[0].fadeCount);
+    EXPECT_EQ (closed.rng, open.rng);
+    EXPECT_EQ (closed.driftPitchTarget, open.driftPitchTarget);
+}
+
 // ---- Voices side by side --------------------------------------------------
 
 // The vector paths this processor runs: the baseline always, AVX2 where it
