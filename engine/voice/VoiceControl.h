@@ -663,10 +663,100 @@ VORN_LANE_INLINE void transpose4 (F4& a, F4& b, F4& c, F4& d) noexcept
 // same sums lane by lane as finishStretch makes one at a time. The rest
 // (the stretch's last samples, voices that end in it or filter here) take
 // finishStretch.
+#if VORN_NATIVE_F8
+VORN_LANE_INLINE void transpose8 (F8* x) noexcept
+{
+    __m256 t[8], u[8];
+    for (int n = 0; n < 8; n += 2)
+    {
+        t[n] = _mm256_unpacklo_ps ((__m256) x[n], (__m256) x[n + 1]);
+        t[n + 1] = _mm256_unpackhi_ps ((__m256) x[n], (__m256) x[n + 1]);
+    }
+    for (int n = 0; n < 8; n += 4)
+    {
+        u[n] = _mm256_shuffle_ps (t[n], t[n + 2], 0x44);
+        u[n + 1] = _mm256_shuffle_ps (t[n], t[n + 2], 0xee);
+        u[n + 2] = _mm256_shuffle_ps (t[n + 1], t[n + 3], 0x44);
+        u[n + 3] = _mm256_shuffle_ps (t[n + 1], t[n + 3], 0xee);
+    }
+    for (int n = 0; n < 4; ++n)
+    {
+        x[n] = (F8) _mm256_permute2f128_ps (u[n], u[n + 4], 0x20);
+        x[n + 4] = (F8) _mm256_permute2f128_ps (u[n], u[n + 4], 0x31);
+    }
+}
+#endif
+
 template <typename V>
 void finishLanes (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs, int numVoices,
                   int from, int to, const Params& p, float sr, const SharedSetup& sh, const SourceWork& w) noexcept
 {
+#if VORN_NATIVE_F8
+    if constexpr (std::is_same_v<V, F8>)
+    {
+        // Eight-float registers: blocks of eight samples by the eight voices.
+        const int blocked = (to - from) & ~7;
+        unsigned whole = 0, watch = 0;
+        F8 panL = splat8 (0.0f), panR = splat8 (0.0f);
+        for (int k = 0; k < numVoices && blocked > 0; ++k)
+            if (runs[k]->batched && runs[k]->end == to)
+            {
+                whole |= 1u << k;
+                setLane (panL, k, runs[k]->t.subPan.left);
+                setLane (panR, k, runs[k]->t.subPan.right);
+                if (voices[k]->monoPath != 0)
+                    watch |= 1u << k;
+            }
+        const F8 subDirect = splat8 (sh.subDirect), subRest = splat8 (sh.subRest);
+        for (int j = 0; j < blocked && whole != 0; j += 8)
+        {
+            F8 d[8], g[8], l[8], r[8];
+            I8 allSame = splat32x8 (-1);
+            for (int n = 0; n < 8; ++n)
+            {
+                const F8 sub = load8 (w.sub[j + n]);
+                const F8 rest = sub * subRest;
+                d[n] = sub * subDirect;
+                l[n] = load8 (w.sumLeft[j + n]) + rest * panL;
+                r[n] = load8 (w.sumRight[j + n]) + rest * panR;
+                g[n] = load8 (w.gain[j + n]);
+                allSame = allSame & (l[n] == r[n]);
+            }
+            if ((watch & ~unsigned (_mm256_movemask_ps ((__m256) allSame))) != 0)
+                for (int n = 0; n < 8 && watch != 0; ++n)
+                {
+                    const I8 same = l[n] == r[n];
+                    for (unsigned parted = watch & ~unsigned (_mm256_movemask_ps ((__m256) same)); parted != 0;
+                         parted &= parted - 1)
+                    {
+                        const int k = __builtin_ctz (parted);
+                        voices[k]->monoPath = 0;
+                        FilterChunk& fc = chunks[k]->filter;
+                        fc.stereoFrom = from + j + n;
+                        fc.parts = true;
+                        watch &= ~(1u << k);
+                    }
+                }
+            transpose8 (d);
+            transpose8 (g);
+            transpose8 (l);
+            transpose8 (r);
+            for (unsigned bits = whole; bits != 0; bits &= bits - 1)
+            {
+                const int k = __builtin_ctz (bits);
+                VoiceChunk& c = *chunks[k];
+                store8 (c.direct + from + j, d[k]);
+                store8 (c.gain + from + j, g[k]);
+                store8 (c.filter.left + from + j, l[k]);
+                store8 (c.filter.right + from + j, r[k]);
+            }
+        }
+        for (int k = 0; k < numVoices; ++k)
+            ::vorn::baseline::finishStretch (*voices[k], *runs[k], *chunks[k], k, from,
+                                             (whole >> k) & 1u ? from + blocked : from, runs[k]->end, p, sr, sh, w);
+        return;
+    }
+#endif
     if constexpr (! std::is_same_v<V, float>)
     {
         const int blocked = (to - from) & ~3;
