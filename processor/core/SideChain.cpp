@@ -110,23 +110,24 @@ void SideChainAnalyser::findOnsets() noexcept
     const float r30 = 1.0f - std::exp (-1.0f / (0.030f * rate));
     const float d15 = std::exp (-1.0f / (1.5f * rate));
     const int hold = (int) (0.05f * rate);
-    blockPeak = 0.0f;
     onsetTotal = 0;
-    OnsetState& s = onset;
+    // The state in locals and the envelope's rise-or-fall as a select, as in
+    // followDuck: the choice follows the waveform.
+    OnsetState s = onset;
+    float peak = 0.0f;
+    int held = onsetHoldCount;
+    const float* const mono = monoBuffer.data();
 
     auto step = [&] (int i) noexcept {
-        const float x = monoBuffer[(size_t) i];
-        blockPeak = std::max (blockPeak, std::abs (x));
+        const float x = mono[i];
+        peak = std::max (peak, std::abs (x));
         s.lowpass[0] += (x - s.lowpass[0]) * a250;
         s.lowpass[1] += (s.lowpass[0] - s.lowpass[1]) * a250;
         const float r = std::abs (s.lowpass[1]);
-        if (s.envelope < r)
-            s.envelope = r;
-        else
-            s.envelope += (r - s.envelope) * r30;
+        const float falling = s.envelope + (r - s.envelope) * r30;
+        s.envelope = s.envelope < r ? r : falling;
         s.slowPeak = std::max (s.slowPeak * d15, s.envelope);
-        if (onsetHoldCount < (1 << 30))
-            ++onsetHoldCount;
+        held += held < (1 << 30) ? 1 : 0;
 
         if (s.armed != 0)
         {
@@ -135,7 +136,7 @@ void SideChainAnalyser::findOnsets() noexcept
             {
                 s.armed = 0;
                 s.level = s.envelope;
-                onsetHoldCount = 0;
+                held = 0;
                 if (onsetTotal < kMaxOnsets)
                     onsetSamples[onsetTotal++] = i;
             }
@@ -143,7 +144,7 @@ void SideChainAnalyser::findOnsets() noexcept
         else
         {
             s.level = std::max (s.level, s.envelope);
-            if (s.envelope < 0.5f * s.level && onsetHoldCount >= hold)
+            if (s.envelope < 0.5f * s.level && held >= hold)
             {
                 s.armed = 1;
                 s.floor = s.envelope;
@@ -158,8 +159,10 @@ void SideChainAnalyser::findOnsets() noexcept
     // In silence, once a sample leaves the state as it was (the hold counter
     // aside, which only matters for re-arming), nothing can change any more:
     // armed, no hit can come; disarmed past the hold, none re-arms.
-    i = stepUntilSettled (i, analysed, s, step, [&] { return s.armed != 0 || onsetHoldCount >= hold; });
-    onsetHoldCount = (int) std::min<long long> (1 << 30, (long long) onsetHoldCount + (analysed - i));
+    i = stepUntilSettled (i, analysed, s, step, [&] { return s.armed != 0 || held >= hold; });
+    onset = s;
+    blockPeak = peak;
+    onsetHoldCount = (int) std::min<long long> (1 << 30, (long long) held + (analysed - i));
 }
 
 // Three low-pass stages at 300 Hz, decimated to about 11 kHz, a marker per hit.
@@ -247,28 +250,29 @@ void SideChainAnalyser::followDuck (const Params& params) noexcept
     const float kR = -2.2f / (std::clamp (params.pump_sc_release, 0.02f, 0.5f) * rate);
     const float attack = 1.0f - std::exp (kA), release = 1.0f - std::exp (kR);
     const int duckHold = (int) (0.017f * rate);
-    duckBlockMax = 0.0f;
-    DuckState& s = duck;
+    // The state and the block's maximum in locals, and the per-sample choices
+    // as selects: written through members, they would be read back after
+    // every store into the duck buffer, and the peak's rise-or-fall branch
+    // follows the kick's waveform, which no predictor guesses.
+    DuckState s = duck;
+    float blockMax = 0.0f;
+    float* const out = duckBuffer.data();
+    const float* const mono = monoBuffer.data();
     // The duck's target is a function of the peak alone: its logarithm is
     // worked out again only when the peak moves (it holds still for 17 ms
     // after each rise).
     float targetFor = -1.0f, peakTarget = 0.0f;
 
     auto step = [&] (int i) noexcept {
-        const float x = monoBuffer[(size_t) i];
+        const float x = mono[i];
         s.lowpass[0] += (x - s.lowpass[0]) * a;
         s.lowpass[1] += (s.lowpass[0] - s.lowpass[1]) * a;
         const float r = std::abs (s.lowpass[1]);
-        if (r >= s.peak)
-        {
-            s.peak = r;
-            s.holdCount = duckHold;
-        }
-        else if (s.holdCount > 0)
-            --s.holdCount;
-        else
-            s.peak += (r - s.peak) * r5;
-        duckBlockMax = std::max (duckBlockMax, s.peak);
+        const bool rises = r >= s.peak, held = s.holdCount > 0;
+        const float falling = s.peak + (r - s.peak) * r5;
+        s.peak = rises ? r : (held ? s.peak : falling);
+        s.holdCount = rises ? duckHold : (held ? s.holdCount - 1 : s.holdCount);
+        blockMax = std::max (blockMax, s.peak);
 
         if (s.peak != targetFor)
         {
@@ -279,7 +283,7 @@ void SideChainAnalyser::followDuck (const Params& params) noexcept
         }
         const float target = peakTarget;
         s.envelope += (target - s.envelope) * (target > s.envelope ? attack : release);
-        duckBuffer[(size_t) i] = s.envelope;
+        out[i] = s.envelope;
     };
 
     int i = 0;
@@ -289,6 +293,8 @@ void SideChainAnalyser::followDuck (const Params& params) noexcept
     // In silence, a sample that leaves the whole state as it was leaves the
     // duck where it is for the rest of the block.
     i = stepUntilSettled (i, analysed, s, step, [] { return true; });
+    duck = s;
+    duckBlockMax = blockMax;
     std::fill (duckBuffer.begin() + i, duckBuffer.begin() + analysed, s.envelope);
 }
 
