@@ -98,9 +98,11 @@ void showsTheEditor (juce::AudioPluginInstance& plugin, int percent)
     auto at = [&] (float x, float y) {
         return shot.at (origin.x + (int) (x * scale), origin.y + (int) (y * scale));
     };
-    // The plug-in's own window maps and paints in its own time: look until it shows.
+    // The plug-in's own window maps and paints in its own time: look until it
+    // shows. On a machine busy with other builds that has taken over five
+    // seconds, so the search gives it fifteen; it stops as soon as it sees it.
     auto lookUntil = [&] (auto shown, auto retry) {
-        for (int tries = 0; tries < 50; ++tries)
+        for (int tries = 0; tries < 150; ++tries)
         {
             shot = vornhost::grabScreen (origin.x, origin.y, editor->getWidth(), editor->getHeight());
             if (shot.width == 0 || shown())
