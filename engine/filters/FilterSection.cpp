@@ -47,7 +47,9 @@ float FilterSvf::process (FilterType filterType, float x, int channel) noexcept
 
 float FilterSection::cutoffHz (const Params& p, const FilterModulation& m) noexcept
 {
-    return p.f_cutoff * exactExp2 (cutoffOctaves (p, m));
+    // One at a time the library's exp2f is as quick as the inline one (it
+    // fuses where the baseline cannot); many at once take the arrays.
+    return p.f_cutoff * std::exp2 (cutoffOctaves (p, m));
 }
 
 int FilterSection::start (const Params& p) noexcept
@@ -95,7 +97,7 @@ FilterSection::UpdateExps FilterSection::exps (const Params& p, const FilterModu
 {
     UpdateExps x;
     x.cutoff = withFloor (filterTypeOf (p.f_type) == FilterType::diode18, cutoffHz (p, m));
-    x.toneCoef = 1.0f - exactExp (toneExponent (x.cutoff, sampleRate));
+    x.toneCoef = 1.0f - std::exp (toneExponent (x.cutoff, sampleRate));
     if (filterTypeOf (p.f_type) == FilterType::ladder24)
         x.ladder = LadderFilter::exps (x.cutoff, m.driftCutoff, p, ladderHqFactor, sampleRate, ladder.restoresLowEnd (p));
     else

@@ -137,8 +137,8 @@ struct FilterSection
 
     // The parts of an update that take an exponential. They follow from the
     // patch, the modulation, the rate and the latched high-quality factor
-    // alone, so the updates of a whole chunk can be worked out in one loop,
-    // where they overlap, instead of one chain of exponentials per update.
+    // alone, so the updates of a whole chunk can be worked out together, on
+    // lanes, instead of one chain of exponentials per update.
     struct UpdateExps
     {
         float cutoff;   // Hz, with the diode's floor

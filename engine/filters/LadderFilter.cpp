@@ -1,6 +1,5 @@
 #include "engine/filters/LadderFilter.h"
 
-#include "engine/dsp/ExactExp.h"
 #include "engine/dsp/FilterTables.h"
 
 #include <algorithm>
@@ -55,7 +54,7 @@ void LadderFilter::set (float resonance, const Params& p, int hqFactor, float sa
     if (R != rate)
     {
         rate = R;
-        c.smoothCoef = 1.0f - exactExp (-1.0f / (0.005f * R));
+        c.smoothCoef = 1.0f - std::exp (-1.0f / (0.005f * R));
     }
 
     if (fresh)

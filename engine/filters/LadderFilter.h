@@ -13,13 +13,13 @@
 // Per voice: start() at note start, set() every 8 samples, then process()
 // (or LadderHq::process) once per sample and channel.
 
-#include "engine/dsp/ExactExp.h"
 #include "engine/dsp/Oversampling.h"
 #include "engine/filters/DriveStage.h"
 #include "engine/filters/FilterKernels.h"
 #include "params/Params.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 namespace vorn {
@@ -63,7 +63,7 @@ struct LadderFilter
     {
         const float fc = driftedCutoff (cutoffHz, driftCutoff, p.f_drift);
         const float R = rateOf (hqFactor, sampleRate);
-        return { 1.0f - exactExp (gExponent (fc, R, sampleRate)), lowEnd ? 1.0f - exactExp (lowExponent (fc, R)) : 0.0f };
+        return { 1.0f - std::exp (gExponent (fc, R, sampleRate)), lowEnd ? 1.0f - std::exp (lowExponent (fc, R)) : 0.0f };
     }
 
     // The parts of exps(): the cutoff after the drift option, and the
