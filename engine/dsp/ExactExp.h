@@ -103,12 +103,16 @@ VORN_LANE_INLINE float exactExp2 (float x) noexcept
     return float (exp2Reduced (double (x)));
 }
 
-VORN_LANE_INLINE F4 exactExp2 (F4 x) noexcept
+// A float function of four lanes from its reduction in doubles: the lanes
+// within +-limit through `reduced`, two doubles at a time, each rounded once
+// to float; the others (and NaN) through the library's `plain`.
+template <typename Reduced, typename Plain>
+VORN_LANE_INLINE F4 onFourLanes (F4 x, float limit, Reduced reduced, Plain plain) noexcept
 {
-    const I4 inRange = absLanes (x) < 128.0f;
+    const I4 inRange = absLanes (x) < limit;
     const F4 safe = select (inRange, x, splat (0.0f));
-    const D2 lo = exp2Reduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 0, 1), D2));
-    const D2 hi = exp2Reduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 2, 3), D2));
+    const D2 lo = reduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 0, 1), D2));
+    const D2 hi = reduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 2, 3), D2));
     const F2 flo = __builtin_convertvector(lo, F2);
     const F2 fhi = __builtin_convertvector(hi, F2);
     F4 y = __builtin_shufflevector (flo, fhi, 0, 1, 2, 3);
@@ -116,8 +120,15 @@ VORN_LANE_INLINE F4 exactExp2 (F4 x) noexcept
         return y;
     for (int k = 0; k < 4; ++k)
         if (inRange[k] == 0)
-            y[k] = std::exp2 (x[k]);
+            y[k] = plain (x[k]);
     return y;
+}
+
+VORN_LANE_INLINE F4 exactExp2 (F4 x) noexcept
+{
+    return onFourLanes (
+        x, 128.0f, [] (D2 d) __attribute__ ((always_inline)) { return exp2Reduced (d); },
+        [] (float v) { return std::exp2 (v); });
 }
 
 #if VORN_NATIVE_F8
@@ -143,12 +154,14 @@ VORN_LANE_INLINE D4v exp2Reduced (D4v xd) noexcept
     return y * s;
 }
 
-VORN_LANE_INLINE F8 exactExp2 (F8 x) noexcept
+// onFourLanes for eight lanes, four doubles at a time.
+template <typename Reduced, typename Plain>
+VORN_LANE_INLINE F8 onEightLanes (F8 x, float limit, Reduced reduced, Plain plain) noexcept
 {
-    const I8 inRange = absLanes (x) < 128.0f;
+    const I8 inRange = absLanes (x) < limit;
     const F8 safe = select (inRange, x, splat8 (0.0f));
-    const D4v lo = exp2Reduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 0, 1, 2, 3), D4v));
-    const D4v hi = exp2Reduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 4, 5, 6, 7), D4v));
+    const D4v lo = reduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 0, 1, 2, 3), D4v));
+    const D4v hi = reduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 4, 5, 6, 7), D4v));
     const F4 flo = __builtin_convertvector(lo, F4);
     const F4 fhi = __builtin_convertvector(hi, F4);
     F8 y = __builtin_shufflevector (flo, fhi, 0, 1, 2, 3, 4, 5, 6, 7);
@@ -156,8 +169,15 @@ VORN_LANE_INLINE F8 exactExp2 (F8 x) noexcept
         return y;
     for (int k = 0; k < 8; ++k)
         if (inRange[k] == 0)
-            y[k] = std::exp2 (x[k]);
+            y[k] = plain (x[k]);
     return y;
+}
+
+VORN_LANE_INLINE F8 exactExp2 (F8 x) noexcept
+{
+    return onEightLanes (
+        x, 128.0f, [] (D4v d) __attribute__ ((always_inline)) { return exp2Reduced (d); },
+        [] (float v) { return std::exp2 (v); });
 }
 #else
 VORN_LANE_INLINE F8 exactExp2 (F8 x) noexcept
@@ -228,19 +248,9 @@ VORN_LANE_INLINE D2 expReduced (D2 xd) noexcept
 
 VORN_LANE_INLINE F4 exactExp (F4 x) noexcept
 {
-    const I4 inRange = absLanes (x) < 88.0f;
-    const F4 safe = select (inRange, x, splat (0.0f));
-    const D2 lo = expReduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 0, 1), D2));
-    const D2 hi = expReduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 2, 3), D2));
-    const F2 flo = __builtin_convertvector(lo, F2);
-    const F2 fhi = __builtin_convertvector(hi, F2);
-    F4 y = __builtin_shufflevector (flo, fhi, 0, 1, 2, 3);
-    if (__builtin_expect (! anyLane (~inRange), 1))
-        return y;
-    for (int k = 0; k < 4; ++k)
-        if (inRange[k] == 0)
-            y[k] = std::exp (x[k]);
-    return y;
+    return onFourLanes (
+        x, 88.0f, [] (D2 d) __attribute__ ((always_inline)) { return expReduced (d); },
+        [] (float v) { return std::exp (v); });
 }
 
 #if VORN_NATIVE_F8
@@ -264,19 +274,9 @@ VORN_LANE_INLINE D4v expReduced (D4v xd) noexcept
 
 VORN_LANE_INLINE F8 exactExp (F8 x) noexcept
 {
-    const I8 inRange = absLanes (x) < 88.0f;
-    const F8 safe = select (inRange, x, splat8 (0.0f));
-    const D4v lo = expReduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 0, 1, 2, 3), D4v));
-    const D4v hi = expReduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 4, 5, 6, 7), D4v));
-    const F4 flo = __builtin_convertvector(lo, F4);
-    const F4 fhi = __builtin_convertvector(hi, F4);
-    F8 y = __builtin_shufflevector (flo, fhi, 0, 1, 2, 3, 4, 5, 6, 7);
-    if (__builtin_expect (! anyLane (~inRange), 1))
-        return y;
-    for (int k = 0; k < 8; ++k)
-        if (inRange[k] == 0)
-            y[k] = std::exp (x[k]);
-    return y;
+    return onEightLanes (
+        x, 88.0f, [] (D4v d) __attribute__ ((always_inline)) { return expReduced (d); },
+        [] (float v) { return std::exp (v); });
 }
 #else
 VORN_LANE_INLINE F8 exactExp (F8 x) noexcept

@@ -94,6 +94,17 @@ VORN_LANE_INLINE bool anyLane (I4 m) noexcept
     return (m[0] | m[1] | m[2] | m[3]) != 0;
 }
 
+// Four registers of four turned: lane k of register j into lane j of register k.
+VORN_LANE_INLINE void transpose4 (F4& a, F4& b, F4& c, F4& d) noexcept
+{
+    const F4 ab01 = __builtin_shufflevector (a, b, 0, 4, 1, 5), ab23 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
+    const F4 cd01 = __builtin_shufflevector (c, d, 0, 4, 1, 5), cd23 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
+    a = __builtin_shufflevector (ab01, cd01, 0, 1, 4, 5);
+    b = __builtin_shufflevector (ab01, cd01, 2, 3, 6, 7);
+    c = __builtin_shufflevector (ab23, cd23, 0, 1, 4, 5);
+    d = __builtin_shufflevector (ab23, cd23, 2, 3, 6, 7);
+}
+
 // r < lo ? lo : r and hi < r ? hi : r, lane by lane, NaN passing through
 // as in std::clamp.
 VORN_LANE_INLINE F4 atLeast (F4 r, float lo) noexcept

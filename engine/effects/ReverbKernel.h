@@ -154,17 +154,6 @@ VORN_LANE_INLINE void rotate (F4& cosine, F4& sine, F4 rateCos, F4 rateSin) noex
     cosine = c;
 }
 
-// Four registers of four turned: lane k of register j into lane j of register k.
-VORN_LANE_INLINE void transpose (F4& a, F4& b, F4& c, F4& d) noexcept
-{
-    const F4 ab01 = __builtin_shufflevector (a, b, 0, 4, 1, 5), ab23 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
-    const F4 cd01 = __builtin_shufflevector (c, d, 0, 4, 1, 5), cd23 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
-    a = __builtin_shufflevector (ab01, cd01, 0, 1, 4, 5);
-    b = __builtin_shufflevector (ab01, cd01, 2, 3, 6, 7);
-    c = __builtin_shufflevector (ab23, cd23, 0, 1, 4, 5);
-    d = __builtin_shufflevector (ab23, cd23, 2, 3, 6, 7);
-}
-
 VORN_LANE_INLINE F4 flushTiny (F4 x) noexcept
 {
     return select (absLanes (x) < 1e-20f, splat (0.0f), x);
@@ -474,7 +463,7 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
         {
             F4 t[4] = { load4 (p.distance[i] + half), load4 (p.distance[i + 1] + half), load4 (p.distance[i + 2] + half),
                         load4 (p.distance[i + 3] + half) };
-            transpose (t[0], t[1], t[2], t[3]);
+            transpose4 (t[0], t[1], t[2], t[3]);
             for (int j = 0; j < 4; ++j)
             {
                 I4 back;
@@ -482,24 +471,24 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
                 splitDistance (t[j], back, weight);
                 z[half + j] = readRun<Guarded> (ring + (half + j) * lineStride, lineMask, lineWrite, back, weight, freshLines, lineCap);
             }
-            transpose (z[half], z[half + 1], z[half + 2], z[half + 3]);
+            transpose4 (z[half], z[half + 1], z[half + 2], z[half + 3]);
             if (massive)
             {
                 for (int j = 0; j < 4; ++j)
                     d[half + j] = readRunAt<Guarded> (apRing + (half + j) * apStride, allPassMask, allPassWrite, apDelay[half + j], freshAllPass, apCap);
-                transpose (d[half], d[half + 1], d[half + 2], d[half + 3]);
+                transpose4 (d[half], d[half + 1], d[half + 2], d[half + 3]);
             }
         }
         for (int k = 0; k < 4; ++k)
             lineSample (z[k], z[4 + k], d[k], d[4 + k], p.apAmount[i + k], in[k], p.out[i + k], u[k], u[4 + k], v[k], v[4 + k]);
         for (int half = 0; half < kNumLines; half += 4)
         {
-            transpose (u[half], u[half + 1], u[half + 2], u[half + 3]);
+            transpose4 (u[half], u[half + 1], u[half + 2], u[half + 3]);
             for (int j = 0; j < 4; ++j)
                 writeRun (ring + (half + j) * lineStride, lineMask, lineWrite, u[half + j]);
             if (massive)
             {
-                transpose (v[half], v[half + 1], v[half + 2], v[half + 3]);
+                transpose4 (v[half], v[half + 1], v[half + 2], v[half + 3]);
                 for (int j = 0; j < 4; ++j)
                     writeRun (apRing + (half + j) * apStride, allPassMask, allPassWrite, v[half + j]);
             }
@@ -577,7 +566,7 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
     for (i = 0; i + 4 <= n; i += 4)
     {
         F4 s0 = load4 (p.out[i]), s1 = load4 (p.out[i + 1]), s2 = load4 (p.out[i + 2]), s3 = load4 (p.out[i + 3]);
-        transpose (s0, s1, s2, s3);
+        transpose4 (s0, s1, s2, s3);
         const F4 wetGain = load4 (p.wet + i), dryGain = load4 (p.dry + i);
         const F4 outL = ((s0 - s1) + (s2 - s3)) * wetGain, outR = ((s0 + s1) - (s2 + s3)) * wetGain;
         loudest = larger (loudest, larger (absLanes (outL), absLanes (outR)));

@@ -646,16 +646,6 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
     s.accentCutoffOct = in.accentSweep != nullptr ? broadcast<V> (in.accentSweep[to - 1]) * s.accentDepth : zero;
 }
 
-VORN_LANE_INLINE void transpose4 (F4& a, F4& b, F4& c, F4& d) noexcept
-{
-    const F4 t0 = __builtin_shufflevector (a, b, 0, 4, 1, 5), t1 = __builtin_shufflevector (a, b, 2, 6, 3, 7);
-    const F4 t2 = __builtin_shufflevector (c, d, 0, 4, 1, 5), t3 = __builtin_shufflevector (c, d, 2, 6, 3, 7);
-    a = __builtin_shufflevector (t0, t2, 0, 1, 4, 5);
-    b = __builtin_shufflevector (t0, t2, 2, 3, 6, 7);
-    c = __builtin_shufflevector (t1, t3, 0, 1, 4, 5);
-    d = __builtin_shufflevector (t1, t3, 2, 3, 6, 7);
-}
-
 // The filter input of stretch [from, to) of the call's voices. The work
 // space holds it sample-major (a sample's voices side by side), each voice's
 // chunk voice-major: for voices that run the whole stretch into the batched
