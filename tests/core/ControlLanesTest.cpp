@@ -3,6 +3,7 @@
 // eight lanes) against each voice stepped alone with the float instance,
 // bit for bit, draws from each voice's own generator included.
 
+#include "support/FloatBits.h"
 #include "engine/modulation/ControlLanes.h"
 #include "engine/modulation/Envelope.h"
 #include "engine/modulation/Lfo.h"
@@ -20,25 +21,13 @@
 
 namespace {
 
+using vorntest::bitsOf;
+using vorntest::floatOf;
+
 using vorn::F4;
 using vorn::F8;
 
-std::uint32_t bitsOf (float x)
-{
-    std::uint32_t b;
-    std::memcpy (&b, &x, sizeof (b));
-    return b;
-}
-
-float floatOf (std::uint32_t b)
-{
-    float x;
-    std::memcpy (&x, &b, sizeof (x));
-    return x;
-}
-
-// Equal bits, or both NaN.
-bool same (float a, float b) { return bitsOf (a) == bitsOf (b) || (std::isnan (a) && std::isnan (b)); }
+using vorntest::sameBits;
 
 TEST (ControlLanes, Exp2TableHoldsTheThirtySecondsOfAnOctaveRoundedOnce)
 {
@@ -76,8 +65,8 @@ TEST (ControlLanes, Exp2IsTheLibrarysBitForBitOnEveryLaneWidth)
         {
             const float x = xs[i + size_t (k)];
             const float want = std::exp2 (x);
-            const bool ok = same (vorn::exactExp2 (x), want) && same (vorn::getLane (y8, k), want)
-                && (k >= 4 || same (y4[k], want));
+            const bool ok = sameBits (vorn::exactExp2 (x), want) && sameBits (vorn::getLane (y8, k), want)
+                && (k >= 4 || sameBits (y4[k], want));
             if (! ok && ++wrong <= 5)
                 ADD_FAILURE() << "exp2 (" << x << ") should be " << want;
         }

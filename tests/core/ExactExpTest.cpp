@@ -4,6 +4,7 @@
 // gave with the library, so it has to be the library's result bit for bit,
 // not merely close.
 
+#include "support/FloatBits.h"
 #include "engine/dsp/ExactExp.h"
 #include "engine/dsp/InstructionSet.h"
 #include "engine/filters/FilterBatch.h"
@@ -18,22 +19,10 @@
 
 namespace {
 
-std::uint32_t bitsOf (float x)
-{
-    std::uint32_t b;
-    std::memcpy (&b, &x, sizeof (b));
-    return b;
-}
+using vorntest::bitsOf;
+using vorntest::floatOf;
 
-float floatOf (std::uint32_t b)
-{
-    float x;
-    std::memcpy (&x, &b, sizeof (x));
-    return x;
-}
-
-// Equal bits, or both NaN.
-bool same (float a, float b) { return bitsOf (a) == bitsOf (b) || (std::isnan (a) && std::isnan (b)); }
+using vorntest::sameBits;
 
 // The filters take their exponentials in arrays, through the vector path
 // they run on: the baseline's, and AVX2's where this processor has it.
@@ -55,7 +44,7 @@ int countWrong (std::vector<float> xs)
         xs.push_back (0.0f);
     int wrong = 0;
     const auto check = [&wrong] (const char* what, float x, float got, float want) {
-        if (! same (got, want) && ++wrong <= 5)
+        if (! sameBits (got, want) && ++wrong <= 5)
             ADD_FAILURE() << what << " (" << std::hexfloat << x << ") should be " << want << ", not " << got;
     };
     for (const float x : xs)

@@ -1,3 +1,4 @@
+#include "support/FloatBits.h"
 #include "engine/modulation/ModMatrix.h"
 #include "params/ChoiceLists.h"
 
@@ -17,6 +18,9 @@ using vorn::ModMatrix;
 using vorn::ModSlot;
 
 namespace {
+
+using vorntest::bitsOf;
+using vorntest::floatOf;
 
 struct Matrix
 {
@@ -46,13 +50,6 @@ struct Sources
         v[vorn::kSrcKick] = 0.25f;
     }
 };
-
-std::uint32_t bitsOf (float x)
-{
-    std::uint32_t b;
-    std::memcpy (&b, &x, sizeof (b));
-    return b;
-}
 
 std::string nameOf (int dst) { return vornparams::dstNames()[size_t (dst)]; }
 

@@ -2,6 +2,7 @@
 // every wave, tuning offsets, unison, sub oscillator, glide, pan, drift,
 // in-voice matrix destinations, velocity and the amplitude envelope.
 
+#include "support/FloatBits.h"
 #include "engine/dsp/InstructionSet.h"
 #include "engine/voice/Oscillators.h"
 #include "engine/voice/Voice.h"
@@ -25,14 +26,10 @@ using namespace vorntest;
 
 namespace {
 
-constexpr float kRate = 48000.0f;
+using vorntest::bitsOf;
+using vorntest::floatOf;
 
-std::uint32_t bitsOf (float x)
-{
-    std::uint32_t u;
-    std::memcpy (&u, &x, sizeof (u));
-    return u;
-}
+constexpr float kRate = 48000.0f;
 
 // Peak level of a sine as the voice's envelope would give it: RMS x sqrt 2,
 // without the output scale of 0.25 and the master stage's 0.1.
