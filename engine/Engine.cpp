@@ -168,24 +168,38 @@ void Engine::render (float* left, float* right, int n, const Params& params) noe
             accentTrigger = false;
             accentEnv = 1.0f;
         }
-        for (int i = 0; i < len; ++i)
+        // Settled on 0 (as they are between accents, most of the time), the
+        // envelope and its sweep stay 0: no sample needs working out.
+        if (accentEnv == 0.0f && accentSweep == 0.0f)
         {
-            accentEnv *= decay;
-            accentSweep += (accentEnv - accentSweep) * (accentSweep < accentEnv ? rise : fall);
-            if (accentEnv < kAccentFloor)
-                accentEnv = 0.0f;
-            if (accentSweep < kAccentFloor)
-                accentSweep = 0.0f;
-            chunkSweep[i] = accentSweep;
-            chunkAccent[i] = accentEnv;
-
-            if (kickRemaining > 0 && kickCurve != nullptr)
-            {
-                kickHeld = *kickCurve++;
-                --kickRemaining;
-            }
-            chunkKick[i] = kickHeld;
+            std::fill_n (chunkSweep, len, 0.0f);
+            std::fill_n (chunkAccent, len, 0.0f);
         }
+        else
+        {
+            for (int i = 0; i < len; ++i)
+            {
+                accentEnv *= decay;
+                accentSweep += (accentEnv - accentSweep) * (accentSweep < accentEnv ? rise : fall);
+                if (accentEnv < kAccentFloor)
+                    accentEnv = 0.0f;
+                if (accentSweep < kAccentFloor)
+                    accentSweep = 0.0f;
+                chunkSweep[i] = accentSweep;
+                chunkAccent[i] = accentEnv;
+            }
+        }
+
+        // The kick curve's samples while it lasts, then its last value held.
+        const int fromCurve = kickCurve != nullptr ? std::clamp (kickRemaining, 0, len) : 0;
+        if (fromCurve > 0)
+        {
+            std::copy_n (kickCurve, fromCurve, chunkKick);
+            kickCurve += fromCurve;
+            kickRemaining -= fromCurve;
+            kickHeld = chunkKick[fromCurve - 1];
+        }
+        std::fill (chunkKick + fromCurve, chunkKick + len, kickHeld);
 
         std::fill (std::begin (chunkLoudest), std::end (chunkLoudest), 0.0f);
         VoiceInputs in;

@@ -19,6 +19,7 @@
 
 #include <cstring>
 #include <new>
+#include <type_traits>
 
 namespace vorn {
 inline namespace VORN_ISA_NAMESPACE {
@@ -292,6 +293,20 @@ VORN_LANE_INLINE void postStage (Lanes<T>& k, T& x, const HalfBandTaps& taps) no
     x = (dry + (o - dry) * k.postMix) * k.postMakeUp;
 }
 
+// x in every lane (T {} + x would turn a -0 into +0).
+template <typename T>
+VORN_LANE_INLINE T everyLane (float x) noexcept
+{
+    if constexpr (std::is_same_v<T, F4>)
+        return splat (x);
+#if VORN_NATIVE_F8
+    else if constexpr (std::is_same_v<T, F16>)
+        return splat16 (x);
+#endif
+    else
+        return splat8 (x);
+}
+
 template <typename T>
 VORN_LANE_INLINE T gatherInput (const Pack& pk, int s) noexcept
 {
@@ -336,6 +351,34 @@ void loadLane (const Segment& seg, const Pack& pk, Lanes<T>& ln, int l, bool rin
     }
 }
 
+// Every coefficient and state of lanes from `from` on set to lane 0's, as
+// loadLane (..., false) of the first chain sets them: the rings apart.
+template <typename V>
+VORN_LANE_INLINE void repeatLaneZero (V& v, int from) noexcept
+{
+    constexpr int n = int (sizeof (V) / sizeof (float));
+    const auto first = getLane (v, 0);
+    for (int l = from; l < n; ++l)
+        setLane (v, l, first);
+}
+
+template <typename T>
+void repeatFirstLane (Lanes<T>& ln, int from) noexcept
+{
+    if (from >= LaneTraits<T>::kLanes)
+        return;
+    auto repeat = [from] (auto& v, auto&) { repeatLaneZero (v, from); };
+    eachField (ln.soft, ln.soft, repeat);
+    eachField (ln.hard, ln.hard, repeat);
+    eachField (ln.tailCoefs, ln.tailCoefs, repeat);
+    eachField (ln.ladderCoefs, ln.ladderCoefs, repeat);
+    eachField (ln.ladder, ln.ladder, repeat);
+    eachField (ln.tail, ln.tail, repeat);
+    repeatLaneZero (ln.preMix, from);
+    repeatLaneZero (ln.postMix, from);
+    repeatLaneZero (ln.postMakeUp, from);
+}
+
 template <typename T>
 void storeLane (const Segment& seg, const Pack& pk, const Lanes<T>& ln, int l) noexcept
 {
@@ -369,14 +412,24 @@ void runLadder2x (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, in
     // while they wait on each other.
     const HalfBandTaps taps = seg.longTaps;
     bool full = ladderNeedsFull (ln.ladderCoefs, ln.ladder);
+    // Each stage's next event and the sample it falls on, so that a sample
+    // without one costs a compare of registers.
     int preEvent = 0, ladderEvent = 0, postEvent = 0;
+    auto sampleOf = [&] (int e) noexcept { return e < pk.numEvents ? seg.events[pk.eventIndex[e]].sample : -1; };
+    int preAt = sampleOf (0), ladderAt = preAt, postAt = preAt;
     auto takePre = [&] (int s) {
+        if (preAt != s)
+            return;
         for (; preEvent < pk.numEvents && seg.events[pk.eventIndex[preEvent]].sample == s; ++preEvent)
             applyPre (ln, pk.eventLane[preEvent], seg.events[pk.eventIndex[preEvent]].settings);
+        preAt = sampleOf (preEvent);
     };
     auto takePost = [&] (int s) {
+        if (postAt != s)
+            return;
         for (; postEvent < pk.numEvents && seg.events[pk.eventIndex[postEvent]].sample == s; ++postEvent)
             applyPost (ln, pk.eventLane[postEvent], seg.events[pk.eventIndex[postEvent]].settings);
+        postAt = sampleOf (postEvent);
     };
 
     if (Pre)
@@ -390,10 +443,11 @@ void runLadder2x (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, in
 
     for (int s = from; s < to; ++s)
     {
-        if (ladderEvent < pk.numEvents && seg.events[pk.eventIndex[ladderEvent]].sample == s)
+        if (ladderAt == s)
         {
             for (; ladderEvent < pk.numEvents && seg.events[pk.eventIndex[ladderEvent]].sample == s; ++ladderEvent)
                 applyLadder (ln, pk.eventLane[ladderEvent], seg.events[pk.eventIndex[ladderEvent]].settings);
+            ladderAt = sampleOf (ladderEvent);
             full = ladderNeedsFull (ln.ladderCoefs, ln.ladder);
         }
         const bool next = s + 1 < to;
@@ -544,8 +598,19 @@ void runLadderHq (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, in
 template <typename T>
 void runPack (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, int to) noexcept
 {
-    for (int s = from; s < to; ++s)
-        ln.buf[s] = gatherInput<T> (pk, s);
+    // A pack of one chain (a lone voice before its channels part) has the
+    // same input in every lane.
+    if (pk.lanes == 1)
+    {
+        const float* in = pk.input[0];
+        for (int s = from; s < to; ++s)
+            ln.buf[s] = everyLane<T> (in[s]);
+    }
+    else
+    {
+        for (int s = from; s < to; ++s)
+            ln.buf[s] = gatherInput<T> (pk, s);
+    }
 
     switch (pk.kind)
     {
@@ -635,8 +700,11 @@ void loadPack (const Segment& seg, const Pack& pk, Lanes<T>& ln) noexcept
 {
     ln.preRing.inPos = ln.preRing.pos = ln.ladderRing.inPos = ln.ladderRing.pos = 0;
     ln.postRing.inPos = ln.postRing.pos = ln.innerRing.inPos = ln.innerRing.pos = 0;
-    for (int l = 0; l < LaneTraits<T>::kLanes; ++l)
-        loadLane (seg, pk, ln, l, l < pk.lanes);
+    for (int l = 0; l < pk.lanes; ++l)
+        loadLane (seg, pk, ln, l);
+    // The lanes beyond those in use repeat the first chain (startSegment):
+    // what loading it again would put there is what its lane holds now.
+    repeatFirstLane (ln, pk.lanes);
     if (family (pk.kind) == kLadder2x)
     {
         mirrorRing (ln.preRing);
