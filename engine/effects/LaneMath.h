@@ -149,6 +149,148 @@ VORN_LANE_INLINE F4 flipSigns (F4 x, I4 mask) noexcept
     return (F4) ((I4) x ^ (mask & splat32 (std::int32_t (0x80000000u))));
 }
 
+// ---- Eight lanes as two halves of four ----
+// Two groups of four side by side (a phaser's two sides, the reverb's lines
+// j and j + 4): one register on AVX2, a pair of four-float registers on the
+// baseline. Every lane's operations are those of its half's four lanes.
+
+// x and y's lanes picked within each half, as a four-lane shuffle picks them
+// (0 to 3 from x, 4 to 7 from y).
+template <int a, int b, int c, int d>
+VORN_LANE_INLINE F8 inHalves (F8 x, F8 y) noexcept
+{
+#if VORN_NATIVE_F8
+    constexpr int ha = a < 4 ? a : a + 4, hb = b < 4 ? b : b + 4, hc = c < 4 ? c : c + 4, hd = d < 4 ? d : d + 4;
+    return __builtin_shufflevector (x, y, ha, hb, hc, hd, ha + 4, hb + 4, hc + 4, hd + 4);
+#else
+    return { __builtin_shufflevector (x.lo, y.lo, a, b, c, d), __builtin_shufflevector (x.hi, y.hi, a, b, c, d) };
+#endif
+}
+
+// Two halves into eight lanes, and back.
+VORN_LANE_INLINE F8 halves (F4 lo, F4 hi) noexcept
+{
+#if VORN_NATIVE_F8
+    return __builtin_shufflevector (lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+#else
+    return { lo, hi };
+#endif
+}
+
+VORN_LANE_INLINE I8 halves (I4 lo, I4 hi) noexcept
+{
+#if VORN_NATIVE_F8
+    return __builtin_shufflevector (lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
+#else
+    return { lo, hi };
+#endif
+}
+
+VORN_LANE_INLINE F4 lowHalf (F8 x) noexcept
+{
+#if VORN_NATIVE_F8
+    return __builtin_shufflevector (x, x, 0, 1, 2, 3);
+#else
+    return x.lo;
+#endif
+}
+
+VORN_LANE_INLINE F4 highHalf (F8 x) noexcept
+{
+#if VORN_NATIVE_F8
+    return __builtin_shufflevector (x, x, 4, 5, 6, 7);
+#else
+    return x.hi;
+#endif
+}
+
+VORN_LANE_INLINE I4 lowHalf (I8 x) noexcept
+{
+#if VORN_NATIVE_F8
+    return __builtin_shufflevector (x, x, 0, 1, 2, 3);
+#else
+    return x.lo;
+#endif
+}
+
+VORN_LANE_INLINE I4 highHalf (I8 x) noexcept
+{
+#if VORN_NATIVE_F8
+    return __builtin_shufflevector (x, x, 4, 5, 6, 7);
+#else
+    return x.hi;
+#endif
+}
+
+// The halves swapped.
+VORN_LANE_INLINE F8 swapHalves (F8 x) noexcept
+{
+#if VORN_NATIVE_F8
+    return __builtin_shufflevector (x, x, 4, 5, 6, 7, 0, 1, 2, 3);
+#else
+    return { x.hi, x.lo };
+#endif
+}
+
+// Whether each half's lanes hold one value (the halves may differ).
+VORN_LANE_INLINE bool steadyHalves (I8 x) noexcept
+{
+#if VORN_NATIVE_F8
+    return ! anyLane (x != __builtin_shufflevector (x, x, 0, 0, 0, 0, 4, 4, 4, 4));
+#else
+    return ! anyLane ((x.lo != splat32 (x.lo[0])) | (x.hi != splat32 (x.hi[0])));
+#endif
+}
+
+// Four registers of eight turned within each half: lane k of half h of
+// register j into lane j of half h of register k.
+VORN_LANE_INLINE void transposeHalves (F8& a, F8& b, F8& c, F8& d) noexcept
+{
+    const F8 ab01 = inHalves<0, 4, 1, 5> (a, b), ab23 = inHalves<2, 6, 3, 7> (a, b);
+    const F8 cd01 = inHalves<0, 4, 1, 5> (c, d), cd23 = inHalves<2, 6, 3, 7> (c, d);
+    a = inHalves<0, 1, 4, 5> (ab01, cd01);
+    b = inHalves<2, 3, 6, 7> (ab01, cd01);
+    c = inHalves<0, 1, 4, 5> (ab23, cd23);
+    d = inHalves<2, 3, 6, 7> (ab23, cd23);
+}
+
+// The float lanes truncated towards zero, and the integer lanes as floats.
+VORN_LANE_INLINE I8 truncLanes (F8 x) noexcept
+{
+#if VORN_NATIVE_F8
+    return __builtin_convertvector (x, I8);
+#else
+    return { __builtin_convertvector (x.lo, I4), __builtin_convertvector (x.hi, I4) };
+#endif
+}
+
+VORN_LANE_INLINE F8 floatLanes (I8 x) noexcept
+{
+#if VORN_NATIVE_F8
+    return __builtin_convertvector (x, F8);
+#else
+    return { __builtin_convertvector (x.lo, F4), __builtin_convertvector (x.hi, F4) };
+#endif
+}
+
+VORN_LANE_INLINE F8 larger (F8 a, F8 b) noexcept
+{
+#if VORN_NATIVE_F8
+    return (F8) _mm256_max_ps ((__m256) b, (__m256) a); // b > a ? b : a
+#else
+    return { larger (a.lo, b.lo), larger (a.hi, b.hi) };
+#endif
+}
+
+VORN_LANE_INLINE F8 flipSigns (F8 x, I8 mask) noexcept
+{
+#if VORN_NATIVE_F8
+    return (F8) ((I8) x ^ (mask & splat32x8 (std::int32_t (0x80000000u))));
+#else
+    return { flipSigns (x.lo, mask.lo), flipSigns (x.hi, mask.hi) };
+#endif
+}
+
 // A one-pole glide x += (target - x) * coef has settled when a step leaves x
 // where it is: every later step does too (at the target, or at the fixed point
 // an ulp or so beside it where the step rounds away). A settled glide can be

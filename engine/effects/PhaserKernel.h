@@ -23,19 +23,6 @@ namespace phaserkernel {
 // registers on the baseline). Every lane's operations are those of one
 // side's four lanes, so a side computes what it computes alone.
 
-// x and y's lanes picked within each side's half, as a four-lane shuffle
-// picks them (0 to 3 from x, 4 to 7 from y).
-template <int a, int b, int c, int d>
-VORN_LANE_INLINE F8 inHalves (F8 x, F8 y) noexcept
-{
-#if VORN_NATIVE_F8
-    constexpr int ha = a < 4 ? a : a + 4, hb = b < 4 ? b : b + 4, hc = c < 4 ? c : c + 4, hd = d < 4 ? d : d + 4;
-    return __builtin_shufflevector (x, y, ha, hb, hc, hd, ha + 4, hb + 4, hc + 4, hd + 4);
-#else
-    return { __builtin_shufflevector (x.lo, y.lo, a, b, c, d), __builtin_shufflevector (x.hi, y.hi, a, b, c, d) };
-#endif
-}
-
 // The left side's four lanes and the right side's.
 VORN_LANE_INLINE F8 sides (F4 l, F4 r) noexcept
 {

@@ -46,11 +46,13 @@ void Reverb::prepare (float rate)
     }
     // The lines' shortest read distance (the shortest line at the smallest
     // size) and the shortest all-pass: four samples at a time needs both at
-    // least eight samples long, true at any rate above 2.6 kHz.
+    // least eight samples long, true at any rate above 2.6 kHz, and the
+    // diffusers at least four, true above 3.8 kHz.
     float shortest = kLineMs[0][0];
     for (const auto& type : kLineMs)
         shortest = std::min (shortest, type[0]);
-    fourAtATime = shortest * 0.001f * sr * 0.5f >= 8.0f && lines.allPassDelay[0] >= 8;
+    fourAtATime = shortest * 0.001f * sr * 0.5f >= 8.0f && lines.allPassDelay[0] >= 8
+        && *std::min_element (std::begin (diffDelay), std::end (diffDelay)) >= 4;
     lineMask = int (lineSize - 1);
     allPassMask = int (apSize - 1);
     preMask = int (preSize - 1);

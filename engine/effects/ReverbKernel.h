@@ -69,23 +69,23 @@ constexpr float kQuiet = 1e-6f; // -120 dBFS
 
 // readFrac's position split, lane by lane: the whole positions back from
 // "from" to the older tap, and the older tap's weight.
-VORN_LANE_INLINE void splitDistance (F4 distance, I4& back, F4& weight) noexcept
+VORN_LANE_INLINE void splitDistance (F8 distance, I8& back, F8& weight) noexcept
 {
-    const I4 whole = __builtin_convertvector(distance, I4);
-    const F4 frac = distance - __builtin_convertvector(whole, F4);
-    const I4 later = frac > 0.0f; // -1 where the fraction is positive: one position older
+    const I8 whole = truncLanes (distance);
+    const F8 frac = distance - floatLanes (whole);
+    const I8 later = frac > 0.0f; // -1 where the fraction is positive: one position older
     back = whole - later;
-    weight = select (later, 1.0f - frac, splat (0.0f));
+    weight = select (later, 1.0f - frac, splat8 (0.0f));
 }
 
-// Four neighbouring samples' reads of one line's ring (with kGuard positions
+// Four neighbouring samples' taps on one line's ring (with kGuard positions
 // past its end repeating its first ones), the distances split by
 // splitDistance: "from" is the write position of the first sample. Where the
 // distance holds still over the four, their taps are two runs of four floats.
 // In guarded mode, samples older than the last reset read zero.
 template <bool Guarded>
-VORN_LANE_INLINE F4 readRun (const float* ring, int mask, int from, I4 back, F4 weight, std::uint32_t fresh,
-                             std::uint32_t cap) noexcept
+VORN_LANE_INLINE void tapRun (const float* ring, int mask, int from, I4 back, std::uint32_t fresh, std::uint32_t cap,
+                              F4& older, F4& newer) noexcept
 {
     const I4 k { 0, 1, 2, 3 };
     F4 y0, y1;
@@ -109,6 +109,32 @@ VORN_LANE_INLINE F4 readRun (const float* ring, int mask, int from, I4 back, F4 
         const I4 age0 = back & mask, age1 = (back - 1) & mask;
         y0 = select ((age0 == 0) | (age0 > written), splat (0.0f), y0);
         y1 = select ((age1 == 0) | (age1 > written), splat (0.0f), y1);
+    }
+    older = y0;
+    newer = y1;
+}
+
+// Four neighbouring samples' reads of two lines' rings, one line in each
+// half: readFrac's interpolation of the taps. Two runs of four floats per
+// tap where both distances hold still over the four.
+template <bool Guarded>
+VORN_LANE_INLINE F8 readRuns (const float* ringA, const float* ringB, int mask, int from, I8 back, F8 weight,
+                              std::uint32_t fresh, std::uint32_t cap) noexcept
+{
+    F8 y0, y1;
+    if (! Guarded && steadyHalves (back))
+    {
+        const int atA = (from - getLane (back, 0)) & mask, atB = (from - getLane (back, 4)) & mask;
+        y0 = halves (load4 (ringA + atA), load4 (ringB + atB));
+        y1 = halves (load4 (ringA + atA + 1), load4 (ringB + atB + 1));
+    }
+    else
+    {
+        F4 a0, a1, b0, b1;
+        tapRun<Guarded> (ringA, mask, from, lowHalf (back), fresh, cap, a0, a1);
+        tapRun<Guarded> (ringB, mask, from, highHalf (back), fresh, cap, b0, b1);
+        y0 = halves (a0, b0);
+        y1 = halves (a1, b1);
     }
     return y0 + (y1 - y0) * weight;
 }
@@ -154,26 +180,21 @@ VORN_LANE_INLINE void rotate (F4& cosine, F4& sine, F4 rateCos, F4 rateSin) noex
     cosine = c;
 }
 
-VORN_LANE_INLINE F4 flushTiny (F4 x) noexcept
+VORN_LANE_INLINE F8 flushTiny (F8 x) noexcept
 {
-    return select (absLanes (x) < 1e-20f, splat (0.0f), x);
+    return select (absLanes (x) < 1e-20f, splat8 (0.0f), x);
 }
 
 // The 8 x 8 Hadamard matrix as three butterfly stages (spans 1, 2, 4), each
-// sum and difference as the plain loop over eight values computes it.
-VORN_LANE_INLINE void hadamard (F4& lo, F4& hi) noexcept
+// sum and difference as the plain loop over eight values computes it. The
+// last stage's difference a - c is worked out as -c + a: the same sum.
+VORN_LANE_INLINE void hadamard (F8& x) noexcept
 {
-    auto within = [] (F4, F4 first, F4 second, I4 odd) {
-        return first + flipSigns (second, odd); // first - second in the odd lanes
-    };
-    const I4 odd1 { 0, -1, 0, -1 }, odd2 { 0, 0, -1, -1 };
-    lo = within (lo, __builtin_shufflevector (lo, lo, 0, 0, 2, 2), __builtin_shufflevector (lo, lo, 1, 1, 3, 3), odd1);
-    hi = within (hi, __builtin_shufflevector (hi, hi, 0, 0, 2, 2), __builtin_shufflevector (hi, hi, 1, 1, 3, 3), odd1);
-    lo = within (lo, __builtin_shufflevector (lo, lo, 0, 1, 0, 1), __builtin_shufflevector (lo, lo, 2, 3, 2, 3), odd2);
-    hi = within (hi, __builtin_shufflevector (hi, hi, 0, 1, 0, 1), __builtin_shufflevector (hi, hi, 2, 3, 2, 3), odd2);
-    const F4 a = lo, c = hi;
-    lo = a + c;
-    hi = a - c;
+    const I4 odd1 { 0, -1, 0, -1 }, odd2 { 0, 0, -1, -1 }, none { 0, 0, 0, 0 }, all { -1, -1, -1, -1 };
+    const I8 odd1s = halves (odd1, odd1), odd2s = halves (odd2, odd2);
+    x = inHalves<0, 0, 2, 2> (x, x) + flipSigns (inHalves<1, 1, 3, 3> (x, x), odd1s); // first - second in the odd lanes
+    x = inHalves<0, 1, 0, 1> (x, x) + flipSigns (inHalves<2, 3, 2, 3> (x, x), odd2s);
+    x = flipSigns (x, halves (none, all)) + swapHalves (x);
 }
 
 // The largest magnitude in both channels.
@@ -391,33 +412,32 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
         store4 (lines.ps + 4, psHi);
     }
 
-    // Then the lines. Four samples at a time: each line's reads as one
-    // register of four samples, turned into registers of four lines per
-    // sample for the damping and the matrix, and turned back for the writes.
-    // The lines are at least kGuard samples long, so none of the four reads
-    // what the four write.
+    // Then the lines. Four samples at a time: each pair of lines j and j + 4
+    // reads as one register, a line's four samples in each half, turned into
+    // one register of the eight lines per sample for the damping and the
+    // matrix, and turned back for the writes. The lines are at least kGuard
+    // samples long, so none of the four reads what the four write.
     const int lineStride = lineMask + 1 + kGuard, apStride = allPassMask + 1 + kGuard;
-    F4 dampLo = load4 (lines.damp), dampHi = load4 (lines.damp + 4);
-    const F4 gainLo = load4 (lines.gain), gainHi = load4 (lines.gain + 4);
-    const F4 dcLo = load4 (lines.dampCoef), dcHi = load4 (lines.dampCoef + 4);
+    F8 damp = load8 (lines.damp);
+    const F8 gain = load8 (lines.gain);
+    const F8 dc = load8 (lines.dampCoef);
     const int* const apDelay = lines.allPassDelay;
-    F4 written = splat (0.0f);
+    F8 written = splat8 (0.0f);
 
-    // One sample through the lines: the reads z (and, for Massive, the
-    // all-passes' reads d) in, what goes into the rings out (u, and v).
-    // One sample's input: pre-delay, low cut and the four diffusers. Run
-    // for four samples at the head of each group of the lines, where their
-    // recursion overlaps the lines' work.
+    // One sample's input: pre-delay, low cut and the four diffusers.
     float* const diff[4] = { diffusers[0].data(), diffusers[1].data(), diffusers[2].data(), diffusers[3].data() };
     SvfState cut = lowCut;
     int preAt = preWrite, diffAt = diffWrite;
     std::uint32_t preFresh = freshPre, diffFresh = freshDiff;
-    auto inputSample = [&] (int i) __attribute__ ((always_inline)) {
+    auto preAndCut = [&] (int i) __attribute__ ((always_inline)) {
         pre[preAt] = (left[i] + right[i]) * 0.5f * p.fade[i];
         preAt = (preAt + 1) & preMask;
         if constexpr (Guarded)
             preFresh = std::min (preFresh + 1u, preCap);
-        float v = cut.highPass (b.lowCut, readFrac<Guarded> (pre, preMask, preAt, 1.0f + p.pre[i], preFresh));
+        return cut.highPass (b.lowCut, readFrac<Guarded> (pre, preMask, preAt, 1.0f + p.pre[i], preFresh));
+    };
+    auto inputSample = [&] (int i) __attribute__ ((always_inline)) {
+        float v = preAndCut (i);
         for (int k = 0; k < 4; ++k)
         {
             const float d = readAt<Guarded> (diff[k], diffMask, diffAt, diffDelay[k], diffFresh);
@@ -430,67 +450,99 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
             diffFresh = std::min (diffFresh + 1u, diffCap);
         return v;
     };
+    // Four samples' input: the pre-delay and the low cut sample by sample
+    // (the cut is a recursion), then the diffusers for the four side by side
+    // (each diffuser is at least four samples long, so none of the four reads
+    // what the four write).
+    auto inputFour = [&] (int i) __attribute__ ((always_inline)) {
+        F4 v;
+        for (int k = 0; k < 4; ++k)
+            v[k] = preAndCut (i + k);
+        const bool inOneRun = diffAt + 3 <= diffMask;
+        for (int k = 0; k < 4; ++k)
+        {
+            const int at = (diffAt - diffDelay[k]) & diffMask;
+            const float* const from = diff[k];
+            F4 d = at + 3 <= diffMask
+                ? load4 (from + at)
+                : F4 { from[at], from[(at + 1) & diffMask], from[(at + 2) & diffMask], from[(at + 3) & diffMask] };
+            if constexpr (Guarded)
+            {
+                const I4 f = splat32 (std::int32_t (diffFresh)) + I4 { 0, 1, 2, 3 }, c = splat32 (std::int32_t (diffCap));
+                d = select (splat32 (diffDelay[k]) > select (f > c, c, f), splat (0.0f), d);
+            }
+            const F4 w = v - g * d;
+            if (inOneRun)
+                store4 (diff[k] + diffAt, w);
+            else
+                for (int j = 0; j < 4; ++j)
+                    diff[k][(diffAt + j) & diffMask] = w[j];
+            v = d + g * w;
+        }
+        diffAt = (diffAt + 4) & diffMask;
+        if constexpr (Guarded)
+            diffFresh = std::min (diffFresh + 4u, diffCap);
+        return v;
+    };
 
-    auto lineSample = [&] (F4 zLo, F4 zHi, F4 dLo, F4 dHi, float apAmount, float y, float* out, F4& uLo, F4& uHi,
-                           F4& vLo, F4& vHi) __attribute__ ((always_inline)) {
+    // One sample through the lines: the reads z (and, for Massive, the
+    // all-passes' reads d) in, what goes into the rings out (u, and v).
+    auto lineSample = [&] (F8 z, F8 d, float apAmount, float y, float* out, F8& u, F8& v) __attribute__ ((always_inline)) {
         if (massive)
         {
-            vLo = zLo - apAmount * dLo;
-            vHi = zHi - apAmount * dHi;
-            zLo = dLo + apAmount * vLo;
-            zHi = dHi + apAmount * vHi;
+            v = z - apAmount * d;
+            z = d + apAmount * v;
         }
-        dampLo = dcLo * dampLo + (1.0f - dcLo) * zLo;
-        dampHi = dcHi * dampHi + (1.0f - dcHi) * zHi;
+        damp = dc * damp + (1.0f - dc) * z;
         // Feedback through the Hadamard matrix.
-        F4 hLo = gainLo * dampLo, hHi = gainHi * dampHi;
-        hadamard (hLo, hHi);
+        F8 h = gain * damp;
+        hadamard (h);
         const F4 input { y, -y, y, -y };
-        uLo = flushTiny (kNorm * hLo + input);
-        uHi = flushTiny (kNorm * hHi + input);
-        written = larger (written, larger (absLanes (uLo), absLanes (uHi)));
-        store4 (out, dampLo + dampHi);
+        u = flushTiny (kNorm * h + halves (input, input));
+        written = larger (written, absLanes (u));
+        store4 (out, lowHalf (damp) + highHalf (damp));
     };
 
     int i = 0;
     for (; fourAtATime && i + 4 <= n; i += 4)
     {
-        float in[4];
-        for (int k = 0; k < 4; ++k)
-            in[k] = inputSample (i + k);
-        F4 z[kNumLines], d[kNumLines] = {}, u[kNumLines], v[kNumLines] = {};
-        for (int half = 0; half < kNumLines; half += 4)
+        const F4 in = inputFour (i);
+        // z[j] and d[j]: lines j and j + 4, four samples each; then z[k] and d[k]: sample k's eight lines.
+        F8 t[4] = { load8 (p.distance[i]), load8 (p.distance[i + 1]), load8 (p.distance[i + 2]), load8 (p.distance[i + 3]) };
+        transposeHalves (t[0], t[1], t[2], t[3]);
+        F8 z[4], d[4] = { splat8 (0.0f), splat8 (0.0f), splat8 (0.0f), splat8 (0.0f) }, u[4], v[4] = { splat8 (0.0f), splat8 (0.0f), splat8 (0.0f), splat8 (0.0f) };
+        for (int j = 0; j < 4; ++j)
         {
-            F4 t[4] = { load4 (p.distance[i] + half), load4 (p.distance[i + 1] + half), load4 (p.distance[i + 2] + half),
-                        load4 (p.distance[i + 3] + half) };
-            transpose4 (t[0], t[1], t[2], t[3]);
+            I8 back;
+            F8 weight;
+            splitDistance (t[j], back, weight);
+            z[j] = readRuns<Guarded> (ring + j * lineStride, ring + (j + 4) * lineStride, lineMask, lineWrite, back, weight,
+                                      freshLines, lineCap);
+        }
+        transposeHalves (z[0], z[1], z[2], z[3]);
+        if (massive)
+        {
             for (int j = 0; j < 4; ++j)
-            {
-                I4 back;
-                F4 weight;
-                splitDistance (t[j], back, weight);
-                z[half + j] = readRun<Guarded> (ring + (half + j) * lineStride, lineMask, lineWrite, back, weight, freshLines, lineCap);
-            }
-            transpose4 (z[half], z[half + 1], z[half + 2], z[half + 3]);
-            if (massive)
-            {
-                for (int j = 0; j < 4; ++j)
-                    d[half + j] = readRunAt<Guarded> (apRing + (half + j) * apStride, allPassMask, allPassWrite, apDelay[half + j], freshAllPass, apCap);
-                transpose4 (d[half], d[half + 1], d[half + 2], d[half + 3]);
-            }
+                d[j] = halves (readRunAt<Guarded> (apRing + j * apStride, allPassMask, allPassWrite, apDelay[j], freshAllPass, apCap),
+                               readRunAt<Guarded> (apRing + (j + 4) * apStride, allPassMask, allPassWrite, apDelay[j + 4],
+                                                   freshAllPass, apCap));
+            transposeHalves (d[0], d[1], d[2], d[3]);
         }
         for (int k = 0; k < 4; ++k)
-            lineSample (z[k], z[4 + k], d[k], d[4 + k], p.apAmount[i + k], in[k], p.out[i + k], u[k], u[4 + k], v[k], v[4 + k]);
-        for (int half = 0; half < kNumLines; half += 4)
+            lineSample (z[k], d[k], p.apAmount[i + k], in[k], p.out[i + k], u[k], v[k]);
+        transposeHalves (u[0], u[1], u[2], u[3]);
+        for (int j = 0; j < 4; ++j)
         {
-            transpose4 (u[half], u[half + 1], u[half + 2], u[half + 3]);
+            writeRun (ring + j * lineStride, lineMask, lineWrite, lowHalf (u[j]));
+            writeRun (ring + (j + 4) * lineStride, lineMask, lineWrite, highHalf (u[j]));
+        }
+        if (massive)
+        {
+            transposeHalves (v[0], v[1], v[2], v[3]);
             for (int j = 0; j < 4; ++j)
-                writeRun (ring + (half + j) * lineStride, lineMask, lineWrite, u[half + j]);
-            if (massive)
             {
-                transpose4 (v[half], v[half + 1], v[half + 2], v[half + 3]);
-                for (int j = 0; j < 4; ++j)
-                    writeRun (apRing + (half + j) * apStride, allPassMask, allPassWrite, v[half + j]);
+                writeRun (apRing + j * apStride, allPassMask, allPassWrite, lowHalf (v[j]));
+                writeRun (apRing + (j + 4) * apStride, allPassMask, allPassWrite, highHalf (v[j]));
             }
         }
         lineWrite = (lineWrite + 4) & lineMask;
@@ -505,43 +557,39 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
     for (; i < n; ++i)
     {
         const float in = inputSample (i);
-        F4 z[2], dd[2] = { splat (0.0f), splat (0.0f) };
-        for (int half = 0; half < 2; ++half)
-        {
-            I4 back;
-            F4 weight;
-            splitDistance (load4 (p.distance[i] + 4 * half), back, weight);
-            const I4 a0 = (lineWrite - back) & lineMask, a1 = (lineWrite - back + 1) & lineMask;
-            F4 y0, y1, dv;
-            for (int j = 0; j < 4; ++j)
-            {
-                const float* line = ring + (4 * half + j) * lineStride;
-                y0[j] = line[a0[j]];
-                y1[j] = line[a1[j]];
-                const int delayJ = apDelay[4 * half + j];
-                dv[j] = apRing[(4 * half + j) * apStride + ((allPassWrite - delayJ) & allPassMask)];
-                if constexpr (Guarded)
-                    if (std::uint32_t (delayJ) > freshAllPass)
-                        dv[j] = 0.0f;
-            }
-            if constexpr (Guarded)
-            {
-                const I4 cap = splat32 (std::int32_t (freshLines));
-                const I4 age0 = back & lineMask, age1 = (back - 1) & lineMask;
-                y0 = select ((age0 == 0) | (age0 > cap), splat (0.0f), y0);
-                y1 = select ((age1 == 0) | (age1 > cap), splat (0.0f), y1);
-            }
-            z[half] = y0 + (y1 - y0) * weight;
-            if (massive)
-                dd[half] = dv;
-        }
-        F4 uu[2], vv[2] = { splat (0.0f), splat (0.0f) };
-        lineSample (z[0], z[1], dd[0], dd[1], p.apAmount[i], in, p.out[i], uu[0], uu[1], vv[0], vv[1]);
+        I8 back;
+        F8 weight;
+        splitDistance (load8 (p.distance[i]), back, weight);
+        alignas (32) float older[kNumLines], newer[kNumLines], ap[kNumLines];
         for (int j = 0; j < kNumLines; ++j)
         {
-            writeAt (ring + j * lineStride, lineMask, lineWrite, uu[j / 4][j % 4]);
+            const float* line = ring + j * lineStride;
+            const int b0 = getLane (back, j);
+            older[j] = line[(lineWrite - b0) & lineMask];
+            newer[j] = line[(lineWrite - b0 + 1) & lineMask];
+            const int delayJ = apDelay[j];
+            ap[j] = massive ? apRing[j * apStride + ((allPassWrite - delayJ) & allPassMask)] : 0.0f;
+            if constexpr (Guarded)
+                if (std::uint32_t (delayJ) > freshAllPass)
+                    ap[j] = 0.0f;
+        }
+        F8 y0 = load8 (older), y1 = load8 (newer);
+        const F8 dv = load8 (ap);
+        if constexpr (Guarded)
+        {
+            const I8 cap = splat32x8 (std::int32_t (freshLines)), m = splat32x8 (lineMask), zero = splat32x8 (0);
+            const I8 age0 = back & m, age1 = (back - splat32x8 (1)) & m;
+            y0 = select ((age0 == zero) | (age0 > cap), splat8 (0.0f), y0);
+            y1 = select ((age1 == zero) | (age1 > cap), splat8 (0.0f), y1);
+        }
+        const F8 z = y0 + (y1 - y0) * weight;
+        F8 uu, vv = splat8 (0.0f);
+        lineSample (z, dv, p.apAmount[i], in, p.out[i], uu, vv);
+        for (int j = 0; j < kNumLines; ++j)
+        {
+            writeAt (ring + j * lineStride, lineMask, lineWrite, getLane (uu, j));
             if (massive)
-                writeAt (apRing + j * apStride, allPassMask, allPassWrite, vv[j / 4][j % 4]);
+                writeAt (apRing + j * apStride, allPassMask, allPassWrite, getLane (vv, j));
         }
         lineWrite = (lineWrite + 1) & lineMask;
         allPassWrite = (allPassWrite + 1) & allPassMask;
@@ -556,13 +604,12 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
     diffWrite = diffAt;
     freshPre = preFresh;
     freshDiff = diffFresh;
-    store4 (lines.damp, dampLo);
-    store4 (lines.damp + 4, dampHi);
+    store8 (lines.damp, damp);
 
     // The output, four samples at a time: the lines' sums s (line j plus
     // line j + 4) turned so that each register holds one j of four samples.
     // Left is s0 - s1 + s2 - s3, right s0 + s1 - s2 - s3.
-    F4 loudest = written;
+    F4 loudest = larger (lowHalf (written), highHalf (written));
     for (i = 0; i + 4 <= n; i += 4)
     {
         F4 s0 = load4 (p.out[i]), s1 = load4 (p.out[i + 1]), s2 = load4 (p.out[i + 2]), s3 = load4 (p.out[i + 3]);
