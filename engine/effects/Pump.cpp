@@ -72,14 +72,19 @@ void Pump::apply (float* left, float* right, int n, double ppq, double beatsPerS
                 std::fill (curveOut, curveOut + n, 1.0f);
             return;
         }
+        // The position in a local: as a member it would go through memory
+        // after every store into the curve, which may alias it, and its
+        // chain of additions would wait on that each sample.
+        double pos = position;
         for (int i = 0; i < n; ++i)
         {
             if (onsetAt (i))
-                position = 0.0;
-            position += beatsPerSample;
-            if (curveOut != nullptr)
-                curveOut[i] = 1.0f;
+                pos = 0.0;
+            pos += beatsPerSample;
         }
+        position = pos;
+        if (curveOut != nullptr)
+            std::fill (curveOut, curveOut + n, 1.0f);
         return;
     }
 
@@ -102,21 +107,25 @@ void Pump::apply (float* left, float* right, int n, double ppq, double beatsPerS
         }
     }
 
+    // The state in locals for the loop, as above: each sample's store into
+    // the curve or the output would otherwise send it through memory.
+    double pos = position;
+    float g = gain, hld = held, slw = slewed, fade = bassFade;
     for (int i = 0; i < n; ++i)
     {
         if (onsetAt (i))
-            position = 0.0;
+            pos = 0.0;
 
         float target = 1.0f;
         if (source == kPumpSidechain)
         {
             if (on)
             {
-                float x = held;
+                float x = hld;
                 if (i < curveCount)
                 {
                     x = sidechainCurve[i];
-                    held = x;
+                    hld = x;
                 }
                 target = 1.0f - depth * pumpSidechainShape (x, curve);
             }
@@ -126,8 +135,8 @@ void Pump::apply (float* left, float* right, int n, double ppq, double beatsPerS
             double ph = -1.0;
             if (source == kPumpKickHit)
             {
-                if (position < cycle)
-                    ph = position / cycle;
+                if (pos < cycle)
+                    ph = pos / cycle;
             }
             else
             {
@@ -137,54 +146,59 @@ void Pump::apply (float* left, float* right, int n, double ppq, double beatsPerS
                 target = 1.0f - depth * pumpCycleDuck (float (ph), release, curve);
         }
 
-        position += beatsPerSample;
+        pos += beatsPerSample;
 
         if (source == kPumpSidechain)
         {
-            slewed += std::clamp (target - slewed, -slewLimit, slewLimit);
-            gain += (slewed - gain) * (1.0f - scSmooth);
+            slw += std::clamp (target - slw, -slewLimit, slewLimit);
+            g += (slw - g) * (1.0f - scSmooth);
         }
         else
         {
-            gain += (target - gain) * attackCoef;
-            slewed = gain;
+            g += (target - g) * attackCoef;
+            slw = g;
         }
 
         if (curveOut != nullptr)
-            curveOut[i] = gain;
+            curveOut[i] = g;
 
         if (bassMode)
         {
-            bassFade += (1.0f - bassFade) * bassCoef;
-            if (bassFade > 0.9999f)
-                bassFade = 1.0f;
+            fade += (1.0f - fade) * bassCoef;
+            if (fade > 0.9999f)
+                fade = 1.0f;
         }
-        else if (bassFade > 0.0f)
+        else if (fade > 0.0f)
         {
-            bassFade -= bassFade * bassCoef;
-            if (bassFade < 0.0001f)
+            fade -= fade * bassCoef;
+            if (fade < 0.0001f)
             {
-                bassFade = 0.0f;
+                fade = 0.0f;
                 clearCrossover();
             }
         }
 
-        if (bassFade == 0.0f)
+        if (fade == 0.0f)
         {
-            left[i] *= gain;
-            right[i] *= gain;
+            left[i] *= g;
+            right[i] *= g;
         }
         else
         {
-            auto duck = [this] (SvfState* lo, SvfState* hi, float x) noexcept {
+            auto duck = [this, g, fade] (SvfState* lo, SvfState* hi, float x) noexcept {
                 const float low = lo[1].lowPass (xover, lo[0].lowPass (xover, x));
                 const float high = hi[1].highPass (xover, hi[0].highPass (xover, x));
-                return (low * gain + high) * bassFade + gain * x * (1.0f - bassFade);
+                return (low * g + high) * fade + g * x * (1.0f - fade);
             };
             left[i] = duck (lowLeft, highLeft, left[i]);
             right[i] = duck (lowRight, highRight, right[i]);
         }
     }
+    position = pos;
+    gain = g;
+    held = hld;
+    slewed = slw;
+    bassFade = fade;
 
     if (source == kPumpKickHit)
         phase = float (std::min (1.0, position / cycle));
