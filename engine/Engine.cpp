@@ -177,17 +177,23 @@ void Engine::render (float* left, float* right, int n, const Params& params) noe
         }
         else
         {
+            // In locals: as members they would go through memory after every
+            // store into the chunk's curves (floats of the same object), and
+            // each sample's chain would wait on that.
+            float env = accentEnv, sweep = accentSweep;
             for (int i = 0; i < len; ++i)
             {
-                accentEnv *= decay;
-                accentSweep += (accentEnv - accentSweep) * (accentSweep < accentEnv ? rise : fall);
-                if (accentEnv < kAccentFloor)
-                    accentEnv = 0.0f;
-                if (accentSweep < kAccentFloor)
-                    accentSweep = 0.0f;
-                chunkSweep[i] = accentSweep;
-                chunkAccent[i] = accentEnv;
+                env *= decay;
+                sweep += (env - sweep) * (sweep < env ? rise : fall);
+                if (env < kAccentFloor)
+                    env = 0.0f;
+                if (sweep < kAccentFloor)
+                    sweep = 0.0f;
+                chunkSweep[i] = sweep;
+                chunkAccent[i] = env;
             }
+            accentEnv = env;
+            accentSweep = sweep;
         }
 
         // The kick curve's samples while it lasts, then its last value held.
@@ -302,6 +308,10 @@ void Engine::applyDistortion (float* left, float* right, int n, const Params& pa
         distMakeUp = target;
 
     constexpr int mask = kDistRing - 1;
+    // The follower, the make-up and the ring positions in locals: as members
+    // they would go through memory after every store into the output.
+    float follower = distFollower, makeUp = distMakeUp;
+    int leftPos = distDryLeftPos, rightPos = distDryRightPos, envPos = distEnvPos;
     for (int i = 0; i < n; ++i)
     {
         // Drive the sum at a level independent of the loudest voice's
@@ -310,25 +320,30 @@ void Engine::applyDistortion (float* left, float* right, int n, const Params& pa
         const float e = std::max (0.001f, chunkLoudest[i]);
         float yL = left[i] / e, yR = right[i] / e;
         distortion.processStereo (yL, yR);
-        if (distFollower < e)
-            distFollower += (e - distFollower) * rise;
+        if (follower < e)
+            follower += (e - follower) * rise;
         else
-            distFollower = e;
+            follower = e;
 
-        distDryLeft[distDryLeftPos] = left[i];
-        const float dL = distDryLeft[(distDryLeftPos - kDistDelay) & mask];
-        distDryLeftPos = (distDryLeftPos + 1) & mask;
-        distDryRight[distDryRightPos] = right[i];
-        const float dR = distDryRight[(distDryRightPos - kDistDelay) & mask];
-        distDryRightPos = (distDryRightPos + 1) & mask;
-        distEnvRing[distEnvPos] = distFollower;
-        const float fd = distEnvRing[(distEnvPos - kDistDelay) & mask];
-        distEnvPos = (distEnvPos + 1) & mask;
+        distDryLeft[leftPos] = left[i];
+        const float dL = distDryLeft[(leftPos - kDistDelay) & mask];
+        leftPos = (leftPos + 1) & mask;
+        distDryRight[rightPos] = right[i];
+        const float dR = distDryRight[(rightPos - kDistDelay) & mask];
+        rightPos = (rightPos + 1) & mask;
+        distEnvRing[envPos] = follower;
+        const float fd = distEnvRing[(envPos - kDistDelay) & mask];
+        envPos = (envPos + 1) & mask;
 
-        distMakeUp += (target - distMakeUp) * glide;
-        left[i] = dL + (distMakeUp * yL * fd - dL) * mix;
-        right[i] = dR + (distMakeUp * yR * fd - dR) * mix;
+        makeUp += (target - makeUp) * glide;
+        left[i] = dL + (makeUp * yL * fd - dL) * mix;
+        right[i] = dR + (makeUp * yR * fd - dR) * mix;
     }
+    distFollower = follower;
+    distMakeUp = makeUp;
+    distDryLeftPos = leftPos;
+    distDryRightPos = rightPos;
+    distEnvPos = envPos;
 }
 
 void Engine::updateEffectModulation (const Params& params) noexcept
