@@ -74,14 +74,37 @@ void Chorus::run (float* left, float* right, int n, const Params& params, float 
         return;
     }
 
-    // The two taps side by side in lanes 0 and 1, with their filters. Per
-    // piece: the fade and the glides first, then the taps sample by sample.
-    F4 lp1 { lpA1, lpB1, 0.0f, 0.0f }, lp2 { lpA2, lpB2, 0.0f, 0.0f };
+    // The two taps and their filters. Per piece: the fade, the glides and
+    // the sweep first, then the taps four samples at a time.
+    float lpA = lpA1, lpB = lpB1, lpA2nd = lpA2, lpB2nd = lpB2;
     float gainsFor = -1.0f, dryGain = 1.0f, wetGain = 0.0f; // the dry and wet gains and the mix they are for
     constexpr int kPiece = 64;
     alignas (16) float fadeAt[kPiece], centreAt[kPiece], depthAt[kPiece], mixAt[kPiece], widthAt[kPiece];
-    alignas (16) float dryAt[kPiece], wetAt[kPiece];
-    float sweep = phase; // a local: the output writes could alias the member
+    alignas (16) float dryAt[kPiece], wetAt[kPiece], triAt[kPiece];
+    float sweep = phase; // locals: the output writes could alias the members
+    int at = write;
+
+    // One sample's input into the history.
+    auto record = [&] (float inL, float inR) __attribute__ ((always_inline)) {
+        const float mono = (inL + inR) * 0.5f;
+        buffer[at] = mono;
+        if (at < kGuard)
+            buffer[at + kSize] = mono;
+        at = (at + 1) & kMask;
+    };
+    // Both taps' filters one sample on; the output from their second stages.
+    auto filters = [&] (float tapA, float tapB, int i, int j) __attribute__ ((always_inline)) {
+        lpA += (tapA - lpA) * lpCoef;
+        lpB += (tapB - lpB) * lpCoef;
+        lpA2nd += (lpA - lpA2nd) * lpCoef;
+        lpB2nd += (lpB - lpB2nd) * lpCoef;
+        const float mid = (lpA2nd + lpB2nd) * 0.5f;
+        const float side = (lpA2nd - lpB2nd) * 0.5f * widthAt[j];
+        const float inL = left[i], inR = right[i];
+        left[i] = inL * dryAt[j] + (mid + side) * wetAt[j];
+        right[i] = inR * dryAt[j] + (mid - side) * wetAt[j];
+    };
+
     for (int start = 0; start < n; start += kPiece)
     {
         const int len = std::min (kPiece, n - start);
@@ -121,27 +144,61 @@ void Chorus::run (float* left, float* right, int n, const Params& params, float 
             dryAt[j] = dryGain;
             wetAt[j] = wetGain;
         }
-
-        for (int j = 0; j < len; ++j)
+        for (int j = 0; j < live; ++j)
         {
-            const int i = start + j;
-            const float inL = left[i];
-            const float inR = right[i];
-            buffer[write] = (inL + inR) * 0.5f;
-            if (write < kGuard)
-                buffer[write + kSize] = buffer[write];
-            const int newest = write; // s(0)
-            write = (write + 1) & kMask;
-            if (j >= live)
-                continue;
-
             sweep += step;
             if (sweep >= 1.0f)
                 sweep -= 1.0f;
-            const float tri = std::abs (sweep - 0.5f) * 4.0f - 1.0f;
+            triAt[j] = std::abs (sweep - 0.5f) * 4.0f - 1.0f;
+        }
+
+        int j = 0;
+        // Four samples at a time: their inputs into the history first, then
+        // their eight taps (two per sample) side by side, tap A's four samples
+        // in one half and tap B's in the other, then the filters sample by
+        // sample. A tap reads no newer point than its own sample's, so the
+        // three later writes change none of its reads unless it reaches back
+        // nearly the whole history (only at rates far above 192 kHz): those
+        // samples go one at a time.
+        for (; j + 4 <= live; j += 4)
+        {
+            const int i = start + j;
+            const F4 c = load4 (centreAt + j), dp = load4 (depthAt + j), tri = load4 (triAt + j);
+            F8 d = halves (c + dp * tri, c - dp * tri);
+            d = select (d < 1.0f, splat8 (1.0f), select (d > kMaxTap, splat8 (kMaxTap), d));
+            const I8 id = truncLanes (d);
+            if (anyLane (id > splat32x8 (kSize - 6)))
+                break;
+            const F8 f = d - floatLanes (id);
+            const int first = at; // s(0) of the group's first sample
+            for (int k = 0; k < 4; ++k)
+                record (left[i + k], right[i + k]);
+            // Tap t of sample k: its points s (id + 2) .. s (id - 1), oldest first.
+            auto points = [&] (int k) __attribute__ ((always_inline)) {
+                return halves (load4 (buffer + ((first + k - getLane (id, k) - 2) & kMask)),
+                               load4 (buffer + ((first + k - getLane (id, 4 + k) - 2) & kMask)));
+            };
+            F8 y2 = points (0), y1 = points (1), y0 = points (2), ym = points (3);
+            transposeHalves (y2, y1, y0, ym);
+            const F8 c1 = 0.5f * (y1 - ym);
+            const F8 c2 = ym - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+            const F8 c3 = 0.5f * (y2 - ym) + 1.5f * (y0 - y1);
+            alignas (32) float taps[8];
+            store8 (taps, ((c3 * f + c2) * f + c1) * f + y0);
+            for (int k = 0; k < 4; ++k)
+                filters (taps[k], taps[4 + k], i + k, j + k);
+        }
+        // The rest one at a time: a sample's input, then its taps.
+        for (; j < len; ++j)
+        {
+            const int i = start + j;
+            const int newest = at; // s(0)
+            record (left[i], right[i]);
+            if (j >= live)
+                continue;
 
             // Four-point cubic reads at the taps' delays.
-            const float c = centreAt[j], dp = depthAt[j];
+            const float c = centreAt[j], dp = depthAt[j], tri = triAt[j];
             F4 d { c + dp * tri, c - dp * tri, 1.0f, 1.0f };
             d = select (d < 1.0f, splat (1.0f), select (kMaxTap < d, splat (kMaxTap), d));
             const I4 id = __builtin_convertvector(d, I4);
@@ -157,20 +214,15 @@ void Chorus::run (float* left, float* right, int n, const Params& params, float 
             const F4 c2 = ym - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
             const F4 c3 = 0.5f * (y2 - ym) + 1.5f * (y0 - y1);
             const F4 tap = ((c3 * f + c2) * f + c1) * f + y0;
-            lp1 += (tap - lp1) * lpCoef;
-            lp2 += (lp1 - lp2) * lpCoef;
-
-            const float mid = (lp2[0] + lp2[1]) * 0.5f;
-            const float side = (lp2[0] - lp2[1]) * 0.5f * widthAt[j];
-            left[i] = inL * dryAt[j] + (mid + side) * wetAt[j];
-            right[i] = inR * dryAt[j] + (mid - side) * wetAt[j];
+            filters (tap[0], tap[1], i, j);
         }
     }
     phase = sweep;
-    lpA1 = lp1[0];
-    lpB1 = lp1[1];
-    lpA2 = lp2[0];
-    lpB2 = lp2[1];
+    write = at;
+    lpA1 = lpA;
+    lpB1 = lpB;
+    lpA2 = lpA2nd;
+    lpB2 = lpB2nd;
 }
 
 } // namespace vorn
