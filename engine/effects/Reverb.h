@@ -9,7 +9,8 @@
 // The eight lines run side by side in lanes: their settings and states are
 // arrays of eight. Each line has a ring of its own, and the lines run four
 // samples at a time: a line's four reads and four writes are runs of four
-// floats, turned into four lines per register for the damping and the matrix.
+// floats, turned into one sample's eight lines (one register on AVX2, two on
+// the baseline) for the damping and the matrix.
 //
 // Buffers are allocated by prepare only. When the reverb resets (switched off
 // and faded, or a change of type) it does not wipe its buffers in the audio
