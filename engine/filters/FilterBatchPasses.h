@@ -17,7 +17,6 @@
 #include "engine/filters/FilterBatch.h"
 #include "engine/filters/FilterKernels.h"
 
-#include <cstring>
 #include <new>
 #include <type_traits>
 
@@ -170,18 +169,27 @@ void fromLane (const V& v, int lane, S& s) noexcept
 
 // The lanes' rings start at position 0 (loadPack): a chain's history goes
 // into the first copy of each ring, and the second copy is made for every
-// lane at once when all are in (mirrorRing).
+// lane at once when all are in (mirrorRing); or, with both set, the chain's
+// history goes into both copies at once, which costs less than copying
+// whole registers of a pack that holds one or two chains.
 template <typename Kernel, typename T>
-void ringToLane (HalfBandRings<Kernel, T>& dst, int lane, const HalfBandRings<Kernel>& src) noexcept
+void ringToLane (HalfBandRings<Kernel, T>& dst, int lane, const HalfBandRings<Kernel>& src, bool both) noexcept
 {
     constexpr int n = HalfBandRings<Kernel>::kLength;
     for (int b = 0; b < n; ++b)
     {
         // The one-chain ring's fields are read directly: its member
         // functions are compiled for the baseline alone.
-        setLane (dst.in[b], lane, src.in[src.inPos + b]);
-        setLane (dst.mid[b], lane, src.mid[src.pos + b]);
-        setLane (dst.on[b], lane, src.on[src.pos + b]);
+        const float in = src.in[src.inPos + b], mid = src.mid[src.pos + b], on = src.on[src.pos + b];
+        setLane (dst.in[b], lane, in);
+        setLane (dst.mid[b], lane, mid);
+        setLane (dst.on[b], lane, on);
+        if (both)
+        {
+            setLane (dst.in[b + n], lane, in);
+            setLane (dst.mid[b + n], lane, mid);
+            setLane (dst.on[b + n], lane, on);
+        }
     }
 }
 
@@ -203,15 +211,14 @@ void laneToRing (HalfBandRings<Kernel>& dst, const HalfBandRings<Kernel, T>& src
     constexpr int n = HalfBandRings<Kernel>::kLength;
     dst.inPos = 0;
     dst.pos = 0;
+    // Both copies written from the lane: copying the first after it is
+    // stored would read back a wide load of fresh narrow stores, which stalls.
     for (int b = 0; b < n; ++b)
     {
-        dst.in[b] = getLane (src.in[src.inPos + b], lane);
-        dst.mid[b] = getLane (src.mid[src.pos + b], lane);
-        dst.on[b] = getLane (src.on[src.pos + b], lane);
+        dst.in[b] = dst.in[b + n] = getLane (src.in[src.inPos + b], lane);
+        dst.mid[b] = dst.mid[b + n] = getLane (src.mid[src.pos + b], lane);
+        dst.on[b] = dst.on[b + n] = getLane (src.on[src.pos + b], lane);
     }
-    std::memcpy (dst.in + n, dst.in, sizeof (float) * n);
-    std::memcpy (dst.mid + n, dst.mid, sizeof (float) * n);
-    std::memcpy (dst.on + n, dst.on, sizeof (float) * n);
 }
 
 using Settings = FilterBatch::Settings;
@@ -316,13 +323,10 @@ VORN_LANE_INLINE T gatherInput (const Pack& pk, int s) noexcept
     return v;
 }
 
-// A lane beyond those in use (rings false) takes its first chain's
-// coefficients and states but not its rings: its results are dropped, and
-// what its rings hold from earlier segments (finite, as every chain's
-// signal is) changes no other lane. The coefficients and states it must
-// take: whether the pack runs the ladder's full tick is any lane's call.
+// A chain into lane l: its section's coefficients, states and rings. With
+// bothCopies the rings' second copies are written too (see ringToLane).
 template <typename T>
-void loadLane (const Segment& seg, const Pack& pk, Lanes<T>& ln, int l, bool rings = true) noexcept
+void loadLane (const Segment& seg, const Pack& pk, Lanes<T>& ln, int l, bool bothCopies) noexcept
 {
     FilterSection& s = *seg.jobs[pk.job[l]].section;
     const int ch = pk.channel[l];
@@ -336,23 +340,25 @@ void loadLane (const Segment& seg, const Pack& pk, Lanes<T>& ln, int l, bool rin
     toLane (ln.ladder, l, c.ladder);
     toLane (ln.tail, l, c.tail);
 
-    if (! rings)
-        return;
     if (family (pk.kind) == kLadder2x)
     {
-        ringToLane (ln.preRing, l, c.preRing);
-        ringToLane (ln.ladderRing, l, c.ladderRing);
-        ringToLane (ln.postRing, l, c.postRing);
+        ringToLane (ln.preRing, l, c.preRing, bothCopies);
+        ringToLane (ln.ladderRing, l, c.ladderRing, bothCopies);
+        ringToLane (ln.postRing, l, c.postRing, bothCopies);
     }
     else
     {
-        ringToLane (ln.ladderRing, l, c.hqOuter);
-        ringToLane (ln.innerRing, l, c.hqInner);
+        ringToLane (ln.ladderRing, l, c.hqOuter, bothCopies);
+        ringToLane (ln.innerRing, l, c.hqInner, bothCopies);
     }
 }
 
-// Every coefficient and state of lanes from `from` on set to lane 0's, as
-// loadLane (..., false) of the first chain sets them: the rings apart.
+// A lane beyond those in use takes its first chain's coefficients and
+// states, but not its rings: its results are dropped, and what its rings hold
+// from earlier segments (finite, as every chain's signal is, though their two
+// copies need not agree) changes no other lane. The coefficients and states
+// it must take: whether the pack runs the ladder's full tick is any lane's
+// call. They are lane 0's, copied from `from` on.
 template <typename V>
 VORN_LANE_INLINE void repeatLaneZero (V& v, int from) noexcept
 {
@@ -700,11 +706,16 @@ void loadPack (const Segment& seg, const Pack& pk, Lanes<T>& ln) noexcept
 {
     ln.preRing.inPos = ln.preRing.pos = ln.ladderRing.inPos = ln.ladderRing.pos = 0;
     ln.postRing.inPos = ln.postRing.pos = ln.innerRing.inPos = ln.innerRing.pos = 0;
+    // One or two chains write their rings' second copies themselves; more
+    // have them copied for all lanes at once.
+    const bool few = pk.lanes <= 2;
     for (int l = 0; l < pk.lanes; ++l)
-        loadLane (seg, pk, ln, l);
+        loadLane (seg, pk, ln, l, few);
     // The lanes beyond those in use repeat the first chain (startSegment):
     // what loading it again would put there is what its lane holds now.
     repeatFirstLane (ln, pk.lanes);
+    if (few)
+        return;
     if (family (pk.kind) == kLadder2x)
     {
         mirrorRing (ln.preRing);
