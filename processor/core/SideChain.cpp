@@ -87,13 +87,31 @@ void SideChainAnalyser::mixToMono (const float* const* channels, int channelCoun
         std::fill (mono, mono + analysed, 0.0f);
         return;
     }
-    std::copy (channels[0], channels[0] + analysed, mono);
-    for (int c = 1; c < channelCount; ++c)
-        for (int i = 0; i < analysed; ++i)
-            mono[i] += channels[c][i];
+    // The channels summed in order and scaled, in one pass for the usual
+    // one or two channels (the same sums in the same order as the general
+    // case).
     const float scale = 1.0f / (float) channelCount;
-    for (int i = 0; i < analysed; ++i)
-        mono[i] *= scale;
+    const float* const first = channels[0];
+    if (channelCount == 1)
+    {
+        for (int i = 0; i < analysed; ++i)
+            mono[i] = first[i] * scale;
+    }
+    else if (channelCount == 2)
+    {
+        const float* const second = channels[1];
+        for (int i = 0; i < analysed; ++i)
+            mono[i] = (first[i] + second[i]) * scale;
+    }
+    else
+    {
+        std::copy (first, first + analysed, mono);
+        for (int c = 1; c < channelCount; ++c)
+            for (int i = 0; i < analysed; ++i)
+                mono[i] += channels[c][i];
+        for (int i = 0; i < analysed; ++i)
+            mono[i] *= scale;
+    }
 
     int q = analysed;
     while (q > 0 && mono[q - 1] == 0.0f)
