@@ -182,13 +182,27 @@ int FilterBatch::recordUpdates (int from, int to, const Params& p, float sampleR
     for (int j = 0; j < seg.numJobs; ++j)
         next[j] = nextOf (seg.jobs[j]);
 
+    // The counts of events in locals, stored once at the end: kept in the
+    // segment, each would be read back after every store of an event's
+    // fields (ints that may alias them).
+    int numEvents = 0;
+    int packEvents[kMaxPacks];
+    for (int k = 0; k < seg.numPacks; ++k)
+        packEvents[k] = seg.packs[k].numEvents;
+    auto finish = [&] (int end) noexcept {
+        seg.numEvents = numEvents;
+        for (int k = 0; k < seg.numPacks; ++k)
+            seg.packs[k].numEvents = packEvents[k];
+        return end;
+    };
+
     for (;;)
     {
         int s = kNone;
         for (int j = 0; j < seg.numJobs; ++j)
             s = std::min (s, next[j]);
         if (s >= to)
-            return to;
+            return finish (to);
 
         // All updates of the sample first, then their settings taken: read
         // right after an update, its coefficients would wait for its stores.
@@ -212,20 +226,23 @@ int FilterBatch::recordUpdates (int from, int to, const Params& p, float sampleR
             Job& job = seg.jobs[j];
             const FilterSection& section = *job.section;
             next[j] = nextOf (job);
-            Event& e = seg.events[seg.numEvents++];
+            const int index = numEvents++;
+            Event& e = seg.events[index];
             e.sample = s;
             e.job = j;
             section.writeSettings (e.settings, fresh[j]);
             for (int n = 0; n < job.numLanes; ++n)
             {
-                Pack& pk = seg.packs[job.pack[n]];
-                pk.eventIndex[pk.numEvents] = seg.numEvents - 1;
-                pk.eventLane[pk.numEvents++] = job.lane[n];
+                const int k = job.pack[n];
+                Pack& pk = seg.packs[k];
+                const int at = packEvents[k]++;
+                pk.eventIndex[at] = index;
+                pk.eventLane[at] = job.lane[n];
             }
             regroup = regroup || kindOf (section) != job.kind;
         }
         if (regroup)
-            return s;
+            return finish (s);
     }
 }
 
