@@ -129,6 +129,11 @@ void FxChain::processOn (float* left, float* right, int n, const Params& params,
 
     const float drive = 2.0f * params.master;
     int i = 0;
+    for (; i + 8 <= n; i += 8)
+    {
+        store8 (left + i, tanhLanes (drive * load8 (left + i)));
+        store8 (right + i, tanhLanes (drive * load8 (right + i)));
+    }
     for (; i + 4 <= n; i += 4)
     {
         store4 (left + i, tanhLanes (drive * load4 (left + i)));

@@ -15,10 +15,29 @@ namespace vorn {
 // gets symbols of its own.
 inline namespace VORN_ISA_NAMESPACE {
 
-// e^r for a range-reduced r (|r| <= ln 2 / 2): its series to the 7th power.
-VORN_LANE_INLINE F4 expReduced (F4 r) noexcept
+// Four lanes, or eight where they are one register: splat for either.
+template <typename V>
+VORN_LANE_INLINE V splatLanes (float x) noexcept;
+
+template <>
+VORN_LANE_INLINE F4 splatLanes<F4> (float x) noexcept
 {
-    F4 e = splat (1.0f / 5040.0f);
+    return splat (x);
+}
+
+#if VORN_NATIVE_F8
+template <>
+VORN_LANE_INLINE F8 splatLanes<F8> (float x) noexcept
+{
+    return splat8 (x);
+}
+#endif
+
+// e^r for a range-reduced r (|r| <= ln 2 / 2): its series to the 7th power.
+template <typename V>
+VORN_LANE_INLINE V expReduced (V r) noexcept
+{
+    V e = splatLanes<V> (1.0f / 5040.0f);
     e = e * r + 1.0f / 720.0f;
     e = e * r + 1.0f / 120.0f;
     e = e * r + 1.0f / 24.0f;
@@ -63,12 +82,14 @@ VORN_LANE_INLINE F4 log2Lanes (F4 x) noexcept
 // tanh: below |x| = 0.6 its series to the 21st power, above it
 // 1 - 2 / (e^2|x| + 1) with e^y from a range reduction by ln 2 and a
 // polynomial of degree 7. Beyond |x| = 9.1 it is +-1, as tanh is in floats;
-// NaN reads as 9.1.
-VORN_LANE_INLINE F4 tanhLanes (F4 x) noexcept
+// NaN reads as 9.1. The same steps in every lane, four or eight to a register.
+template <typename V>
+VORN_LANE_INLINE V tanhOf (V x) noexcept
 {
-    const F4 a = absLanes (x);
-    const F4 s = x * x;
-    F4 p = splat (18888466084.0f / 194896477400625.0f);
+    using I = LaneMask<V>;
+    const V a = absLanes (x);
+    const V s = x * x;
+    V p = splatLanes<V> (18888466084.0f / 194896477400625.0f);
     p = p * s - 443861162.0f / 1856156927625.0f;
     p = p * s + 6404582.0f / 10854718875.0f;
     p = p * s - 929569.0f / 638512875.0f;
@@ -78,16 +99,30 @@ VORN_LANE_INLINE F4 tanhLanes (F4 x) noexcept
     p = p * s - 17.0f / 315.0f;
     p = p * s + 2.0f / 15.0f;
     p = p * s - 1.0f / 3.0f;
-    const F4 small = x + x * (s * p);
+    const V small = x + x * (s * p);
 
-    const F4 y = 2.0f * select (a < 9.1f, a, splat (9.1f));
-    const I4 k = __builtin_convertvector(y * 1.44269504f + 0.5f, I4); // round (y / ln 2), y >= 0
-    const F4 kf = __builtin_convertvector(k, F4);
-    const F4 r = (y - kf * 0.693359375f) - kf * -2.12194440e-4f;
-    const F4 e = expReduced (r) * (F4) ((k + 127) << 23);
-    const F4 large = 1.0f - 2.0f / (e + 1.0f);
-    const F4 signedLarge = (F4) ((I4) large | ((I4) x & splat32 (std::int32_t (0x80000000u))));
+    const V y = 2.0f * select (a < 9.1f, a, splatLanes<V> (9.1f));
+    const I k = __builtin_convertvector(y * 1.44269504f + 0.5f, I); // round (y / ln 2), y >= 0
+    const V kf = __builtin_convertvector(k, V);
+    const V r = (y - kf * 0.693359375f) - kf * -2.12194440e-4f;
+    const V e = expReduced (r) * (V) ((k + 127) << 23);
+    const V large = 1.0f - 2.0f / (e + 1.0f);
+    const V signedLarge = (V) ((I) large | ((I) x & std::int32_t (0x80000000u)));
     return select (a < 0.6f, small, signedLarge);
+}
+
+VORN_LANE_INLINE F4 tanhLanes (F4 x) noexcept
+{
+    return tanhOf (x);
+}
+
+VORN_LANE_INLINE F8 tanhLanes (F8 x) noexcept
+{
+#if VORN_NATIVE_F8
+    return tanhOf (x);
+#else
+    return { tanhOf (x.lo), tanhOf (x.hi) };
+#endif
 }
 
 // sin (2 pi t) for |t| < 2^21 (t in turns): t taken to [-1/4, 1/4] turn by
