@@ -4,6 +4,7 @@
 #include "editor/PluginEditor.h"
 #include "params/Registry.h"
 #include "presets/FactoryPatches.h"
+#include "processor/core/AudioThread.h"
 #include "sequencer/SeqText.h"
 
 #include <cmath>
@@ -146,7 +147,7 @@ void VornSynthProcessor::applyBindings() noexcept
         if (b.floatTarget != nullptr)
             *b.floatTarget = v;
         else
-            *b.intTarget = (int) std::lround (v); // halves away from zero
+            *b.intTarget = vorn::wholeHalfAway (v); // halves away from zero
     }
 }
 

@@ -4,6 +4,7 @@
 // All of them run on the audio thread: no allocation, no lock.
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorn {
 
@@ -23,6 +24,25 @@ inline void pushOnStack (int* stack, int& count, int capacity, int value) noexce
         --count;
     }
     stack[count++] = value;
+}
+
+// v rounded to the nearest whole number, halves away from zero: what
+// (int) std::lround (v) gives, without the library call (the callback rounds
+// every whole-number parameter of the patch each block). Beyond +-2^30 it
+// takes the library's way.
+inline int wholeHalfAway (float v) noexcept
+{
+    if (! (std::abs (v) < 1073741824.0f))
+        return (int) std::lround (v);
+    // Within that range the truncated value is exact as a float, and so is
+    // the part that was cut off.
+    int whole = (int) v;
+    const float rest = v - (float) whole;
+    if (rest >= 0.5f)
+        ++whole;
+    else if (rest <= -0.5f)
+        --whole;
+    return whole;
 }
 
 } // namespace vorn
