@@ -604,18 +604,25 @@ void runLadderHq (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, in
 template <typename T>
 void runPack (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, int to) noexcept
 {
-    // A pack of one chain (a lone voice before its channels part) has the
-    // same input in every lane.
-    if (pk.lanes == 1)
-    {
-        const float* in = pk.input[0];
-        for (int s = from; s < to; ++s)
-            ln.buf[s] = everyLane<T> (in[s]);
-    }
-    else
+    if (pk.lanes >= LaneTraits<T>::kLanes)
     {
         for (int s = from; s < to; ++s)
             ln.buf[s] = gatherInput<T> (pk, s);
+    }
+    else
+    {
+        // A pack with lanes to spare (a lone voice's one or two chains):
+        // the first chain's input in every lane, as the spare lanes repeat
+        // it, and the other chains' put into their lanes after.
+        const float* in = pk.input[0];
+        for (int s = from; s < to; ++s)
+            ln.buf[s] = everyLane<T> (in[s]);
+        for (int l = 1; l < pk.lanes; ++l)
+        {
+            const float* other = pk.input[l];
+            for (int s = from; s < to; ++s)
+                setLane (ln.buf[s], l, other[s]);
+        }
     }
 
     switch (pk.kind)
