@@ -91,7 +91,13 @@ VORN_LANE_INLINE F4 absLanes (F4 x) noexcept
 
 VORN_LANE_INLINE bool anyLane (I4 m) noexcept
 {
+#if defined(__SSE__)
+    // One instruction for the lanes' signs (a mask lane is all ones or all
+    // zeros), where or-ing the lanes one by one takes a dozen.
+    return _mm_movemask_ps ((__m128) m) != 0;
+#else
     return (m[0] | m[1] | m[2] | m[3]) != 0;
+#endif
 }
 
 // Four registers of four turned: lane k of register j into lane j of register k.
