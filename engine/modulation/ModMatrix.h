@@ -66,6 +66,23 @@ struct ModMatrix
     int numSecondVarying = 0, numSecondVaryingOpens = 0;
     bool varies[kNumModDsts] = {}; // the destinations these lists reach
 
+    // The second varying list in two: the destinations a voice reads at
+    // every sample (pitch, levels, amplitude, pulse width) and the others,
+    // read only where the voice takes its filter settings or pans and at
+    // the end of a run (the LFO and envelope-speed ones are summed again by
+    // the next first pass before they are read). Each destination's terms
+    // stay in one list, in their order, so the two passes together leave
+    // the sums secondVaryingPassOf leaves.
+    Slot secondEachSample[kNumSlots];
+    int numSecondEachSample = 0, numSecondEachSampleOpens = 0;
+    Slot secondSettled[kNumSlots];
+    int numSecondSettled = 0, numSecondSettledOpens = 0;
+
+    static constexpr bool readEverySample (int dst) noexcept
+    {
+        return dst <= kDstSubLevel || dst == kDstAmp || dst == kDstPulseWidth;
+    }
+
     // The sources that change only between render calls (note, controllers,
     // the sequencer's values); the others move sample by sample.
     static constexpr bool holdsForTheCall (int source) noexcept
@@ -147,9 +164,36 @@ struct ModMatrix
                 firstVarying[numFirstVarying++] = slot;
             }
         }
+        numSecondEachSample = numSecondEachSampleOpens = numSecondSettled = numSecondSettledOpens = 0;
+        for (int k = 0; k < numSecondVarying; ++k)
+        {
+            const Slot& slot = secondVarying[k];
+            if (readEverySample (slot.dst))
+            {
+                numSecondEachSampleOpens += slot.opens ? 1 : 0;
+                secondEachSample[numSecondEachSample++] = slot;
+            }
+            else
+            {
+                numSecondSettledOpens += slot.opens ? 1 : 0;
+                secondSettled[numSecondSettled++] = slot;
+            }
+        }
     }
 
     void set (const Params& p) noexcept { set (p.matrix); }
+
+    // One list's slots onto the sums: the opening ones from 0, then the rest.
+    template <typename V>
+    static VORN_LANE_INLINE void passOver (const Slot* ops, int opens, int count, const V* src, V* sums) noexcept
+    {
+        const V zero = lanes::broadcast<V> (0.0f);
+        int k = 0;
+        for (; k < opens; ++k)
+            sums[ops[k].dst] = zero + lanes::broadcast<V> (ops[k].amount) * src[ops[k].src];
+        for (; k < count; ++k)
+            sums[ops[k].dst] = sums[ops[k].dst] + lanes::broadcast<V> (ops[k].amount) * src[ops[k].src];
+    }
 
     bool isUsed (int source) const noexcept { return source >= 0 && source < kNumModSources && used[source]; }
 
@@ -237,6 +281,20 @@ struct ModMatrix
         for (; k < numSecondVarying; ++k)
             sums[secondVarying[k].dst] = sums[secondVarying[k].dst] + lanes::broadcast<V> (secondVarying[k].amount) * src[secondVarying[k].src];
     }
+
+    template <typename V>
+    VORN_LANE_INLINE void secondEachSamplePassOf (const V* src, V* sums) const noexcept
+    {
+        passOver (secondEachSample, numSecondEachSampleOpens, numSecondEachSample, src, sums);
+    }
+
+    template <typename V>
+    VORN_LANE_INLINE void secondSettledPassOf (const V* src, V* sums) const noexcept
+    {
+        passOver (secondSettled, numSecondSettledOpens, numSecondSettled, src, sums);
+    }
+
+    bool hasSettledTerms() const noexcept { return numSecondSettled > 0; }
 
     void clearSums() noexcept { clearSumsOf (sum); }
     void firstPass (const float (&src)[kNumModSources]) noexcept { firstPassOf (src, sum); }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -152,7 +153,7 @@ TEST (ModMatrix, PerCallFormLeavesTheSumsOfThePlainPasses)
     src[kSrcCc74] = 0.13f;
     src[kSrcPitchBend] = 0.5f;
     src[kSrcAftertouch] = 0.9f;
-    float sums[kNumModDsts] = {};
+    float sums[kNumModDsts] = {}, split[kNumModDsts] = {};
     perCall.constantSumsOf (src, sums);
     std::uint32_t rng = 99;
     for (int i = 0; i < 200; ++i)
@@ -176,7 +177,22 @@ TEST (ModMatrix, PerCallFormLeavesTheSumsOfThePlainPasses)
         perCall.secondVaryingPassOf (src, sums);
         for (int d = 0; d < kNumModDsts; ++d)
             ASSERT_EQ (bitsOf (sums[d]), bitsOf (plain.sum[d])) << "second pass, sample " << i << ", " << nameOf (d);
+
+        // The second pass in its two parts: the every-sample destinations
+        // at once, all of them once the settled part has run too.
+        std::copy (std::begin (sums), std::end (sums), std::begin (split));
+        for (int d = 0; d < kNumModDsts; ++d)
+            if (perCall.varies[d])
+                split[d] = std::numeric_limits<float>::quiet_NaN();
+        perCall.secondEachSamplePassOf (src, split);
+        for (int d = 0; d < kNumModDsts; ++d)
+            if (ModMatrix::readEverySample (d))
+                ASSERT_EQ (bitsOf (split[d]), bitsOf (plain.sum[d])) << "every-sample part, sample " << i << ", " << nameOf (d);
+        perCall.secondSettledPassOf (src, split);
+        for (int d = 0; d < kNumModDsts; ++d)
+            ASSERT_EQ (bitsOf (split[d]), bitsOf (plain.sum[d])) << "both parts, sample " << i << ", " << nameOf (d);
     }
+    EXPECT_TRUE (perCall.hasSettledTerms());
     EXPECT_NE (plain.sum[kDstCutoff], 0.0f);
     EXPECT_NE (plain.sum[kDstAmp], 0.0f);
 }
