@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <type_traits>
 
 namespace vorn {
@@ -484,6 +485,27 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
     };
     const bool eventSources = matrix.used[kSrcSlide] || matrix.used[kSrcAccent] || matrix.used[kSrcKick];
 
+    // A lone voice steps its envelopes side by side, one lane each: the
+    // amplitude and filter envelopes always, Env 1 and 2 where a slot takes
+    // them (the others keep level, stage and source). Lane by lane the same
+    // operations as one at a time.
+    static_assert (kNumEnvs == 4 && kSrcFilterEnv == kSrcAmpEnv + 1 && kSrcEnv1 == kSrcAmpEnv + 2
+                       && kSrcEnv2 == kSrcAmpEnv + 3,
+                   "a lone voice's envelopes and their sources fill one four-lane register");
+    [[maybe_unused]] I4 envStage4 {}, envSteps4 {};
+    [[maybe_unused]] F4 envLevel4 {}, envAttack4 {}, envDecay4 {}, envRelease4 {}, envSustain4 {}, envSrcHeld4 {};
+    if constexpr (lone)
+    {
+        std::memcpy (&envStage4, s.envStage, sizeof (envStage4));
+        envLevel4 = load4 (s.envLevel);
+        envAttack4 = load4 (s.envAttack);
+        envDecay4 = load4 (s.envDecay);
+        envRelease4 = load4 (s.envRelease);
+        envSustain4 = load4 (s.envSustain);
+        envSrcHeld4 = load4 (&s.src[kSrcAmpEnv]);
+        envSteps4 = I4 { -1, -1, env1 ? -1 : 0, env2 ? -1 : 0 };
+    }
+
     // The loop-carried chains in registers through the stretch.
     V driftPitch = s.driftPitch, driftCutoff = s.driftCutoff, accentGainNow = s.accentGain;
     const auto keep = [&] {
@@ -543,12 +565,26 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
                                  s.envSustain[e]);
             s.src[kSrcAmpEnv + e] = s.envLevel[e];
         };
-        stepEnvelope (kEnvAmp);
-        stepEnvelope (kEnvFilter);
-        if (env1)
-            stepEnvelope (kEnv1);
-        if (env2)
-            stepEnvelope (kEnv2);
+        if constexpr (lone)
+        {
+            I4 stage = envStage4;
+            F4 level = envLevel4;
+            EnvState::stepLanes<F4> (stage, level, envAttack4, envDecay4, envRelease4, envSustain4);
+            envStage4 = select (envSteps4, stage, envStage4);
+            envLevel4 = select (envSteps4, level, envLevel4);
+            std::memcpy (s.envStage, &envStage4, sizeof (envStage4));
+            store4 (s.envLevel, envLevel4);
+            store4 (&s.src[kSrcAmpEnv], select (envSteps4, envLevel4, envSrcHeld4));
+        }
+        else
+        {
+            stepEnvelope (kEnvAmp);
+            stepEnvelope (kEnvFilter);
+            if (env1)
+                stepEnvelope (kEnv1);
+            if (env2)
+                stepEnvelope (kEnv2);
+        }
         const M ends = laneAnd (s.live, lanesEqual (s.envStage[kEnvAmp], EnvState::kIdle));
         if (__builtin_expect (anyLane (ends), 0))
         {
@@ -575,8 +611,14 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
             s.src[kSrcVelocity] = s.velocity;
         }
 
-        // Second pass: the sums that drive this sample.
-        matrix.secondVaryingPassOf (s.src, s.sum);
+        // Second pass: the sums that drive this sample. Those read only with
+        // the filter settings and pans (and at the end, for the voices'
+        // records) wait for a sample that takes some.
+        const unsigned updatesNow = s.updateBits[i & 7] & s.liveBits;
+        const unsigned pansNow = s.panBits[i & 15] & s.liveBits;
+        matrix.secondEachSamplePassOf (s.src, s.sum);
+        if (updatesNow != 0 || pansNow != 0 || i == to - 1)
+            matrix.secondSettledPassOf (s.src, s.sum);
         const V* m = s.sum;
 
         // Pitch, amplitude and pulse-width modulation.
@@ -589,13 +631,13 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         // Cutoff offsets; filter and drive settings every 8 samples of each
         // voice's grid, recorded for the filter, which applies them before
         // this sample; the oscillator pans every 16.
-        if (const unsigned bits = s.updateBits[i & 7] & s.liveBits; bits != 0)
+        if (updatesNow != 0)
         {
             keep();
-            recordUpdates (s, bits, i, m, p, in, voices, chunks);
+            recordUpdates (s, updatesNow, i, m, p, in, voices, chunks);
         }
-        if (const unsigned bits = s.panBits[i & 15] & s.liveBits; bits != 0)
-            recordPans (bits, j, m, p, sh, voices, runs, w);
+        if (pansNow != 0)
+            recordPans (pansNow, j, m, p, sh, voices, runs, w);
 
         // What the oscillators and the sub need (2^0 is exactly 1).
         storeLanes (pendingSemis[j], pitchSemis);
@@ -861,6 +903,8 @@ void runStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::
     // (The per-sample values of unused lanes are whatever earlier calls left
     // there, finite numbers that the lanes' masks keep out of every result.)
 
+    // A lone voice's waves four samples at a time, where its patch allows.
+    [[maybe_unused]] const bool loneInBlocks = std::is_same_v<V, float> && loneLanesFit (sh);
     ControlState<V> control;
     gatherControl (control, voices, runs, numVoices);
     for (int from = 0; from < count && control.liveBits != 0; from += stretch)
@@ -872,6 +916,13 @@ void runStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::
             w.end[k] = float (runs[k]->end);
         if constexpr (std::is_same_v<V, F8>)
             eightVoiceSources (voices, runs, to - from, from, sh, w); // this path's own
+        else if constexpr (std::is_same_v<V, float>)
+        {
+            if (loneInBlocks)
+                loneSources (voices, runs, to - from, from, sh, w);
+            else
+                packedSources<V> (voices, runs, to - from, from, sh, w);
+        }
         else
             packedSources<V> (voices, runs, to - from, from, sh, w);
         finishLanes<V> (voices, chunks, runs, numVoices, from, to, p, sr, sh, w);

@@ -196,6 +196,188 @@ void packedSources (Voice* const* voices, SourceWork::Run* const* runs, int leng
     }
 }
 
+// A lone voice's oscillators and sub, four samples side by side: each
+// oscillator's phase moves sample by sample (a few operations), then its
+// wave, the band-limiting included, is worked out for four samples at once,
+// lane by lane what the one-lane pass computes for that sample; the sums add
+// the oscillators in their order onto +0 as there. It takes patches whose
+// oscillators each run one copy of a computed wave (loneLanesFit): noise
+// draws and unison copies take packedSources.
+inline bool loneLanesFit (const SharedSetup& sh) noexcept
+{
+    if (sh.copies != 1)
+        return false;
+    for (int n = 0; n < sh.numOscs; ++n)
+        if (sh.wave[n] < kWaveSine || sh.wave[n] > kWaveTriangle)
+            return false;
+    return true;
+}
+
+namespace lone {
+
+// The wave of samples [0, blocks x 4) from their phases, steps and widths,
+// times the level where it sounds (0 elsewhere).
+template <int Wave>
+VORN_LANE_INLINE F4 levelWave (const float* phase, const float* dt, const float* width, const float* level, int j) noexcept
+{
+    const F4 lv = load4 (level + j);
+    const F4 value = lv * waveAt<Wave> (load4 (phase + j), load4 (dt + j), load4 (width + j));
+    return select (lv > splat (kSilent), value, splat (0.0f));
+}
+
+template <int Wave>
+VORN_LANE_INLINE void addOscillator (const float* phase, const float* dt, const float* width, const float* level,
+                                     const float* panL, const float* panR, float* sumL, float* sumR, int samples) noexcept
+{
+    for (int j = 0; j < samples; j += 4)
+    {
+        const F4 v = levelWave<Wave> (phase, dt, width, level, j);
+        store4 (sumL + j, load4 (sumL + j) + v * load4 (panL + j));
+        store4 (sumR + j, load4 (sumR + j) + v * load4 (panR + j));
+    }
+}
+
+template <int Wave>
+VORN_LANE_INLINE void subWave (const float* phase, const float* dt, const float* width, const float* level, float* out,
+                               int samples) noexcept
+{
+    for (int j = 0; j < samples; j += 4)
+        store4 (out + j, levelWave<Wave> (phase, dt, width, level, j) * splat (kSubScale));
+}
+
+} // namespace lone
+
+inline void loneSources (Voice* const* voices, SourceWork::Run* const* runs, int length, int from,
+                         const SharedSetup& sh, SourceWork& w) noexcept
+{
+    constexpr int kMax = SourceWork::kStretch;
+    static_assert (kMax % 4 == 0, "whole blocks of four samples");
+
+    // The voice sounds for the samples before its end (from + j < end).
+    int alive = 0;
+    while (alive < length && float (from + alive) < w.end[0])
+        ++alive;
+    const int blocks = (alive + 3) & ~3; // the last block's spare lanes are silent
+
+    // The pans in force at each sample, taken where they change.
+    alignas (16) float panL[kNumOscs][kMax], panR[kNumOscs][kMax];
+    for (int j = 0; j < length; ++j)
+    {
+        if (w.panEvents[j] != 0)
+            takePans (w, runs, j, sh);
+        for (int n = 0; n < sh.numOscs && j < alive; ++n)
+        {
+            panL[n][j] = w.panLeft[n][0];
+            panR[n][j] = w.panRight[n][0];
+        }
+    }
+
+    alignas (16) float sumL[kMax], sumR[kMax], phase[kMax], dt[kMax], width[kMax], level[kMax];
+    for (int j = 0; j < blocks; ++j)
+    {
+        sumL[j] = sumR[j] = 0.0f;
+        phase[j] = dt[j] = width[j] = level[j] = 0.0f;
+    }
+    for (int j = alive; j < blocks; ++j)
+        for (int n = 0; n < sh.numOscs; ++n)
+            panL[n][j] = panR[n][j] = 0.0f;
+
+    for (int n = 0; n < sh.numOscs; ++n)
+    {
+        // The phase sample by sample: it moves where the oscillator sounds.
+        const float tune = w.tune[n][0];
+        float ph = w.phase[n][0][0];
+        for (int j = 0; j < alive; ++j)
+        {
+            const float lv = sh.levelMod[n] ? w.level[j][n][0] : sh.fixedLevel[n];
+            float inc = w.baseInc[j][0] * tune;
+            if (sh.pitchMod[n])
+                inc = inc * w.incFactor[j][n][0];
+            const float step = phaseStep (inc);
+            phase[j] = ph;
+            dt[j] = step;
+            level[j] = lv;
+            if (lv > kSilent)
+                ph = advancePhase (ph, step);
+        }
+        w.phase[n][0][0] = ph;
+        if (sh.widthMod)
+            for (int j = 0; j < alive; ++j)
+            {
+                const float x = sh.pw[n] + w.pwOffset[j][0];
+                width[j] = x < 0.05f ? 0.05f : (0.95f < x ? 0.95f : x);
+            }
+        else
+            for (int j = 0; j < alive; ++j)
+                width[j] = sh.fixedWidth[n];
+
+        // The wave, four samples at a time.
+        switch (sh.wave[n])
+        {
+            case kWaveSine: lone::addOscillator<kWaveSine> (phase, dt, width, level, panL[n], panR[n], sumL, sumR, blocks); break;
+            case kWaveSaw: lone::addOscillator<kWaveSaw> (phase, dt, width, level, panL[n], panR[n], sumL, sumR, blocks); break;
+            case kWaveSquare: lone::addOscillator<kWaveSquare> (phase, dt, width, level, panL[n], panR[n], sumL, sumR, blocks); break;
+            default: lone::addOscillator<kWaveTriangle> (phase, dt, width, level, panL[n], panR[n], sumL, sumR, blocks); break;
+        }
+    }
+    for (int j = 0; j < alive; ++j)
+    {
+        w.sumLeft[j][0] = sumL[j];
+        w.sumRight[j][0] = sumR[j];
+    }
+
+    // The sub, on the voice's pitch without per-oscillator modulation: a
+    // noise sub draws sample by sample.
+    float subPhase = w.subPhase[0];
+    if (sh.subWave == kWaveNoise || sh.subWave < kWaveSine || sh.subWave > kWaveNoise)
+    {
+        for (int j = 0; j < alive; ++j)
+        {
+            const float subLevel = w.subLevel[j][0];
+            if (! (subLevel > kSilent))
+            {
+                w.sub[j][0] = 0.0f;
+                continue;
+            }
+            const float subDt = phaseStep (w.subInc[j][0]);
+            const float subValue = sh.subWave == kWaveNoise ? drawNoise (subLevel, true, voices)
+                                                            : subLevel * waveOf (sh.subWave, subPhase, subDt, 0.5f);
+            subPhase = advancePhase (subPhase, subDt);
+            w.sub[j][0] = subValue * kSubScale;
+        }
+    }
+    else
+    {
+        for (int j = 0; j < alive; ++j)
+        {
+            const float lv = w.subLevel[j][0];
+            const float step = phaseStep (w.subInc[j][0]);
+            phase[j] = subPhase;
+            dt[j] = step;
+            level[j] = lv;
+            width[j] = 0.5f;
+            if (lv > kSilent)
+                subPhase = advancePhase (subPhase, step);
+        }
+        for (int j = alive; j < blocks; ++j)
+            phase[j] = dt[j] = level[j] = width[j] = 0.0f;
+        switch (sh.subWave)
+        {
+            case kWaveSine: lone::subWave<kWaveSine> (phase, dt, width, level, sumL, blocks); break;
+            case kWaveSaw: lone::subWave<kWaveSaw> (phase, dt, width, level, sumL, blocks); break;
+            case kWaveSquare: lone::subWave<kWaveSquare> (phase, dt, width, level, sumL, blocks); break;
+            default: lone::subWave<kWaveTriangle> (phase, dt, width, level, sumL, blocks); break;
+        }
+        for (int j = 0; j < alive; ++j)
+            w.sub[j][0] = sumL[j];
+    }
+    w.subPhase[0] = subPhase;
+
+    // After the voice's end: silence, its phases held.
+    for (int j = alive; j < length; ++j)
+        w.sumLeft[j][0] = w.sumRight[j][0] = w.sub[j][0] = 0.0f;
+}
+
 } // namespace VORN_ISA_NAMESPACE
 
 } // namespace vorn

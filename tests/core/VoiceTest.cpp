@@ -692,7 +692,7 @@ struct SideBySideCase
 {
     int voices;
     int kind; // 0 Twang Bass, 1 mixed waves under modulation, 2 with noise, 3 unison, 4 an analog filter type,
-              // 5 random LFOs, a multi-stage envelope and retriggers
+              // 5 random LFOs, a multi-stage envelope and retriggers, 6 Env 1 and Env 2 taken by no slot
     const char* why;
 };
 
@@ -759,6 +759,13 @@ TEST_P (SourcesSideBySide, EachVoiceSoundsAsItWouldAlone)
         p.matrix[11] = { vorn::kSrcKey, vorn::kDstMsegSpeed1, 0.7f };
         p.matrix[12] = { vorn::kSrcRandom, vorn::kDstOscPitch1 + 2, 0.2f };
         p.matrix[13] = { vorn::kSrcEnv2, vorn::kDstOscLevel1, 0.3f };
+    }
+    if (c.kind == 6)
+    {
+        // Envelopes no slot takes stand still, their sources with them.
+        p.matrix[0] = {};
+        p.matrix[1] = {};
+        p.matrix[2] = {};
     }
     p.env[0].r = 0.004f; // short releases: released voices end within a chunk
 
@@ -919,7 +926,8 @@ INSTANTIATE_TEST_SUITE_P (Voices, SourcesSideBySide,
                                              SideBySideCase { 5, 3, "unison voices" },
                                              SideBySideCase { 7, 4, "an analog filter type runs in the pass" },
                                              SideBySideCase { 8, 5, "random LFOs, a multi stage envelope and retriggers" },
-                                             SideBySideCase { 3, 5, "random LFOs in four lanes" }),
+                                             SideBySideCase { 3, 5, "random LFOs in four lanes" },
+                                             SideBySideCase { 2, 6, "envelopes no slot takes stand still" }),
                           [] (const ::testing::TestParamInfo<SideBySideCase>& side) { return vorntest::caseName (side.param.why); });
 
 // Voices side by side share the patch but not their accent: an accented
