@@ -14,10 +14,28 @@
 
 namespace vorn {
 
+inline namespace VORN_ISA_NAMESPACE {
+namespace choruskernel {
+
+// Sample k's two taps (lane k of each half) in lanes 0 and 1.
+VORN_LANE_INLINE F4 tapsOf (F8 taps, int k) noexcept
+{
+#if VORN_NATIVE_F8
+    const __m256i at = _mm256_setr_epi32 (k, 4 + k, k, 4 + k, k, 4 + k, k, 4 + k);
+    return lowHalf ((F8) _mm256_permutevar8x32_ps ((__m256) taps, at));
+#else
+    return F4 { taps.lo[k], taps.hi[k], taps.lo[k], taps.hi[k] };
+#endif
+}
+
+} // namespace choruskernel
+} // namespace VORN_ISA_NAMESPACE
+
 template <typename Isa>
 void Chorus::run (float* left, float* right, int n, const Params& params, float sampleRate, float mixValue,
                   float widthValue) noexcept
 {
+    using namespace choruskernel;
     if (n <= 0)
         return;
 
@@ -76,7 +94,8 @@ void Chorus::run (float* left, float* right, int n, const Params& params, float 
 
     // The two taps and their filters. Per piece: the fade, the glides and
     // the sweep first, then the taps four samples at a time.
-    float lpA = lpA1, lpB = lpB1, lpA2nd = lpA2, lpB2nd = lpB2;
+    // Tap A in lane 0, tap B in lane 1 (2 and 3 follow along unread).
+    F4 lp1 { lpA1, lpB1, 0.0f, 0.0f }, lp2 { lpA2, lpB2, 0.0f, 0.0f };
     float gainsFor = -1.0f, dryGain = 1.0f, wetGain = 0.0f; // the dry and wet gains and the mix they are for
     constexpr int kPiece = 64;
     alignas (16) float fadeAt[kPiece], centreAt[kPiece], depthAt[kPiece], mixAt[kPiece], widthAt[kPiece];
@@ -93,13 +112,11 @@ void Chorus::run (float* left, float* right, int n, const Params& params, float 
         at = (at + 1) & kMask;
     };
     // Both taps' filters one sample on; the output from their second stages.
-    auto filters = [&] (float tapA, float tapB, int i, int j) __attribute__ ((always_inline)) {
-        lpA += (tapA - lpA) * lpCoef;
-        lpB += (tapB - lpB) * lpCoef;
-        lpA2nd += (lpA - lpA2nd) * lpCoef;
-        lpB2nd += (lpB - lpB2nd) * lpCoef;
-        const float mid = (lpA2nd + lpB2nd) * 0.5f;
-        const float side = (lpA2nd - lpB2nd) * 0.5f * widthAt[j];
+    auto filters = [&] (F4 tap, int i, int j) __attribute__ ((always_inline)) {
+        lp1 += (tap - lp1) * lpCoef;
+        lp2 += (lp1 - lp2) * lpCoef;
+        const float mid = (lp2[0] + lp2[1]) * 0.5f;
+        const float side = (lp2[0] - lp2[1]) * 0.5f * widthAt[j];
         const float inL = left[i], inR = right[i];
         left[i] = inL * dryAt[j] + (mid + side) * wetAt[j];
         right[i] = inR * dryAt[j] + (mid - side) * wetAt[j];
@@ -183,10 +200,22 @@ void Chorus::run (float* left, float* right, int n, const Params& params, float 
             const F8 c1 = 0.5f * (y1 - ym);
             const F8 c2 = ym - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
             const F8 c3 = 0.5f * (y2 - ym) + 1.5f * (y0 - y1);
-            alignas (32) float taps[8];
-            store8 (taps, ((c3 * f + c2) * f + c1) * f + y0);
+            const F8 taps = ((c3 * f + c2) * f + c1) * f + y0;
+            // The filters sample by sample, their outputs four at a time.
+            alignas (16) float outA[4], outB[4];
             for (int k = 0; k < 4; ++k)
-                filters (taps[k], taps[4 + k], i + k, j + k);
+            {
+                lp1 += (tapsOf (taps, k) - lp1) * lpCoef;
+                lp2 += (lp1 - lp2) * lpCoef;
+                outA[k] = lp2[0];
+                outB[k] = lp2[1];
+            }
+            const F4 a = load4 (outA), b = load4 (outB);
+            const F4 mid = (a + b) * 0.5f;
+            const F4 side = (a - b) * 0.5f * load4 (widthAt + j);
+            const F4 dry = load4 (dryAt + j), wet = load4 (wetAt + j);
+            store4 (left + i, load4 (left + i) * dry + (mid + side) * wet);
+            store4 (right + i, load4 (right + i) * dry + (mid - side) * wet);
         }
         // The rest one at a time: a sample's input, then its taps.
         for (; j < len; ++j)
@@ -214,15 +243,15 @@ void Chorus::run (float* left, float* right, int n, const Params& params, float 
             const F4 c2 = ym - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
             const F4 c3 = 0.5f * (y2 - ym) + 1.5f * (y0 - y1);
             const F4 tap = ((c3 * f + c2) * f + c1) * f + y0;
-            filters (tap[0], tap[1], i, j);
+            filters (tap, i, j);
         }
     }
     phase = sweep;
     write = at;
-    lpA1 = lpA;
-    lpB1 = lpB;
-    lpA2 = lpA2nd;
-    lpB2 = lpB2nd;
+    lpA1 = lp1[0];
+    lpB1 = lp1[1];
+    lpA2 = lp2[0];
+    lpB2 = lp2[1];
 }
 
 } // namespace vorn
