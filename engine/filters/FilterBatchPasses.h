@@ -167,6 +167,16 @@ void fromLane (const V& v, int lane, S& s) noexcept
     eachField (const_cast<V&> (v), s, [lane] (auto& vv, auto& x) { take (vv, lane, x); });
 }
 
+// How much of a ring's history a chain takes with it into a lane and back,
+// the newest first: every value its next steps read, and one more. Each step
+// pushes a value first, then reads at most kCentre back in the input and
+// interpolated histories and (kCentre + 1) / 2 back in the input-aligned
+// one; what lies beyond is never read before a push has overwritten it.
+template <typename Kernel>
+constexpr int kSpanHistory = HalfBandRings<Kernel>::kOdd;
+template <typename Kernel>
+constexpr int kAlignedHistory = (Kernel::kCentre + 1) / 2 + 1;
+
 // The lanes' rings start at position 0 (loadPack): a chain's history goes
 // into the first copy of each ring, and the second copy is made for every
 // lane at once when all are in (mirrorRing); or, with both set, the chain's
@@ -176,20 +186,25 @@ template <typename Kernel, typename T>
 void ringToLane (HalfBandRings<Kernel, T>& dst, int lane, const HalfBandRings<Kernel>& src, bool both) noexcept
 {
     constexpr int n = HalfBandRings<Kernel>::kLength;
-    for (int b = 0; b < n; ++b)
+    // The one-chain ring's fields are read directly: its member functions
+    // are compiled for the baseline alone.
+    for (int b = 0; b < kSpanHistory<Kernel>; ++b)
     {
-        // The one-chain ring's fields are read directly: its member
-        // functions are compiled for the baseline alone.
-        const float in = src.in[src.inPos + b], mid = src.mid[src.pos + b], on = src.on[src.pos + b];
+        const float in = src.in[src.inPos + b], mid = src.mid[src.pos + b];
         setLane (dst.in[b], lane, in);
         setLane (dst.mid[b], lane, mid);
-        setLane (dst.on[b], lane, on);
         if (both)
         {
             setLane (dst.in[b + n], lane, in);
             setLane (dst.mid[b + n], lane, mid);
-            setLane (dst.on[b + n], lane, on);
         }
+    }
+    for (int b = 0; b < kAlignedHistory<Kernel>; ++b)
+    {
+        const float on = src.on[src.pos + b];
+        setLane (dst.on[b], lane, on);
+        if (both)
+            setLane (dst.on[b + n], lane, on);
     }
 }
 
@@ -213,12 +228,13 @@ void laneToRing (HalfBandRings<Kernel>& dst, const HalfBandRings<Kernel, T>& src
     dst.pos = 0;
     // Both copies written from the lane: copying the first after it is
     // stored would read back a wide load of fresh narrow stores, which stalls.
-    for (int b = 0; b < n; ++b)
+    for (int b = 0; b < kSpanHistory<Kernel>; ++b)
     {
         dst.in[b] = dst.in[b + n] = getLane (src.in[src.inPos + b], lane);
         dst.mid[b] = dst.mid[b + n] = getLane (src.mid[src.pos + b], lane);
-        dst.on[b] = dst.on[b + n] = getLane (src.on[src.pos + b], lane);
     }
+    for (int b = 0; b < kAlignedHistory<Kernel>; ++b)
+        dst.on[b] = dst.on[b + n] = getLane (src.on[src.pos + b], lane);
 }
 
 using Settings = FilterBatch::Settings;
