@@ -26,11 +26,7 @@ namespace phaserkernel {
 // The left side's four lanes and the right side's.
 VORN_LANE_INLINE F8 sides (F4 l, F4 r) noexcept
 {
-#if VORN_NATIVE_F8
-    return __builtin_shufflevector (l, r, 0, 1, 2, 3, 4, 5, 6, 7);
-#else
-    return { l, r };
-#endif
+    return halves (l, r);
 }
 
 VORN_LANE_INLINE F8 sides (float l, float r) noexcept { return sides (splat (l), splat (r)); }

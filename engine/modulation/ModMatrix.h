@@ -217,22 +217,13 @@ struct ModMatrix
         const V zero = lanes::broadcast<V> (0.0f);
         for (int k = 0; k < numLaterDsts; ++k)
             sums[laterDsts[k]] = zero;
-        int k = 0;
-        for (; k < numFirstOpens; ++k)
-            sums[firstOps[k].dst] = zero + lanes::broadcast<V> (firstOps[k].amount) * src[firstOps[k].src];
-        for (; k < numFirstPass; ++k)
-            sums[firstOps[k].dst] = sums[firstOps[k].dst] + lanes::broadcast<V> (firstOps[k].amount) * src[firstOps[k].src];
+        passOver (firstOps, numFirstOpens, numFirstPass, src, sums);
     }
 
     template <typename V>
     VORN_LANE_INLINE void secondPassOf (const V* src, V* sums) const noexcept
     {
-        const V zero = lanes::broadcast<V> (0.0f);
-        int k = 0;
-        for (; k < numSecondOpens; ++k)
-            sums[secondOps[k].dst] = zero + lanes::broadcast<V> (secondOps[k].amount) * src[secondOps[k].src];
-        for (; k < numSlots; ++k)
-            sums[secondOps[k].dst] = sums[secondOps[k].dst] + lanes::broadcast<V> (secondOps[k].amount) * src[secondOps[k].src];
+        passOver (secondOps, numSecondOpens, numSlots, src, sums);
     }
 
     // The per-call form of the passes, for a run of samples over which the
