@@ -526,16 +526,33 @@ void FxChain::compressor (float* left, float* right, int n, int on, float master
     // Then the input level in dB and the gain reduction it asks for, four
     // samples at a time; the envelope sample by sample, with no branch that
     // the signal decides; last the gain, four at a time.
-    auto levelOf = [levelGain] (F4 l, F4 r) {
-        const F4 a = absLanes (l), b = absLanes (r);
+    // (Four samples to a register, or eight where they fit one: the same
+    // steps in every lane either way.)
+    auto levelOf = [levelGain] (auto l, auto r) {
+        const auto a = absLanes (l), b = absLanes (r);
         return select (a < b, b, a) * levelGain;
     };
-    auto reductionOf = [] (F4 level, F4 thresh, F4 ratio) {
-        const F4 db = log2Lanes (select (level > 0.000001f, level, splat (0.000001f))) * 6.0206f;
+    auto reductionOf = [] (auto level, auto thresh, auto ratio) {
+        using V = decltype (level);
+        const V db = log2Of (select (level > 0.000001f, level, splatLanes<V> (0.000001f))) * 6.0206f;
         return compressorReduction (db - thresh, ratio);
     };
     F4 loudest = splat (0.0f);
     int i = 0;
+#if VORN_NATIVE_F8
+    {
+        F8 loudest8 = splat8 (0.0f);
+        for (; i + 8 <= n; i += 8)
+        {
+            const F8 level = levelOf (load8 (left + i), load8 (right + i));
+            loudest8 = select (loudest8 < level, level, loudest8);
+            store8 (reduction + i, reductionOf (level, load8 (threshAt + i), load8 (ratioAt + i)));
+        }
+        // The largest is the largest whichever lane held it.
+        const F4 lo = lowHalf (loudest8), hi = highHalf (loudest8);
+        loudest = select (lo < hi, hi, lo);
+    }
+#endif
     for (; i + 4 <= n; i += 4)
     {
         const F4 level = levelOf (load4 (left + i), load4 (right + i));
@@ -564,7 +581,23 @@ void FxChain::compressor (float* left, float* right, int n, int on, float master
     }
 
     F4 grMax = splat (compGrMax);
-    for (i = 0; i + 4 <= n; i += 4)
+    i = 0;
+#if VORN_NATIVE_F8
+    {
+        F8 grMax8 = splat8 (compGrMax);
+        for (; i + 8 <= n; i += 8)
+        {
+            const F8 env = load8 (envAt + i), fade = load8 (fadeAt + i);
+            grMax8 = larger (grMax8, fade * env);
+            const F8 ge = (load8 (makeupAt + i) - env) * (3.321928095f / 20.0f);
+            const F8 gain = 1.0f + (exp2Of (ge) - 1.0f) * load8 (mixAt + i) * fade;
+            store8 (left + i, load8 (left + i) * gain);
+            store8 (right + i, load8 (right + i) * gain);
+        }
+        grMax = larger (lowHalf (grMax8), highHalf (grMax8));
+    }
+#endif
+    for (; i + 4 <= n; i += 4)
     {
         const F4 env = load4 (envAt + i), fade = load4 (fadeAt + i);
         grMax = larger (grMax, fade * env);

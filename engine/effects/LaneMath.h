@@ -50,33 +50,49 @@ VORN_LANE_INLINE V expReduced (V r) noexcept
 
 // 2^x for |x| < 126: the nearest integer k (2^k put into the exponent) and
 // 2^(x - k) from its series in (x - k) ln 2 to the 7th power.
+// The same steps in every lane, four or eight to a register.
+template <typename V>
+VORN_LANE_INLINE V exp2Of (V x) noexcept
+{
+    using I = LaneMask<V>;
+    x = select (x < -126.0f, splatLanes<V> (-126.0f), select (x > 126.0f, splatLanes<V> (126.0f), x));
+    const I k = __builtin_convertvector(x + 128.5f, I) - 128; // round (x); positive before the truncation
+    const V r = (x - __builtin_convertvector(k, V)) * 0.693147181f;
+    return expReduced (r) * (V) ((k + 127) << 23);
+}
+
 VORN_LANE_INLINE F4 exp2Lanes (F4 x) noexcept
 {
-    x = select (x < -126.0f, splat (-126.0f), select (x > 126.0f, splat (126.0f), x));
-    const I4 k = __builtin_convertvector(x + 128.5f, I4) - 128; // round (x); positive before the truncation
-    const F4 r = (x - __builtin_convertvector(k, F4)) * 0.693147181f;
-    return expReduced (r) * (F4) ((k + 127) << 23);
+    return exp2Of (x);
 }
 
 // log2 of positive normal floats: the exponent plus log2 of the mantissa
 // taken into [sqrt 0.5, sqrt 2), from 2 atanh ((m - 1) / (m + 1)) to the 11th power.
-VORN_LANE_INLINE F4 log2Lanes (F4 x) noexcept
+// The same steps in every lane, four or eight to a register.
+template <typename V>
+VORN_LANE_INLINE V log2Of (V x) noexcept
 {
-    const I4 bits = (I4) x;
-    I4 e = ((bits >> 23) & 255) - 127;
-    F4 m = (F4) ((bits & 0x7fffff) | 0x3f800000);
-    const I4 above = m > 1.41421356f;
+    using I = LaneMask<V>;
+    const I bits = (I) x;
+    I e = ((bits >> 23) & 255) - 127;
+    V m = (V) ((bits & 0x7fffff) | 0x3f800000);
+    const I above = m > 1.41421356f;
     m = select (above, m * 0.5f, m);
     e = e - above; // above is -1 where true
-    const F4 z = (m - 1.0f) / (m + 1.0f);
-    const F4 z2 = z * z;
-    F4 p = splat (1.0f / 11.0f);
+    const V z = (m - 1.0f) / (m + 1.0f);
+    const V z2 = z * z;
+    V p = splatLanes<V> (1.0f / 11.0f);
     p = p * z2 + 1.0f / 9.0f;
     p = p * z2 + 1.0f / 7.0f;
     p = p * z2 + 1.0f / 5.0f;
     p = p * z2 + 1.0f / 3.0f;
     p = p * z2 + 1.0f;
-    return (2.0f * 1.44269504f) * (z * p) + __builtin_convertvector(e, F4);
+    return (2.0f * 1.44269504f) * (z * p) + __builtin_convertvector(e, V);
+}
+
+VORN_LANE_INLINE F4 log2Lanes (F4 x) noexcept
+{
+    return log2Of (x);
 }
 
 // tanh: below |x| = 0.6 its series to the 21st power, above it
