@@ -537,28 +537,26 @@ void FxChain::compressor (float* left, float* right, int n, int on, float master
         const V db = log2Of (select (level > 0.000001f, level, splatLanes<V> (0.000001f))) * 6.0206f;
         return compressorReduction (db - thresh, ratio);
     };
+    auto reductionsAt = [&] (int at, auto& loudestSoFar) __attribute__ ((always_inline)) {
+        using V = std::remove_reference_t<decltype (loudestSoFar)>;
+        const V level = levelOf (loadLanes<V> (left + at), loadLanes<V> (right + at));
+        loudestSoFar = select (loudestSoFar < level, level, loudestSoFar);
+        storeLanes (reduction + at, reductionOf (level, loadLanes<V> (threshAt + at), loadLanes<V> (ratioAt + at)));
+    };
     F4 loudest = splat (0.0f);
     int i = 0;
 #if VORN_NATIVE_F8
     {
         F8 loudest8 = splat8 (0.0f);
         for (; i + 8 <= n; i += 8)
-        {
-            const F8 level = levelOf (load8 (left + i), load8 (right + i));
-            loudest8 = select (loudest8 < level, level, loudest8);
-            store8 (reduction + i, reductionOf (level, load8 (threshAt + i), load8 (ratioAt + i)));
-        }
+            reductionsAt (i, loudest8);
         // The largest is the largest whichever lane held it.
         const F4 lo = lowHalf (loudest8), hi = highHalf (loudest8);
         loudest = select (lo < hi, hi, lo);
     }
 #endif
     for (; i + 4 <= n; i += 4)
-    {
-        const F4 level = levelOf (load4 (left + i), load4 (right + i));
-        loudest = select (loudest < level, level, loudest);
-        store4 (reduction + i, reductionOf (level, load4 (threshAt + i), load4 (ratioAt + i)));
-    }
+        reductionsAt (i, loudest);
     for (; i < n; ++i)
     {
         const F4 level = levelOf (splat (left[i]), splat (right[i]));
@@ -580,32 +578,27 @@ void FxChain::compressor (float* left, float* right, int n, int on, float master
         compEnv = env[0];
     }
 
+    auto gainsAt = [&] (int at, auto& grMaxSoFar) __attribute__ ((always_inline)) {
+        using V = std::remove_reference_t<decltype (grMaxSoFar)>;
+        const V env = loadLanes<V> (envAt + at), fade = loadLanes<V> (fadeAt + at);
+        grMaxSoFar = larger (grMaxSoFar, fade * env);
+        const V ge = (loadLanes<V> (makeupAt + at) - env) * (3.321928095f / 20.0f);
+        const V gain = 1.0f + (exp2Of (ge) - 1.0f) * loadLanes<V> (mixAt + at) * fade;
+        storeLanes (left + at, loadLanes<V> (left + at) * gain);
+        storeLanes (right + at, loadLanes<V> (right + at) * gain);
+    };
     F4 grMax = splat (compGrMax);
     i = 0;
 #if VORN_NATIVE_F8
     {
         F8 grMax8 = splat8 (compGrMax);
         for (; i + 8 <= n; i += 8)
-        {
-            const F8 env = load8 (envAt + i), fade = load8 (fadeAt + i);
-            grMax8 = larger (grMax8, fade * env);
-            const F8 ge = (load8 (makeupAt + i) - env) * (3.321928095f / 20.0f);
-            const F8 gain = 1.0f + (exp2Of (ge) - 1.0f) * load8 (mixAt + i) * fade;
-            store8 (left + i, load8 (left + i) * gain);
-            store8 (right + i, load8 (right + i) * gain);
-        }
+            gainsAt (i, grMax8);
         grMax = larger (lowHalf (grMax8), highHalf (grMax8));
     }
 #endif
     for (; i + 4 <= n; i += 4)
-    {
-        const F4 env = load4 (envAt + i), fade = load4 (fadeAt + i);
-        grMax = larger (grMax, fade * env);
-        const F4 ge = (load4 (makeupAt + i) - env) * (3.321928095f / 20.0f);
-        const F4 gain = 1.0f + (exp2Lanes (ge) - 1.0f) * load4 (mixAt + i) * fade;
-        store4 (left + i, load4 (left + i) * gain);
-        store4 (right + i, load4 (right + i) * gain);
-    }
+        gainsAt (i, grMax);
     for (; i < n; ++i)
     {
         const F4 env = splat (envAt[i]), fade = splat (fadeAt[i]);

@@ -33,6 +33,34 @@ VORN_LANE_INLINE F8 splatLanes<F8> (float x) noexcept
 }
 #endif
 
+// Four lanes or eight from memory, and back, for code written for either.
+template <typename V>
+VORN_LANE_INLINE V loadLanes (const float* p) noexcept;
+
+template <>
+VORN_LANE_INLINE F4 loadLanes<F4> (const float* p) noexcept
+{
+    return load4 (p);
+}
+
+VORN_LANE_INLINE void storeLanes (float* p, F4 v) noexcept
+{
+    store4 (p, v);
+}
+
+#if VORN_NATIVE_F8
+template <>
+VORN_LANE_INLINE F8 loadLanes<F8> (const float* p) noexcept
+{
+    return load8 (p);
+}
+
+VORN_LANE_INLINE void storeLanes (float* p, F8 v) noexcept
+{
+    store8 (p, v);
+}
+#endif
+
 // e^r for a range-reduced r (|r| <= ln 2 / 2): its series to the 7th power.
 template <typename V>
 VORN_LANE_INLINE V expReduced (V r) noexcept

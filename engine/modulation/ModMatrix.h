@@ -254,12 +254,7 @@ struct ModMatrix
     template <typename V>
     VORN_LANE_INLINE void firstVaryingPassOf (const V* src, V* sums) const noexcept
     {
-        const V zero = lanes::broadcast<V> (0.0f);
-        int k = 0;
-        for (; k < numFirstVaryingOpens; ++k)
-            sums[firstVarying[k].dst] = zero + lanes::broadcast<V> (firstVarying[k].amount) * src[firstVarying[k].src];
-        for (; k < numFirstVarying; ++k)
-            sums[firstVarying[k].dst] = sums[firstVarying[k].dst] + lanes::broadcast<V> (firstVarying[k].amount) * src[firstVarying[k].src];
+        passOver (firstVarying, numFirstVaryingOpens, numFirstVarying, src, sums);
     }
 
     template <typename V>
