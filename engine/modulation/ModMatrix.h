@@ -260,12 +260,7 @@ struct ModMatrix
     template <typename V>
     VORN_LANE_INLINE void secondVaryingPassOf (const V* src, V* sums) const noexcept
     {
-        const V zero = lanes::broadcast<V> (0.0f);
-        int k = 0;
-        for (; k < numSecondVaryingOpens; ++k)
-            sums[secondVarying[k].dst] = zero + lanes::broadcast<V> (secondVarying[k].amount) * src[secondVarying[k].src];
-        for (; k < numSecondVarying; ++k)
-            sums[secondVarying[k].dst] = sums[secondVarying[k].dst] + lanes::broadcast<V> (secondVarying[k].amount) * src[secondVarying[k].src];
+        passOver (secondVarying, numSecondVaryingOpens, numSecondVarying, src, sums);
     }
 
     template <typename V>
