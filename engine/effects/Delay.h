@@ -87,7 +87,7 @@ private:
     struct Ramp
     {
         double delay[kPiece];
-        alignas (16) float feedback[kPiece], fade[kPiece], mix[kPiece], target[kPiece], dryGain[kPiece], wetGain[kPiece];
+        alignas (16) float feedback[kPiece], fade[kPiece], mix[kPiece], dryGain[kPiece], wetGain[kPiece];
     };
     template <typename Isa>
     void ramp (const Block& b, const float* dryLeft, const float* dryRight, int n, Ramp& r) noexcept;

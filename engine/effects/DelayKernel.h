@@ -152,8 +152,7 @@ template <typename Isa>
 void Delay::ramp (const Block& b, const float* dryLeft, const float* dryRight, int n, Ramp& r) noexcept
 {
     using namespace delaykernel;
-    alignas (16) float env[kPiece + 3], amount[kPiece + 3], duckingAt[kPiece];
-    bool ducked = false;
+    alignas (16) float duckingAt[kPiece];
     if (glideSettled (delay, b.delayTarget, b.delayCoef))
         std::fill (r.delay, r.delay + n, delay);
     else
@@ -167,40 +166,71 @@ void Delay::ramp (const Block& b, const float* dryLeft, const float* dryRight, i
     glide (ducking, b.duckT, b.setCoef, duckingAt, n);
     fadeGlide (fade, b.fadeTarget, b.fadeCoef, r.fade, n);
     const float attackStep = 1.0f - b.duckAttack, releaseStep = 1.0f - b.duckRelease;
+    const float setCoef = b.setCoef, detectorGain = b.detectorGain;
     float envelope = duckEnv, gain = duckGain; // locals: the ramp's arrays could alias the members
-    for (int i = 0; i < n; ++i)
-    {
-        // Both branches write both (the compiler would otherwise clear the
-        // arrays with two library calls first).
+    // Four samples at a time: their envelope, then their curve, then the
+    // gain's glide through them. The envelope and the gain are each a
+    // recurrence of their own; in one loop the envelope of the next four runs
+    // while the gain still glides through these. (The four stay in registers:
+    // a four-float load right after four one-float stores to the same place
+    // would wait for the stores to reach the cache.)
+    auto envelopeAt = [&] (int i) __attribute__ ((always_inline)) {
         if (duckingAt[i] > 0.0001f)
         {
-            const float level = std::max (std::abs (dryLeft[i]), std::abs (dryRight[i])) * b.detectorGain;
+            const float level = std::max (std::abs (dryLeft[i]), std::abs (dryRight[i])) * detectorGain;
             envelope += (level > envelope ? attackStep : releaseStep) * (level - envelope);
-            env[i] = envelope;
-            amount[i] = 0.9f * duckingAt[i];
-            ducked = true;
+            return envelope;
         }
-        else
-        {
-            amount[i] = 0.0f; // no ducking
-            env[i] = 0.0f;
-        }
-    }
-    for (int i = n; i < n + 3; ++i) // the rest of the last four, read below
-        env[i] = amount[i] = 0.0f;
-    for (int i = 0; i < n; i += 4)
-    {
-        // Below -36 dB the curve is at 0.
-        const F4 e = load4 (env + i);
+        return 0.0f; // no ducking
+    };
+    auto targetOf = [] (F4 e, F4 duckingNow) __attribute__ ((always_inline)) {
+        // Below -36 dB the curve is at 0. Where nothing ducks the amount is 0
+        // and the target 1 exactly.
+        const F4 amount = select (duckingNow > 0.0001f, 0.9f * duckingNow, splat (0.0f));
         const F4 db = 20.0f * (log2Lanes (e + 1e-9f) * 0.301029996f);
         const F4 t = select (e < 0.0158f, splat (0.0f), atMost (atLeast ((db + 36.0f) / 18.0f, 0.0f), 1.0f));
-        store4 (r.target + i, ducked ? 1.0f - load4 (amount + i) * t : splat (1.0f));
-    }
-    for (int i = 0; i < n; ++i)
+        return 1.0f - amount * t;
+    };
+    auto gainsOf = [&r] (int g, F4 gains) __attribute__ ((always_inline)) {
+        const F4 wet = load4 (r.mix + g) * load4 (r.fade + g);
+        store4 (r.dryGain + g, atMost (2.0f * (1.0f - wet), 1.0f));
+        store4 (r.wetGain + g, atMost (2.0f * wet, 1.0f) * gains);
+    };
+    int g = 0;
+    for (; g + 4 <= n; g += 4)
     {
-        gain += (r.target[i] - gain) * b.setCoef; // 30 ms, like the other settings
-        r.dryGain[i] = std::min (1.0f, 2.0f * (1.0f - r.mix[i] * r.fade[i]));
-        r.wetGain[i] = std::min (1.0f, 2.0f * (r.mix[i] * r.fade[i])) * gain;
+        const float e0 = envelopeAt (g), e1 = envelopeAt (g + 1), e2 = envelopeAt (g + 2), e3 = envelopeAt (g + 3);
+        const F4 target = targetOf (F4 { e0, e1, e2, e3 }, load4 (duckingAt + g));
+        const float g0 = gain += (target[0] - gain) * setCoef; // 30 ms, like the other settings
+        const float g1 = gain += (target[1] - gain) * setCoef;
+        const float g2 = gain += (target[2] - gain) * setCoef;
+        const float g3 = gain += (target[3] - gain) * setCoef;
+        gainsOf (g, F4 { g0, g1, g2, g3 });
+    }
+    if (g < n)
+    {
+        // The last one to three: the rest of the four as if not ducking, and
+        // their gains not kept.
+        alignas (16) float e[4] = {}, duckings[4] = {}, gains[4] = {}, mixes[4] = {}, fades[4] = {};
+        for (int i = g; i < n; ++i)
+        {
+            e[i - g] = envelopeAt (i);
+            duckings[i - g] = duckingAt[i];
+            mixes[i - g] = r.mix[i];
+            fades[i - g] = r.fade[i];
+        }
+        const F4 target = targetOf (load4 (e), load4 (duckings));
+        for (int i = g; i < n; ++i)
+            gains[i - g] = gain += (target[i - g] - gain) * setCoef;
+        alignas (16) float dry[4], wet[4];
+        const F4 w = load4 (mixes) * load4 (fades);
+        store4 (dry, atMost (2.0f * (1.0f - w), 1.0f));
+        store4 (wet, atMost (2.0f * w, 1.0f) * load4 (gains));
+        for (int i = g; i < n; ++i)
+        {
+            r.dryGain[i] = dry[i - g];
+            r.wetGain[i] = wet[i - g];
+        }
     }
     duckEnv = envelope;
     duckGain = gain;
