@@ -90,6 +90,51 @@ inline void scatterStates (const SvfLanes& s, SvfState* a, SvfState* b, SvfState
         *all[k] = { s.ic1[k], s.ic2[k], s.bp[k], s.lp[k] };
 }
 
+#if VORN_NATIVE_F8
+// Eight sections side by side in one register, where the processor has AVX2:
+// the same steps in every lane as the four-lane ones above, so a cascade of
+// two registers' worth takes one step per sample instead of two.
+struct SvfLanes8
+{
+    F8 ic1, ic2, bp, lp;
+};
+
+struct SvfLaneCoefs8
+{
+    F8 a1, a2, a3;
+};
+
+VORN_LANE_INLINE SvfLanes8 joined (const SvfLanes& lo, const SvfLanes& hi) noexcept
+{
+    return { halves (lo.ic1, hi.ic1), halves (lo.ic2, hi.ic2), halves (lo.bp, hi.bp), halves (lo.lp, hi.lp) };
+}
+
+VORN_LANE_INLINE void unjoin (const SvfLanes8& s, SvfLanes& lo, SvfLanes& hi) noexcept
+{
+    lo = { lowHalf (s.ic1), lowHalf (s.ic2), lowHalf (s.bp), lowHalf (s.lp) };
+    hi = { highHalf (s.ic1), highHalf (s.ic2), highHalf (s.bp), highHalf (s.lp) };
+}
+
+VORN_LANE_INLINE void step (SvfLanes8& s, const SvfLaneCoefs8& c, F8 x) noexcept
+{
+    const F8 t = x - s.ic2;
+    s.bp = c.a1 * s.ic1 + c.a2 * t;
+    s.lp = s.ic2 + c.a2 * s.ic1 + c.a3 * t;
+    s.ic1 = 2.0f * s.bp - s.ic1;
+    s.ic2 = 2.0f * s.lp - s.ic2;
+}
+
+VORN_LANE_INLINE void stepWhere (SvfLanes8& s, const SvfLaneCoefs8& c, F8 x, I8 on) noexcept
+{
+    SvfLanes8 next = s;
+    step (next, c, x);
+    s.ic1 = select (on, next.ic1, s.ic1);
+    s.ic2 = select (on, next.ic2, s.ic2);
+    s.bp = select (on, next.bp, s.bp);
+    s.lp = select (on, next.lp, s.lp);
+}
+#endif
+
 struct EqTargets
 {
     float loF, loG, midF, midG, q, hiF, hiG, mix;
@@ -246,6 +291,52 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
     const I4 high { 0, 0, -1, -1 };
     SvfCoefs coefFirst = blockCoefs[0], coefSecond = blockCoefs[0];
     F4 carried = splat (0.0f); // the first section's output of the step before
+#if VORN_NATIVE_F8
+    // Both sections in one register: the first in the low half, the second
+    // in the high half.
+    SvfLanes8 both = joined (first, second);
+    const I8 high8 = halves (high, high);
+    SvfLaneCoefs8 coefs8 {};
+    F8 k8 {};
+    auto takeCoefs = [&] {
+        const SvfCoefs c = coefFirst, d = coefSecond;
+        coefs8 = { halves (splat (c.a1), splat (d.a1)), halves (splat (c.a2), splat (d.a2)), halves (splat (c.a3), splat (d.a3)) };
+        k8 = halves (splat (c.k), splat (d.k));
+    };
+    takeCoefs();
+    auto iterate = [&] (int at, bool head) __attribute__ ((always_inline)) {
+        bool changed = false;
+        if ((at & 15) == 0 && at < n)
+        {
+            coefFirst = blockCoefs[at / 16];
+            changed = true;
+        }
+        if (at >= 1 && ((at - 1) & 15) == 0)
+        {
+            coefSecond = blockCoefs[(at - 1) / 16];
+            changed = true;
+        }
+        if (changed)
+            takeCoefs();
+        const F4 x = at < n ? F4 { left[at], right[at], left[at], right[at] } : splat (0.0f);
+        const F8 in = halves (x, carried);
+        if (head)
+            stepWhere (both, coefs8, in, halves (splat32 (-(at < n)), splat32 (-(at >= 1))));
+        else
+            step (both, coefs8, in);
+        const F8 out = select (high8, in - k8 * both.bp - both.lp, both.lp);
+        const F4 z = highHalf (out);
+        carried = lowHalf (out);
+        const int done = at - 1;
+        if (done >= 0)
+        {
+            lowsLeft[done] = z[0];
+            lowsRight[done] = z[1];
+            left[done] = z[2];
+            right[done] = z[3];
+        }
+    };
+#else
     auto iterate = [&] (int at, bool head) __attribute__ ((always_inline)) {
         if ((at & 15) == 0 && at < n)
             coefFirst = blockCoefs[at / 16];
@@ -274,11 +365,15 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
             right[done] = z[3];
         }
     };
+#endif
     // The first and the last step only the section that has a sample.
     iterate (0, true);
     for (int at = 1; at < n; ++at)
         iterate (at, false);
     iterate (n, true);
+#if VORN_NATIVE_F8
+    unjoin (both, first, second);
+#endif
     scatterStates (first, &splitLowLeft[0], &splitLowRight[0], &splitHighLeft[0], &splitHighRight[0]);
     scatterStates (second, &splitLowLeft[1], &splitLowRight[1], &splitHighLeft[1], &splitHighRight[1]);
 }
