@@ -201,16 +201,21 @@ void Chorus::run (float* left, float* right, int n, const Params& params, float 
             const F8 c2 = ym - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
             const F8 c3 = 0.5f * (y2 - ym) + 1.5f * (y0 - y1);
             const F8 taps = ((c3 * f + c2) * f + c1) * f + y0;
-            // The filters sample by sample, their outputs four at a time.
-            alignas (16) float outA[4], outB[4];
+            // The filters sample by sample, their outputs four at a time. (The
+            // four stay in registers: a four-float load right after four
+            // one-float stores to the same place would wait for the stores to
+            // reach the cache.)
+            F4 out[4];
             for (int k = 0; k < 4; ++k)
             {
                 lp1 += (tapsOf (taps, k) - lp1) * lpCoef;
                 lp2 += (lp1 - lp2) * lpCoef;
-                outA[k] = lp2[0];
-                outB[k] = lp2[1];
+                out[k] = lp2;
             }
-            const F4 a = load4 (outA), b = load4 (outB);
+            // Lane 0 of the four into a, lane 1 into b.
+            const F4 early = __builtin_shufflevector (out[0], out[1], 0, 4, 1, 5);
+            const F4 late = __builtin_shufflevector (out[2], out[3], 0, 4, 1, 5);
+            const F4 a = __builtin_shufflevector (early, late, 0, 1, 4, 5), b = __builtin_shufflevector (early, late, 2, 3, 6, 7);
             const F4 mid = (a + b) * 0.5f;
             const F4 side = (a - b) * 0.5f * load4 (widthAt + j);
             const F4 dry = load4 (dryAt + j), wet = load4 (wetAt + j);
