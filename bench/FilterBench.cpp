@@ -290,4 +290,70 @@ void ladderFewVoices (benchmark::State& state)
 
 BENCHMARK (ladderFewVoices)->ArgNames ({ "voices", "hq" })->ArgsProduct ({ { 1, 2, 3 }, { 0, 1 } });
 
+// One or eight sounding voices' sections of the types other than the ladder
+// (the state-variable types at the sample rate, the analog models at twice
+// it), run through FilterBatch, their channels apart (as with pan spread),
+// with the drives off or on. Time per voice and sample: a lone voice should
+// not pay more than it does running on its own, eight should pay less each.
+// args: type, voices, drive (percent)
+void typeVoices (benchmark::State& state)
+{
+    FlushDenormals flush;
+    vorn::prepareFilterTables();
+    const int voices = int (state.range (1));
+    vorn::Params p;
+    p.f_type = int (state.range (0));
+    p.f_drive = float (state.range (2)) / 100.0f;
+    p.f_cutoff = 600.0f;
+    p.f_res = 0.6f;
+    p.f_env = 0.5f;
+
+    auto sections = std::make_unique<vorn::FilterSection[]> (size_t (voices));
+    auto chunks = std::make_unique<vorn::FilterChunk[]> (size_t (voices));
+    auto input = std::make_unique<vorn::FilterChunk[]> (size_t (voices));
+    vorn::FilterSection* sectionList[8];
+    vorn::FilterChunk* chunkList[8];
+    const auto saw = testSignal();
+    for (int k = 0; k < voices; ++k)
+    {
+        sections[size_t (k)].start (p);
+        vorn::FilterChunk& c = input[size_t (k)];
+        c.count = kBlock;
+        c.stereoFrom = 0;
+        for (int i = 0; i < kBlock; ++i)
+        {
+            c.left[i] = saw[size_t ((i + 37 * k) % kBlock)];
+            c.right[i] = 0.8f * saw[size_t ((i + 37 * k + 5) % kBlock)];
+        }
+        for (int i = (3 * k) % 8; i < kBlock; i += 8)
+        {
+            c.updateAt[c.numUpdates] = std::uint8_t (i);
+            c.updates[c.numUpdates++].envCutoffOct = vorn::FilterSection::envCutoffOctaves (1.0f - float (i) / kBlock, p);
+        }
+        sectionList[k] = &sections[size_t (k)];
+        chunkList[k] = &chunks[size_t (k)];
+    }
+    auto batch = std::make_unique<vorn::FilterBatch>();
+    for (auto _ : state)
+    {
+        std::memcpy (chunks.get(), input.get(), size_t (voices) * sizeof (vorn::FilterChunk));
+        batch->run (sectionList, chunkList, voices, p, 48000.0f);
+        benchmark::DoNotOptimize (chunks.get());
+    }
+    state.counters["per_voice_sample"] = benchmark::Counter (double (state.iterations()) * voices * kBlock,
+                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void typeVoicesArgs (benchmark::internal::Benchmark* b)
+{
+    b->ArgNames ({ "type", "voices", "drive" });
+    for (int type = 0; type < 11; ++type)
+        if (type != 5) // the ladder has cases of its own
+            for (const int voices : { 1, 8 })
+                for (const int drive : { 0, 50 })
+                    b->Args ({ type, voices, drive });
+}
+
+BENCHMARK (typeVoices)->Apply (typeVoicesArgs);
+
 } // namespace
