@@ -9,10 +9,8 @@ namespace vorn {
 
 namespace {
 
-// A chain's kind: which path its section takes per sample. Kind 0 runs on its
-// own (the state-variable and analog types); the ladder kinds are
-// 4 x (1 twice the rate, 2 high quality by two, 3 by four) plus 2 when the
-// soft stage is on and 1 when the hard stage is on.
+// A chain's kind: which path its section takes per sample
+// (FilterSection::batchPath). Kind 0 runs on its own.
 constexpr int kSolo = 0;
 
 const FilterLanePasses& passesFor (InstructionSet path) noexcept
@@ -27,7 +25,7 @@ const FilterLanePasses& passesFor (InstructionSet path) noexcept
 
 int kindOf (const FilterSection& s) noexcept
 {
-    return s.ladderPath();
+    return s.batchPath();
 }
 
 using Settings = FilterBatch::Settings;

@@ -25,13 +25,27 @@ inline namespace VORN_ISA_NAMESPACE {
 namespace filterpasses {
 
 // A chain's kind: which path its section takes per sample
-// (FilterSection::ladderPath): 4 x family plus 2 when the soft stage is on
+// (FilterSection::batchPath): 4 x family plus 2 when the soft stage is on
 // and 1 when the hard stage is on.
 constexpr int kLadder2x = 1;
 constexpr int kLadderHq2 = 2;
 constexpr int kLadderHq4 = 3;
+constexpr int kDiode = 4; // the analog models, in the order of their types
+constexpr int kOta = 5;
+constexpr int kCem = 6;
+constexpr int kSvfMultimode = 7;
+constexpr int kScream = 8;
+constexpr int kLp12 = 9; // the state-variable types, in the order of theirs
+constexpr int kLp24 = 10;
+constexpr int kHp12 = 11;
+constexpr int kBandPass = 12;
+constexpr int kNotch = 13;
 
 inline int family (int kind) noexcept { return kind >> 2; }
+inline bool isLadder (int fam) noexcept { return fam <= kLadderHq4; }
+inline bool isAnalog (int fam) noexcept { return fam >= kDiode && fam <= kScream; }
+inline bool softOn (int kind) noexcept { return (kind & 2) != 0; }
+inline bool hardOn (int kind) noexcept { return (kind & 1) != 0; }
 
 // The chains of one pack in lanes of T.
 template <typename T>
@@ -52,6 +66,13 @@ struct Lanes
     HardTailCoefs<T> tailCoefs;
     T postMix, postMakeUp;
     LadderCoefs<T> ladderCoefs;
+
+    // The analog models (their ring is ladderRing) and the state-variable
+    // filter, with its second section for "LP 24".
+    AnalogCoefs<T> analogCoefs;
+    AnalogState<T> analog;
+    SvfCoefsT<T> svfCoefs;
+    SvfStateT<T> svf[2];
 
     // The segment's signal between stages, sample by sample.
     T buf[FilterBatch::kMaxSamples];
@@ -152,6 +173,74 @@ void eachField (LadderState<T>& v, S& s, F&& f) noexcept
         f (v.w[i], s.w[i]);
     f (v.fading, s.fading);
     f (v.extras, s.extras);
+}
+
+template <typename T, typename S, typename F>
+void eachField (AnalogState<T>& v, S& s, F&& f) noexcept
+{
+    for (int i = 0; i < 4; ++i)
+        f (v.s[i], s.s[i]);
+    f (v.h, s.h);
+    f (v.dc, s.dc);
+}
+
+template <typename T, typename S, typename F>
+void eachField (SvfCoefsT<T>& v, S& s, F&& f) noexcept
+{
+    f (v.k, s.k);
+    f (v.a1, s.a1);
+    f (v.a2, s.a2);
+    f (v.a3, s.a3);
+}
+
+template <typename T, typename S, typename F>
+void eachField (SvfStateT<T>& v, S& s, F&& f) noexcept
+{
+    f (v.ic1, s.ic1);
+    f (v.ic2, s.ic2);
+}
+
+// The coefficients an analog model's tick reads, and no others: they are
+// moved into lanes at every settings update.
+template <typename T, typename S, typename F>
+void eachAnalogField (int fam, AnalogCoefs<T>& v, S& s, F&& f) noexcept
+{
+    f (v.inScale, s.inScale);
+    f (v.k, s.k);
+    switch (fam)
+    {
+        case kDiode:
+            f (v.comp, s.comp);
+            for (int i = 0; i < 4; ++i)
+            {
+                f (v.cp[i], s.cp[i]);
+                f (v.inv[i], s.inv[i]);
+                f (v.sub[i], s.sub[i]);
+                f (v.resp[i], s.resp[i]);
+            }
+            f (v.dcCoef, s.dcCoef);
+            f (v.fbCoef, s.fbCoef);
+            break;
+        case kOta:
+        case kCem:
+            f (v.G, s.G);
+            f (v.comp, s.comp);
+            break;
+        case kSvfMultimode:
+            f (v.a1, s.a1);
+            f (v.a2, s.a2);
+            f (v.a3, s.a3);
+            f (v.mode, s.mode);
+            f (v.modeNorm, s.modeNorm);
+            f (v.bandPass, s.bandPass);
+            break;
+        default:
+            f (v.G, s.G);
+            f (v.c0, s.c0);
+            f (v.c1, s.c1);
+            f (v.c2, s.c2);
+            break;
+    }
 }
 
 // The one-chain structure s into a lane of v, and back.
@@ -277,6 +366,16 @@ void applyLadder (Lanes<T>& ln, int l, const Settings& st) noexcept
         setMaskLane (c.extras, l, true);
 }
 
+// The filter's coefficients of an analog model or a state-variable type.
+template <typename T>
+void applyFilter (Lanes<T>& ln, int l, int fam, const Settings& st) noexcept
+{
+    if (isAnalog (fam))
+        eachAnalogField (fam, ln.analogCoefs, st.analog, [l] (auto& vv, const auto& x) { put (vv, l, x); });
+    else
+        toLane (ln.svfCoefs, l, st.svf);
+}
+
 // ---- The per-sample paths, lane for lane those of FilterSection::process ----
 
 // LadderHq::step: the soft curve, the ladder and the hard curve at the
@@ -346,13 +445,43 @@ void loadLane (const Segment& seg, const Pack& pk, Lanes<T>& ln, int l, bool bot
 {
     FilterSection& s = *seg.jobs[pk.job[l]].section;
     const int ch = pk.channel[l];
+    const int fam = family (pk.kind);
     Settings st = s.settings (false);
+    const FilterSection::ChannelStates c = s.channelStates (ch);
+    if (! isLadder (fam))
+    {
+        // The other types move what their path reads alone: the drives'
+        // settings and states when they run, and the filter's.
+        if (softOn (pk.kind))
+        {
+            applyPre (ln, l, st);
+            ringToLane (ln.preRing, l, c.preRing, bothCopies);
+        }
+        if (hardOn (pk.kind))
+        {
+            applyPost (ln, l, st);
+            ringToLane (ln.postRing, l, c.postRing, bothCopies);
+            toLane (ln.tail, l, c.tail);
+        }
+        applyFilter (ln, l, fam, st);
+        if (isAnalog (fam))
+        {
+            ringToLane (ln.ladderRing, l, c.analog.os, bothCopies);
+            toLane (ln.analog, l, c.analog.st);
+        }
+        else
+        {
+            toLane (ln.svf[0], l, c.svf);
+            if (fam == kLp24)
+                toLane (ln.svf[1], l, c.svfSecond);
+        }
+        return;
+    }
     st.ladderSet = false; // the coefficients alone: the channel's states follow
     applyPre (ln, l, st);
     applyPost (ln, l, st);
     applyLadder (ln, l, st);
 
-    const FilterSection::ChannelStates c = s.channelStates (ch);
     toLane (ln.ladder, l, c.ladder);
     toLane (ln.tail, l, c.tail);
 
@@ -385,20 +514,41 @@ VORN_LANE_INLINE void repeatLaneZero (V& v, int from) noexcept
 }
 
 template <typename T>
-void repeatFirstLane (Lanes<T>& ln, int from) noexcept
+void repeatFirstLane (Lanes<T>& ln, int from, int kind) noexcept
 {
     if (from >= LaneTraits<T>::kLanes)
         return;
+    const int fam = family (kind);
     auto repeat = [from] (auto& v, auto&) { repeatLaneZero (v, from); };
-    eachField (ln.soft, ln.soft, repeat);
-    eachField (ln.hard, ln.hard, repeat);
-    eachField (ln.tailCoefs, ln.tailCoefs, repeat);
-    eachField (ln.ladderCoefs, ln.ladderCoefs, repeat);
-    eachField (ln.ladder, ln.ladder, repeat);
-    eachField (ln.tail, ln.tail, repeat);
-    repeatLaneZero (ln.preMix, from);
-    repeatLaneZero (ln.postMix, from);
-    repeatLaneZero (ln.postMakeUp, from);
+    if (isLadder (fam) || softOn (kind))
+    {
+        eachField (ln.soft, ln.soft, repeat);
+        repeatLaneZero (ln.preMix, from);
+    }
+    if (isLadder (fam) || hardOn (kind))
+    {
+        eachField (ln.hard, ln.hard, repeat);
+        eachField (ln.tailCoefs, ln.tailCoefs, repeat);
+        eachField (ln.tail, ln.tail, repeat);
+        repeatLaneZero (ln.postMix, from);
+        repeatLaneZero (ln.postMakeUp, from);
+    }
+    if (isLadder (fam))
+    {
+        eachField (ln.ladderCoefs, ln.ladderCoefs, repeat);
+        eachField (ln.ladder, ln.ladder, repeat);
+    }
+    else if (isAnalog (fam))
+    {
+        eachAnalogField (fam, ln.analogCoefs, ln.analogCoefs, repeat);
+        eachField (ln.analog, ln.analog, repeat);
+    }
+    else
+    {
+        eachField (ln.svfCoefs, ln.svfCoefs, repeat);
+        eachField (ln.svf[0], ln.svf[0], repeat);
+        eachField (ln.svf[1], ln.svf[1], repeat);
+    }
 }
 
 template <typename T>
@@ -408,6 +558,29 @@ void storeLane (const Segment& seg, const Pack& pk, const Lanes<T>& ln, int l) n
     const int ch = pk.channel[l];
 
     const FilterSection::ChannelStates c = s.channelStates (ch);
+    const int fam = family (pk.kind);
+    if (! isLadder (fam))
+    {
+        if (softOn (pk.kind))
+            laneToRing (c.preRing, ln.preRing, l);
+        if (hardOn (pk.kind))
+        {
+            laneToRing (c.postRing, ln.postRing, l);
+            fromLane (ln.tail, l, c.tail);
+        }
+        if (isAnalog (fam))
+        {
+            laneToRing (c.analog.os, ln.ladderRing, l);
+            fromLane (ln.analog, l, c.analog.st);
+        }
+        else
+        {
+            fromLane (ln.svf[0], l, c.svf);
+            if (fam == kLp24)
+                fromLane (ln.svf[1], l, c.svfSecond);
+        }
+        return;
+    }
     fromLane (ln.ladder, l, c.ladder);
     fromLane (ln.tail, l, c.tail);
 
@@ -617,6 +790,107 @@ void runLadderHq (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, in
     }
 }
 
+// An analog model's tick.
+template <int Family, typename T>
+VORN_LANE_INLINE T analogTick (const AnalogCoefs<T>& c, AnalogState<T>& st, T x) noexcept
+{
+    if constexpr (Family == kDiode)
+        return diodeTick (c, st, x);
+    else if constexpr (Family == kOta)
+        return fourPoleTick<false> (c, st, x);
+    else if constexpr (Family == kCem)
+        return fourPoleTick<true> (c, st, x);
+    else if constexpr (Family == kSvfMultimode)
+        return svfMultimodeTick (c, st, x);
+    else
+        return screamTick (c, st, x);
+}
+
+// The filter of one sample of the analog models (at twice the rate, as
+// AnalogFilter::process) and of the state-variable types (FilterSvf::process).
+template <int Family, typename T>
+VORN_LANE_INLINE T filterStage (Lanes<T>& ln, T x, const HalfBandTaps& taps) noexcept
+{
+    if constexpr (Family >= kDiode && Family <= kScream)
+    {
+        T a, b;
+        ln.ladderRing.upsample (taps, x, a, b);
+        a = analogTick<Family> (ln.analogCoefs, ln.analog, a * ln.analogCoefs.inScale);
+        b = analogTick<Family> (ln.analogCoefs, ln.analog, b * ln.analogCoefs.inScale);
+        return ln.ladderRing.decimate (taps, a, b);
+    }
+    else
+    {
+        const SvfCoefsT<T>& c = ln.svfCoefs;
+        T b, l;
+        svfStep (c, ln.svf[0], x, b, l);
+        if constexpr (Family == kLp12)
+            return l;
+        else if constexpr (Family == kLp24)
+        {
+            T b2, l2;
+            svfStep (c, ln.svf[1], l, b2, l2);
+            return l2;
+        }
+        else if constexpr (Family == kHp12)
+            return x - c.k * b - l;
+        else if constexpr (Family == kBandPass)
+            return c.k * b;
+        else
+            return x - c.k * b;
+    }
+}
+
+// The soft stage, the filter and the hard stage of the analog models and
+// the state-variable types, sample by sample, each sample's settings
+// updates taken before it.
+template <typename T, int Family, bool Pre, bool Post>
+void runChain (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, int to) noexcept
+{
+    const HalfBandTaps taps = seg.longTaps;
+    int e = 0;
+    int at = pk.numEvents > 0 ? seg.events[pk.eventIndex[0]].sample : -1;
+    for (int s = from; s < to; ++s)
+    {
+        if (at == s)
+        {
+            for (; e < pk.numEvents && seg.events[pk.eventIndex[e]].sample == s; ++e)
+            {
+                const Settings& st = seg.events[pk.eventIndex[e]].settings;
+                const int l = pk.eventLane[e];
+                if (Pre)
+                    applyPre (ln, l, st);
+                applyFilter (ln, l, Family, st);
+                if (Post)
+                    applyPost (ln, l, st);
+            }
+            at = e < pk.numEvents ? seg.events[pk.eventIndex[e]].sample : -1;
+        }
+        T x = ln.buf[s];
+        if (Pre)
+            preStage (ln, x, taps);
+        x = filterStage<Family> (ln, x, taps);
+        if (Post)
+            postStage (ln, x, taps);
+        ln.buf[s] = x;
+    }
+}
+
+template <typename T, int Family>
+void runChainKind (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, int to) noexcept
+{
+    switch (pk.kind & 3)
+    {
+        case 0: runChain<T, Family, false, false> (seg, pk, ln, from, to); break;
+        case 1: runChain<T, Family, false, true> (seg, pk, ln, from, to); break;
+        case 2: runChain<T, Family, true, false> (seg, pk, ln, from, to); break;
+        default: runChain<T, Family, true, true> (seg, pk, ln, from, to); break;
+    }
+}
+
+template <typename T>
+void runLadderPack (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, int to) noexcept;
+
 template <typename T>
 void runPack (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, int to) noexcept
 {
@@ -641,6 +915,36 @@ void runPack (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, int to
         }
     }
 
+    switch (family (pk.kind))
+    {
+        case kDiode: runChainKind<T, kDiode> (seg, pk, ln, from, to); break;
+        case kOta: runChainKind<T, kOta> (seg, pk, ln, from, to); break;
+        case kCem: runChainKind<T, kCem> (seg, pk, ln, from, to); break;
+        case kSvfMultimode: runChainKind<T, kSvfMultimode> (seg, pk, ln, from, to); break;
+        case kScream: runChainKind<T, kScream> (seg, pk, ln, from, to); break;
+        case kLp12: runChainKind<T, kLp12> (seg, pk, ln, from, to); break;
+        case kLp24: runChainKind<T, kLp24> (seg, pk, ln, from, to); break;
+        case kHp12: runChainKind<T, kHp12> (seg, pk, ln, from, to); break;
+        case kBandPass: runChainKind<T, kBandPass> (seg, pk, ln, from, to); break;
+        case kNotch: runChainKind<T, kNotch> (seg, pk, ln, from, to); break;
+        default: runLadderPack (seg, pk, ln, from, to); break;
+    }
+
+    for (int l = 0; l < pk.lanes; ++l)
+    {
+        float* out = pk.output[l];
+        float* mirror = pk.mirror[l];
+        for (int s = from; s < to; ++s)
+            out[s] = getLane (ln.buf[s], l);
+        if (mirror != nullptr)
+            for (int s = from; s < to; ++s)
+                mirror[s] = out[s];
+    }
+}
+
+template <typename T>
+void runLadderPack (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, int to) noexcept
+{
     switch (pk.kind)
     {
         case 4 * kLadder2x: runLadder2x<T, false, false> (seg, pk, ln, from, to); break;
@@ -655,17 +959,6 @@ void runPack (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, int to
         case 4 * kLadderHq4 + 1: runLadderHq<T, false, true> (seg, pk, ln, from, to, true); break;
         case 4 * kLadderHq4 + 2: runLadderHq<T, true, false> (seg, pk, ln, from, to, true); break;
         default: runLadderHq<T, true, true> (seg, pk, ln, from, to, true); break;
-    }
-
-    for (int l = 0; l < pk.lanes; ++l)
-    {
-        float* out = pk.output[l];
-        float* mirror = pk.mirror[l];
-        for (int s = from; s < to; ++s)
-            out[s] = getLane (ln.buf[s], l);
-        if (mirror != nullptr)
-            for (int s = from; s < to; ++s)
-                mirror[s] = out[s];
     }
 }
 
@@ -736,10 +1029,20 @@ void loadPack (const Segment& seg, const Pack& pk, Lanes<T>& ln) noexcept
         loadLane (seg, pk, ln, l, few);
     // The lanes beyond those in use repeat the first chain (startSegment):
     // what loading it again would put there is what its lane holds now.
-    repeatFirstLane (ln, pk.lanes);
+    repeatFirstLane (ln, pk.lanes, pk.kind);
     if (few)
         return;
-    if (family (pk.kind) == kLadder2x)
+    const int fam = family (pk.kind);
+    if (! isLadder (fam))
+    {
+        if (softOn (pk.kind))
+            mirrorRing (ln.preRing);
+        if (isAnalog (fam))
+            mirrorRing (ln.ladderRing);
+        if (hardOn (pk.kind))
+            mirrorRing (ln.postRing);
+    }
+    else if (fam == kLadder2x)
     {
         mirrorRing (ln.preRing);
         mirrorRing (ln.ladderRing);

@@ -271,7 +271,8 @@ void FilterSection::runChunk (FilterChunk& c, const Params& p, float sampleRate)
 FilterSection::ChannelStates FilterSection::channelStates (int channel) noexcept
 {
     return { preDrive.channels[channel].os, ladder.channels[channel].os, postDrive.channels[channel].os,
-             ladderHq.channels[channel].outer, ladderHq.channels[channel].inner,
+             ladderHq.channels[channel].outer, ladderHq.channels[channel].inner, analog.channels[channel],
+             svf.st[2 * channel], svf.st[2 * channel + 1],
              ladder.channels[channel].st, postDrive.channels[channel].tail };
 }
 

@@ -182,15 +182,24 @@ struct FilterSection
 
     // ---- For the runner of many sections side by side (FilterBatch) ----
 
-    // The path a sample takes for the ladder type: 0 not the ladder (or
-    // drives of an unexpected kind), else 4 x (1 twice the rate, 2 high
-    // quality by two, 3 by four) + 2 with the soft stage on + 1 with the
-    // hard stage on.
-    int ladderPath() const noexcept
+    // The path a sample takes, as the runner packs chains: 0 a path it
+    // leaves to the section (drives of an unexpected kind), else
+    // 4 x family + 2 with the soft stage on + 1 with the hard stage on. The
+    // families: the ladder 1 at twice the rate, 2 high quality by two, 3 by
+    // four; the analog models 4 (the diode) to 8 (the Scream), as the model
+    // holds its type (before a note's first update, its default); the
+    // state-variable types 9 ("LP 12") to 13 (the notch).
+    int batchPath() const noexcept
     {
-        if (type != FilterType::ladder24 || preDrive.hard != 0 || postDrive.hard == 0)
+        if (preDrive.hard != 0 || postDrive.hard == 0)
             return 0;
-        const int family = ladderHqFactor > 0 ? (ladderHqFactor == 2 ? 3 : 2) : 1;
+        int family;
+        if (type == FilterType::ladder24)
+            family = ladderHqFactor > 0 ? (ladderHqFactor == 2 ? 3 : 2) : 1;
+        else if (isAnalogModel (type))
+            family = 4 + (int (analog.type) - int (FilterType::diode18)); // the model it last set (ticks follow that)
+        else
+            family = 9 + int (type);
         return 4 * family + (preDrive.mix > 0.0f ? 2 : 0) + (postDrive.mix > 0.0f ? 1 : 0);
     }
 
@@ -202,6 +211,9 @@ struct FilterSection
         HalfBandOversampler& postRing;     // hard stage
         HalfBandOversampler& hqOuter;      // high quality: the first doubling
         ShortHalfBandOversampler& hqInner; // and the second
+        AnalogFilter::Channel& analog;     // an analog model's ring and states
+        SvfStateT<float>& svf;             // the state-variable filter
+        SvfStateT<float>& svfSecond;       // and its second section ("LP 24")
         LadderState<float>& ladder;
         HardTailState<float>& tail; // the hard stage's base-rate filters
     };
@@ -216,6 +228,8 @@ struct FilterSection
         HardTailCoefs<float> tail;
         float postMix, postMakeUp;
         LadderCoefs<float> ladder;
+        AnalogCoefs<float> analog; // made for an analog model alone
+        SvfCoefsT<float> svf;      // for a state-variable type alone
         int slope;
         bool ladderSet; // the ladder's settings were made (its type was chosen)
         bool fresh;     // its first since the note started: the smoothed options snap to their targets
@@ -241,6 +255,10 @@ struct FilterSection
         st.postMix = postDrive.mix;
         st.postMakeUp = postDrive.makeUp;
         st.ladder = ladder.c;
+        if (isAnalogModel (type))
+            st.analog = analog.c;
+        else if (type != FilterType::ladder24)
+            st.svf = svf.c;
         st.slope = ladder.slope;
         st.ladderSet = type == FilterType::ladder24;
         st.fresh = fresh;

@@ -12,6 +12,7 @@
 #include "engine/dsp/FilterTables.h"
 #include "engine/dsp/InstructionSet.h"
 #include "engine/filters/FilterBatch.h"
+#include "params/ChoiceLists.h"
 #include "presets/FactoryPatches.h"
 #include "support/EngineRig.h"
 #include "support/TestPatches.h"
@@ -256,22 +257,24 @@ TEST (FilterBatch, LongVoiceRenderCallsRunInPiecesWithTheSameResult)
 
 namespace {
 
-// Voices' sections and chunks for FilterBatch::run directly: a ladder
-// section per voice, a ramp-rich input on each channel, settings updates on
-// a grid of each voice's own with the cutoff sweeping down.
+// Voices' sections and chunks for FilterBatch::run directly: a section per
+// voice, a ramp-rich input on each channel, settings updates on a grid of
+// each voice's own with the cutoff sweeping down. Optionally the drive
+// swings across 0 every 16 samples (the soft and hard stages switch on and
+// off mid-chunk), and every other voice stops early in each chunk.
 struct BatchVoices
 {
     std::vector<vorn::FilterSection> sections;
     std::vector<vorn::FilterChunk> chunks;
 
-    BatchVoices (const vorn::Params& p, int voices, int stereoFrom)
+    BatchVoices (const vorn::Params& p, int voices, int stereoFrom, bool driveSwings = false, bool someEnd = false)
         : sections (size_t (voices)), chunks (size_t (voices))
     {
         for (int k = 0; k < voices; ++k)
         {
             sections[size_t (k)].start (p);
             vorn::FilterChunk& c = chunks[size_t (k)];
-            c.count = vorn::FilterChunk::kMaxSamples;
+            c.count = vorn::FilterChunk::kMaxSamples - (someEnd && k % 2 == 1 ? 29 * k + 3 : 0);
             c.stereoFrom = stereoFrom;
             c.parts = stereoFrom > 0 && stereoFrom < c.count;
             float phase = 0.1f * float (k);
@@ -288,6 +291,9 @@ struct BatchVoices
                 vorn::FilterModulation& m = c.updates[c.numUpdates++];
                 m.envCutoffOct = vorn::FilterSection::envCutoffOctaves (1.0f - float (i) / float (c.count), p);
                 m.note = 40 + 3 * k;
+                m.resonanceMod = 0.05f * float (k % 3);
+                if (driveSwings)
+                    m.driveMod = (i / 16) % 2 == 0 ? 0.4f : -1.0f;
             }
         }
     }
@@ -296,11 +302,19 @@ struct BatchVoices
     // over (the states carried from run to run), and returns every output.
     std::vector<float> run (vorn::FilterBatch& batch, const vorn::Params& p, int from, int count, int runs)
     {
+        return runEach (&batch, std::vector<vorn::Params> (size_t (runs), p), from, count);
+    }
+
+    // The same with a patch of its own for each run, through the batch or
+    // (with none) each section on its own (FilterSection::runChunk).
+    std::vector<float> runEach (vorn::FilterBatch* batch, const std::vector<vorn::Params>& perRun, int from, int count)
+    {
         std::vector<float> out;
         const std::vector<vorn::FilterChunk> input (chunks.begin() + from, chunks.begin() + from + count);
         std::vector<vorn::FilterChunk> work;
-        for (int r = 0; r < runs; ++r)
+        for (size_t r = 0; r < perRun.size(); ++r)
         {
+            const vorn::Params& p = perRun[r];
             work = input;
             if (r > 0)
                 for (auto& c : work)
@@ -315,7 +329,11 @@ struct BatchVoices
                 s.push_back (&sections[size_t (from + k)]);
                 c.push_back (&work[size_t (k)]);
             }
-            batch.run (s.data(), c.data(), count, p, kRate);
+            if (batch != nullptr)
+                batch->run (s.data(), c.data(), count, p, kRate);
+            else
+                for (int k = 0; k < count; ++k)
+                    s[size_t (k)]->runChunk (*c[size_t (k)], p, kRate);
             for (const auto& w : work)
             {
                 out.insert (out.end(), w.left, w.left + w.count);
@@ -411,4 +429,80 @@ TEST (FilterBatch, SixteenChainsGiveEachChainWhatEightGive)
             EXPECT_TRUE (allFinite (a));
             EXPECT_GT (level, 1.0); // something is compared
         }
+}
+
+TEST (FilterBatch, EveryFilterTypeMatchesEachSectionAlone)
+{
+    // Every filter type's chains in lanes against each section run on its
+    // own: drives off, on, or switching on and off within a chunk (the
+    // chains change kind mid-segment), settings updates between any two
+    // samples, a lone voice mono or with its channels parting mid-chunk,
+    // three voices of which one stops early, eight stereo voices (sixteen
+    // chains). The second of three chunks switches to another type and the
+    // third back, so each type's states are taken up after another's.
+    ScopedFlushDenormals flush;
+    vorn::prepareFilterTables();
+    struct Voices
+    {
+        const char* name;
+        int voices, stereoFrom;
+        bool someEnd;
+    };
+    const Voices voiceCases[] = {
+        { "one mono voice", 1, vorn::FilterChunk::kMaxSamples, false },
+        { "one voice parting", 1, 101, false },
+        { "three voices, one stopping", 3, 37, true },
+        { "eight stereo voices", 8, 0, false },
+    };
+    enum class Drive
+    {
+        off,
+        on,
+        switching
+    };
+    const char* driveNames[] = { "drive off", "drive on", "drive switching" };
+    for (const vorn::InstructionSet path : pathsHere())
+        for (int type = 0; type < vorn::kNumFilterTypes; ++type)
+            for (const Drive drive : { Drive::off, Drive::on, Drive::switching })
+                for (const Voices& v : voiceCases)
+                {
+                    const std::string what = vornparams::filterNames()[size_t (type)] + ", " + driveNames[int (drive)]
+                        + ", " + v.name + ", " + vorn::nameOf (path);
+                    SCOPED_TRACE (what);
+                    vorn::Params p;
+                    p.f_type = type;
+                    p.f_drive = drive == Drive::on ? 0.5f : (drive == Drive::switching ? 0.3f : 0.0f);
+                    p.f_cutoff = 900.0f;
+                    p.f_res = 0.75f;
+                    p.f_env = 0.5f;
+                    p.f_mode = 0.3f;
+                    vorn::Params other = p;
+                    other.f_type = (type + 4) % vorn::kNumFilterTypes;
+                    const std::vector<vorn::Params> perRun { p, other, p };
+
+                    const bool swings = drive == Drive::switching;
+                    BatchVoices batched (p, v.voices, v.stereoFrom, swings, v.someEnd);
+                    BatchVoices alone (p, v.voices, v.stereoFrom, swings, v.someEnd);
+                    auto batch = std::make_unique<vorn::FilterBatch> (path);
+                    const std::vector<float> a = batched.runEach (batch.get(), perRun, 0, v.voices);
+                    const std::vector<float> b = alone.runEach (nullptr, perRun, 0, v.voices);
+
+                    ASSERT_EQ (a.size(), b.size());
+                    EXPECT_TRUE (allFinite (a));
+                    EXPECT_GT (rms (b), 0.01); // something is compared
+                    const double difference = maxDifference (a, b);
+                    // Resonance near its top and the hard drive's gain
+                    // magnify the fused path's rounding: up to 1.9e-5 of
+                    // the output's peak here (measured; "LP 24" peaks at Q
+                    // squared, far above full scale). The bound is -80 dB of
+                    // the peak; the baseline, which moves every chain the
+                    // same way, must match exactly.
+                    double peak = 1.0;
+                    for (const float x : b)
+                        peak = std::max (peak, double (std::abs (x)));
+                    if (path == vorn::InstructionSet::baseline)
+                        EXPECT_EQ (difference, 0.0);
+                    else
+                        EXPECT_LT (difference, 1.0e-4 * peak) << "peak " << peak;
+                }
 }
