@@ -200,3 +200,34 @@ void engineOneNote (benchmark::State& state)
 BENCHMARK (engineOneNote)->ArgName ("variant")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// Pads of the types other than the ladder, held: one note, or a chord of
+// eight whose voices' sixteen channels run side by side.
+// args: patch (0 Wide Horizon, "LP 12"; 1 Progressive Pad, "CEM-Style 24";
+// 2 Rust Bloom, "OTA 24 (Poly)" with drive), voices (1 or 8)
+void enginePadHeld (benchmark::State& state)
+{
+    FlushDenormals flush;
+    const int which = int (state.range (0));
+    const vorn::Params p = which == 0 ? vorn::wideHorizonPatch() : which == 1 ? vorn::progressivePadPatch()
+                                                                             : vorn::rustBloomPatch();
+    const int voices = int (state.range (1));
+    auto e = std::make_unique<vorn::Engine>();
+    std::vector<float> l (kBlock), r (kBlock);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        e->prepare (kRate);
+        play (*e, p, voices, 45);
+        state.ResumeTiming();
+        renderSeconds (*e, p, l, r);
+        benchmark::DoNotOptimize (l.data());
+    }
+    setRealtime (state);
+}
+
+BENCHMARK (enginePadHeld)->ArgNames ({ "patch", "voices" })->ArgsProduct ({ { 0, 1, 2 }, { 1, 8 } })->Unit (benchmark::kMillisecond);
+
+} // namespace

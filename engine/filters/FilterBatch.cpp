@@ -13,6 +13,18 @@ namespace {
 // (FilterSection::batchPath). Kind 0 runs on its own.
 constexpr int kSolo = 0;
 
+// The state-variable types without drives (families 9 to 13, neither stage
+// on) are the cheapest chains: a lone voice's one or two run faster through
+// its own section, two side by side, than moved into a pack of lanes and
+// back; a pack pays from three chains on.
+constexpr int kFirstSvfKind = 4 * 9;
+constexpr int kMaxCheapSolo = 2;
+
+bool cheapAlone (int kind) noexcept
+{
+    return kind >= kFirstSvfKind && (kind & 3) == 0;
+}
+
 const FilterLanePasses& passesFor (InstructionSet path) noexcept
 {
 #if VORN_HAS_AVX2_PATH
@@ -95,6 +107,8 @@ void FilterBatch::startSegment (int i, const Params& p, float sampleRate) noexce
 {
     seg.numPacks = 0;
     numSolo = 0;
+    bool sounding[kMaxSections] = {};
+    int cheapChains = 0; // of the cheapest kinds, which may run alone
     for (int j = 0; j < seg.numJobs; ++j)
     {
         Job& job = seg.jobs[j];
@@ -102,6 +116,7 @@ void FilterBatch::startSegment (int i, const Params& p, float sampleRate) noexce
         FilterChunk& c = *job.chunk;
         if (i >= c.count || c.filtered)
             continue;
+        sounding[j] = true;
 
         // What comes before this sample in the section's own order: the
         // settings update, then the parting of the channels.
@@ -114,9 +129,18 @@ void FilterBatch::startSegment (int i, const Params& p, float sampleRate) noexce
             job.section->copyLeftToRight();
 
         job.kind = kindOf (*job.section);
-        const int chains = i < c.stereoFrom ? 1 : 2;
+        if (cheapAlone (job.kind))
+            cheapChains += i < c.stereoFrom ? 1 : 2;
+    }
+
+    for (int j = 0; j < seg.numJobs; ++j)
+    {
+        if (! sounding[j])
+            continue;
+        Job& job = seg.jobs[j];
+        const int chains = i < job.chunk->stereoFrom ? 1 : 2;
         int at = -1;
-        if (job.kind != kSolo)
+        if (job.kind != kSolo && ! (cheapAlone (job.kind) && cheapChains <= kMaxCheapSolo))
         {
             for (int k = 0; k < seg.numPacks && at < 0; ++k)
                 if (seg.packs[k].kind == job.kind && seg.packs[k].lanes + chains <= passes->maxLanes)

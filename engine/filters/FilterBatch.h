@@ -18,10 +18,16 @@
 // and up to sixteen (eight voices' two channels) in a pair of them, whose
 // two serial chains of saturations run interleaved in about the time of one.
 //
+// The other filter types' chains are packed the same way, a pack for each
+// type: the analog models at twice the rate inside their half-band rings,
+// the state-variable types at the sample rate, each with the drive stages
+// around it. A pad's eight voices then run their sixteen chains in one or
+// two registers instead of one after the other.
+//
 // A chunk is run in segments. At a segment's start the chains are packed by
-// kind (ladder at twice the rate, high-quality by two or by four, drive
-// stages on or off) and their states copied from the sections into the
-// packs; at its end they are copied back. A segment ends where a voice
+// kind (the filter type; for the ladder twice the rate, high quality by two
+// or by four; drive stages on or off) and their states copied from the
+// sections into the packs; at its end they are copied back. A segment ends where a voice
 // stops, where its channels part, or where a settings update changes a
 // chain's kind. The settings updates of the segment (every 8 samples of each
 // voice) are applied to the sections first, in order, and their
@@ -30,8 +36,9 @@
 // (soft drive one sample ahead of the ladder, hard drive one behind), with
 // the drives' half-band rings and curves, which do not wait on the ladder,
 // slipped in between the ladder's saturations: they run in the time its
-// chain of saturations leaves free. Chains of the other filter types run
-// through their own section sample by sample.
+// chain of saturations leaves free. The other types run their stages one
+// after the other for each sample. Chains whose drives are of an
+// unexpected kind run through their own section sample by sample.
 //
 // The packs run on one of two vector paths (InstructionSet.h), chosen when
 // the object is made: the baseline's four-float lanes, bit for bit the
