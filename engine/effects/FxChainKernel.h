@@ -292,8 +292,12 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
     SvfCoefs coefFirst = blockCoefs[0], coefSecond = blockCoefs[0];
     F4 carried = splat (0.0f); // the first section's output of the step before
 #if VORN_NATIVE_F8
-    // Both sections in one register: the first in the low half, the second
-    // in the high half.
+    // Both sections in one register, the first in the low half and the
+    // second in the high half, two samples apart: the second takes sample
+    // t - 2 (the first's output of two steps before) while the first takes
+    // sample t. What the register puts out comes back in two steps later, so
+    // two steps' work overlaps; each section's recursion is all that waits
+    // from step to step.
     SvfLanes8 both = joined (first, second);
     const I8 high8 = halves (high, high);
     SvfLaneCoefs8 coefs8 {};
@@ -304,6 +308,7 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
         k8 = halves (splat (c.k), splat (d.k));
     };
     takeCoefs();
+    F4 carried2 = splat (0.0f); // the first section's output of two steps before
     auto iterate = [&] (int at, bool head) __attribute__ ((always_inline)) {
         bool changed = false;
         if ((at & 15) == 0 && at < n)
@@ -311,23 +316,24 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
             coefFirst = blockCoefs[at / 16];
             changed = true;
         }
-        if (at >= 1 && ((at - 1) & 15) == 0)
+        if (at >= 2 && ((at - 2) & 15) == 0)
         {
-            coefSecond = blockCoefs[(at - 1) / 16];
+            coefSecond = blockCoefs[(at - 2) / 16];
             changed = true;
         }
         if (changed)
             takeCoefs();
         const F4 x = at < n ? F4 { left[at], right[at], left[at], right[at] } : splat (0.0f);
-        const F8 in = halves (x, carried);
+        const F8 in = halves (x, carried2);
         if (head)
-            stepWhere (both, coefs8, in, halves (splat32 (-(at < n)), splat32 (-(at >= 1))));
+            stepWhere (both, coefs8, in, halves (splat32 (-(at < n)), splat32 (-(at >= 2))));
         else
             step (both, coefs8, in);
         const F8 out = select (high8, in - k8 * both.bp - both.lp, both.lp);
         const F4 z = highHalf (out);
+        carried2 = carried;
         carried = lowHalf (out);
-        const int done = at - 1;
+        const int done = at - 2;
         if (done >= 0)
         {
             lowsLeft[done] = z[0];
@@ -336,6 +342,17 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
             right[done] = z[3];
         }
     };
+    // The first two and the last two steps only the section that has a sample.
+    {
+        int at = 0;
+        for (; at < std::min (n, 2); ++at)
+            iterate (at, true);
+        for (; at < n; ++at)
+            iterate (at, false);
+        for (; at < n + 2; ++at)
+            iterate (at, true);
+    }
+    unjoin (both, first, second);
 #else
     auto iterate = [&] (int at, bool head) __attribute__ ((always_inline)) {
         if ((at & 15) == 0 && at < n)
@@ -365,14 +382,11 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
             right[done] = z[3];
         }
     };
-#endif
     // The first and the last step only the section that has a sample.
     iterate (0, true);
     for (int at = 1; at < n; ++at)
         iterate (at, false);
     iterate (n, true);
-#if VORN_NATIVE_F8
-    unjoin (both, first, second);
 #endif
     scatterStates (first, &splitLowLeft[0], &splitLowRight[0], &splitHighLeft[0], &splitHighRight[0]);
     scatterStates (second, &splitLowLeft[1], &splitLowRight[1], &splitHighLeft[1], &splitHighRight[1]);

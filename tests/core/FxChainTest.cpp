@@ -575,6 +575,7 @@ void everythingMoving (vorn::Params& p, int q)
     p.eq_mid_freq = q % 3 != 0 ? 300.0f : 3000.0f;
     p.comp_thresh = -20.0f;
     p.bass_mono_freq = q % 2 != 0 ? 80.0f : 400.0f;
+    p.fx_lowcut = q % 2 != 0 ? 250.0f : 40.0f; // the split's crossover glides, its coefficients change
 }
 
 } // namespace
