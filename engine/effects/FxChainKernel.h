@@ -532,6 +532,61 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
     auto setOf = [&setAt, n] (int i) { return int (setAt[std::max (0, std::min (i, n - 1))]); };
     SvfLanes first = gatherStates (&eqBands[0].left, &eqBands[0].right, &eqBands[1].left, &eqBands[1].right);
     SvfLanes third = gatherStates (&eqBands[2].left, &eqBands[2].right, &eqBands[2].left, &eqBands[2].right);
+#if VORN_NATIVE_F8
+    // On AVX2 all three bands in one register (lanes 0 to 3 as the first
+    // register above, 4 to 7 as the second), two samples apart: band 2 takes
+    // sample t - 2 and band 3 sample t - 4, each band's input the output of
+    // the band before two steps earlier. What the register puts out comes
+    // back in two steps later, so two steps' work overlaps.
+    struct LaneSet8
+    {
+        SvfLaneCoefs8 c;
+        F8 m0, m1, m2;
+    };
+    auto setsAt = [&] (int at) {
+        const LaneSet lo = lanesOf (sets[setOf (at)][0], sets[setOf (at - 2)][1]);
+        const LaneSet hi = lanesOf (sets[setOf (at - 4)][2], sets[setOf (at - 4)][2]);
+        return LaneSet8 { { halves (lo.c.a1, hi.c.a1), halves (lo.c.a2, hi.c.a2), halves (lo.c.a3, hi.c.a3) },
+                          halves (lo.m0, hi.m0), halves (lo.m1, hi.m1), halves (lo.m2, hi.m2) };
+    };
+    SvfLanes8 bands = joined (first, third);
+    LaneSet8 coefs = setsAt (0);
+    F8 carried1 = splat8 (0.0f), carried2 = splat8 (0.0f); // the outputs of one and two steps before
+    auto iterate = [&] (int at, bool head) __attribute__ ((always_inline)) {
+        if (head || setOf (at) != setOf (at - 5)) // the three samples' sets, unless all are the last step's
+            coefs = setsAt (at);
+        const F4 x = at < n ? F4 { left[at], right[at], 0.0f, 0.0f } : splat (0.0f);
+        const F8 in = __builtin_shufflevector (halves (x, x), carried2, 0, 1, 8, 9, 10, 11, 10, 11);
+        if (head)
+        {
+            const std::int32_t firstOn = -(at < n), secondOn = -(at >= 2 && at < n + 2), thirdOn = -(at >= 4);
+            stepWhere (bands, coefs.c, in, I8 { firstOn, firstOn, secondOn, secondOn, thirdOn, thirdOn, thirdOn, thirdOn });
+        }
+        else
+            step (bands, coefs.c, in);
+        const F8 out = coefs.m0 * in + coefs.m1 * bands.bp + coefs.m2 * bands.lp;
+        carried2 = carried1;
+        carried1 = out;
+        const int done = at - 4;
+        if (done >= 0)
+        {
+            const F4 y = highHalf (out);
+            const F4 dry { left[done], right[done], 0.0f, 0.0f };
+            const F4 mixed = dry + (y - dry) * amountAt[done];
+            left[done] = mixed[0];
+            right[done] = mixed[1];
+        }
+    };
+    // The head and the tail step only the bands that have a sample.
+    int at = 0;
+    for (; at < std::min (n, 4); ++at)
+        iterate (at, true);
+    for (; at < n; ++at)
+        iterate (at, false);
+    for (; at < n + 4; ++at)
+        iterate (at, true);
+    unjoin (bands, first, third);
+#else
     LaneSet coefFirst = lanesOf (sets[setOf (0)][0], sets[setOf (-1)][1]);
     LaneSet coefThird = lanesOf (sets[setOf (-2)][2], sets[setOf (-2)][2]);
     F4 carried = splat (0.0f); // the first register's outputs of the step before
@@ -574,6 +629,7 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
         iterate (at, false);
     for (; at < n + 2; ++at)
         iterate (at, true);
+#endif
     eqBands[0].left = { first.ic1[0], first.ic2[0], first.bp[0], first.lp[0] };
     eqBands[0].right = { first.ic1[1], first.ic2[1], first.bp[1], first.lp[1] };
     eqBands[1].left = { first.ic1[2], first.ic2[2], first.bp[2], first.lp[2] };
@@ -754,6 +810,53 @@ void FxChain::bassMono (float* left, float* right, int n, const Params& params) 
                                    F4 { coefA.a3, coefB.a3, coefA.a3, coefB.a3 } };
     const F4 k1 { 2.0f * coefA.k, coefA.k, 2.0f * coefB.k, coefB.k }, k2 { 0.0f, 1.0f, 0.0f, 1.0f };
     const F4 kSide { coefA.k, coefB.k, coefA.k, coefB.k };
+#if VORN_NATIVE_F8
+    // On AVX2 all six sections (and the shadow) in one register, lanes 0 to
+    // 3 the pairs and 4 to 7 the side's last two, two samples apart: the
+    // second pair takes sample t - 2, the side's third section t - 4 and its
+    // fourth t - 6, each fed by the output of two steps before. What the
+    // register puts out comes back in two steps later, so two steps' work
+    // overlaps. A high-pass's lp times 1 is its lp.
+    SvfLanes8 all = joined (pairs, side);
+    const SvfLaneCoefs8 allCoefs { halves (pairCoefs.a1, sideCoefs.a1), halves (pairCoefs.a2, sideCoefs.a2),
+                                   halves (pairCoefs.a3, sideCoefs.a3) };
+    const F8 kBp = halves (k1, kSide), kLp = halves (k2, splat (1.0f));
+    F8 out1 = splat8 (0.0f), out2 = splat8 (0.0f); // the outputs of one and two steps before
+    auto iterate = [&] (int at, bool head) __attribute__ ((always_inline)) {
+        const F4 x = at < n ? F4 { (left[at] + right[at]) * 0.5f, (left[at] - right[at]) * 0.5f, 0.0f, 0.0f } : splat (0.0f);
+        const F8 in = __builtin_shufflevector (halves (x, x), out2, 0, 1, 8, 9, 11, 12, 11, 12);
+        if (head)
+        {
+            const std::int32_t firstOn = -(at < n), secondOn = -(at >= 2 && at < n + 2);
+            const std::int32_t thirdOn = -(at >= 4 && at < n + 4), fourthOn = -(at >= 6);
+            stepWhere (all, allCoefs, in, I8 { firstOn, firstOn, secondOn, secondOn, thirdOn, fourthOn, thirdOn, fourthOn });
+        }
+        else
+            step (all, allCoefs, in);
+        const F8 out = (in - kBp * all.bp) - kLp * all.lp;
+        out2 = out1;
+        out1 = out;
+        // The mid of sample t - 2 is done: it waits in the left output (read
+        // already) until its side is.
+        if (at >= 2 && at < n + 2)
+            left[at - 2] = out[2];
+        if (at >= 6)
+        {
+            const float mid = left[at - 6], s = out[5];
+            left[at - 6] = mid + s;
+            right[at - 6] = mid - s;
+        }
+    };
+    // The head and the tail step only the sections that have a sample.
+    int at = 0;
+    for (; at < std::min (n, 6); ++at)
+        iterate (at, true);
+    for (; at < n; ++at)
+        iterate (at, false);
+    for (; at < n + 6; ++at)
+        iterate (at, true);
+    unjoin (all, pairs, side);
+#else
     F4 pairsOut = splat (0.0f), sideOut = splat (0.0f); // the outputs of the step before
     auto iterate = [&] (int at, bool head) __attribute__ ((always_inline)) {
         const F4 x = at < n ? F4 { (left[at] + right[at]) * 0.5f, (left[at] - right[at]) * 0.5f, 0.0f, 0.0f } : splat (0.0f);
@@ -792,6 +895,7 @@ void FxChain::bassMono (float* left, float* right, int n, const Params& params) 
         iterate (at, false);
     for (; at < n + 3; ++at)
         iterate (at, true);
+#endif
     monoMidA = { pairs.ic1[0], pairs.ic2[0], pairs.bp[0], pairs.lp[0] };
     monoSide1A = { pairs.ic1[1], pairs.ic2[1], pairs.bp[1], pairs.lp[1] };
     monoMidB = { pairs.ic1[2], pairs.ic2[2], pairs.bp[2], pairs.lp[2] };
