@@ -484,10 +484,11 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
     int lastSet = 0;
     float fade = eqFade, mixNow = eqMix;
     const SampleCounter counter = eqCounter;
-    for (int i = 0; i < n; ++i)
+    // A settled fade stays where it is (a step leaves it there): the samples
+    // between two grid points then all have the same amount.
+    const bool fadeStill = fadeSettled (fade, fadeTarget, fadeCoef);
+    for (int i = 0; i < n;)
     {
-        if (! fadeSettled (fade, fadeTarget, fadeCoef))
-            fade = fadeStep (fade, fadeTarget, fadeCoef);
         if (((counter + SampleCounter (i)) & 15u) == 0u)
         {
             const float was[8] = { eqLoFreq, eqMidFreq, eqMidQ, eqHiFreq, eqLoGain, eqMidGain, eqHiGain, eqMix };
@@ -507,8 +508,21 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
                 takeCoefs (++lastSet);
             }
         }
-        setAt[i] = std::uint8_t (lastSet);
-        amountAt[i] = fade * mixNow;
+        // Up to the next grid point.
+        const int end = std::min (n, i + 16 - int ((counter + SampleCounter (i)) & 15u));
+        if (fadeStill)
+        {
+            std::fill (setAt + i, setAt + end, std::uint8_t (lastSet));
+            std::fill (amountAt + i, amountAt + end, fade * mixNow);
+        }
+        else
+            for (int k = i; k < end; ++k)
+            {
+                fade = fadeStep (fade, fadeTarget, fadeCoef);
+                setAt[k] = std::uint8_t (lastSet);
+                amountAt[k] = fade * mixNow;
+            }
+        i = end;
     }
     eqFade = fade;
 
