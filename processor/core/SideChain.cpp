@@ -72,10 +72,7 @@ void SideChainAnalyser::analyse (const float* const* channels, int channelCount,
     analysed = std::clamp (numSamples, 0, (int) monoBuffer.size());
     busActive = channels != nullptr && channelCount > 0;
     mixToMono (channels, channelCount);
-    findOnsets();
-    if (busActive)
-        feedStream (stream);
-    followDuck (params);
+    follow (params, busActive ? &stream : nullptr);
 }
 
 void SideChainAnalyser::mixToMono (const float* const* channels, int channelCount) noexcept
@@ -119,41 +116,46 @@ void SideChainAnalyser::mixToMono (const float* const* channels, int channelCoun
     quietFrom = q;
 }
 
-// A hit rises to more than twice the quietest level since re-arming, above
-// 30 % of the recent loudest level and above 0.001; the detector re-arms once
-// the level has fallen below half of the hit's peak and 50 ms have passed.
-void SideChainAnalyser::findOnsets() noexcept
+// The three followers, each a recurrence of its own: through the sounding
+// part of the block one loop steps them all, so that their steps overlap;
+// then each goes through the silent rest on its own (the onsets first: the
+// stream marks them).
+void SideChainAnalyser::follow (const Params& params, KickStream* stream) noexcept
 {
+    const float* const mono = monoBuffer.data();
+
+    // Onsets. A hit rises to more than twice the quietest level since
+    // re-arming, above 30 % of the recent loudest level and above 0.001; the
+    // detector re-arms once the level has fallen below half of the hit's
+    // peak and 50 ms have passed.
     const float a250 = 1.0f - std::exp (-kTwoPi * 250.0f / rate);
     const float r30 = 1.0f - std::exp (-1.0f / (0.030f * rate));
     const float d15 = std::exp (-1.0f / (1.5f * rate));
     const int hold = (int) (0.05f * rate);
     onsetTotal = 0;
-    // The state in locals and the envelope's rise-or-fall as a select, as in
-    // followDuck: the choice follows the waveform.
-    OnsetState s = onset;
+    // The states in locals and the envelopes' rise-or-fall as selects: the
+    // choice follows the waveform.
+    OnsetState os = onset;
     float peak = 0.0f;
     int held = onsetHoldCount;
-    const float* const mono = monoBuffer.data();
-
-    auto step = [&] (int i) noexcept {
+    auto onsetStep = [&] (int i) noexcept {
         const float x = mono[i];
         peak = std::max (peak, std::abs (x));
-        s.lowpass[0] += (x - s.lowpass[0]) * a250;
-        s.lowpass[1] += (s.lowpass[0] - s.lowpass[1]) * a250;
-        const float r = std::abs (s.lowpass[1]);
-        const float falling = s.envelope + (r - s.envelope) * r30;
-        s.envelope = s.envelope < r ? r : falling;
-        s.slowPeak = std::max (s.slowPeak * d15, s.envelope);
+        os.lowpass[0] += (x - os.lowpass[0]) * a250;
+        os.lowpass[1] += (os.lowpass[0] - os.lowpass[1]) * a250;
+        const float r = std::abs (os.lowpass[1]);
+        const float falling = os.envelope + (r - os.envelope) * r30;
+        os.envelope = os.envelope < r ? r : falling;
+        os.slowPeak = std::max (os.slowPeak * d15, os.envelope);
         held += held < (1 << 30) ? 1 : 0;
 
-        if (s.armed != 0)
+        if (os.armed != 0)
         {
-            s.floor = std::min (s.floor, s.envelope);
-            if (s.envelope > 0.001f && s.envelope > 0.3f * s.slowPeak && s.envelope > 2.0f * s.floor)
+            os.floor = std::min (os.floor, os.envelope);
+            if (os.envelope > 0.001f && os.envelope > 0.3f * os.slowPeak && os.envelope > 2.0f * os.floor)
             {
-                s.armed = 0;
-                s.level = s.envelope;
+                os.armed = 0;
+                os.level = os.envelope;
                 held = 0;
                 if (onsetTotal < kMaxOnsets)
                     onsetSamples[onsetTotal++] = i;
@@ -161,32 +163,63 @@ void SideChainAnalyser::findOnsets() noexcept
         }
         else
         {
-            s.level = std::max (s.level, s.envelope);
-            if (s.envelope < 0.5f * s.level && held >= hold)
+            os.level = std::max (os.level, os.envelope);
+            if (os.envelope < 0.5f * os.level && held >= hold)
             {
-                s.armed = 1;
-                s.floor = s.envelope;
+                os.armed = 1;
+                os.floor = os.envelope;
             }
         }
     };
 
-    int i = 0;
-    for (; i < quietFrom; ++i)
-        step (i);
+    // The duck amount: full ducking 12 dB above the threshold, reached within
+    // the side-chain attack and release times (-2.2 time constants: about
+    // 90 %).
+    const float c300 = std::exp (-kTwoPi * 300.0f / rate);
+    const float a = 1.0f - c300;
+    const float r5 = 1.0f - std::exp (-1.0f / (0.005f * rate));
+    const float thr = std::clamp (params.pump_thresh, -60.0f, 0.0f);
+    const float thrLin = std::pow (10.0f, thr / 20.0f);
+    const float kA = -2.2f / (std::clamp (params.pump_sc_attack, 0.0001f, 0.02f) * rate);
+    const float kR = -2.2f / (std::clamp (params.pump_sc_release, 0.02f, 0.5f) * rate);
+    const float attack = 1.0f - std::exp (kA), release = 1.0f - std::exp (kR);
+    const int duckHold = (int) (0.017f * rate);
+    // The block's maximum in a local too: written through members, the
+    // states would be read back after every store into the duck buffer, and
+    // the peak's rise-or-fall branch follows the kick's waveform, which no
+    // predictor guesses.
+    DuckState ds = duck;
+    float blockMax = 0.0f;
+    float* const out = duckBuffer.data();
+    // The duck's target is a function of the peak alone: its logarithm is
+    // worked out again only when the peak moves (it holds still for 17 ms
+    // after each rise).
+    float targetFor = -1.0f, peakTarget = 0.0f;
+    auto duckStep = [&] (int i) noexcept {
+        const float x = mono[i];
+        ds.lowpass[0] += (x - ds.lowpass[0]) * a;
+        ds.lowpass[1] += (ds.lowpass[0] - ds.lowpass[1]) * a;
+        const float r = std::abs (ds.lowpass[1]);
+        const bool rises = r >= ds.peak, holding = ds.holdCount > 0;
+        const float falling = ds.peak + (r - ds.peak) * r5;
+        ds.peak = rises ? r : (holding ? ds.peak : falling);
+        ds.holdCount = rises ? duckHold : (holding ? ds.holdCount - 1 : ds.holdCount);
+        blockMax = std::max (blockMax, ds.peak);
 
-    // In silence, once a sample leaves the state as it was (the hold counter
-    // aside, which only matters for re-arming), nothing can change any more:
-    // armed, no hit can come; disarmed past the hold, none re-arms.
-    i = stepUntilSettled (i, analysed, s, step, [&] { return s.armed != 0 || held >= hold; });
-    onset = s;
-    blockPeak = peak;
-    onsetHoldCount = (int) std::min<long long> (1 << 30, (long long) held + (analysed - i));
-}
+        if (ds.peak != targetFor)
+        {
+            targetFor = ds.peak;
+            peakTarget = 0.0f;
+            if (ds.peak > thrLin && ds.peak > 1.0e-6f)
+                peakTarget = std::clamp ((20.0f * std::log10 (ds.peak) - thr) / 12.0f, 0.0f, 1.0f);
+        }
+        const float target = peakTarget;
+        ds.envelope += (target - ds.envelope) * (target > ds.envelope ? attack : release);
+        out[i] = ds.envelope;
+    };
 
-// Three low-pass stages at 300 Hz, decimated to about 11 kHz, a marker per hit.
-// The values go to the stream in batches.
-void SideChainAnalyser::feedStream (KickStream& stream) noexcept
-{
+    // The stream: three low-pass stages at 300 Hz, decimated to about
+    // 11 kHz, a marker per hit. The values go to the stream in batches.
     const float b300 = 1.0f - std::exp (-kTwoPi * 300.0f / rate);
     float batch[256];
     int batched = 0;
@@ -194,7 +227,7 @@ void SideChainAnalyser::feedStream (KickStream& stream) noexcept
         batch[batched++] = v;
         if (batched == (int) std::size (batch))
         {
-            stream.pushMany (batch, batched);
+            stream->pushMany (batch, batched);
             batched = 0;
         }
     };
@@ -207,18 +240,16 @@ void SideChainAnalyser::feedStream (KickStream& stream) noexcept
             decimationCount = 0;
         }
     };
-    auto step = [&] (int i) noexcept {
-        streamLowpass[0] += (monoBuffer[(size_t) i] - streamLowpass[0]) * b300;
+    auto streamStep = [&] (int i) noexcept {
+        streamLowpass[0] += (mono[i] - streamLowpass[0]) * b300;
         streamLowpass[1] += (streamLowpass[0] - streamLowpass[1]) * b300;
         streamLowpass[2] += (streamLowpass[1] - streamLowpass[2]) * b300;
         accumulate (streamLowpass[2]);
     };
-
+    // A sample with its marker first when a hit starts there (found already:
+    // the onsets run ahead of the stream).
     int nextOnset = 0;
-    const int quietAfterHits = onsetTotal > 0 ? std::max (quietFrom, onsetSamples[onsetTotal - 1] + 1) : quietFrom;
-    int i = 0;
-    for (; i < quietAfterHits; ++i)
-    {
+    auto streamAt = [&] (int i) noexcept {
         if (nextOnset < onsetTotal && onsetSamples[nextOnset] == i)
         {
             ++nextOnset;
@@ -226,94 +257,75 @@ void SideChainAnalyser::feedStream (KickStream& stream) noexcept
             accumulator = 0.0f;
             decimationCount = 0;
         }
-        step (i);
-    }
-
-    // Silent and past the last hit: once the low-passes stop moving, each
-    // later sample adds the same value, and a whole decimation period from
-    // an empty accumulator streams the same value.
-    i = stepUntilSettled (i, analysed, streamLowpass, step, [] { return true; });
-    const float v = streamLowpass[2];
-    float sum = 0.0f;
-    for (int k = 0; k < decimationFactor; ++k)
-        sum += v;
-    const float period = sum / (float) decimationFactor;
-    while (i < analysed)
-    {
-        if (decimationCount == 0 && analysed - i >= decimationFactor)
-        {
-            put (period);
-            i += decimationFactor;
-        }
-        else
-        {
-            accumulate (v);
-            ++i;
-        }
-    }
-    if (batched > 0)
-        stream.pushMany (batch, batched);
-}
-
-// The duck amount: full ducking 12 dB above the threshold, reached within the
-// side-chain attack and release times (-2.2 time constants: about 90 %).
-void SideChainAnalyser::followDuck (const Params& params) noexcept
-{
-    const float c300 = std::exp (-kTwoPi * 300.0f / rate);
-    const float a = 1.0f - c300;
-    const float r5 = 1.0f - std::exp (-1.0f / (0.005f * rate));
-    const float thr = std::clamp (params.pump_thresh, -60.0f, 0.0f);
-    const float thrLin = std::pow (10.0f, thr / 20.0f);
-    const float kA = -2.2f / (std::clamp (params.pump_sc_attack, 0.0001f, 0.02f) * rate);
-    const float kR = -2.2f / (std::clamp (params.pump_sc_release, 0.02f, 0.5f) * rate);
-    const float attack = 1.0f - std::exp (kA), release = 1.0f - std::exp (kR);
-    const int duckHold = (int) (0.017f * rate);
-    // The state and the block's maximum in locals, and the per-sample choices
-    // as selects: written through members, they would be read back after
-    // every store into the duck buffer, and the peak's rise-or-fall branch
-    // follows the kick's waveform, which no predictor guesses.
-    DuckState s = duck;
-    float blockMax = 0.0f;
-    float* const out = duckBuffer.data();
-    const float* const mono = monoBuffer.data();
-    // The duck's target is a function of the peak alone: its logarithm is
-    // worked out again only when the peak moves (it holds still for 17 ms
-    // after each rise).
-    float targetFor = -1.0f, peakTarget = 0.0f;
-
-    auto step = [&] (int i) noexcept {
-        const float x = mono[i];
-        s.lowpass[0] += (x - s.lowpass[0]) * a;
-        s.lowpass[1] += (s.lowpass[0] - s.lowpass[1]) * a;
-        const float r = std::abs (s.lowpass[1]);
-        const bool rises = r >= s.peak, held = s.holdCount > 0;
-        const float falling = s.peak + (r - s.peak) * r5;
-        s.peak = rises ? r : (held ? s.peak : falling);
-        s.holdCount = rises ? duckHold : (held ? s.holdCount - 1 : s.holdCount);
-        blockMax = std::max (blockMax, s.peak);
-
-        if (s.peak != targetFor)
-        {
-            targetFor = s.peak;
-            peakTarget = 0.0f;
-            if (s.peak > thrLin && s.peak > 1.0e-6f)
-                peakTarget = std::clamp ((20.0f * std::log10 (s.peak) - thr) / 12.0f, 0.0f, 1.0f);
-        }
-        const float target = peakTarget;
-        s.envelope += (target - s.envelope) * (target > s.envelope ? attack : release);
-        out[i] = s.envelope;
+        streamStep (i);
     };
 
-    int i = 0;
-    for (; i < quietFrom; ++i)
-        step (i);
+    const int sounding = quietFrom;
+    if (stream != nullptr)
+        for (int i = 0; i < sounding; ++i)
+        {
+            onsetStep (i);
+            streamAt (i);
+            duckStep (i);
+        }
+    else
+        for (int i = 0; i < sounding; ++i)
+        {
+            onsetStep (i);
+            duckStep (i);
+        }
 
-    // In silence, a sample that leaves the whole state as it was leaves the
-    // duck where it is for the rest of the block.
-    i = stepUntilSettled (i, analysed, s, step, [] { return true; });
-    duck = s;
-    duckBlockMax = blockMax;
-    std::fill (duckBuffer.begin() + i, duckBuffer.begin() + analysed, s.envelope);
+    // In silence, once a sample leaves the onsets' state as it was (the hold
+    // counter aside, which only matters for re-arming), nothing can change
+    // any more: armed, no hit can come; disarmed past the hold, none re-arms.
+    {
+        const int i = stepUntilSettled (sounding, analysed, os, onsetStep, [&] { return os.armed != 0 || held >= hold; });
+        onset = os;
+        blockPeak = peak;
+        onsetHoldCount = (int) std::min<long long> (1 << 30, (long long) held + (analysed - i));
+    }
+
+    if (stream != nullptr)
+    {
+        const int quietAfterHits = onsetTotal > 0 ? std::max (quietFrom, onsetSamples[onsetTotal - 1] + 1) : quietFrom;
+        int i = sounding;
+        for (; i < quietAfterHits; ++i)
+            streamAt (i);
+
+        // Silent and past the last hit: once the low-passes stop moving, each
+        // later sample adds the same value, and a whole decimation period from
+        // an empty accumulator streams the same value.
+        i = stepUntilSettled (i, analysed, streamLowpass, streamStep, [] { return true; });
+        const float v = streamLowpass[2];
+        float sum = 0.0f;
+        for (int k = 0; k < decimationFactor; ++k)
+            sum += v;
+        const float period = sum / (float) decimationFactor;
+        while (i < analysed)
+        {
+            if (decimationCount == 0 && analysed - i >= decimationFactor)
+            {
+                put (period);
+                i += decimationFactor;
+            }
+            else
+            {
+                accumulate (v);
+                ++i;
+            }
+        }
+        if (batched > 0)
+            stream->pushMany (batch, batched);
+    }
+
+    // In silence, a sample that leaves the whole duck state as it was leaves
+    // the duck where it is for the rest of the block.
+    {
+        const int i = stepUntilSettled (sounding, analysed, ds, duckStep, [] { return true; });
+        duck = ds;
+        duckBlockMax = blockMax;
+        std::fill (duckBuffer.begin() + i, duckBuffer.begin() + analysed, ds.envelope);
+    }
 }
 
 void KickPitchTracker::reset (float streamRate) noexcept

@@ -55,9 +55,8 @@ public:
 
 private:
     void mixToMono (const float* const* channels, int channelCount) noexcept;
-    void findOnsets() noexcept;
-    void feedStream (KickStream& stream) noexcept;
-    void followDuck (const Params& params) noexcept;
+    // The onsets, the duck and (given a stream) the stream feed.
+    void follow (const Params& params, KickStream* stream) noexcept;
 
     float rate = 44100.0f;
     std::vector<float> monoBuffer, duckBuffer;
