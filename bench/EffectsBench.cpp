@@ -4,6 +4,7 @@
 #include "engine/effects/FxChain.h"
 #include "engine/effects/KickTuner.h"
 #include "engine/effects/Pump.h"
+#include "processor/core/SideChain.h"
 #include "params/FxDsts.h"
 #include "support/Signal.h"
 
@@ -235,5 +236,34 @@ void BM_KickTuner (benchmark::State& state)
     setRealtime (state, double (x.size()), rate);
 }
 BENCHMARK (BM_KickTuner);
+
+// The side chain's followers on a kick every half second: its onsets, its
+// duck and the stream to the tuner, block by block through two seconds.
+void BM_SideChainAnalyse (benchmark::State& state)
+{
+    FlushDenormals flush;
+    std::vector<float> kick (size_t (2.0f * kRate));
+    for (size_t i = 0; i < kick.size(); ++i)
+    {
+        const double t = double (i % size_t (kRate / 2.0f)) / double (kRate);
+        kick[i] = t < 0.25 ? float (0.8 * std::exp (-t / 0.06) * std::sin (2.0 * M_PI * 55.0 * t)) : 0.0f;
+    }
+    vorn::SideChainAnalyser analyser;
+    analyser.prepare (kRate, kBlock);
+    auto stream = std::make_unique<vorn::KickStream>();
+    vorn::Params p;
+    p.pump_thresh = -24.0f;
+    size_t at = 0;
+    for (auto _ : state)
+    {
+        const float* channels[] = { kick.data() + at, kick.data() + at };
+        analyser.analyse (channels, 2, kBlock, p, *stream);
+        stream->drain ([] (float) {});
+        at = (at + kBlock) % (kick.size() - kBlock + 1);
+        benchmark::DoNotOptimize (analyser.duckCurve());
+    }
+    setRealtime (state, kBlock, kRate);
+}
+BENCHMARK (BM_SideChainAnalyse);
 
 } // namespace
