@@ -384,6 +384,171 @@ int lanePitch (ControlState<V>& s, const float (*semis)[LaneTraits<V>::kLanes], 
     return to;
 }
 
+// What a lone voice's per-sample loop keeps for the sums read at every
+// sample and the outputs made from them, which then go four samples side by
+// side (loneOutputs): they depend on the samples before only through the
+// sources, the drift and the amplitude stage, all kept here per sample.
+struct LoneTrail
+{
+    static constexpr int kLength = SourceWork::kStretch;
+    alignas (16) float env[kLength][kNumEnvs]; // the four envelopes' sources, a sample's side by side
+    alignas (16) float rows[kNumModSources][kLength]; // the other per-sample sources the sums take (kept)
+    alignas (16) float velocity[kLength], drift[kLength], amp[kLength], accent[kLength];
+    int kept[kNumModSources] = {}; // their source numbers (velocity has its own row)
+    int numKept = 0;
+    int done = 0;          // samples [0, done) are out
+    bool lastInFour = false; // the last sample out was a four-lane block's last
+    F4 src4[kNumModSources];
+    float src1[kNumModSources];
+    F4 sum4[kDstSpread]; // the sums read at every sample all lie below the spread's
+    float sum1[kDstSpread];
+    static_assert (
+        [] {
+            for (int d = kDstSpread; d < kNumModDsts; ++d)
+                if (ModMatrix::readEverySample (d))
+                    return false;
+            return true;
+        }(),
+        "the sums read at every sample fit the trail's rows");
+
+    static constexpr bool perSample (int source) noexcept
+    {
+        return ! ModMatrix::holdsForTheCall (source);
+    }
+
+    // The stretch's setup: which sources to keep, the sources that hold for
+    // the call and the sums no per-sample slot moves, in both widths.
+    void setUp (const ModMatrix& matrix, const float* src, const float* sum) noexcept
+    {
+        numKept = 0;
+        done = 0;
+        lastInFour = false;
+        bool seen[kNumModSources] = {};
+        for (int k = 0; k < matrix.numSecondEachSample; ++k)
+        {
+            const int source = matrix.secondEachSample[k].src;
+            if (seen[source])
+                continue;
+            seen[source] = true;
+            if (! perSample (source))
+            {
+                src4[source] = splat (src[source]);
+                src1[source] = src[source];
+            }
+            else if (source != kSrcVelocity && (source < kSrcAmpEnv || source > kSrcEnv2))
+                kept[numKept++] = source;
+        }
+        for (int d = 0; d < kDstSpread; ++d)
+        {
+            sum4[d] = splat (sum[d]);
+            sum1[d] = sum[d];
+        }
+    }
+
+    // One sample's sources (after the velocity's, where the second pass takes them).
+    VORN_LANE_INLINE void keepSources (int j, const float* src) noexcept
+    {
+        for (int u = 0; u < numKept; ++u)
+            rows[u][j] = src[kept[u]];
+        velocity[j] = src[kSrcVelocity];
+    }
+};
+
+// Samples [t.done, upTo) of a lone voice's trail: the sums read at every
+// sample (the matrix's second pass over them), then the pitch offsets (into
+// pendingSemis), the oscillator levels and pitch factors, the sub's level,
+// the width offset and the amplitude stage's gain, four samples at a time
+// and the rest one by one: lane by lane the operations of one sample.
+// The sums of the last sample out go back to `sum`.
+template <typename T>
+VORN_LANE_INLINE void loneOutputsAt (LoneTrail& t, int j, const ModMatrix& matrix, const Params& p,
+                                     const SharedSetup& sh, SourceWork& w, float* pendingSemis, const int* levelMods,
+                                     const float* levelBase, int numLevelMods, const int* pitchMods, int numPitchMods) noexcept
+{
+    using namespace lanes;
+    constexpr bool four = std::is_same_v<T, F4>;
+    T* src;
+    T* m;
+    if constexpr (four)
+    {
+        src = t.src4;
+        m = t.sum4;
+        F4 e0 = load4 (t.env[j]), e1 = load4 (t.env[j + 1]), e2 = load4 (t.env[j + 2]), e3 = load4 (t.env[j + 3]);
+        transpose4 (e0, e1, e2, e3);
+        src[kSrcAmpEnv] = e0;
+        src[kSrcFilterEnv] = e1;
+        src[kSrcEnv1] = e2;
+        src[kSrcEnv2] = e3;
+    }
+    else
+    {
+        src = t.src1;
+        m = t.sum1;
+        for (int e = 0; e < kNumEnvs; ++e)
+            src[kSrcAmpEnv + e] = t.env[j][e];
+    }
+    for (int u = 0; u < t.numKept; ++u)
+        src[t.kept[u]] = loadLanes<T> (t.rows[u] + j);
+    const T velocity = loadLanes<T> (t.velocity + j);
+    src[kSrcVelocity] = velocity;
+    ModMatrix::passOver (matrix.secondEachSample, matrix.numSecondEachSampleOpens, matrix.numSecondEachSample, src, m);
+
+    const auto put = [j] (T x, auto at) {
+        if constexpr (four)
+        {
+            for (int q = 0; q < 4; ++q)
+                at (j + q) = x[q];
+        }
+        else
+            at (j) = x;
+    };
+    const T one = broadcast<T> (1.0f);
+    const T pitchSemis = (broadcast<T> (24.0f) * m[kDstPitch] + broadcast<T> (sh.bendSemis))
+        + loadLanes<T> (t.drift + j) * broadcast<T> (p.drift) * broadcast<T> (kDriftSemitones);
+    storeLanes (pendingSemis + j, pitchSemis);
+    const T ampFactor = clampLanes (one + m[kDstAmp], 0.0f, 2.0f);
+    if (sh.widthMod)
+        put (broadcast<T> (0.45f) * m[kDstPulseWidth], [&w] (int i) -> float& { return w.pwOffset[i][0]; });
+    for (int u = 0; u < numLevelMods; ++u)
+    {
+        const int n = levelMods[u];
+        put (minOf (one, broadcast<T> (levelBase[u]) + m[kDstOscLevel1 + sh.oscList[n]]),
+             [&w, n] (int i) -> float& { return w.level[i][n][0]; });
+    }
+    for (int u = 0; u < numPitchMods; ++u)
+    {
+        const int n = pitchMods[u];
+        put (exactExp2 (broadcast<T> (2.0f) * m[kDstOscPitch1 + sh.oscList[n]]),
+             [&w, n] (int i) -> float& { return w.incFactor[i][n][0]; });
+    }
+    put (minOf (one, broadcast<T> (p.sub_level) + m[kDstSubLevel]), [&w] (int i) -> float& { return w.subLevel[i][0]; });
+    put (ampFactor * loadLanes<T> (t.amp + j) * (one - broadcast<T> (sh.velAmount) * (one - velocity))
+             * loadLanes<T> (t.accent + j) * broadcast<T> (kOutputScale),
+         [&w] (int i) -> float& { return w.gain[i][0]; });
+}
+
+inline void loneOutputs (LoneTrail& t, int upTo, const ModMatrix& matrix, const Params& p, const SharedSetup& sh,
+                         SourceWork& w, float* pendingSemis, const int* levelMods, const float* levelBase,
+                         int numLevelMods, const int* pitchMods, int numPitchMods, float* sum) noexcept
+{
+    int j = t.done;
+    if (j >= upTo)
+        return;
+    for (; j + 4 <= upTo; j += 4)
+        loneOutputsAt<F4> (t, j, matrix, p, sh, w, pendingSemis, levelMods, levelBase, numLevelMods, pitchMods,
+                           numPitchMods);
+    t.lastInFour = j == upTo;
+    for (; j < upTo; ++j)
+        loneOutputsAt<float> (t, j, matrix, p, sh, w, pendingSemis, levelMods, levelBase, numLevelMods, pitchMods,
+                              numPitchMods);
+    t.done = upTo;
+    for (int k = 0; k < matrix.numSecondEachSample; ++k)
+    {
+        const int d = matrix.secondEachSample[k].dst;
+        sum[d] = t.lastInFour ? t.sum4[d][3] : t.sum1[d];
+    }
+}
+
 // The control of samples [from, to) of the call's voices, one lane each:
 // everything but the sources, sample by sample. A voice whose amplitude
 // envelope ends stops there: its lane is written back, its run marked ended
@@ -474,6 +639,18 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         else
             pendingFrom = lanePitch (s, pendingSemis, pendingHz, pendingFrom, upTo, sh, w);
     };
+
+    // A lone voice's sums read at every sample and what it makes of them
+    // wait for the same places (loneOutputs).
+    [[maybe_unused]] LoneTrail trail;
+    const auto flushOutputs = [&] (int upTo) {
+        if constexpr (lone)
+            loneOutputs (trail, upTo, matrix, p, sh, w, &pendingSemis[0][0], levelMods, levelBase, numLevelMods,
+                         pitchMods, numPitchMods, s.sum);
+        (void) upTo;
+    };
+    if constexpr (lone)
+        trail.setUp (matrix, s.src, s.sum);
 
     // The Slide source and the engine's per-sample ones: worked out each
     // sample where a slot takes them, else only where the voices' sources
@@ -574,7 +751,9 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
             envLevel4 = select (envSteps4, level, envLevel4);
             std::memcpy (s.envStage, &envStage4, sizeof (envStage4));
             store4 (s.envLevel, envLevel4);
-            store4 (&s.src[kSrcAmpEnv], select (envSteps4, envLevel4, envSrcHeld4));
+            const F4 envSrc = select (envSteps4, envLevel4, envSrcHeld4);
+            store4 (&s.src[kSrcAmpEnv], envSrc);
+            store4 (trail.env[j], envSrc);
         }
         else
         {
@@ -589,6 +768,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         if (__builtin_expect (anyLane (ends), 0))
         {
             keep();
+            flushOutputs (j);
             flushPitch (j);
             matrix.clearLaterDstsOf (s.sum); // as they are between the passes
             setEventSources (i);
@@ -616,17 +796,13 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         // records) wait for a sample that takes some.
         const unsigned updatesNow = s.updateBits[i & 7] & s.liveBits;
         const unsigned pansNow = s.panBits[i & 15] & s.liveBits;
-        matrix.secondEachSamplePassOf (s.src, s.sum);
+        if constexpr (lone)
+            trail.keepSources (j, s.src);
+        else
+            matrix.secondEachSamplePassOf (s.src, s.sum);
         if (updatesNow != 0 || pansNow != 0 || i == to - 1)
             matrix.secondSettledPassOf (s.src, s.sum);
         const V* m = s.sum;
-
-        // Pitch, amplitude and pulse-width modulation.
-        const V pitchSemis = (broadcast<V> (24.0f) * m[kDstPitch] + broadcast<V> (sh.bendSemis))
-            + driftPitch * broadcast<V> (p.drift) * broadcast<V> (kDriftSemitones);
-        const V ampFactor = clampLanes (one + m[kDstAmp], 0.0f, 2.0f);
-        if (sh.widthMod)
-            storeLanes (w.pwOffset[j], broadcast<V> (0.45f) * m[kDstPulseWidth]);
 
         // Cutoff offsets; filter and drive settings every 8 samples of each
         // voice's grid, recorded for the filter, which applies them before
@@ -639,20 +815,32 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         if (pansNow != 0)
             recordPans (pansNow, j, m, p, sh, voices, runs, w);
 
-        // What the oscillators and the sub need (2^0 is exactly 1).
-        storeLanes (pendingSemis[j], pitchSemis);
+        // Pitch, amplitude and pulse-width modulation; what the oscillators
+        // and the sub need (2^0 is exactly 1).
         storeLanes (pendingHz[j], s.frequency);
-        for (int u = 0; u < numLevelMods; ++u)
+        [[maybe_unused]] V ampFactor {};
+        if constexpr (! lone)
         {
-            const int n = levelMods[u];
-            storeLanes (w.level[j][n], minOf (one, broadcast<V> (levelBase[u]) + m[kDstOscLevel1 + sh.oscList[n]]));
+            const V pitchSemis = (broadcast<V> (24.0f) * m[kDstPitch] + broadcast<V> (sh.bendSemis))
+                + driftPitch * broadcast<V> (p.drift) * broadcast<V> (kDriftSemitones);
+            ampFactor = clampLanes (one + m[kDstAmp], 0.0f, 2.0f);
+            if (sh.widthMod)
+                storeLanes (w.pwOffset[j], broadcast<V> (0.45f) * m[kDstPulseWidth]);
+            storeLanes (pendingSemis[j], pitchSemis);
+            for (int u = 0; u < numLevelMods; ++u)
+            {
+                const int n = levelMods[u];
+                storeLanes (w.level[j][n], minOf (one, broadcast<V> (levelBase[u]) + m[kDstOscLevel1 + sh.oscList[n]]));
+            }
+            for (int u = 0; u < numPitchMods; ++u)
+            {
+                const int n = pitchMods[u];
+                storeLanes (w.incFactor[j][n], exactExp2 (broadcast<V> (2.0f) * m[kDstOscPitch1 + sh.oscList[n]]));
+            }
+            storeLanes (w.subLevel[j], minOf (one, broadcast<V> (p.sub_level) + m[kDstSubLevel]));
         }
-        for (int u = 0; u < numPitchMods; ++u)
-        {
-            const int n = pitchMods[u];
-            storeLanes (w.incFactor[j][n], exactExp2 (broadcast<V> (2.0f) * m[kDstOscPitch1 + sh.oscList[n]]));
-        }
-        storeLanes (w.subLevel[j], minOf (one, broadcast<V> (p.sub_level) + m[kDstSubLevel]));
+        else
+            trail.drift[j] = driftPitch;
 
         // Amplitude stage: the 3 ms crossfade after a start or retrigger
         // (held back by the path's latency), then the envelope; the accent
@@ -672,10 +860,17 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         s.ampLevel = ampLevel;
         accentGainNow = accentGain;
 
-        storeLanes (w.gain[j], ampFactor * ampLevel * (one - broadcast<V> (sh.velAmount) * (one - s.src[kSrcVelocity])) * accentGain * broadcast<V> (kOutputScale));
+        if constexpr (lone)
+        {
+            trail.amp[j] = ampLevel;
+            trail.accent[j] = accentGain;
+        }
+        else
+            storeLanes (w.gain[j], ampFactor * ampLevel * (one - broadcast<V> (sh.velAmount) * (one - s.src[kSrcVelocity])) * accentGain * broadcast<V> (kOutputScale));
         if (in.ampEnvMax != nullptr)
             in.ampEnvMax[i] = maxOfLanes (in.ampEnvMax[i], ampLevel, s.live);
     }
+    flushOutputs (to - from);
     flushPitch (to - from);
     if (! eventSources)
         setEventSources (to - 1);
