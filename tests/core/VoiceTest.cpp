@@ -692,7 +692,8 @@ struct SideBySideCase
 {
     int voices;
     int kind; // 0 Twang Bass, 1 mixed waves under modulation, 2 with noise, 3 unison, 4 an analog filter type,
-              // 5 random LFOs, a multi-stage envelope and retriggers, 6 Env 1 and Env 2 taken by no slot
+              // 5 random LFOs, a multi-stage envelope and retriggers, 6 Env 1 and Env 2 taken by no slot,
+              // 7 the engine's per-sample sources and a crossfaded velocity on what is read at every sample
     const char* why;
 };
 
@@ -760,6 +761,24 @@ TEST_P (SourcesSideBySide, EachVoiceSoundsAsItWouldAlone)
         p.matrix[12] = { vorn::kSrcRandom, vorn::kDstOscPitch1 + 2, 0.2f };
         p.matrix[13] = { vorn::kSrcEnv2, vorn::kDstOscLevel1, 0.3f };
     }
+    if (c.kind == 7)
+    {
+        // Sources that move sample by sample (the engine's, the velocity
+        // through a retrigger's crossfade, an LFO) on the sums a voice
+        // reads at every sample, beside the call's own sources.
+        p.lfo[0].depth = 0.7f;
+        p.lfo[0].sync = 0;
+        p.lfo[0].rate = 11.0f;
+        p.osc[2].level = 0.4f;
+        p.matrix[3] = { vorn::kSrcSlide, vorn::kDstPitch, -0.3f };
+        p.matrix[4] = { vorn::kSrcAccent, vorn::kDstAmp, 0.6f };
+        p.matrix[5] = { vorn::kSrcKick, vorn::kDstOscLevel1 + 2, -0.5f };
+        p.matrix[6] = { vorn::kSrcVelocity, vorn::kDstSubLevel, -0.7f };
+        p.matrix[7] = { vorn::kSrcLfo1, vorn::kDstPulseWidth, 0.5f };
+        p.matrix[8] = { vorn::kSrcKey, vorn::kDstAmp, 0.2f };
+        p.matrix[9] = { vorn::kSrcVelocity, vorn::kDstOscPitch1 + 2, 0.1f };
+        p.matrix[10] = { vorn::kSrcFilterEnv, vorn::kDstAmp, -0.3f };
+    }
     if (c.kind == 6)
     {
         // Envelopes no slot takes stand still, their sources with them.
@@ -786,6 +805,8 @@ TEST_P (SourcesSideBySide, EachVoiceSoundsAsItWouldAlone)
         {
             together[size_t (k)].rng = 977u * std::uint32_t (k + 1);
             together[size_t (k)].start (31 + 7 * k, 0.5f + 0.06f * float (k), std::uint64_t (k + 1), p, kRate);
+            if (c.kind == 7)
+                together[size_t (k)].accented = std::uint8_t (k % 3 == 0 ? 1 : 0);
             if (k == 1)
             {
                 together[1].note += 5; // gliding toward its note
@@ -817,7 +838,7 @@ TEST_P (SourcesSideBySide, EachVoiceSoundsAsItWouldAlone)
                     together[size_t (k)].release();
                     alone[size_t (k)].release();
                 }
-            if (c.kind == 5 && piece == 5) // the others restart: their crossfades run
+            if ((c.kind == 5 || c.kind == 7) && piece == 5) // the others restart: their crossfades run
                 for (int k = 1; k < c.voices; k += 2)
                 {
                     together[size_t (k)].retrigger (0.9f, p, kRate);
@@ -927,7 +948,9 @@ INSTANTIATE_TEST_SUITE_P (Voices, SourcesSideBySide,
                                              SideBySideCase { 7, 4, "an analog filter type runs in the pass" },
                                              SideBySideCase { 8, 5, "random LFOs, a multi stage envelope and retriggers" },
                                              SideBySideCase { 3, 5, "random LFOs in four lanes" },
-                                             SideBySideCase { 2, 6, "envelopes no slot takes stand still" }),
+                                             SideBySideCase { 2, 6, "envelopes no slot takes stand still" },
+                                             SideBySideCase { 3, 7, "per sample sources on what each sample reads in four lanes" },
+                                             SideBySideCase { 6, 7, "per sample sources on what each sample reads in eight lanes" }),
                           [] (const ::testing::TestParamInfo<SideBySideCase>& side) { return vorntest::caseName (side.param.why); });
 
 // Voices side by side share the patch but not their accent: an accented
