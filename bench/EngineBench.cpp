@@ -166,6 +166,39 @@ void voicePass (benchmark::State& state)
 }
 BENCHMARK (voicePass)->ArgNames ({ "pass", "patch" })->ArgsProduct ({ { 0, 1, 2, 3 }, { 1, 2 } });
 
+// A lone voice's source pass over one chunk (its control, oscillators and
+// sub, the filter input), as time per sample: Twang Bass held, as it is or
+// with its oscillators in unison. The ladder after it is left out, so that
+// what a change to this pass gains is not lost among the filter's cost.
+// args: unison copies (1 as the patch is, 4, 8)
+void loneVoiceSources (benchmark::State& state)
+{
+    FlushDenormals flush;
+    vorn::Params p = vorn::twangBassPatch();
+    p.uni_voices = int (state.range (0));
+    p.uni_width = 0.6f;
+    auto e = std::make_unique<vorn::Engine>();
+    e->prepare (kRate);
+    play (*e, p, 1, 36);
+    std::vector<float> l (kBlock), r (kBlock);
+    for (int pos = 0; pos < int (kRate) / 2; pos += kBlock)
+        e->render (l.data(), r.data(), kBlock, p);
+
+    constexpr int n = vorn::kMaxVoiceChunk;
+    auto chunk = std::make_unique<vorn::VoiceChunk>();
+    vorn::VoiceInputs in;
+    vorn::Voice* voices[1] = { &e->voices[0] };
+    vorn::VoiceChunk* chunks[1] = { chunk.get() };
+    for (auto _ : state)
+    {
+        vorn::Voice::renderSources (voices, chunks, 1, n, p, kRate, in, e->passes->sources);
+        benchmark::DoNotOptimize (chunk.get());
+    }
+    state.counters["per_sample"] = benchmark::Counter (double (state.iterations()) * n,
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+BENCHMARK (loneVoiceSources)->ArgName ("copies")->Arg (1)->Arg (4)->Arg (8);
+
 } // namespace
 
 namespace {

@@ -417,8 +417,11 @@ struct LoneTrail
     }
 
     // The stretch's setup: which sources to keep, the sources that hold for
-    // the call and the sums no per-sample slot moves, in both widths.
-    void setUp (const ModMatrix& matrix, const float* src, const float* sum) noexcept
+    // the call and the sums read at every sample that no per-sample slot
+    // moves, in both widths. (A voice with noise runs stretches of one
+    // sample: this stays short.)
+    void setUp (const ModMatrix& matrix, const float* src, const float* sum, const SharedSetup& sh,
+                const int* levelMods, int numLevelMods, const int* pitchMods, int numPitchMods) noexcept
     {
         numKept = 0;
         done = 0;
@@ -438,11 +441,18 @@ struct LoneTrail
             else if (source != kSrcVelocity && (source < kSrcAmpEnv || source > kSrcEnv2))
                 kept[numKept++] = source;
         }
-        for (int d = 0; d < kDstSpread; ++d)
-        {
+        const auto take = [this, sum] (int d) {
             sum4[d] = splat (sum[d]);
             sum1[d] = sum[d];
-        }
+        };
+        take (kDstPitch);
+        take (kDstAmp);
+        take (kDstPulseWidth);
+        take (kDstSubLevel);
+        for (int u = 0; u < numLevelMods; ++u)
+            take (kDstOscLevel1 + sh.oscList[levelMods[u]]);
+        for (int u = 0; u < numPitchMods; ++u)
+            take (kDstOscPitch1 + sh.oscList[pitchMods[u]]);
     }
 
     // One sample's sources (after the velocity's, where the second pass takes them).
@@ -650,7 +660,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         (void) upTo;
     };
     if constexpr (lone)
-        trail.setUp (matrix, s.src, s.sum);
+        trail.setUp (matrix, s.src, s.sum, sh, levelMods, numLevelMods, pitchMods, numPitchMods);
 
     // The Slide source and the engine's per-sample ones: worked out each
     // sample where a slot takes them, else only where the voices' sources
