@@ -300,6 +300,12 @@ VORN_LANE_INLINE bool ladderNeedsFull (const LadderCoefs<T>& c, const LadderStat
 }
 
 // ---- The analog models, at twice the sample rate ----
+//
+// Here and in the state-variable step, a sum of two products names the one
+// it fuses (mulAdd): left to the compiler, an eight-float register and each
+// half of a pair of them could fuse different ones, and a chain's rounding
+// would then hang on how many other chains share its pack. On the baseline
+// the sum is the same as written.
 
 } // namespace VORN_ISA_NAMESPACE
 
@@ -365,8 +371,8 @@ VORN_LANE_INLINE T diodeTick (const AnalogCoefs<T>& c, AnalogState<T>& st, T x) 
         const T y4 = resp4 * v + r4;
         const T hp = H * (y4 - st.h);
         const T t = saturate (c.k * hp / 3.75f);
-        const T f = 3.75f * t + c.k * (y4 - hp) + v - e;
-        const T fp = (1.0f - t * t) * c.k * H * resp4 + (resp4 - H * resp4) * c.k + 1.0f;
+        const T f = mulAdd (c.k, y4 - hp, 3.75f * t) + v - e;
+        const T fp = mulAdd ((1.0f - t * t) * c.k * H, resp4, (resp4 - H * resp4) * c.k) + 1.0f;
         v -= f / fp;
     }
     const T u = 12.0f * saturate (v / 12.0f);
@@ -376,7 +382,7 @@ VORN_LANE_INLINE T diodeTick (const AnalogCoefs<T>& c, AnalogState<T>& st, T x) 
     const T y3 = c.resp[2] * u + q3;
     const T q2 = r2 - c.cp[1] * q3;
     const T y2 = c.resp[1] * u + q2;
-    const T y1 = c.resp[0] * u + (r1 - c.cp[0] * q2);
+    const T y1 = mulAdd (c.resp[0], u, r1 - c.cp[0] * q2);
     st.s[0] = 2.0f * y1 - st.s[0];
     st.s[1] = 2.0f * y2 - st.s[1];
     st.s[2] = 2.0f * y3 - st.s[2];
@@ -394,7 +400,7 @@ VORN_LANE_INLINE T fourPoleTick (const AnalogCoefs<T>& c, AnalogState<T>& st, T 
 {
     const T G = c.G;
     const T G2 = G * G;
-    const T S4 = (1.0f - G) * (G2 * G * st.s[0] + G2 * st.s[1] + G * st.s[2] + st.s[3]);
+    const T S4 = (1.0f - G) * (mulAdd (G, st.s[2], mulAdd (G2 * G, st.s[0], G2 * st.s[1])) + st.s[3]);
     const T u = (x - c.k * S4) / (1.0f + c.k * G2 * G2); // the zero-delay feedback solution
     if constexpr (! EveryStage)
     {
@@ -419,12 +425,12 @@ VORN_LANE_INLINE T svfMultimodeTick (const AnalogCoefs<T>& c, AnalogState<T>& st
 {
     const T u = saturate (x);
     const T d = u - st.s[1];
-    const T b = c.a1 * st.s[0] + c.a2 * d;
-    const T l = st.s[1] + c.a2 * st.s[0] + c.a3 * d;
+    const T b = mulAdd (c.a1, st.s[0], c.a2 * d);
+    const T l = mulAdd (c.a3, d, st.s[1] + c.a2 * st.s[0]);
     st.s[0] = 2.0f * b - st.s[0];
     st.s[1] = 2.0f * l - st.s[1];
     const T m = c.mode;
-    return select (c.bandPass, c.k * b, (l * (1.0f - m) + (u - c.k * b - l) * m) / c.modeNorm);
+    return select (c.bandPass, c.k * b, mulAdd (l, 1.0f - m, (u - c.k * b - l) * m) / c.modeNorm);
 }
 
 // "Scream 12": a two-pole with saturated feedback.
@@ -432,7 +438,7 @@ template <typename T>
 VORN_LANE_INLINE T screamTick (const AnalogCoefs<T>& c, AnalogState<T>& st, T x) noexcept
 {
     const T y0 = onePoleStep (st.s[0], x, c.G);
-    const T w = c.c0 * (y0 + c.c1 * st.s[1] + c.c2 * st.s[2]);
+    const T w = c.c0 * mulAdd (c.c2, st.s[2], y0 + c.c1 * st.s[1]);
     const T y1 = onePoleStep (st.s[1], saturate (w), c.G);
     st.s[2] += 2.0f * c.G * (c.k * y1 - st.s[2]);
     return y1;
@@ -462,8 +468,8 @@ template <typename T>
 VORN_LANE_INLINE void svfStep (const SvfCoefsT<T>& c, SvfStateT<T>& s, T x, T& b, T& l) noexcept
 {
     const T d = x - s.ic2;
-    b = c.a1 * s.ic1 + c.a2 * d;
-    l = s.ic2 + c.a2 * s.ic1 + c.a3 * d;
+    b = mulAdd (c.a1, s.ic1, c.a2 * d);
+    l = mulAdd (c.a3, d, s.ic2 + c.a2 * s.ic1);
     s.ic1 = 2.0f * b - s.ic1;
     s.ic2 = 2.0f * l - s.ic2;
 }

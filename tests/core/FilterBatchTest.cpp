@@ -354,7 +354,8 @@ TEST (FilterBatch, SixteenChainsGiveEachChainWhatEightGive)
     // register does alone: the same coefficients, states and fused steps,
     // so not a bit may differ. The channels part within the first chunk
     // (a segment of eight chains, then sixteen), or are apart from the
-    // start; every ladder path, with the drives and the full tick.
+    // start; every ladder path, with the drives and the full tick, and the
+    // other types' packs.
     ScopedFlushDenormals flush;
     vorn::prepareFilterTables();
     struct Case
@@ -364,7 +365,9 @@ TEST (FilterBatch, SixteenChainsGiveEachChainWhatEightGive)
         float drive;
         bool options;
         int stereoFrom;
+        vorn::FilterType type = vorn::FilterType::ladder24;
     };
+    using vorn::FilterType;
     const Case cases[] = {
         { "twice the rate, apart", 0, 0.0f, false, 0 },
         { "twice the rate, parting", 0, 0.0f, false, 100 },
@@ -372,13 +375,20 @@ TEST (FilterBatch, SixteenChainsGiveEachChainWhatEightGive)
         { "twice the rate, full tick", 0, 0.3f, true, 0 },
         { "high quality by two with drives", 1, 0.5f, false, 0 },
         { "high quality by four with drives, parting", 2, 0.5f, true, 61 },
+        { "diode with drives, parting", 0, 0.5f, false, 37, FilterType::diode18 },
+        { "OTA, apart", 0, 0.0f, false, 0, FilterType::ota24 },
+        { "CEM-style with drives", 0, 0.5f, false, 0, FilterType::cem24 },
+        { "multimode state-variable, parting", 0, 0.0f, false, 100, FilterType::svf12Multimode },
+        { "Scream with drives", 0, 0.5f, false, 0, FilterType::scream12 },
+        { "LP 24, parting", 0, 0.0f, false, 61, FilterType::lp24 },
+        { "band pass, apart", 0, 0.0f, false, 0, FilterType::bandPass },
     };
     for (const vorn::InstructionSet path : pathsHere())
         for (const Case& c : cases)
         {
             SCOPED_TRACE (std::string (c.name) + ", " + vorn::nameOf (path));
             vorn::Params p = vorn::twangBassPatch();
-            p.f_type = vorn::choiceOf (vorn::FilterType::ladder24);
+            p.f_type = vorn::choiceOf (c.type);
             p.f_hq = c.hq;
             p.f_drive = c.drive;
             p.f_cutoff = 500.0f;
