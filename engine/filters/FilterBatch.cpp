@@ -14,11 +14,13 @@ namespace {
 constexpr int kSolo = 0;
 
 // The state-variable types without drives (families 9 to 13, neither stage
-// on) are the cheapest chains: a lone voice's one or two run faster through
-// its own section, two side by side, than moved into a pack of lanes and
-// back; a pack pays from three chains on.
+// on) are the cheapest chains, whose cost is mostly their settings updates:
+// they run through their own sections, a voice's two channels side by side,
+// which a pack of lanes does not beat by much even for eight voices, and a
+// lone voice's would lose. Whether a chain runs in lanes then hangs on its
+// own kind alone, never on the other voices: on the AVX2 path, where lanes
+// round differently, a voice sounds the same whoever else plays.
 constexpr int kFirstSvfKind = 4 * 9;
-constexpr int kMaxCheapSolo = 2;
 
 bool cheapAlone (int kind) noexcept
 {
@@ -107,8 +109,6 @@ void FilterBatch::startSegment (int i, const Params& p, float sampleRate) noexce
 {
     seg.numPacks = 0;
     numSolo = 0;
-    bool sounding[kMaxSections] = {};
-    int cheapChains = 0; // of the cheapest kinds, which may run alone
     for (int j = 0; j < seg.numJobs; ++j)
     {
         Job& job = seg.jobs[j];
@@ -116,7 +116,6 @@ void FilterBatch::startSegment (int i, const Params& p, float sampleRate) noexce
         FilterChunk& c = *job.chunk;
         if (i >= c.count || c.filtered)
             continue;
-        sounding[j] = true;
 
         // What comes before this sample in the section's own order: the
         // settings update, then the parting of the channels.
@@ -129,18 +128,9 @@ void FilterBatch::startSegment (int i, const Params& p, float sampleRate) noexce
             job.section->copyLeftToRight();
 
         job.kind = kindOf (*job.section);
-        if (cheapAlone (job.kind))
-            cheapChains += i < c.stereoFrom ? 1 : 2;
-    }
-
-    for (int j = 0; j < seg.numJobs; ++j)
-    {
-        if (! sounding[j])
-            continue;
-        Job& job = seg.jobs[j];
-        const int chains = i < job.chunk->stereoFrom ? 1 : 2;
+        const int chains = i < c.stereoFrom ? 1 : 2;
         int at = -1;
-        if (job.kind != kSolo && ! (cheapAlone (job.kind) && cheapChains <= kMaxCheapSolo))
+        if (job.kind != kSolo && ! cheapAlone (job.kind))
         {
             for (int k = 0; k < seg.numPacks && at < 0; ++k)
                 if (seg.packs[k].kind == job.kind && seg.packs[k].lanes + chains <= passes->maxLanes)

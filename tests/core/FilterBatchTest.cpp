@@ -380,8 +380,10 @@ TEST (FilterBatch, SixteenChainsGiveEachChainWhatEightGive)
         { "CEM-style with drives", 0, 0.5f, false, 0, FilterType::cem24 },
         { "multimode state-variable, parting", 0, 0.0f, false, 100, FilterType::svf12Multimode },
         { "Scream with drives", 0, 0.5f, false, 0, FilterType::scream12 },
-        { "LP 24, parting", 0, 0.0f, false, 61, FilterType::lp24 },
-        { "band pass, apart", 0, 0.0f, false, 0, FilterType::bandPass },
+        { "LP 24 with drives, parting", 0, 0.5f, false, 61, FilterType::lp24 },
+        { "LP 12 with drives", 0, 0.5f, false, 0, FilterType::lp12 },
+        { "notch with drives, parting", 0, 0.5f, false, 100, FilterType::notch },
+        { "band pass, apart (each on its own)", 0, 0.0f, false, 0, FilterType::bandPass },
     };
     for (const vorn::InstructionSet path : pathsHere())
         for (const Case& c : cases)
