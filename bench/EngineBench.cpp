@@ -168,15 +168,19 @@ BENCHMARK (voicePass)->ArgNames ({ "pass", "patch" })->ArgsProduct ({ { 0, 1, 2,
 
 // A lone voice's source pass over one chunk (its control, oscillators and
 // sub, the filter input), as time per sample: Twang Bass held, as it is or
-// with its oscillators in unison. The ladder after it is left out, so that
-// what a change to this pass gains is not lost among the filter's cost.
-// args: unison copies (1 as the patch is, 4, 8)
+// with its oscillators in unison, or with a noise oscillator (whose draws
+// share the voice's generator with its control: it runs a sample at a
+// time). The ladder after it is left out, so that what a change to this
+// pass gains is not lost among the filter's cost.
+// args: unison copies (1 as the patch is, 4, 8), noise (0, 1 the fourth oscillator)
 void loneVoiceSources (benchmark::State& state)
 {
     FlushDenormals flush;
     vorn::Params p = vorn::twangBassPatch();
     p.uni_voices = int (state.range (0));
     p.uni_width = 0.6f;
+    if (state.range (1) != 0)
+        p.osc[3].wave = vorn::kWaveNoise;
     auto e = std::make_unique<vorn::Engine>();
     e->prepare (kRate);
     play (*e, p, 1, 36);
@@ -197,7 +201,7 @@ void loneVoiceSources (benchmark::State& state)
     state.counters["per_sample"] = benchmark::Counter (double (state.iterations()) * n,
                                                        benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK (loneVoiceSources)->ArgName ("copies")->Arg (1)->Arg (4)->Arg (8);
+BENCHMARK (loneVoiceSources)->ArgNames ({ "copies", "noise" })->Args ({ 1, 0 })->Args ({ 4, 0 })->Args ({ 8, 0 })->Args ({ 1, 1 });
 
 } // namespace
 

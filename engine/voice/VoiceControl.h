@@ -394,10 +394,12 @@ struct LoneTrail
     alignas (16) float env[kLength][kNumEnvs]; // the four envelopes' sources, a sample's side by side
     alignas (16) float rows[kNumModSources][kLength]; // the other per-sample sources the sums take (kept)
     alignas (16) float velocity[kLength], drift[kLength], amp[kLength], accent[kLength];
-    int kept[kNumModSources] = {}; // their source numbers (velocity has its own row)
-    int numKept = 0;
-    int done = 0;          // samples [0, done) are out
-    bool lastInFour = false; // the last sample out was a four-lane block's last
+    // (No initialisers: the trail lives on the stack of every call, and only
+    // setUp, in a stretch that takes it, starts what is read.)
+    int kept[kNumModSources]; // their source numbers (velocity has its own row)
+    int numKept;
+    int done;        // samples [0, done) are out
+    bool lastInFour; // the last sample out was a four-lane block's last
     F4 src4[kNumModSources];
     float src1[kNumModSources];
     F4 sum4[kDstSpread]; // the sums read at every sample all lie below the spread's
@@ -651,16 +653,23 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
     };
 
     // A lone voice's sums read at every sample and what it makes of them
-    // wait for the same places (loneOutputs).
+    // wait for the same places (loneOutputs), in a stretch long enough to
+    // pay for the trail's setup (a voice with noise runs stretches of one
+    // sample: those take them sample by sample, as voices side by side do).
+    const bool deferred = lone && to - from >= 4;
     [[maybe_unused]] LoneTrail trail;
     const auto flushOutputs = [&] (int upTo) {
         if constexpr (lone)
-            loneOutputs (trail, upTo, matrix, p, sh, w, &pendingSemis[0][0], levelMods, levelBase, numLevelMods,
-                         pitchMods, numPitchMods, s.sum);
+            if (deferred)
+                loneOutputs (trail, upTo, matrix, p, sh, w, &pendingSemis[0][0], levelMods, levelBase, numLevelMods,
+                             pitchMods, numPitchMods, s.sum);
         (void) upTo;
     };
     if constexpr (lone)
-        trail.setUp (matrix, s.src, s.sum, sh, levelMods, numLevelMods, pitchMods, numPitchMods);
+    {
+        if (deferred)
+            trail.setUp (matrix, s.src, s.sum, sh, levelMods, numLevelMods, pitchMods, numPitchMods);
+    }
 
     // The Slide source and the engine's per-sample ones: worked out each
     // sample where a slot takes them, else only where the voices' sources
@@ -763,7 +772,8 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
             store4 (s.envLevel, envLevel4);
             const F4 envSrc = select (envSteps4, envLevel4, envSrcHeld4);
             store4 (&s.src[kSrcAmpEnv], envSrc);
-            store4 (trail.env[j], envSrc);
+            if (deferred)
+                store4 (trail.env[j], envSrc);
         }
         else
         {
@@ -807,8 +817,11 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         const unsigned updatesNow = s.updateBits[i & 7] & s.liveBits;
         const unsigned pansNow = s.panBits[i & 15] & s.liveBits;
         if constexpr (lone)
-            trail.keepSources (j, s.src);
-        else
+        {
+            if (deferred)
+                trail.keepSources (j, s.src);
+        }
+        if (! deferred)
             matrix.secondEachSamplePassOf (s.src, s.sum);
         if (updatesNow != 0 || pansNow != 0 || i == to - 1)
             matrix.secondSettledPassOf (s.src, s.sum);
@@ -829,7 +842,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         // and the sub need (2^0 is exactly 1).
         storeLanes (pendingHz[j], s.frequency);
         [[maybe_unused]] V ampFactor {};
-        if constexpr (! lone)
+        if (! deferred)
         {
             const V pitchSemis = (broadcast<V> (24.0f) * m[kDstPitch] + broadcast<V> (sh.bendSemis))
                 + driftPitch * broadcast<V> (p.drift) * broadcast<V> (kDriftSemitones);
@@ -849,7 +862,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
             }
             storeLanes (w.subLevel[j], minOf (one, broadcast<V> (p.sub_level) + m[kDstSubLevel]));
         }
-        else
+        else if constexpr (lone)
             trail.drift[j] = driftPitch;
 
         // Amplitude stage: the 3 ms crossfade after a start or retrigger
@@ -872,10 +885,13 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
 
         if constexpr (lone)
         {
-            trail.amp[j] = ampLevel;
-            trail.accent[j] = accentGain;
+            if (deferred)
+            {
+                trail.amp[j] = ampLevel;
+                trail.accent[j] = accentGain;
+            }
         }
-        else
+        if (! deferred)
             storeLanes (w.gain[j], ampFactor * ampLevel * (one - broadcast<V> (sh.velAmount) * (one - s.src[kSrcVelocity])) * accentGain * broadcast<V> (kOutputScale));
         if (in.ampEnvMax != nullptr)
             in.ampEnvMax[i] = maxOfLanes (in.ampEnvMax[i], ampLevel, s.live);
