@@ -232,16 +232,16 @@ void Voice::mixInto (const VoiceChunk& chunk, float* left, float* right) noexcep
 namespace {
 
 void runVoices (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs, int numVoices, int count,
-                int stretch, const Params& p, float sr, const VoiceInputs& in, const SharedSetup& sh,
+                int stretch, const Params& p, const VoiceInputs& in, const SharedSetup& sh,
                 SourceWork& w) noexcept
 {
     using voicecontrol::runStretches;
     if (numVoices == 1)
-        runStretches<float> (voices, chunks, runs, numVoices, count, stretch, p, sr, in, sh, w);
+        runStretches<float> (voices, chunks, runs, numVoices, count, stretch, p, in, sh, w);
     else if (numVoices <= 4)
-        runStretches<F4> (voices, chunks, runs, numVoices, count, stretch, p, sr, in, sh, w);
+        runStretches<F4> (voices, chunks, runs, numVoices, count, stretch, p, in, sh, w);
     else
-        w.eightVoices (voices, chunks, runs, numVoices, count, stretch, p, sr, in, sh, w);
+        w.eightVoices (voices, chunks, runs, numVoices, count, stretch, p, in, sh, w);
 }
 
 } // namespace
@@ -249,7 +249,7 @@ void runVoices (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run
 namespace baseline {
 
 void finishStretch (Voice& v, SourceWork::Run& run, VoiceChunk& chunk, int k, int from, int begin, int end,
-                    const Params& p, float sr, const SharedSetup& sh, const SourceWork& w) noexcept
+                    const SharedSetup& sh, const SourceWork& w) noexcept
 {
     FilterChunk& fc = chunk.filter;
     const PanGains subPan = run.t.subPan;
@@ -265,48 +265,25 @@ void finishStretch (Voice& v, SourceWork::Run& run, VoiceChunk& chunk, int k, in
         chunk.direct[s] = direct;
         chunk.gain[s] = w.gain[j][k];
 
-        // Filter section. While both channels have carried the same
+        // The filter section runs after this pass, every voice's side by
+        // side (FilterBatch). While both channels have carried the same
         // signal it runs one; the first sample that differs parts them.
-        if (run.batched)
+        fc.left[s] = sumL;
+        fc.right[s] = sumR;
+        if (v.monoPath != 0 && ! (sumL == sumR))
         {
-            fc.left[s] = sumL;
-            fc.right[s] = sumR;
-            if (v.monoPath != 0 && ! (sumL == sumR))
-            {
-                v.monoPath = 0;
-                fc.stereoFrom = s;
-                fc.parts = true;
-            }
-        }
-        else
-        {
-            while (run.nextUpdate < fc.numUpdates && fc.updateAt[run.nextUpdate] == s)
-                v.filter.update (p, fc.updates[run.nextUpdate++], sr);
-            float outL = sumL, outR = sumR;
-            if (v.monoPath != 0 && sumL == sumR)
-            {
-                outL = outR = v.filter.process (sumL, 0);
-            }
-            else
-            {
-                if (v.monoPath != 0)
-                {
-                    v.monoPath = 0;
-                    v.filter.copyLeftToRight();
-                }
-                v.filter.processStereo (outL, outR);
-            }
-            fc.left[s] = outL;
-            fc.right[s] = outR;
+            v.monoPath = 0;
+            fc.stereoFrom = s;
+            fc.parts = true;
         }
     }
 }
 
 void eightVoiceStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs, int numVoices,
-                          int count, int stretch, const Params& p, float sr, const VoiceInputs& in,
+                          int count, int stretch, const Params& p, const VoiceInputs& in,
                           const SharedSetup& sh, SourceWork& w) noexcept
 {
-    voicecontrol::runStretches<F8> (voices, chunks, runs, numVoices, count, stretch, p, sr, in, sh, w);
+    voicecontrol::runStretches<F8> (voices, chunks, runs, numVoices, count, stretch, p, in, sh, w);
 }
 
 void eightVoiceSources (Voice* const* voices, SourceWork::Run* const* runs, int length, int from, const SharedSetup& sh,
@@ -392,16 +369,8 @@ void Voice::renderSources (Voice* const* voices, VoiceChunk* const* chunks, int 
         chunks[k]->subPan = run.t.subPan;
         run.startsMono = v.monoPath != 0;
         run.ended = false;
-        run.nextUpdate = 0;
         run.end = 0;
 
-        // The ladder's sections run side by side after this pass (FilterBatch).
-        // The other types gain nothing from that: their short chains hide
-        // among this pass's own work, so the voice runs them here, sample by
-        // sample. (The type follows the patch at each settings update: a call
-        // that neither has nor gets the ladder keeps its type throughout.)
-        run.batched = v.filter.type == FilterType::ladder24 || filterTypeOf (p.f_type) == FilterType::ladder24;
-        fc.filtered = ! run.batched;
     }
     if (count <= 0)
         return;
@@ -476,10 +445,10 @@ void Voice::renderSources (Voice* const* voices, VoiceChunk* const* chunks, int 
     for (int k = 0; k < numVoices; ++k)
         runs[k] = &work.runs[k];
     if (! sh.draws)
-        runVoices (voices, chunks, runs, numVoices, count, SourceWork::kStretch, p, sr, in, sh, work);
+        runVoices (voices, chunks, runs, numVoices, count, SourceWork::kStretch, p, in, sh, work);
     else
         for (int k = 0; k < numVoices; ++k)
-            runVoices (voices + k, chunks + k, runs + k, 1, count, 1, p, sr, in, sh, work);
+            runVoices (voices + k, chunks + k, runs + k, 1, count, 1, p, in, sh, work);
 
     // Back from the runs.
     for (int k = 0; k < numVoices; ++k)
@@ -487,8 +456,6 @@ void Voice::renderSources (Voice* const* voices, VoiceChunk* const* chunks, int 
         Voice& v = *voices[k];
         SourceWork::Run& run = work.runs[k];
         FilterChunk& fc = chunks[k]->filter;
-        if (! run.batched)
-            fc.numUpdates = 0; // applied here
         fc.count = run.end;
         if (run.startsMono && v.monoPath != 0)
             fc.stereoFrom = run.end; // (the control wrote the voice's last sums into modDst)

@@ -123,10 +123,8 @@ struct SourceWork
         SourceTables t;
         float accentDepth = 0.0f;
         float targetAccentGain = 1.0f;
-        bool batched = true;
         bool startsMono = true;
         bool ended = false;
-        int nextUpdate = 0; // the next settings update a filter run here applies
         int end = 0;        // samples whose control has run
         int numPans = 0;    // pan sets recorded in the stretch, and the next one the sources take
         int nextPan = 0;
@@ -160,7 +158,7 @@ struct SourceWork
     // paths; the AVX2 oscillators differ from it by rounding (fused
     // multiply-adds).
     using EightVoiceRun = void (*) (Voice* const* voices, VoiceChunk* const* chunks, Run* const* runs, int numVoices,
-                                    int count, int stretch, const Params& p, float sampleRate, const VoiceInputs& in,
+                                    int count, int stretch, const Params& p, const VoiceInputs& in,
                                     const SharedSetup& sh, SourceWork& w) noexcept;
     static EightVoiceRun eightVoiceRunFor (InstructionSet path) noexcept;
     InstructionSet path = ::vorn::instructionSet();
@@ -242,12 +240,10 @@ struct Voice
 
     // The first pass of a chunk of count samples (at most kMaxVoiceChunk;
     // more are not rendered):
-    // glide, modulation, oscillators and sub into chunk. With the ladder
-    // type the filter settings of the 8-sample grid are recorded rather than
-    // applied, and the filter section must then run the chunk
-    // (FilterSection::runChunk or a FilterBatch) before mixInto(); the other
-    // types run through the section here, sample by sample, and the chunk
-    // comes out marked filtered. chunk.filter.count is the number of samples
+    // glide, modulation, oscillators and sub into chunk. The filter settings
+    // of the 8-sample grid are recorded rather than applied, and the filter
+    // section must then run the chunk (FilterSection::runChunk or a
+    // FilterBatch) before mixInto(). chunk.filter.count is the number of samples
     // the voice sounds (fewer than count when it ends in the chunk).
     void renderSource (VoiceChunk& chunk, int count, const Params& p, float sampleRate,
                        const VoiceInputs& in) noexcept;

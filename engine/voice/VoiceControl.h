@@ -27,23 +27,22 @@ namespace vorn {
 
 // The filter input of samples [begin, end) of one voice (lane k of the work
 // space, whose stretch starts at sample from): the sub's share around the
-// filter aside, and the section itself for the types that do not run
-// batched. Scalar work, compiled once for every path (Voice.cpp).
+// filter aside. Scalar work, compiled once for every path (Voice.cpp).
 namespace baseline {
 void finishStretch (Voice& v, SourceWork::Run& run, VoiceChunk& chunk, int k, int from, int begin, int end,
-                    const Params& p, float sr, const SharedSetup& sh, const SourceWork& w) noexcept;
+                    const SharedSetup& sh, const SourceWork& w) noexcept;
 }
 
 // Voices [0, numVoices) of a call (five to eight) through the whole chunk
 // in eight lanes, on each path (Voice.cpp, VoiceControlAvx2.cpp).
 namespace baseline {
 void eightVoiceStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs, int numVoices,
-                          int count, int stretch, const Params& p, float sr, const VoiceInputs& in,
+                          int count, int stretch, const Params& p, const VoiceInputs& in,
                           const SharedSetup& sh, SourceWork& w) noexcept;
 }
 namespace avx2 {
 void eightVoiceStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs, int numVoices,
-                          int count, int stretch, const Params& p, float sr, const VoiceInputs& in,
+                          int count, int stretch, const Params& p, const VoiceInputs& in,
                           const SharedSetup& sh, SourceWork& w) noexcept;
 }
 
@@ -911,10 +910,9 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
 
 // The filter input of stretch [from, to) of the call's voices. The work
 // space holds it sample-major (a sample's voices side by side), each voice's
-// chunk voice-major: for voices that run the whole stretch into the batched
-// filter, blocks of four samples by four voices go across in registers, the
+// chunk voice-major: for voices that run the whole stretch, blocks of four samples by four voices go across in registers, the
 // same sums lane by lane as finishStretch makes one at a time. The rest
-// (the stretch's last samples, voices that end in it or filter here) take
+// (the stretch's last samples, voices that end in it) take
 // finishStretch.
 #if VORN_NATIVE_F8
 VORN_LANE_INLINE void transpose8 (F8* x) noexcept
@@ -942,7 +940,7 @@ VORN_LANE_INLINE void transpose8 (F8* x) noexcept
 
 template <typename V>
 void finishLanes (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs, int numVoices,
-                  int from, int to, const Params& p, float sr, const SharedSetup& sh, const SourceWork& w) noexcept
+                  int from, int to, const SharedSetup& sh, const SourceWork& w) noexcept
 {
 #if VORN_NATIVE_F8
     if constexpr (std::is_same_v<V, F8>)
@@ -952,7 +950,7 @@ void finishLanes (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::R
         unsigned whole = 0, watch = 0;
         F8 panL = splat8 (0.0f), panR = splat8 (0.0f);
         for (int k = 0; k < numVoices && blocked > 0; ++k)
-            if (runs[k]->batched && runs[k]->end == to)
+            if (runs[k]->end == to)
             {
                 whole |= 1u << k;
                 setLane (panL, k, runs[k]->t.subPan.left);
@@ -1006,7 +1004,7 @@ void finishLanes (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::R
         }
         for (int k = 0; k < numVoices; ++k)
             ::vorn::baseline::finishStretch (*voices[k], *runs[k], *chunks[k], k, from,
-                                             (whole >> k) & 1u ? from + blocked : from, runs[k]->end, p, sr, sh, w);
+                                             (whole >> k) & 1u ? from + blocked : from, runs[k]->end, sh, w);
         return;
     }
 #endif
@@ -1015,7 +1013,7 @@ void finishLanes (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::R
         const int blocked = (to - from) & ~3;
         unsigned whole = 0;
         for (int k = 0; k < numVoices; ++k)
-            if (runs[k]->batched && runs[k]->end == to)
+            if (runs[k]->end == to)
                 whole |= 1u << k;
         if (blocked == 0)
             whole = 0;
@@ -1082,13 +1080,13 @@ void finishLanes (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::R
         }
         for (int k = 0; k < numVoices; ++k)
             ::vorn::baseline::finishStretch (*voices[k], *runs[k], *chunks[k], k, from,
-                                             (whole >> k) & 1u ? from + blocked : from, runs[k]->end, p, sr, sh, w);
+                                             (whole >> k) & 1u ? from + blocked : from, runs[k]->end, sh, w);
     }
     else
     {
         (void) numVoices;
         (void) to;
-        ::vorn::baseline::finishStretch (*voices[0], *runs[0], *chunks[0], 0, from, from, runs[0]->end, p, sr, sh, w);
+        ::vorn::baseline::finishStretch (*voices[0], *runs[0], *chunks[0], 0, from, from, runs[0]->end, sh, w);
     }
 }
 
@@ -1097,7 +1095,7 @@ void finishLanes (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::R
 // of V (float for one voice, F4 up to four, F8 up to eight).
 template <typename V>
 void runStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs, int numVoices,
-                   int count, int stretch, const Params& p, float sr, const VoiceInputs& in, const SharedSetup& sh,
+                   int count, int stretch, const Params& p, const VoiceInputs& in, const SharedSetup& sh,
                    SourceWork& w) noexcept
 {
     // The lanes take the voices' tunings, phases and pans; the other lanes
@@ -1146,7 +1144,7 @@ void runStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::
         }
         else
             packedSources<V> (voices, runs, to - from, from, sh, w);
-        finishLanes<V> (voices, chunks, runs, numVoices, from, to, p, sr, sh, w);
+        finishLanes<V> (voices, chunks, runs, numVoices, from, to, sh, w);
     }
     for (unsigned bits = control.liveBits; bits != 0; bits &= bits - 1)
     {

@@ -14,10 +14,10 @@
 namespace vorn::avx2 {
 
 void eightVoiceStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs, int numVoices,
-                          int count, int stretch, const Params& p, float sr, const VoiceInputs& in,
+                          int count, int stretch, const Params& p, const VoiceInputs& in,
                           const SharedSetup& sh, SourceWork& w) noexcept
 {
-    voicecontrol::runStretches<F8> (voices, chunks, runs, numVoices, count, stretch, p, sr, in, sh, w);
+    voicecontrol::runStretches<F8> (voices, chunks, runs, numVoices, count, stretch, p, in, sh, w);
 }
 
 } // namespace vorn::avx2
