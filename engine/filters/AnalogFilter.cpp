@@ -190,14 +190,7 @@ void AnalogFilter::clear() noexcept
 float AnalogFilter::tick (Channel& ch, float x) noexcept
 {
     x *= c.inScale;
-    switch (type)
-    {
-        case FilterType::diode18: return diodeTick (c, ch.st, x);
-        case FilterType::ota24: return fourPoleTick<false> (c, ch.st, x);
-        case FilterType::cem24: return fourPoleTick<true> (c, ch.st, x);
-        case FilterType::svf12Multimode: return svfMultimodeTick (c, ch.st, x);
-        default: return screamTick (c, ch.st, x);
-    }
+    return withAnalogModel (type, [&] (auto model) { return analogModelTick<decltype (model)::value> (c, ch.st, x); });
 }
 
 float AnalogFilter::process (float x, int channel) noexcept
@@ -215,14 +208,9 @@ void AnalogFilter::runStereo (float& left, float& right, Tick&& tickOne) noexcep
 
 void AnalogFilter::processStereo (float& left, float& right) noexcept
 {
-    switch (type)
-    {
-        case FilterType::diode18: runStereo (left, right, diodeTick<float>); break;
-        case FilterType::ota24: runStereo (left, right, fourPoleTick<false, float>); break;
-        case FilterType::cem24: runStereo (left, right, fourPoleTick<true, float>); break;
-        case FilterType::svf12Multimode: runStereo (left, right, svfMultimodeTick<float>); break;
-        default: runStereo (left, right, screamTick<float>); break;
-    }
+    withAnalogModel (type, [&] (auto model) {
+        runStereo (left, right, analogModelTick<decltype (model)::value, float>);
+    });
 }
 
 } // namespace vorn

@@ -40,6 +40,9 @@ constexpr int kLp24 = 10;
 constexpr int kHp12 = 11;
 constexpr int kBandPass = 12;
 constexpr int kNotch = 13;
+static_assert (kScream - kDiode == int (FilterType::scream12) - int (FilterType::diode18)
+                   && kNotch - kLp12 == int (FilterType::notch) - int (FilterType::lp12),
+               "a family maps to its filter type by its place");
 
 inline int family (int kind) noexcept { return kind >> 2; }
 inline bool isLadder (int fam) noexcept { return fam <= kLadderHq4; }
@@ -790,22 +793,6 @@ void runLadderHq (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, in
     }
 }
 
-// An analog model's tick.
-template <int Family, typename T>
-VORN_LANE_INLINE T analogTick (const AnalogCoefs<T>& c, AnalogState<T>& st, T x) noexcept
-{
-    if constexpr (Family == kDiode)
-        return diodeTick (c, st, x);
-    else if constexpr (Family == kOta)
-        return fourPoleTick<false> (c, st, x);
-    else if constexpr (Family == kCem)
-        return fourPoleTick<true> (c, st, x);
-    else if constexpr (Family == kSvfMultimode)
-        return svfMultimodeTick (c, st, x);
-    else
-        return screamTick (c, st, x);
-}
-
 // The filter of one sample of the analog models (at twice the rate, as
 // AnalogFilter::process) and of the state-variable types (FilterSvf::process).
 template <int Family, typename T>
@@ -815,29 +802,15 @@ VORN_LANE_INLINE T filterStage (Lanes<T>& ln, T x, const HalfBandTaps& taps) noe
     {
         T a, b;
         ln.ladderRing.upsample (taps, x, a, b);
-        a = analogTick<Family> (ln.analogCoefs, ln.analog, a * ln.analogCoefs.inScale);
-        b = analogTick<Family> (ln.analogCoefs, ln.analog, b * ln.analogCoefs.inScale);
+        constexpr FilterType model = FilterType (int (FilterType::diode18) + Family - kDiode);
+        a = analogModelTick<model> (ln.analogCoefs, ln.analog, a * ln.analogCoefs.inScale);
+        b = analogModelTick<model> (ln.analogCoefs, ln.analog, b * ln.analogCoefs.inScale);
         return ln.ladderRing.decimate (taps, a, b);
     }
     else
     {
-        const SvfCoefsT<T>& c = ln.svfCoefs;
-        T b, l;
-        svfStep (c, ln.svf[0], x, b, l);
-        if constexpr (Family == kLp12)
-            return l;
-        else if constexpr (Family == kLp24)
-        {
-            T b2, l2;
-            svfStep (c, ln.svf[1], l, b2, l2);
-            return l2;
-        }
-        else if constexpr (Family == kHp12)
-            return x - c.k * b - l;
-        else if constexpr (Family == kBandPass)
-            return c.k * b;
-        else
-            return x - c.k * b;
+        constexpr FilterType type = FilterType (int (FilterType::lp12) + Family - kLp12);
+        return svfTypeTick<type> (ln.svfCoefs, ln.svf[0], ln.svf[1], x);
     }
 }
 

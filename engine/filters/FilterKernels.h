@@ -14,6 +14,7 @@
 // inside it (IsaNamespace.h).
 
 #include "engine/dsp/Lanes.h"
+#include "engine/filters/FilterType.h"
 
 #include <type_traits>
 
@@ -444,6 +445,41 @@ VORN_LANE_INLINE T screamTick (const AnalogCoefs<T>& c, AnalogState<T>& st, T x)
     return y1;
 }
 
+// An analog model's tick, the model chosen when compiled; withAnalogModel
+// chooses it from a type at run time.
+template <FilterType Type, typename T>
+VORN_LANE_INLINE T analogModelTick (const AnalogCoefs<T>& c, AnalogState<T>& st, T x) noexcept
+{
+    if constexpr (Type == FilterType::diode18)
+        return diodeTick (c, st, x);
+    else if constexpr (Type == FilterType::ota24)
+        return fourPoleTick<false> (c, st, x);
+    else if constexpr (Type == FilterType::cem24)
+        return fourPoleTick<true> (c, st, x);
+    else if constexpr (Type == FilterType::svf12Multimode)
+        return svfMultimodeTick (c, st, x);
+    else
+        return screamTick (c, st, x);
+}
+
+template <FilterType Type>
+using FilterTypeConstant = std::integral_constant<FilterType, Type>;
+
+// f (FilterTypeConstant<model>) for an analog model's type; any other type
+// takes the Scream's, as the model's constants do.
+template <typename F>
+VORN_LANE_INLINE decltype (auto) withAnalogModel (FilterType type, F&& f)
+{
+    switch (type)
+    {
+        case FilterType::diode18: return f (FilterTypeConstant<FilterType::diode18> {});
+        case FilterType::ota24: return f (FilterTypeConstant<FilterType::ota24> {});
+        case FilterType::cem24: return f (FilterTypeConstant<FilterType::cem24> {});
+        case FilterType::svf12Multimode: return f (FilterTypeConstant<FilterType::svf12Multimode> {});
+        default: return f (FilterTypeConstant<FilterType::scream12> {});
+    }
+}
+
 // ---- The state-variable filter of the types up to the notch ----
 
 } // namespace VORN_ISA_NAMESPACE
@@ -472,6 +508,29 @@ VORN_LANE_INLINE void svfStep (const SvfCoefsT<T>& c, SvfStateT<T>& s, T x, T& b
     l = mulAdd (c.a3, d, s.ic2 + c.a2 * s.ic1);
     s.ic1 = 2.0f * b - s.ic1;
     s.ic2 = 2.0f * l - s.ic2;
+}
+
+// One sample of a state-variable type: a step (two for "LP 24", through its
+// second section), the type's response taken from it.
+template <FilterType Type, typename T>
+VORN_LANE_INLINE T svfTypeTick (const SvfCoefsT<T>& c, SvfStateT<T>& first, SvfStateT<T>& second, T x) noexcept
+{
+    T b, l;
+    svfStep (c, first, x, b, l);
+    if constexpr (Type == FilterType::lp12)
+        return l;
+    else if constexpr (Type == FilterType::lp24)
+    {
+        T b2, l2;
+        svfStep (c, second, l, b2, l2);
+        return l2;
+    }
+    else if constexpr (Type == FilterType::hp12)
+        return x - c.k * b - l;
+    else if constexpr (Type == FilterType::bandPass)
+        return c.k * b;
+    else
+        return x - c.k * b; // the notch
 }
 
 } // namespace VORN_ISA_NAMESPACE

@@ -27,21 +27,15 @@ void FilterSvf::set (float cutoffHz, float resonance, float sampleRate) noexcept
 
 float FilterSvf::process (FilterType filterType, float x, int channel) noexcept
 {
-    const int i = 2 * channel;
-    float b, l;
-    svfStep (c, st[i], x, b, l);
+    SvfStateT<float>& first = st[2 * channel];
+    SvfStateT<float>& second = st[2 * channel + 1];
     switch (filterType)
     {
-        case FilterType::lp12: return l;
-        case FilterType::lp24:
-        {
-            float b2, l2;
-            svfStep (c, st[i + 1], l, b2, l2);
-            return l2;
-        }
-        case FilterType::hp12: return x - c.k * b - l;
-        case FilterType::bandPass: return c.k * b;
-        default: return x - c.k * b; // the notch
+        case FilterType::lp12: return svfTypeTick<FilterType::lp12> (c, first, second, x);
+        case FilterType::lp24: return svfTypeTick<FilterType::lp24> (c, first, second, x);
+        case FilterType::hp12: return svfTypeTick<FilterType::hp12> (c, first, second, x);
+        case FilterType::bandPass: return svfTypeTick<FilterType::bandPass> (c, first, second, x);
+        default: return svfTypeTick<FilterType::notch> (c, first, second, x);
     }
 }
 
