@@ -140,6 +140,22 @@ struct EqTargets
     float loF, loG, midF, midG, q, hiF, hiG, mix;
 };
 
+// A staggered cascade over n samples: a register holds its sections Lag
+// samples apart, so the first and the last Lag steps have a sample for only
+// some of them (head true: step where the mask says) and the steps between
+// for all.
+template <int Lag, typename Step>
+VORN_LANE_INLINE void runStaggered (int n, Step&& step) noexcept
+{
+    int at = 0;
+    for (; at < std::min (n, Lag); ++at)
+        step (at, true);
+    for (; at < n; ++at)
+        step (at, false);
+    for (; at < n + Lag; ++at)
+        step (at, true);
+}
+
 } // namespace fxchainkernel
 } // namespace VORN_ISA_NAMESPACE
 
@@ -343,15 +359,7 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
         }
     };
     // The first two and the last two steps only the section that has a sample.
-    {
-        int at = 0;
-        for (; at < std::min (n, 2); ++at)
-            iterate (at, true);
-        for (; at < n; ++at)
-            iterate (at, false);
-        for (; at < n + 2; ++at)
-            iterate (at, true);
-    }
+    runStaggered<2> (n, iterate);
     unjoin (both, first, second);
 #else
     auto iterate = [&] (int at, bool head) __attribute__ ((always_inline)) {
@@ -592,13 +600,7 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
         }
     };
     // The head and the tail step only the bands that have a sample.
-    int at = 0;
-    for (; at < std::min (n, 4); ++at)
-        iterate (at, true);
-    for (; at < n; ++at)
-        iterate (at, false);
-    for (; at < n + 4; ++at)
-        iterate (at, true);
+    runStaggered<4> (n, iterate);
     unjoin (bands, first, third);
 #else
     LaneSet coefFirst = lanesOf (sets[setOf (0)][0], sets[setOf (-1)][1]);
@@ -636,13 +638,7 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
         }
     };
     // The head and the tail step only the bands that have a sample.
-    int at = 0;
-    for (; at < std::min (n, 2); ++at)
-        iterate (at, true);
-    for (; at < n; ++at)
-        iterate (at, false);
-    for (; at < n + 2; ++at)
-        iterate (at, true);
+    runStaggered<2> (n, iterate);
 #endif
     eqBands[0].left = { first.ic1[0], first.ic2[0], first.bp[0], first.lp[0] };
     eqBands[0].right = { first.ic1[1], first.ic2[1], first.bp[1], first.lp[1] };
@@ -862,13 +858,7 @@ void FxChain::bassMono (float* left, float* right, int n, const Params& params) 
         }
     };
     // The head and the tail step only the sections that have a sample.
-    int at = 0;
-    for (; at < std::min (n, 6); ++at)
-        iterate (at, true);
-    for (; at < n; ++at)
-        iterate (at, false);
-    for (; at < n + 6; ++at)
-        iterate (at, true);
+    runStaggered<6> (n, iterate);
     unjoin (all, pairs, side);
 #else
     F4 pairsOut = splat (0.0f), sideOut = splat (0.0f); // the outputs of the step before
@@ -902,13 +892,7 @@ void FxChain::bassMono (float* left, float* right, int n, const Params& params) 
         }
     };
     // The head and the tail step only the sections that have a sample.
-    int at = 0;
-    for (; at < std::min (n, 3); ++at)
-        iterate (at, true);
-    for (; at < n; ++at)
-        iterate (at, false);
-    for (; at < n + 3; ++at)
-        iterate (at, true);
+    runStaggered<3> (n, iterate);
 #endif
     monoMidA = { pairs.ic1[0], pairs.ic2[0], pairs.bp[0], pairs.lp[0] };
     monoSide1A = { pairs.ic1[1], pairs.ic2[1], pairs.bp[1], pairs.lp[1] };
