@@ -234,24 +234,11 @@ void ladderVoices (benchmark::State& state)
 
 BENCHMARK (ladderVoices)->ArgNames ({ "hq", "drive", "batch" })->ArgsProduct ({ { 0, 1, 2 }, { 0, 50 }, { 0, 1 } });
 
-// One to three sounding voices' ladder sections side by side (FilterBatch),
-// their two channels apart (as with pan or unison width), with the soft and
-// hard drives on: an acid line. Time per voice and sample, to set against
-// the eight voices of ladderVoices (a voice should cost about its share).
-// args: voices, high-quality option
-void ladderFewVoices (benchmark::State& state)
+// Times FilterBatch over the given voices' sections of patch p: each
+// voice's channels apart, with their own shifted saw, and a settings update
+// every 8 samples, staggered between voices. Time per voice and sample.
+void timeBatch (benchmark::State& state, const vorn::Params& p, int voices)
 {
-    FlushDenormals flush;
-    vorn::prepareFilterTables();
-    const int voices = int (state.range (0));
-    vorn::Params p;
-    p.f_type = vorn::choiceOf (vorn::FilterType::ladder24);
-    p.f_hq = int (state.range (1));
-    p.f_drive = 0.5f;
-    p.f_cutoff = 400.0f;
-    p.f_res = 0.5f;
-    p.f_env = 0.5f;
-
     auto sections = std::make_unique<vorn::FilterSection[]> (size_t (voices));
     auto chunks = std::make_unique<vorn::FilterChunk[]> (size_t (voices));
     auto input = std::make_unique<vorn::FilterChunk[]> (size_t (voices));
@@ -288,6 +275,27 @@ void ladderFewVoices (benchmark::State& state)
                                                              benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
+// One to three sounding voices' ladder sections side by side (FilterBatch),
+// their two channels apart (as with pan or unison width), with the soft and
+// hard drives on: an acid line. Time per voice and sample, to set against
+// the eight voices of ladderVoices (a voice should cost about its share).
+// args: voices, high-quality option
+void ladderFewVoices (benchmark::State& state)
+{
+    FlushDenormals flush;
+    vorn::prepareFilterTables();
+    const int voices = int (state.range (0));
+    vorn::Params p;
+    p.f_type = vorn::choiceOf (vorn::FilterType::ladder24);
+    p.f_hq = int (state.range (1));
+    p.f_drive = 0.5f;
+    p.f_cutoff = 400.0f;
+    p.f_res = 0.5f;
+    p.f_env = 0.5f;
+
+    timeBatch (state, p, voices);
+}
+
 BENCHMARK (ladderFewVoices)->ArgNames ({ "voices", "hq" })->ArgsProduct ({ { 1, 2, 3 }, { 0, 1 } });
 
 // One or eight sounding voices' sections of the types other than the ladder
@@ -308,40 +316,7 @@ void typeVoices (benchmark::State& state)
     p.f_res = 0.6f;
     p.f_env = 0.5f;
 
-    auto sections = std::make_unique<vorn::FilterSection[]> (size_t (voices));
-    auto chunks = std::make_unique<vorn::FilterChunk[]> (size_t (voices));
-    auto input = std::make_unique<vorn::FilterChunk[]> (size_t (voices));
-    vorn::FilterSection* sectionList[8];
-    vorn::FilterChunk* chunkList[8];
-    const auto saw = testSignal();
-    for (int k = 0; k < voices; ++k)
-    {
-        sections[size_t (k)].start (p);
-        vorn::FilterChunk& c = input[size_t (k)];
-        c.count = kBlock;
-        c.stereoFrom = 0;
-        for (int i = 0; i < kBlock; ++i)
-        {
-            c.left[i] = saw[size_t ((i + 37 * k) % kBlock)];
-            c.right[i] = 0.8f * saw[size_t ((i + 37 * k + 5) % kBlock)];
-        }
-        for (int i = (3 * k) % 8; i < kBlock; i += 8)
-        {
-            c.updateAt[c.numUpdates] = std::uint8_t (i);
-            c.updates[c.numUpdates++].envCutoffOct = vorn::FilterSection::envCutoffOctaves (1.0f - float (i) / kBlock, p);
-        }
-        sectionList[k] = &sections[size_t (k)];
-        chunkList[k] = &chunks[size_t (k)];
-    }
-    auto batch = std::make_unique<vorn::FilterBatch>();
-    for (auto _ : state)
-    {
-        std::memcpy (chunks.get(), input.get(), size_t (voices) * sizeof (vorn::FilterChunk));
-        batch->run (sectionList, chunkList, voices, p, 48000.0f);
-        benchmark::DoNotOptimize (chunks.get());
-    }
-    state.counters["per_voice_sample"] = benchmark::Counter (double (state.iterations()) * voices * kBlock,
-                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    timeBatch (state, p, voices);
 }
 
 void typeVoicesArgs (benchmark::internal::Benchmark* b)
