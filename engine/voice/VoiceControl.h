@@ -910,10 +910,10 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
 
 // The filter input of stretch [from, to) of the call's voices. The work
 // space holds it sample-major (a sample's voices side by side), each voice's
-// chunk voice-major: for voices that run the whole stretch, blocks of four samples by four voices go across in registers, the
-// same sums lane by lane as finishStretch makes one at a time. The rest
-// (the stretch's last samples, voices that end in it) take
-// finishStretch.
+// chunk voice-major: for voices that run the whole stretch, blocks of four
+// samples by four voices go across in registers, the same sums lane by lane
+// as finishStretch makes one at a time. The rest (the stretch's last
+// samples, voices that end in it) take finishStretch.
 #if VORN_NATIVE_F8
 VORN_LANE_INLINE void transpose8 (F8* x) noexcept
 {
