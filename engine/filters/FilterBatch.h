@@ -22,14 +22,16 @@
 // type: the analog models at twice the rate inside their half-band rings,
 // the state-variable types at the sample rate, each with the drive stages
 // around it. A pad's eight voices then run their sixteen chains in one or
-// two registers instead of one after the other.
+// two registers instead of one after the other. The state-variable types
+// with both drives off are the exception: so short a chain costs less in its
+// own section than moved into lanes and back (FilterBatch.cpp).
 //
 // A chunk is run in segments. At a segment's start the chains are packed by
 // kind (the filter type; for the ladder twice the rate, high quality by two
 // or by four; drive stages on or off) and their states copied from the
-// sections into the packs; at its end they are copied back. A segment ends where a voice
-// stops, where its channels part, or where a settings update changes a
-// chain's kind. The settings updates of the segment (every 8 samples of each
+// sections into the packs; at its end they are copied back. A segment ends
+// where a voice stops, where its channels part, or where a settings update
+// changes a chain's kind. The settings updates of the segment (every 8 samples of each
 // voice) are applied to the sections first, in order, and their
 // coefficients recorded as events that each stage takes up at its sample.
 // Within the segment a pack at twice the rate runs its stages staggered
