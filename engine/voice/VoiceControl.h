@@ -383,6 +383,51 @@ int lanePitch (ControlState<V>& s, const float (*semis)[LaneTraits<V>::kLanes], 
     return to;
 }
 
+// What a voice's control makes of the sums read at every sample: the pitch
+// offset in semitones, the pulse-width offset, the oscillators' levels and
+// pitch factors (2^0 is exactly 1), the sub's level and the amplitude
+// stage's gain. T holds one sample of voices side by side, or a lone
+// voice's samples side by side (loneOutputsAt); `put (output, n, value)`
+// stores each where it goes (n: the oscillator).
+enum class ControlOutput
+{
+    semis,
+    pulseWidth,
+    level,
+    incFactor,
+    subLevel,
+    gain
+};
+
+template <typename T, typename Put>
+VORN_LANE_INLINE void controlOutputs (const T* m, T drift, T ampLevel, T accentGain, T velocity, const Params& p,
+                                      const SharedSetup& sh, const int* levelMods, const float* levelBase,
+                                      int numLevelMods, const int* pitchMods, int numPitchMods, Put&& put) noexcept
+{
+    using namespace lanes;
+    const T one = broadcast<T> (1.0f);
+    put (ControlOutput::semis, 0,
+         (broadcast<T> (24.0f) * m[kDstPitch] + broadcast<T> (sh.bendSemis))
+             + drift * broadcast<T> (p.drift) * broadcast<T> (kDriftSemitones));
+    const T ampFactor = clampLanes (one + m[kDstAmp], 0.0f, 2.0f);
+    if (sh.widthMod)
+        put (ControlOutput::pulseWidth, 0, broadcast<T> (0.45f) * m[kDstPulseWidth]);
+    for (int u = 0; u < numLevelMods; ++u)
+    {
+        const int n = levelMods[u];
+        put (ControlOutput::level, n, minOf (one, broadcast<T> (levelBase[u]) + m[kDstOscLevel1 + sh.oscList[n]]));
+    }
+    for (int u = 0; u < numPitchMods; ++u)
+    {
+        const int n = pitchMods[u];
+        put (ControlOutput::incFactor, n, exactExp2 (broadcast<T> (2.0f) * m[kDstOscPitch1 + sh.oscList[n]]));
+    }
+    put (ControlOutput::subLevel, 0, minOf (one, broadcast<T> (p.sub_level) + m[kDstSubLevel]));
+    put (ControlOutput::gain, 0,
+         ampFactor * ampLevel * (one - broadcast<T> (sh.velAmount) * (one - velocity)) * accentGain
+             * broadcast<T> (kOutputScale));
+}
+
 // What a lone voice's per-sample loop keeps for the sums read at every
 // sample and the outputs made from them, which then go four samples side by
 // side (loneOutputs): they depend on the samples before only through the
@@ -504,38 +549,29 @@ VORN_LANE_INLINE void loneOutputsAt (LoneTrail& t, int j, const ModMatrix& matri
     src[kSrcVelocity] = velocity;
     ModMatrix::passOver (matrix.secondEachSample, matrix.numSecondEachSampleOpens, matrix.numSecondEachSample, src, m);
 
-    const auto put = [j] (T x, auto at) {
-        if constexpr (four)
+    // Each output of the four samples goes to its own sample's place.
+    const auto place = [&w, pendingSemis] (ControlOutput o, int n, int i) -> float& {
+        switch (o)
         {
-            for (int q = 0; q < 4; ++q)
-                at (j + q) = x[q];
+            case ControlOutput::semis: return pendingSemis[i];
+            case ControlOutput::pulseWidth: return w.pwOffset[i][0];
+            case ControlOutput::level: return w.level[i][n][0];
+            case ControlOutput::incFactor: return w.incFactor[i][n][0];
+            case ControlOutput::subLevel: return w.subLevel[i][0];
+            default: return w.gain[i][0];
         }
-        else
-            at (j) = x;
     };
-    const T one = broadcast<T> (1.0f);
-    const T pitchSemis = (broadcast<T> (24.0f) * m[kDstPitch] + broadcast<T> (sh.bendSemis))
-        + loadLanes<T> (t.drift + j) * broadcast<T> (p.drift) * broadcast<T> (kDriftSemitones);
-    storeLanes (pendingSemis + j, pitchSemis);
-    const T ampFactor = clampLanes (one + m[kDstAmp], 0.0f, 2.0f);
-    if (sh.widthMod)
-        put (broadcast<T> (0.45f) * m[kDstPulseWidth], [&w] (int i) -> float& { return w.pwOffset[i][0]; });
-    for (int u = 0; u < numLevelMods; ++u)
-    {
-        const int n = levelMods[u];
-        put (minOf (one, broadcast<T> (levelBase[u]) + m[kDstOscLevel1 + sh.oscList[n]]),
-             [&w, n] (int i) -> float& { return w.level[i][n][0]; });
-    }
-    for (int u = 0; u < numPitchMods; ++u)
-    {
-        const int n = pitchMods[u];
-        put (exactExp2 (broadcast<T> (2.0f) * m[kDstOscPitch1 + sh.oscList[n]]),
-             [&w, n] (int i) -> float& { return w.incFactor[i][n][0]; });
-    }
-    put (minOf (one, broadcast<T> (p.sub_level) + m[kDstSubLevel]), [&w] (int i) -> float& { return w.subLevel[i][0]; });
-    put (ampFactor * loadLanes<T> (t.amp + j) * (one - broadcast<T> (sh.velAmount) * (one - velocity))
-             * loadLanes<T> (t.accent + j) * broadcast<T> (kOutputScale),
-         [&w] (int i) -> float& { return w.gain[i][0]; });
+    controlOutputs (m, loadLanes<T> (t.drift + j), loadLanes<T> (t.amp + j), loadLanes<T> (t.accent + j), velocity, p,
+                    sh, levelMods, levelBase, numLevelMods, pitchMods, numPitchMods,
+                    [j, &place] (ControlOutput o, int n, T x) {
+                        if constexpr (four)
+                        {
+                            for (int q = 0; q < 4; ++q)
+                                place (o, n, j + q) = x[q];
+                        }
+                        else
+                            place (o, n, j) = x;
+                    });
 }
 
 inline void loneOutputs (LoneTrail& t, int upTo, const ModMatrix& matrix, const Params& p, const SharedSetup& sh,
@@ -837,32 +873,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         if (pansNow != 0)
             recordPans (pansNow, j, m, p, sh, voices, runs, w);
 
-        // Pitch, amplitude and pulse-width modulation; what the oscillators
-        // and the sub need (2^0 is exactly 1).
         storeLanes (pendingHz[j], s.frequency);
-        [[maybe_unused]] V ampFactor {};
-        if (! deferred)
-        {
-            const V pitchSemis = (broadcast<V> (24.0f) * m[kDstPitch] + broadcast<V> (sh.bendSemis))
-                + driftPitch * broadcast<V> (p.drift) * broadcast<V> (kDriftSemitones);
-            ampFactor = clampLanes (one + m[kDstAmp], 0.0f, 2.0f);
-            if (sh.widthMod)
-                storeLanes (w.pwOffset[j], broadcast<V> (0.45f) * m[kDstPulseWidth]);
-            storeLanes (pendingSemis[j], pitchSemis);
-            for (int u = 0; u < numLevelMods; ++u)
-            {
-                const int n = levelMods[u];
-                storeLanes (w.level[j][n], minOf (one, broadcast<V> (levelBase[u]) + m[kDstOscLevel1 + sh.oscList[n]]));
-            }
-            for (int u = 0; u < numPitchMods; ++u)
-            {
-                const int n = pitchMods[u];
-                storeLanes (w.incFactor[j][n], exactExp2 (broadcast<V> (2.0f) * m[kDstOscPitch1 + sh.oscList[n]]));
-            }
-            storeLanes (w.subLevel[j], minOf (one, broadcast<V> (p.sub_level) + m[kDstSubLevel]));
-        }
-        else if constexpr (lone)
-            trail.drift[j] = driftPitch;
 
         // Amplitude stage: the 3 ms crossfade after a start or retrigger
         // (held back by the path's latency), then the envelope; the accent
@@ -882,16 +893,30 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         s.ampLevel = ampLevel;
         accentGainNow = accentGain;
 
+        // What the oscillators, the sub and the gain take of the sums; a lone
+        // voice's wait in its trail for four samples at a time (loneOutputs).
         if constexpr (lone)
         {
             if (deferred)
             {
+                trail.drift[j] = driftPitch;
                 trail.amp[j] = ampLevel;
                 trail.accent[j] = accentGain;
             }
         }
         if (! deferred)
-            storeLanes (w.gain[j], ampFactor * ampLevel * (one - broadcast<V> (sh.velAmount) * (one - s.src[kSrcVelocity])) * accentGain * broadcast<V> (kOutputScale));
+            controlOutputs (m, driftPitch, ampLevel, accentGain, s.src[kSrcVelocity], p, sh, levelMods, levelBase,
+                            numLevelMods, pitchMods, numPitchMods, [&] (ControlOutput o, int n, V x) {
+                                switch (o)
+                                {
+                                    case ControlOutput::semis: storeLanes (pendingSemis[j], x); break;
+                                    case ControlOutput::pulseWidth: storeLanes (w.pwOffset[j], x); break;
+                                    case ControlOutput::level: storeLanes (w.level[j][n], x); break;
+                                    case ControlOutput::incFactor: storeLanes (w.incFactor[j][n], x); break;
+                                    case ControlOutput::subLevel: storeLanes (w.subLevel[j], x); break;
+                                    default: storeLanes (w.gain[j], x); break;
+                                }
+                            });
         if (in.ampEnvMax != nullptr)
             in.ampEnvMax[i] = maxOfLanes (in.ampEnvMax[i], ampLevel, s.live);
     }
