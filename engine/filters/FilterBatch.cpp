@@ -13,14 +13,14 @@ namespace {
 // (FilterSection::batchPath). Kind 0 runs on its own.
 constexpr int kSolo = 0;
 
-// The state-variable types without drives (families 9 to 13, neither stage
-// on) are the cheapest chains, whose cost is mostly their settings updates:
-// they run through their own sections, a voice's two channels side by side,
-// which a pack of lanes does not beat by much even for eight voices, and a
-// lone voice's would lose. Whether a chain runs in lanes then hangs on its
+// The state-variable types without drives (the families from "LP 12"'s
+// on, neither stage on) are the cheapest chains, whose cost is mostly their
+// settings updates: they run through their own sections, a voice's two
+// channels side by side, which a pack of lanes does not beat by much even
+// for eight voices, and a lone voice's would lose. Whether a chain runs in lanes then hangs on its
 // own kind alone, never on the other voices: on the AVX2 path, where lanes
 // round differently, a voice sounds the same whoever else plays.
-constexpr int kFirstSvfKind = 4 * 9;
+constexpr int kFirstSvfKind = 4 * FilterSection::batchFamily (FilterType::lp12);
 
 bool cheapAlone (int kind) noexcept
 {

@@ -26,23 +26,21 @@ namespace filterpasses {
 
 // A chain's kind: which path its section takes per sample
 // (FilterSection::batchPath): 4 x family plus 2 when the soft stage is on
-// and 1 when the hard stage is on.
-constexpr int kLadder2x = 1;
-constexpr int kLadderHq2 = 2;
-constexpr int kLadderHq4 = 3;
-constexpr int kDiode = 4; // the analog models, in the order of their types
-constexpr int kOta = 5;
-constexpr int kCem = 6;
-constexpr int kSvfMultimode = 7;
-constexpr int kScream = 8;
-constexpr int kLp12 = 9; // the state-variable types, in the order of theirs
-constexpr int kLp24 = 10;
-constexpr int kHp12 = 11;
-constexpr int kBandPass = 12;
-constexpr int kNotch = 13;
-static_assert (kScream - kDiode == int (FilterType::scream12) - int (FilterType::diode18)
-                   && kNotch - kLp12 == int (FilterType::notch) - int (FilterType::lp12),
-               "a family maps to its filter type by its place");
+// and 1 when the hard stage is on. The analog models' families and the
+// state-variable types' follow their types' order.
+constexpr int kLadder2x = FilterSection::batchFamily (FilterType::ladder24);
+constexpr int kLadderHq2 = FilterSection::batchFamily (FilterType::ladder24, 1);
+constexpr int kLadderHq4 = FilterSection::batchFamily (FilterType::ladder24, 2);
+constexpr int kDiode = FilterSection::batchFamily (FilterType::diode18);
+constexpr int kOta = FilterSection::batchFamily (FilterType::ota24);
+constexpr int kCem = FilterSection::batchFamily (FilterType::cem24);
+constexpr int kSvfMultimode = FilterSection::batchFamily (FilterType::svf12Multimode);
+constexpr int kScream = FilterSection::batchFamily (FilterType::scream12);
+constexpr int kLp12 = FilterSection::batchFamily (FilterType::lp12);
+constexpr int kLp24 = FilterSection::batchFamily (FilterType::lp24);
+constexpr int kHp12 = FilterSection::batchFamily (FilterType::hp12);
+constexpr int kBandPass = FilterSection::batchFamily (FilterType::bandPass);
+constexpr int kNotch = FilterSection::batchFamily (FilterType::notch);
 
 inline int family (int kind) noexcept { return kind >> 2; }
 inline bool isLadder (int fam) noexcept { return fam <= kLadderHq4; }

@@ -193,14 +193,20 @@ struct FilterSection
     {
         if (preDrive.hard != 0 || postDrive.hard == 0)
             return 0;
-        int family;
-        if (type == FilterType::ladder24)
-            family = ladderHqFactor > 0 ? (ladderHqFactor == 2 ? 3 : 2) : 1;
-        else if (isAnalogModel (type))
-            family = 4 + (int (analog.type) - int (FilterType::diode18)); // the model it last set (ticks follow that)
-        else
-            family = 9 + int (type);
+        // An analog model's family is the model it last set (ticks follow that).
+        const int family = batchFamily (isAnalogModel (type) ? analog.type : type, ladderHqFactor);
         return 4 * family + (preDrive.mix > 0.0f ? 2 : 0) + (postDrive.mix > 0.0f ? 1 : 0);
+    }
+
+    // A path's family: of a type, and for the ladder of its high-quality
+    // factor (0 off, 1 by two, 2 by four).
+    static constexpr int batchFamily (FilterType t, int hqFactor = 0) noexcept
+    {
+        if (t == FilterType::ladder24)
+            return hqFactor > 0 ? (hqFactor == 2 ? 3 : 2) : 1;
+        if (isAnalogModel (t))
+            return 4 + (int (t) - int (FilterType::diode18));
+        return 9 + int (t);
     }
 
     // One channel's states, as the runner moves them in and out of lanes.
