@@ -31,32 +31,30 @@ inline void setFromG (SvfCoefs& c, float g, float k) noexcept
     c.a3 = g * c.a2;
 }
 
-// State-variable sections side by side, one per lane, all with the same
-// coefficients: SvfState's step lane by lane.
-struct SvfLanes
+// State-variable sections side by side, one per lane (four to a register,
+// or eight where the processor has AVX2): SvfState's step lane by lane.
+template <typename V>
+struct SvfLanesOf
 {
-    F4 ic1, ic2, bp, lp;
+    V ic1, ic2, bp, lp;
 };
 
-VORN_LANE_INLINE void step (SvfLanes& s, const SvfCoefs& c, F4 x) noexcept
+// A coefficient set per lane.
+template <typename V>
+struct SvfLaneCoefsOf
 {
-    const F4 t = x - s.ic2;
-    s.bp = c.a1 * s.ic1 + c.a2 * t;
-    s.lp = s.ic2 + c.a2 * s.ic1 + c.a3 * t;
-    s.ic1 = 2.0f * s.bp - s.ic1;
-    s.ic2 = 2.0f * s.lp - s.ic2;
-}
+    V a1, a2, a3;
+};
 
-// Sections with a coefficient set per lane: the same steps as above, lane by
+using SvfLanes = SvfLanesOf<F4>;
+using SvfLaneCoefs = SvfLaneCoefsOf<F4>;
+
+// One step, with one coefficient set for every lane (SvfCoefs) or a set per
 // lane.
-struct SvfLaneCoefs
+template <typename V, typename C>
+VORN_LANE_INLINE void step (SvfLanesOf<V>& s, const C& c, V x) noexcept
 {
-    F4 a1, a2, a3;
-};
-
-VORN_LANE_INLINE void step (SvfLanes& s, const SvfLaneCoefs& c, F4 x) noexcept
-{
-    const F4 t = x - s.ic2;
+    const V t = x - s.ic2;
     s.bp = c.a1 * s.ic1 + c.a2 * t;
     s.lp = s.ic2 + c.a2 * s.ic1 + c.a3 * t;
     s.ic1 = 2.0f * s.bp - s.ic1;
@@ -65,10 +63,10 @@ VORN_LANE_INLINE void step (SvfLanes& s, const SvfLaneCoefs& c, F4 x) noexcept
 
 // A step in the lanes where the mask is set; the others keep their state, as
 // if they had not stepped (the head and the tail of a staggered cascade).
-template <typename C>
-VORN_LANE_INLINE void stepWhere (SvfLanes& s, const C& c, F4 x, I4 on) noexcept
+template <typename V, typename C, typename M>
+VORN_LANE_INLINE void stepWhere (SvfLanesOf<V>& s, const C& c, V x, M on) noexcept
 {
-    SvfLanes next = s;
+    SvfLanesOf<V> next = s;
     step (next, c, x);
     s.ic1 = select (on, next.ic1, s.ic1);
     s.ic2 = select (on, next.ic2, s.ic2);
@@ -91,18 +89,10 @@ inline void scatterStates (const SvfLanes& s, SvfState* a, SvfState* b, SvfState
 }
 
 #if VORN_NATIVE_F8
-// Eight sections side by side in one register, where the processor has AVX2:
-// the same steps in every lane as the four-lane ones above, so a cascade of
-// two registers' worth takes one step per sample instead of two.
-struct SvfLanes8
-{
-    F8 ic1, ic2, bp, lp;
-};
-
-struct SvfLaneCoefs8
-{
-    F8 a1, a2, a3;
-};
+// Two registers' worth of sections in one on AVX2, so that a cascade of
+// them takes one step per sample instead of two.
+using SvfLanes8 = SvfLanesOf<F8>;
+using SvfLaneCoefs8 = SvfLaneCoefsOf<F8>;
 
 VORN_LANE_INLINE SvfLanes8 joined (const SvfLanes& lo, const SvfLanes& hi) noexcept
 {
@@ -113,25 +103,6 @@ VORN_LANE_INLINE void unjoin (const SvfLanes8& s, SvfLanes& lo, SvfLanes& hi) no
 {
     lo = { lowHalf (s.ic1), lowHalf (s.ic2), lowHalf (s.bp), lowHalf (s.lp) };
     hi = { highHalf (s.ic1), highHalf (s.ic2), highHalf (s.bp), highHalf (s.lp) };
-}
-
-VORN_LANE_INLINE void step (SvfLanes8& s, const SvfLaneCoefs8& c, F8 x) noexcept
-{
-    const F8 t = x - s.ic2;
-    s.bp = c.a1 * s.ic1 + c.a2 * t;
-    s.lp = s.ic2 + c.a2 * s.ic1 + c.a3 * t;
-    s.ic1 = 2.0f * s.bp - s.ic1;
-    s.ic2 = 2.0f * s.lp - s.ic2;
-}
-
-VORN_LANE_INLINE void stepWhere (SvfLanes8& s, const SvfLaneCoefs8& c, F8 x, I8 on) noexcept
-{
-    SvfLanes8 next = s;
-    step (next, c, x);
-    s.ic1 = select (on, next.ic1, s.ic1);
-    s.ic2 = select (on, next.ic2, s.ic2);
-    s.bp = select (on, next.bp, s.bp);
-    s.lp = select (on, next.lp, s.lp);
 }
 #endif
 
