@@ -268,3 +268,35 @@ void enginePadHeld (benchmark::State& state)
 BENCHMARK (enginePadHeld)->ArgNames ({ "patch", "voices" })->ArgsProduct ({ { 0, 1, 2 }, { 1, 8 } })->Unit (benchmark::kMillisecond);
 
 } // namespace
+
+namespace {
+
+// Patches whose sound is driven by a multi-stage envelope that keeps moving
+// while the notes are held, so that its stepping is paid on every sample:
+// one note or a chord of eight.
+// args: patch (0 Bubble Chatter, looping with a curved stage; 1 Polar Dawn,
+// two long curved stages; 2 Laser Drop, a long curved fall), voices (1 or 8)
+void engineMsegHeld (benchmark::State& state)
+{
+    FlushDenormals flush;
+    const int which = int (state.range (0));
+    const vorn::Params p = which == 0 ? vorn::bubbleChatterPatch() : which == 1 ? vorn::polarDawnPatch()
+                                                                               : vorn::laserDropPatch();
+    const int voices = int (state.range (1));
+    auto e = std::make_unique<vorn::Engine>();
+    std::vector<float> l (kBlock), r (kBlock);
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        e->prepare (kRate);
+        play (*e, p, voices, 45);
+        state.ResumeTiming();
+        renderSeconds (*e, p, l, r);
+        benchmark::DoNotOptimize (l.data());
+    }
+    setRealtime (state);
+}
+
+BENCHMARK (engineMsegHeld)->ArgNames ({ "patch", "voices" })->ArgsProduct ({ { 0, 1, 2 }, { 1, 8 } })->Unit (benchmark::kMillisecond);
+
+} // namespace
