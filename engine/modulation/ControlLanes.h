@@ -11,7 +11,12 @@
 //   maxOfLanes          std::max over the lanes that are on;
 //   IntLanes<V>         a small integer per lane (envelope stages);
 //   laneValue, setLaneValue, laneOn, setLaneOn   one lane read and written
-//                       (a float is its own single lane, a bool its mask).
+//                       (a float is its own single lane, a bool its mask);
+//   unitPow (t, e)      t^e for t in [0, 1] and e > 0 (the multi-stage
+//                       envelopes' curves): the logarithm and the
+//                       exponential in doubles, rounded once to float, so
+//                       that it is the library's powf but for a rare last
+//                       bit, the same in every lane width.
 
 #include "engine/dsp/ExactExp.h"
 #include "engine/dsp/Lanes.h"
@@ -69,6 +74,10 @@ VORN_LANE_INLINE D4 operator+ (D4 a, D4 b) noexcept { return { a.lo + b.lo, a.hi
 VORN_LANE_INLINE D4 operator* (D4 a, D4 b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
 VORN_LANE_INLINE D8 operator+ (D8 a, D8 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
 VORN_LANE_INLINE D8 operator* (D8 a, D8 b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
+VORN_LANE_INLINE D4 operator- (D4 a, D4 b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
+VORN_LANE_INLINE D4 operator/ (D4 a, D4 b) noexcept { return { a.lo / b.lo, a.hi / b.hi }; }
+VORN_LANE_INLINE D8 operator- (D8 a, D8 b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
+VORN_LANE_INLINE D8 operator/ (D8 a, D8 b) noexcept { return { a.lo / b.lo, a.hi / b.hi }; }
 
 template <typename V>
 VORN_LANE_INLINE DoubleLanes<V> doubleLanes (double x) noexcept
@@ -263,6 +272,124 @@ VORN_LANE_INLINE float maxOfLanes (float floor, F8 x, I8 on) noexcept
     const F4 hi = select (on.hi & (x.hi == x.hi), x.hi, inf);
 #endif
     return maxOfLanes (floor, select (lo < hi, hi, lo), splat32 (-1));
+}
+
+// std::min (a, b) of doubles lane by lane: b < a ? b : a (a NaN b gives a).
+VORN_LANE_INLINE double minOfDoubles (double a, double b) noexcept { return std::min (a, b); }
+VORN_LANE_INLINE D2 minOfDoubles (D2 a, D2 b) noexcept { return b < a ? b : a; }
+VORN_LANE_INLINE D4 minOfDoubles (D4 a, D4 b) noexcept { return { minOfDoubles (a.lo, b.lo), minOfDoubles (a.hi, b.hi) }; }
+#if VORN_NATIVE_F8
+VORN_LANE_INLINE D4v minOfDoubles (D4v a, D4v b) noexcept { return b < a ? b : a; }
+#endif
+VORN_LANE_INLINE D8 minOfDoubles (D8 a, D8 b) noexcept { return { minOfDoubles (a.lo, b.lo), minOfDoubles (a.hi, b.hi) }; }
+
+// Lanes whose double is at or beyond 1.
+VORN_LANE_INLINE bool anyAtLeastOne (double x) noexcept { return x >= 1.0; }
+VORN_LANE_INLINE bool anyAtLeastOne (D4 x) noexcept
+{
+    const L2 m = (x.lo >= 1.0) | (x.hi >= 1.0);
+    return (m[0] | m[1]) != 0;
+}
+#if VORN_NATIVE_F8
+VORN_LANE_INLINE bool anyAtLeastOne (D8 x) noexcept
+{
+    return _mm256_movemask_pd ((__m256d) ((x.lo >= 1.0) | (x.hi >= 1.0))) != 0;
+}
+#else
+VORN_LANE_INLINE bool anyAtLeastOne (D8 x) noexcept { return anyAtLeastOne (x.lo) || anyAtLeastOne (x.hi); }
+#endif
+
+// 2^x in doubles for |x| < 1000, before any rounding to float (ExactExp.h's
+// reduction, as exactExp2 takes it).
+VORN_LANE_INLINE double exp2Doubles (double x) noexcept { return exp2Reduced (x); }
+VORN_LANE_INLINE D4 exp2Doubles (D4 x) noexcept { return { exp2Reduced (x.lo), exp2Reduced (x.hi) }; }
+#if VORN_NATIVE_F8
+VORN_LANE_INLINE D8 exp2Doubles (D8 x) noexcept { return { exp2Reduced (x.lo), exp2Reduced (x.hi) }; }
+#else
+VORN_LANE_INLINE D8 exp2Doubles (D8 x) noexcept { return { exp2Doubles (x.lo), exp2Doubles (x.hi) }; }
+#endif
+
+// max (x, lo) of doubles that are not NaN.
+VORN_LANE_INLINE double atLeastDoubles (double x, double lo) noexcept { return x < lo ? lo : x; }
+VORN_LANE_INLINE D2 atLeastDoubles (D2 x, double lo) noexcept { return x < lo ? D2 { lo, lo } : x; }
+VORN_LANE_INLINE D4 atLeastDoubles (D4 x, double lo) noexcept { return { atLeastDoubles (x.lo, lo), atLeastDoubles (x.hi, lo) }; }
+#if VORN_NATIVE_F8
+VORN_LANE_INLINE D4v atLeastDoubles (D4v x, double lo) noexcept { return x < lo ? D4v { lo, lo, lo, lo } : x; }
+#endif
+VORN_LANE_INLINE D8 atLeastDoubles (D8 x, double lo) noexcept { return { atLeastDoubles (x.lo, lo), atLeastDoubles (x.hi, lo) }; }
+
+// A positive normal float as its mantissa m in [1, 2) and its exponent:
+// x = m 2^e.
+VORN_LANE_INLINE float mantissaOf (float x, int& e) noexcept
+{
+    std::uint32_t b;
+    std::memcpy (&b, &x, sizeof (b));
+    e = int ((b >> 23) & 255u) - 127;
+    b = (b & 0x7fffffu) | 0x3f800000u;
+    float m;
+    std::memcpy (&m, &b, sizeof (m));
+    return m;
+}
+VORN_LANE_INLINE F4 mantissaOf (F4 x, I4& e) noexcept
+{
+    const I4 b = (I4) x;
+    e = ((b >> 23) & 255) - 127;
+    return (F4) ((b & 0x7fffff) | 0x3f800000);
+}
+#if VORN_NATIVE_F8
+VORN_LANE_INLINE F8 mantissaOf (F8 x, I8& e) noexcept
+{
+    const I8 b = (I8) x;
+    e = ((b >> 23) & 255) - 127;
+    return (F8) ((b & 0x7fffff) | 0x3f800000);
+}
+#else
+VORN_LANE_INLINE F8 mantissaOf (F8 x, I8& e) noexcept { return { mantissaOf (x.lo, e.lo), mantissaOf (x.hi, e.hi) }; }
+#endif
+
+VORN_LANE_INLINE float floatOfInt (int x) noexcept { return float (x); }
+VORN_LANE_INLINE F4 floatOfInt (I4 x) noexcept { return __builtin_convertvector(x, F4); }
+#if VORN_NATIVE_F8
+VORN_LANE_INLINE F8 floatOfInt (I8 x) noexcept { return __builtin_convertvector(x, F8); }
+#else
+VORN_LANE_INLINE F8 floatOfInt (I8 x) noexcept { return { floatOfInt (x.lo), floatOfInt (x.hi) }; }
+#endif
+
+// t^e for t in [0, 1] and e > 0: 2^(e log2 t), with log2 t as the exponent
+// plus log2 of the mantissa taken into [sqrt 0.5, sqrt 2), from
+// 2 atanh ((m - 1) / (m + 1)) to the 15th power (its first omitted term
+// is below 4e-13 of it), all in doubles; the exponential is ExactExp.h's in
+// doubles, and the one rounding to float comes last. A subnormal t is
+// scaled up first; a product below -200 gives 0, as powf does, and so
+// does t = 0.
+template <typename V>
+VORN_LANE_INLINE V unitPow (V t, V e) noexcept
+{
+    using namespace lanes;
+    using D = DoubleLanes<V>;
+    const auto zero = t == broadcast<V> (0.0f);
+    const auto tiny = t < broadcast<V> (1.17549435e-38f);
+    t = select (tiny, t * broadcast<V> (16777216.0f), t);
+    IntLanes<V> ex;
+    V m = mantissaOf (t, ex);
+    const auto above = m > broadcast<V> (1.41421356f);
+    m = select (above, m * broadcast<V> (0.5f), m);
+    const V exponent = floatOfInt (ex) + select (above, broadcast<V> (1.0f), broadcast<V> (0.0f))
+                       - select (tiny, broadcast<V> (24.0f), broadcast<V> (0.0f));
+    const D md = toDouble (m);
+    const D one = doubleLanes<V> (1.0);
+    const D z = (md - one) / (md + one);
+    const D z2 = z * z;
+    D p = doubleLanes<V> (1.0 / 15.0);
+    p = p * z2 + doubleLanes<V> (1.0 / 13.0);
+    p = p * z2 + doubleLanes<V> (1.0 / 11.0);
+    p = p * z2 + doubleLanes<V> (1.0 / 9.0);
+    p = p * z2 + doubleLanes<V> (1.0 / 7.0);
+    p = p * z2 + doubleLanes<V> (1.0 / 5.0);
+    p = p * z2 + doubleLanes<V> (1.0 / 3.0);
+    p = p * z2 + one;
+    const D log2t = toDouble (exponent) + z * p * doubleLanes<V> (2.0 / 0.69314718055994530942);
+    return select (zero, broadcast<V> (0.0f), toFloat (exp2Doubles (atLeastDoubles (log2t * toDouble (e), -200.0))));
 }
 
 // std::min (a, b): b < a ? b : a.

@@ -23,6 +23,7 @@
 // at high sample rates instead of stalling.
 
 #include "engine/dsp/DspCommon.h"
+#include "engine/modulation/ControlLanes.h"
 #include "engine/modulation/ModSources.h"
 
 #include <algorithm>
@@ -77,6 +78,128 @@ struct MsegSettings
     float output (float value) const noexcept { return bipolar ? 2.0f * value - 1.0f : value; }
 };
 
+// The envelopes of voices side by side, one lane each (one float, or F4 or
+// F8), stepped alike: the same template steps a lone voice (MsegState::step
+// is its one-lane instance), so that a voice among others gives exactly
+// what it gives alone. Besides the state of MsegState it keeps the values
+// its running stage reads from the settings (which hold for a render call),
+// so that a sample reads no table: they are loaded when a stage starts and
+// by loadStages() once the settings are set.
+inline namespace VORN_ISA_NAMESPACE {
+
+template <typename V>
+struct MsegLanes
+{
+    using M = LaneMask<V>;
+    using D = DoubleLanes<V>;
+    static constexpr int kWidth = LaneTraits<V>::kLanes;
+
+    IntLanes<V> stage {};
+    D pos {};
+    V from {}, value {};
+    M sustaining {}, finished {};
+    // The running stage's level, curve exponent and steps; `due` marks the
+    // lanes past their last stage, which start over or finish at their next
+    // sample.
+    V target {}, exponent {};
+    D increment {}, rawIncrement {};
+    M due {};
+
+    void loadStage (const MsegSettings& s, int k) noexcept
+    {
+        const int st = laneValue (stage, k);
+        const bool inRange = st >= 0 && st < s.stages;
+        const int i = inRange ? st : 0; // unread: the lane starts over or finishes first
+        setLaneValue (target, k, s.level[i]);
+        setLaneValue (exponent, k, s.exponent[i]);
+        setLaneValue (increment, k, s.increment[i]);
+        setLaneValue (rawIncrement, k, s.rawIncrement[i]);
+        setLaneOn (due, k, ! inRange);
+    }
+
+    void loadStages (const MsegSettings& s) noexcept
+    {
+        for (int k = 0; k < kWidth; ++k)
+            loadStage (s, k);
+    }
+
+    // One sample of every lane: speedMod is the first-pass sum of the speed
+    // destination (durations divided by 2^(3 speedMod)), gate the voices'
+    // key states. Returns the source values (0..1, or -1..1 when bipolar).
+    VORN_LANE_INLINE V step (const MsegSettings& s, V speedMod, M gate) noexcept
+    {
+        using namespace lanes;
+        // A finished lane holds, and so does one at its sustain while the key is held.
+        M hold = laneOr (finished, laneAnd (sustaining, gate));
+        sustaining = laneAnd (sustaining, gate);
+        if (__builtin_expect (anyLane (laneAnd (due, laneNot (hold))), 0))
+        {
+            startOver (s, hold);
+            hold = laneOr (finished, sustaining);
+        }
+
+        // Durations divided by the speed, never shorter than the shortest
+        // stage. (At a speed of 0 the product is the unmodulated step.)
+        D inc = increment;
+        if (anyLane (speedMod != broadcast<V> (0.0f)))
+            inc = minOfDoubles (doubleLanes<V> (s.maxIncrement),
+                                toDouble (exactExp2 (broadcast<V> (3.0f) * speedMod)) * rawIncrement);
+        // Held lanes stand still (the step is finite: times 0 it is 0).
+        pos = pos + inc * toDouble (select (hold, broadcast<V> (0.0f), broadcast<V> (1.0f)));
+
+        V t = toFloat (pos);
+        const auto curved = exponent != broadcast<V> (1.0f);
+        if (anyLane (curved))
+            t = select (curved, unitPow (t, exponent), t);
+        value = select (hold, value, from + (target - from) * t);
+        if (__builtin_expect (anyAtLeastOne (pos), 0))
+            endStages (s, gate, hold);
+        return s.bipolar ? broadcast<V> (2.0f) * value - broadcast<V> (1.0f) : value;
+    }
+
+    // Lanes past their last stage that do not hold: loop from stage 0 (from
+    // the level reached) or finish there.
+    [[gnu::noinline]] void startOver (const MsegSettings& s, M hold) noexcept
+    {
+        for (int k = 0; k < kWidth; ++k)
+        {
+            if (! laneOn (due, k) || laneOn (hold, k))
+                continue;
+            if (! s.loop)
+            {
+                setLaneOn (finished, k, true);
+                continue;
+            }
+            setLaneValue (stage, k, 0);
+            setLaneValue (pos, k, 0.0);
+            setLaneValue (from, k, laneValue (value, k));
+            loadStage (s, k);
+        }
+    }
+
+    // Lanes whose stage ended: its level reached, the next stage begins (or
+    // the sustain holds when the key is down).
+    [[gnu::noinline]] void endStages (const MsegSettings& s, M gate, M hold) noexcept
+    {
+        for (int k = 0; k < kWidth; ++k)
+        {
+            if (! (laneValue (pos, k) >= 1.0) || laneOn (hold, k))
+                continue;
+            const float level = laneValue (target, k);
+            setLaneValue (value, k, level);
+            setLaneValue (from, k, level);
+            setLaneValue (pos, k, 0.0);
+            const int next = laneValue (stage, k) + 1;
+            setLaneValue (stage, k, next);
+            if (! s.loop && s.sustainStage > 0 && next == s.sustainStage && laneOn (gate, k))
+                setLaneOn (sustaining, k, true);
+            loadStage (s, k);
+        }
+    }
+};
+
+} // namespace VORN_ISA_NAMESPACE
+
 struct MsegState
 {
     int stage = 0;      // running stage, 0-based
@@ -95,52 +218,40 @@ struct MsegState
         finished = 0;
     }
 
+    // Lane k of a set of lanes from this state (its stage's values loaded
+    // separately), and back.
+    template <typename V>
+    void putInto (MsegLanes<V>& l, int k) const noexcept
+    {
+        setLaneValue (l.stage, k, stage);
+        setLaneValue (l.pos, k, pos);
+        setLaneValue (l.from, k, from);
+        setLaneValue (l.value, k, value);
+        setLaneOn (l.sustaining, k, sustaining != 0);
+        setLaneOn (l.finished, k, finished != 0);
+    }
+
+    template <typename V>
+    void takeFrom (const MsegLanes<V>& l, int k) noexcept
+    {
+        stage = laneValue (l.stage, k);
+        pos = laneValue (l.pos, k);
+        from = laneValue (l.from, k);
+        value = laneValue (l.value, k);
+        sustaining = laneOn (l.sustaining, k) ? 1 : 0;
+        finished = laneOn (l.finished, k) ? 1 : 0;
+    }
+
     // One sample. speedMod is the first-pass sum of the speed destination
     // (durations divided by 2^(3 speedMod)); gate is the voice's key state.
     float step (const MsegSettings& s, float speedMod, bool gate) noexcept
     {
-        if (finished != 0)
-            return s.output (value);
-        if (sustaining != 0)
-        {
-            if (gate)
-                return s.output (value);
-            sustaining = 0;
-        }
-        if (stage < 0 || stage >= s.stages)
-        {
-            if (! s.loop)
-            {
-                finished = 1;
-                return s.output (value);
-            }
-            stage = 0;
-            pos = 0.0;
-            from = value;
-        }
-
-        // Durations divided by the speed, never shorter than the shortest stage.
-        double inc = s.increment[stage];
-        if (speedMod != 0.0f)
-            inc = std::min (s.maxIncrement, double (std::exp2 (3.0f * speedMod)) * s.rawIncrement[stage]);
-        pos += inc;
-
-        if (pos >= 1.0)
-        {
-            value = from = s.level[stage];
-            pos = 0.0;
-            ++stage;
-            if (! s.loop && s.sustainStage > 0 && stage == s.sustainStage && gate)
-                sustaining = 1;
-        }
-        else
-        {
-            float t = float (pos);
-            if (s.exponent[stage] != 1.0f)
-                t = std::pow (t, s.exponent[stage]);
-            value = from + (s.level[stage] - from) * t;
-        }
-        return s.output (value);
+        MsegLanes<float> l;
+        putInto (l, 0);
+        l.loadStage (s, 0);
+        const float out = l.step (s, speedMod, gate);
+        takeFrom (l, 0);
+        return out;
     }
 };
 

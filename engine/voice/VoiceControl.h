@@ -80,7 +80,8 @@ struct ControlState
     V ampLevel, fadeFromLevel, fadePos, fadeFromAccentGain, fadeFromVelocity, fadeDelay, velocity, accentGain;
     V targetAccentGain, accentDepth, subFactor;
     V envCutoffOct, accentCutoffOct, subFrequency;
-    M accented, live;
+    MsegLanes<V> mseg[kNumMsegs];
+    M accented, live, gate;
     unsigned liveBits = 0;
     unsigned updateBits[8] = {}; // lanes whose settings grid falls on a sample, by the sample's place mod 8
     unsigned panBits[16] = {};   // lanes whose pan grid falls on a sample, by its place mod 16
@@ -137,7 +138,10 @@ void gatherLane (ControlState<V>& s, int k, const Voice& v, const SourceWork::Ru
     setLaneValue (s.envCutoffOct, k, v.envCutoffOct);
     setLaneValue (s.accentCutoffOct, k, v.accentCutoffOct);
     setLaneValue (s.subFrequency, k, v.subFrequency);
+    for (int j = 0; j < kNumMsegs; ++j)
+        v.mseg[j].putInto (s.mseg[j], k);
     setLaneOn (s.accented, k, v.accented != 0);
+    setLaneOn (s.gate, k, v.gate != 0);
     setLaneOn (s.live, k, used);
     if (used)
         s.liveBits |= 1u << k;
@@ -169,6 +173,8 @@ void scatterLane (const ControlState<V>& s, int k, Voice& v, int done) noexcept
         l.held = laneValue (s.lfoHeld[j], k);
         l.fadeCount = laneValue (s.lfoFade[j], k);
     }
+    for (int j = 0; j < kNumMsegs; ++j)
+        v.mseg[j].takeFrom (s.mseg[j], k);
     v.driftPitch = laneValue (s.driftPitch, k);
     v.driftPitchTarget = laneValue (s.driftPitchTarget, k);
     v.driftCutoff = laneValue (s.driftCutoff, k);
@@ -212,24 +218,21 @@ void gatherControl (ControlState<V>& s, Voice* const* voices, SourceWork::Run* c
     }
 }
 
-// The rare parts of the control, kept out of its per-sample loop.
+// The multi-stage envelopes the matrix uses, one sample of every lane (a
+// lane no voice uses steps a copy of another's and stays out of every
+// result).
 template <typename V>
-[[gnu::noinline]] void stepMsegLanes (ControlState<V>& s, Voice* const* voices, const VoiceModulation& mod,
-                                      const int* msegs, int numMsegs) noexcept
+[[gnu::noinline]] void stepMsegLanes (ControlState<V>& s, const VoiceModulation& mod, const int* msegs,
+                                      int numMsegs) noexcept
 {
     for (int u = 0; u < numMsegs; ++u)
     {
         const int l = msegs[u];
-        for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
-        {
-            const int k = __builtin_ctz (bits);
-            Voice& v = *voices[k];
-            setLaneValue (s.src[kSrcMseg1 + l], k,
-                          v.mseg[l].step (mod.mseg[l], laneValue (s.sum[kDstMsegSpeed1 + l], k), v.gate != 0));
-        }
+        s.src[kSrcMseg1 + l] = s.mseg[l].step (mod.mseg[l], s.sum[kDstMsegSpeed1 + l], s.gate);
     }
 }
 
+// The rare parts of the control, kept out of its per-sample loop.
 template <typename V>
 [[gnu::noinline]] void redrawDrift (ControlState<V>& s, LaneMask<V> redraw, Voice* const* voices) noexcept
 {
@@ -627,7 +630,10 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
             lfos[numLfos++] = l;
     for (int l = 0; l < kNumMsegs; ++l)
         if (matrix.used[kSrcMseg1 + l])
+        {
             msegs[numMsegs++] = l;
+            s.mseg[l].loadStages (mod.mseg[l]); // the settings hold for the call
+        }
     const bool env1 = matrix.used[kSrcEnv1], env2 = matrix.used[kSrcEnv2];
 
     // What only the block's sources reach holds for the stretch; the passes
@@ -779,7 +785,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
                                                           s.sum[kDstLfoDepth1 + l], s.live, draw);
         }
         if (numMsegs > 0)
-            stepMsegLanes (s, voices, mod, msegs, numMsegs);
+            stepMsegLanes (s, mod, msegs, numMsegs);
 
         // Analog drift: two slow random walks toward targets redrawn every 0.3 s.
         s.driftCounter = s.driftCounter + one;

@@ -8,6 +8,7 @@
 #include "engine/modulation/Envelope.h"
 #include "engine/modulation/Lfo.h"
 #include "engine/modulation/ModMatrix.h"
+#include "engine/modulation/Mseg.h"
 #include "support/CaseName.h"
 
 #include <gtest/gtest.h>
@@ -72,6 +73,49 @@ TEST (ControlLanes, Exp2IsTheLibrarysBitForBitOnEveryLaneWidth)
         }
     }
     EXPECT_EQ (wrong, 0);
+}
+
+// The curves' power: the library's powf but for a last bit here and there,
+// over the whole range of positions (subnormal and 0 included) and the
+// exponents the curve knob reaches (1/8 to 8), and the same bits in every
+// lane width.
+TEST (ControlLanes, UnitPowIsTheLibrarysWithinOneUnitInTheLastPlace)
+{
+    std::vector<float> ts;
+    for (std::uint32_t b = 0; b <= 0x3f800000u; b += 997)
+        ts.push_back (floatOf (b));
+    for (const float t : { 0.0f, 1.0f, 0.99999994f, 0.5f, 1e-45f, 1.17549435e-38f, 1e-7f })
+        ts.push_back (t);
+    while (ts.size() % 8 != 0)
+        ts.push_back (0.25f);
+
+    long checked = 0, differing = 0;
+    int wrong = 0;
+    for (const float curve : { -1.0f, -0.6f, -0.4f, -0.15f, 0.05f, 0.3f, 0.5f, 0.9f, 1.0f })
+    {
+        const float e = std::exp2 (3.0f * curve);
+        for (size_t i = 0; i < ts.size(); i += 8)
+        {
+            const F8 y8 = vorn::unitPow (vorn::load8 (&ts[i]), vorn::splat8 (e));
+            const F4 y4 = vorn::unitPow (vorn::load4 (&ts[i]), vorn::splat (e));
+            for (int k = 0; k < 8; ++k)
+            {
+                const float t = ts[i + size_t (k)];
+                const float want = std::pow (t, e);
+                const float got = vorn::unitPow (t, e);
+                const long apart = std::labs (long (bitsOf (got)) - long (bitsOf (want)));
+                const bool ok = apart <= 1 && bitsOf (vorn::getLane (y8, k)) == bitsOf (got)
+                    && (k >= 4 || bitsOf (y4[k]) == bitsOf (got));
+                if (! ok && ++wrong <= 5)
+                    ADD_FAILURE() << t << "^" << e << " gave " << got << " (eight lanes " << vorn::getLane (y8, k)
+                                  << "), the library " << want;
+                ++checked;
+                differing += apart != 0 ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_EQ (wrong, 0);
+    EXPECT_LT (double (differing), 0.0001 * double (checked)) << "last bits that differ from the library's";
 }
 
 // The largest of the lanes that are on, as std::max taken lane after lane.
@@ -258,6 +302,128 @@ INSTANTIATE_TEST_SUITE_P (Shapes, LfoLanes,
                                              LfoLaneCase { vorn::kLfoSampleHold, false, 0.0f, "sample and hold" },
                                              LfoLaneCase { vorn::kLfoSmoothRandom, true, 0.0f, "smooth random unipolar" }),
                           [] (const ::testing::TestParamInfo<LfoLaneCase>& shape) { return vorntest::caseName (shape.param.why); });
+
+// Multi-stage envelopes of voices side by side, one lane each, against
+// each stepped alone: the lanes start at different places of the shape,
+// their speeds and keys differ, and every 256 samples the lanes are written
+// back and taken up again with their stages' values reloaded (as a render
+// call ends and the next begins), once with the patch edited in between.
+struct MsegLaneCase
+{
+    int stages;
+    int sus;
+    bool loop;
+    bool bipolar;
+    float length;
+    float speed;   // speed modulation's depth, lane k moving at its own rate around speedAt
+    float speedAt; // the speed modulation's centre
+    const char* why;
+};
+
+class MsegLanesAlone : public ::testing::TestWithParam<MsegLaneCase>
+{
+protected:
+    static vorn::MsegParams shapeOf (const MsegLaneCase& c, bool edited)
+    {
+        vorn::MsegParams p;
+        p.stages = c.stages;
+        p.sus = c.sus;
+        p.loop = c.loop ? 1 : 0;
+        p.bi = c.bipolar ? 1 : 0;
+        p.len = edited ? 0.7f * c.length : c.length;
+        p.start = 0.3f;
+        for (int i = 0; i < vorn::kMsegStages; ++i)
+        {
+            p.level[i] = float ((i * 7 + 3) % 10) / 9.0f;
+            p.time[i] = 0.1f + 0.2f * float ((i * 3) % 4);
+            p.curve[i] = edited ? -0.7f + 0.3f * float (i % 5) : float ((i % 5) - 2) * 0.45f;
+        }
+        if (c.stages > 1)
+            p.curve[1] = 0.0f; // a straight stage among the curves
+        return p;
+    }
+
+    template <typename V>
+    static void run (const MsegLaneCase& c)
+    {
+        constexpr int width = vorn::LaneTraits<V>::kLanes;
+        vorn::MsegSettings s;
+        s.set (shapeOf (c, false), 0.5f, 48000.0f);
+        vorn::MsegState alone[width];
+        bool gate[width];
+        for (int k = 0; k < width; ++k)
+        {
+            alone[k].restart (0.3f);
+            gate[k] = true;
+            for (int i = 0; i < 131 * (width - 1 - k); ++i) // the first lanes ahead, the later ones reaching their sustain after the first ones' release
+                alone[k].step (s, 0.0f, true);
+        }
+        vorn::MsegLanes<V> lanes;
+        typename vorn::MsegLanes<V>::M gates {};
+        const auto takeUp = [&] {
+            for (int k = 0; k < width; ++k)
+            {
+                alone[k].putInto (lanes, k);
+                vorn::setLaneOn (gates, k, gate[k]);
+            }
+            lanes.loadStages (s);
+        };
+        takeUp();
+        int stageEnds = 0;
+        bool finishedAny = false;
+        for (int i = 0; i < 6000; ++i)
+        {
+            if (i % 256 == 0 && i > 0)
+            {
+                for (int k = 0; k < width; ++k)
+                    alone[k].takeFrom (lanes, k);
+                for (int k = 0; k < width; ++k)
+                    gate[k] = i < 1200 + 300 * k; // releases at the calls' starts, lane by lane
+                if (i == 2560)
+                    s.set (shapeOf (c, true), 0.5f, 48000.0f);
+                takeUp();
+            }
+            V speed {};
+            for (int k = 0; k < width; ++k)
+                vorn::setLaneValue (speed, k, k == 0 ? 0.0f : c.speedAt + c.speed * std::sin (0.002f * float (i * k)));
+            const V out = lanes.step (s, speed, gates);
+            for (int k = 0; k < width; ++k)
+            {
+                const int before = alone[k].stage;
+                const float want = alone[k].step (s, vorn::laneValue (speed, k), gate[k]);
+                stageEnds += alone[k].stage != before ? 1 : 0;
+                finishedAny = finishedAny || alone[k].finished != 0;
+                ASSERT_EQ (bitsOf (vorn::laneValue (out, k)), bitsOf (want)) << "sample " << i << " lane " << k;
+                ASSERT_EQ (vorn::laneValue (lanes.stage, k), alone[k].stage) << "sample " << i << " lane " << k;
+                ASSERT_EQ (vorn::laneValue (lanes.pos, k), alone[k].pos) << "sample " << i << " lane " << k;
+                ASSERT_EQ (vorn::laneOn (lanes.sustaining, k), alone[k].sustaining != 0) << "sample " << i << " lane " << k;
+                ASSERT_EQ (vorn::laneOn (lanes.finished, k), alone[k].finished != 0) << "sample " << i << " lane " << k;
+            }
+        }
+        EXPECT_GE (stageEnds, width) << "every lane went through a stage";
+        EXPECT_EQ (finishedAny, ! c.loop) << "an envelope without loop finishes";
+    }
+};
+
+TEST_P (MsegLanesAlone, FourSideBySideStepAsEachAlone)
+{
+    run<F4> (GetParam());
+}
+
+TEST_P (MsegLanesAlone, EightSideBySideStepAsEachAlone)
+{
+    run<F8> (GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Shapes, MsegLanesAlone,
+    ::testing::Values (MsegLaneCase { 5, 0, true, false, 0.02f, 0.6f, 0.0f, "looping curves at speeds that differ per lane" },
+                       MsegLaneCase { 4, 2, false, false, 0.08f, 0.0f, 0.0f, "a sustain held until each lane's release" },
+                       MsegLaneCase { 3, 3, false, true, 0.015f, 0.3f, 0.0f, "bipolar with its sustain on the last stage" },
+                       MsegLaneCase { 1, 0, false, false, 0.03f, 0.5f, 0.0f, "a one stage fall that finishes" },
+                       MsegLaneCase { 16, 0, true, false, 0.0005f, 2.0f, 1.0f, "stages shorter than the shortest step" },
+                       MsegLaneCase { 3, 0, true, false, 0.01f, 0.0f, -60.0f, "a speed so low that the lanes stand still" }),
+    [] (const ::testing::TestParamInfo<MsegLaneCase>& c) { return vorntest::caseName (c.param.why); });
 
 TEST (ControlLanes, MatrixPassesSideBySideSumAsEachAlone)
 {

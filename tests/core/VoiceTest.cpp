@@ -693,7 +693,8 @@ struct SideBySideCase
     int voices;
     int kind; // 0 Twang Bass, 1 mixed waves under modulation, 2 with noise, 3 unison, 4 an analog filter type,
               // 5 random LFOs, a multi-stage envelope and retriggers, 6 Env 1 and Env 2 taken by no slot,
-              // 7 the engine's per-sample sources and a crossfaded velocity on what is read at every sample
+              // 7 the engine's per-sample sources and a crossfaded velocity on what is read at every sample,
+              // 8 four multi-stage envelopes: sustaining, finishing, looping under a moving speed
     const char* why;
 };
 
@@ -779,6 +780,42 @@ TEST_P (SourcesSideBySide, EachVoiceSoundsAsItWouldAlone)
         p.matrix[9] = { vorn::kSrcVelocity, vorn::kDstOscPitch1 + 2, 0.1f };
         p.matrix[10] = { vorn::kSrcFilterEnv, vorn::kDstAmp, -0.3f };
     }
+    if (c.kind == 8)
+    {
+        // Curved shapes in all four, each voice at its own place in them:
+        // one holds its sustain until the voice's release, one falls and
+        // finishes, two loop (one bipolar) at speeds that move sample by
+        // sample and differ per voice.
+        for (int m = 0; m < vorn::kNumMsegs; ++m)
+        {
+            auto& e = p.mseg[m];
+            e.stages = 3 + m;
+            e.len = 0.004f + 0.003f * float (m);
+            e.start = 0.2f * float (m);
+            for (int i = 0; i < vorn::kMsegStages; ++i)
+            {
+                e.level[i] = float ((i * 5 + m) % 7) / 6.0f;
+                e.curve[i] = float ((i + m) % 5 - 2) * 0.4f;
+            }
+        }
+        p.mseg[0].sus = 2;
+        p.mseg[1].stages = 1;
+        p.mseg[1].level[0] = 0.0f;
+        p.mseg[1].len = 0.02f;
+        p.mseg[2].loop = 1;
+        p.mseg[3].loop = 1;
+        p.mseg[3].bi = 1;
+        p.lfo[0].depth = 0.8f;
+        p.lfo[0].sync = 0;
+        p.lfo[0].rate = 9.0f;
+        p.matrix[6] = { vorn::kSrcMseg1, vorn::kDstCutoff, 0.5f };
+        p.matrix[7] = { vorn::kSrcMseg1 + 1, vorn::kDstPitch, 0.2f };
+        p.matrix[8] = { vorn::kSrcMseg1 + 2, vorn::kDstAmp, -0.4f };
+        p.matrix[9] = { vorn::kSrcMseg1 + 3, vorn::kDstOscLevel1 + 1, 0.3f };
+        p.matrix[10] = { vorn::kSrcLfo1, vorn::kDstMsegSpeed1 + 2, 0.7f };
+        p.matrix[11] = { vorn::kSrcKey, vorn::kDstMsegSpeed1 + 3, -0.5f };
+        p.matrix[12] = { vorn::kSrcLfo1, vorn::kDstMsegSpeed1 + 3, 0.3f };
+    }
     if (c.kind == 6)
     {
         // Envelopes no slot takes stand still, their sources with them.
@@ -805,6 +842,12 @@ TEST_P (SourcesSideBySide, EachVoiceSoundsAsItWouldAlone)
         {
             together[size_t (k)].rng = 977u * std::uint32_t (k + 1);
             together[size_t (k)].start (31 + 7 * k, 0.5f + 0.06f * float (k), std::uint64_t (k + 1), p, kRate);
+            if (c.kind == 8)
+                for (vorn::MsegState& m : together[size_t (k)].mseg) // each voice at its own place in the shapes
+                {
+                    m.stage = k % 3;
+                    m.pos = 0.13 * double (k);
+                }
             if (c.kind == 7)
                 together[size_t (k)].accented = std::uint8_t (k % 3 == 0 ? 1 : 0);
             if (k == 1)
@@ -912,6 +955,17 @@ TEST_P (SourcesSideBySide, EachVoiceSoundsAsItWouldAlone)
                     ASSERT_EQ (va.env[e].stage, vb.env[e].stage) << "envelope " << e;
                     ASSERT_EQ (bitsOf (va.env[e].level), bitsOf (vb.env[e].level)) << "envelope " << e;
                 }
+                for (int m = 0; m < vorn::kNumMsegs; ++m)
+                {
+                    const vorn::MsegState& ma = va.mseg[m];
+                    const vorn::MsegState& mb = vb.mseg[m];
+                    ASSERT_EQ (ma.stage, mb.stage) << "multi-stage envelope " << m;
+                    ASSERT_EQ (ma.pos, mb.pos) << "multi-stage envelope " << m;
+                    ASSERT_EQ (bitsOf (ma.from), bitsOf (mb.from)) << "multi-stage envelope " << m;
+                    ASSERT_EQ (bitsOf (ma.value), bitsOf (mb.value)) << "multi-stage envelope " << m;
+                    ASSERT_EQ (ma.sustaining, mb.sustaining) << "multi-stage envelope " << m;
+                    ASSERT_EQ (ma.finished, mb.finished) << "multi-stage envelope " << m;
+                }
                 for (int l = 0; l < vorn::kNumLfos; ++l)
                 {
                     ASSERT_EQ (va.lfo[l].phase, vb.lfo[l].phase) << "LFO " << l;
@@ -951,7 +1005,9 @@ INSTANTIATE_TEST_SUITE_P (Voices, SourcesSideBySide,
                                              SideBySideCase { 3, 5, "random LFOs in four lanes" },
                                              SideBySideCase { 2, 6, "envelopes no slot takes stand still" },
                                              SideBySideCase { 3, 7, "per sample sources on what each sample reads in four lanes" },
-                                             SideBySideCase { 6, 7, "per sample sources on what each sample reads in eight lanes" }),
+                                             SideBySideCase { 6, 7, "per sample sources on what each sample reads in eight lanes" },
+                                             SideBySideCase { 8, 8, "multi stage envelopes sustaining finishing and looping" },
+                                             SideBySideCase { 3, 8, "multi stage envelopes in four lanes" }),
                           [] (const ::testing::TestParamInfo<SideBySideCase>& side) { return vorntest::caseName (side.param.why); });
 
 // Voices side by side share the patch but not their accent: an accented
