@@ -379,15 +379,16 @@ VORN_LANE_INLINE V unitPow (V t, V e) noexcept
     const D md = toDouble (m);
     const D one = doubleLanes<V> (1.0);
     const D z = (md - one) / (md + one);
-    const D z2 = z * z;
-    D p = doubleLanes<V> (1.0 / 15.0);
-    p = p * z2 + doubleLanes<V> (1.0 / 13.0);
-    p = p * z2 + doubleLanes<V> (1.0 / 11.0);
-    p = p * z2 + doubleLanes<V> (1.0 / 9.0);
-    p = p * z2 + doubleLanes<V> (1.0 / 7.0);
-    p = p * z2 + doubleLanes<V> (1.0 / 5.0);
-    p = p * z2 + doubleLanes<V> (1.0 / 3.0);
-    p = p * z2 + one;
+    // The series' polynomial in z^2 by pairs of terms (Estrin): its chains
+    // overlap, where one term after the other would wait for each.
+    const D w = z * z;
+    const D w2 = w * w;
+    const D w4 = w2 * w2;
+    const D a0 = one + doubleLanes<V> (1.0 / 3.0) * w;
+    const D a1 = doubleLanes<V> (1.0 / 5.0) + doubleLanes<V> (1.0 / 7.0) * w;
+    const D a2 = doubleLanes<V> (1.0 / 9.0) + doubleLanes<V> (1.0 / 11.0) * w;
+    const D a3 = doubleLanes<V> (1.0 / 13.0) + doubleLanes<V> (1.0 / 15.0) * w;
+    const D p = (a0 + a1 * w2) + (a2 + a3 * w2) * w4;
     const D log2t = toDouble (exponent) + z * p * doubleLanes<V> (2.0 / 0.69314718055994530942);
     return select (zero, broadcast<V> (0.0f), toFloat (exp2Doubles (atLeastDoubles (log2t * toDouble (e), -200.0))));
 }

@@ -137,6 +137,8 @@ struct MsegLanes
             startOver (s, hold);
             hold = laneOr (finished, sustaining);
         }
+        if (! anyLane (laneNot (hold)))
+            return output (s);
 
         // Durations divided by the speed, never shorter than the shortest
         // stage. (At a speed of 0 the product is the unmodulated step.)
@@ -148,12 +150,18 @@ struct MsegLanes
         pos = pos + inc * toDouble (select (hold, broadcast<V> (0.0f), broadcast<V> (1.0f)));
 
         V t = toFloat (pos);
-        const auto curved = exponent != broadcast<V> (1.0f);
+        const auto curved = laneAnd (exponent != broadcast<V> (1.0f), laneNot (hold));
         if (anyLane (curved))
             t = select (curved, unitPow (t, exponent), t);
         value = select (hold, value, from + (target - from) * t);
         if (__builtin_expect (anyAtLeastOne (pos), 0))
             endStages (s, gate, hold);
+        return output (s);
+    }
+
+    VORN_LANE_INLINE V output (const MsegSettings& s) const noexcept
+    {
+        using namespace lanes;
         return s.bipolar ? broadcast<V> (2.0f) * value - broadcast<V> (1.0f) : value;
     }
 
