@@ -71,12 +71,52 @@ FilterBatch::FilterBatch (InstructionSet wanted)
 
 FilterBatch::~FilterBatch()
 {
+    giveBackAll();
     if (passes != nullptr)
         passes->destroy (lanes);
 }
 
+void FilterBatch::giveBackChain (int k, int l) noexcept
+{
+    Resident& r = resident[k];
+    passes->store (lanes, k, r, l);
+    r.section[l]->lease.holder = nullptr;
+    r.section[l] = nullptr;
+}
+
+void FilterBatch::giveBack (const FilterSection::Lease& lease) noexcept
+{
+    for (int k = 0; k < kMaxPacks; ++k)
+        for (int l = 0; l < resident[k].lanes; ++l)
+            if (resident[k].section[l] != nullptr && &resident[k].section[l]->lease == &lease)
+                giveBackChain (k, l);
+    lease.holder = nullptr;
+}
+
+void FilterBatch::forget (const FilterSection::Lease& lease) noexcept
+{
+    for (int k = 0; k < kMaxPacks; ++k)
+        for (int l = 0; l < resident[k].lanes; ++l)
+            if (resident[k].section[l] != nullptr && &resident[k].section[l]->lease == &lease)
+                resident[k].section[l] = nullptr;
+    lease.holder = nullptr;
+}
+
+void FilterBatch::giveBackAll() noexcept
+{
+    for (int k = 0; k < kMaxPacks; ++k)
+    {
+        for (int l = 0; l < resident[k].lanes; ++l)
+            if (resident[k].section[l] != nullptr)
+                giveBackChain (k, l);
+        resident[k].lanes = 0;
+    }
+}
+
 void FilterBatch::setInstructionSet (InstructionSet wanted)
 {
+    if (passes != nullptr)
+        giveBackAll();
     const InstructionSet granted = wanted == InstructionSet::avx2 && VORN_HAS_AVX2_PATH && processorHasAvx2AndFma()
         ? InstructionSet::avx2
         : InstructionSet::baseline;
@@ -108,7 +148,9 @@ void FilterBatch::addChain (int j, int channel, bool mirrored, int at) noexcept
 void FilterBatch::startSegment (int i, const Params& p, float sampleRate) noexcept
 {
     seg.numPacks = 0;
+    seg.numEvents = 0;
     numSolo = 0;
+    bool parting[kMaxSections] = {};
     for (int j = 0; j < seg.numJobs; ++j)
     {
         Job& job = seg.jobs[j];
@@ -118,14 +160,22 @@ void FilterBatch::startSegment (int i, const Params& p, float sampleRate) noexce
             continue;
 
         // What comes before this sample in the section's own order: the
-        // settings update, then the parting of the channels.
+        // settings update, then the parting of the channels (done once the
+        // chains are back, below). A held chain takes the update's effect
+        // on its states as an event, or, given back, after it.
         if (job.nextUpdate < c.numUpdates && c.updateAt[job.nextUpdate] == i)
         {
-            job.section->update (p, c.updates[job.nextUpdate], sampleRate, exps[j][job.nextUpdate]);
+            FilterSection& section = *job.section;
+            const bool wasFresh = section.ladderStartsFresh();
+            section.updateSettings (p, c.updates[job.nextUpdate], sampleRate, exps[j][job.nextUpdate]);
             ++job.nextUpdate;
+            if (section.lease.holder == this)
+            {
+                section.writeSettings (pending[j], wasFresh && ! section.ladderStartsFresh());
+                hasPending[j] = true;
+            }
         }
-        if (i == c.stereoFrom && c.parts)
-            job.section->copyLeftToRight();
+        parting[j] = i == c.stereoFrom && c.parts;
 
         job.kind = kindOf (*job.section);
         const int chains = i < c.stereoFrom ? 1 : 2;
@@ -154,6 +204,7 @@ void FilterBatch::startSegment (int i, const Params& p, float sampleRate) noexce
             addChain (j, 1, false, at);
     }
 
+    // Which chains keep their place, their states in their lanes already.
     for (int k = 0; k < seg.numPacks; ++k)
     {
         Pack& pk = seg.packs[k];
@@ -168,9 +219,87 @@ void FilterBatch::startSegment (int i, const Params& p, float sampleRate) noexce
             pk.output[l] = nullptr;
             pk.mirror[l] = nullptr;
         }
+        const Resident& r = resident[k];
+        const bool sameLanes = r.kind == pk.kind && r.width == pk.width;
+        pk.whole = true;
+        for (int l = 0; l < pk.lanes; ++l)
+        {
+            const int j = pk.job[l];
+            pk.stays[l] = sameLanes && l < r.lanes && r.section[l] == seg.jobs[j].section
+                && r.channel[l] == pk.channel[l] && ! parting[j];
+            pk.whole = pk.whole && ! pk.stays[l];
+        }
     }
+
+    // Every held chain that does not keep its place goes back to its
+    // section, with what an update at this sample did to its states.
+    bool givenBack[kMaxSections] = {};
+    for (int k = 0; k < kMaxPacks; ++k)
+    {
+        Resident& r = resident[k];
+        for (int l = 0; l < r.lanes; ++l)
+        {
+            if (r.section[l] == nullptr || (k < seg.numPacks && l < seg.packs[k].lanes && seg.packs[k].stays[l]))
+                continue;
+            for (int j = 0; j < seg.numJobs; ++j)
+                givenBack[j] = givenBack[j] || seg.jobs[j].section == r.section[l];
+            giveBackChain (k, l);
+        }
+    }
+    for (int j = 0; j < seg.numJobs; ++j)
+    {
+        if (givenBack[j] && hasPending[j])
+            for (int ch = 0; ch < 2; ++ch)
+                applyLadder (seg.jobs[j].section->channelStates (ch).ladder, pending[j]);
+        if (parting[j])
+            seg.jobs[j].section->copyLeftToRight();
+    }
+
     if (seg.numPacks > 0)
         passes->load (lanes, seg);
+    holdPacks (i);
+}
+
+void FilterBatch::holdPacks (int i) noexcept
+{
+    // The packs' chains are held from here on; the updates their held
+    // chains have not taken yet become events at this sample.
+    for (int k = 0; k < seg.numPacks; ++k)
+    {
+        Pack& pk = seg.packs[k];
+        Resident& r = resident[k];
+        r.kind = pk.kind;
+        r.width = pk.width;
+        r.lanes = pk.lanes;
+        for (int l = 0; l < pk.lanes; ++l)
+        {
+            const int j = pk.job[l];
+            FilterSection* section = seg.jobs[j].section;
+            r.section[l] = section;
+            r.channel[l] = pk.channel[l];
+            section->lease.holder = this;
+            if (! pk.stays[l] || ! hasPending[j])
+                continue;
+            int index = seg.numEvents;
+            for (int n = 0; n < seg.numEvents; ++n)
+                if (seg.events[n].job == j)
+                    index = n;
+            if (index == seg.numEvents)
+            {
+                Event& e = seg.events[seg.numEvents++];
+                e.sample = i;
+                e.job = j;
+                e.settings = pending[j];
+            }
+            pk.eventIndex[pk.numEvents] = index;
+            pk.eventLane[pk.numEvents] = l;
+            ++pk.numEvents;
+        }
+    }
+    for (int k = seg.numPacks; k < kMaxPacks; ++k)
+        resident[k].lanes = 0; // given back above
+    for (int j = 0; j < seg.numJobs; ++j)
+        hasPending[j] = false;
 }
 
 int FilterBatch::recordUpdates (int from, int to, const Params& p, float sampleRate) noexcept
@@ -180,7 +309,6 @@ int FilterBatch::recordUpdates (int from, int to, const Params& p, float sampleR
     // update that changes a chain's kind ends the segment before its
     // sample. The loop goes from one update's sample to the next, not
     // through every sample.
-    seg.numEvents = 0;
     constexpr int kNone = FilterChunk::kMaxSamples + 1;
     // The sample of each packed job's next update within the segment.
     auto nextOf = [&] (const Job& job) noexcept {
@@ -197,7 +325,7 @@ int FilterBatch::recordUpdates (int from, int to, const Params& p, float sampleR
     // The counts of events in locals, stored once at the end: kept in the
     // segment, each would be read back after every store of an event's
     // fields (ints that may alias them).
-    int numEvents = 0;
+    int numEvents = seg.numEvents; // after those of the segment's first sample
     int packEvents[kMaxPacks];
     for (int k = 0; k < seg.numPacks; ++k)
         packEvents[k] = seg.packs[k].numEvents;
@@ -226,7 +354,7 @@ int FilterBatch::recordUpdates (int from, int to, const Params& p, float sampleR
             Job& job = seg.jobs[j];
             FilterSection& section = *job.section;
             const bool wasFresh = section.ladderStartsFresh();
-            section.update (p, job.chunk->updates[job.nextUpdate], sampleRate, exps[j][job.nextUpdate]);
+            section.updateSettings (p, job.chunk->updates[job.nextUpdate], sampleRate, exps[j][job.nextUpdate]);
             ++job.nextUpdate;
             fresh[j] = wasFresh && ! section.ladderStartsFresh();
         }
@@ -261,12 +389,14 @@ int FilterBatch::recordUpdates (int from, int to, const Params& p, float sampleR
 void FilterBatch::endSegment (int end) noexcept
 {
     // Updates at the sample the segment stopped before are applied to the
-    // sections already; what they did to the ladders' channels is done
-    // again over the states the packs stored.
+    // sections already (their coefficients); what they do to the held
+    // chains' states is left for the next segment's start.
     for (int n = 0; n < seg.numEvents; ++n)
         if (seg.events[n].sample >= end)
-            for (int ch = 0; ch < 2; ++ch)
-                applyLadder (seg.jobs[seg.events[n].job].section->channelStates (ch).ladder, seg.events[n].settings);
+        {
+            pending[seg.events[n].job] = seg.events[n].settings;
+            hasPending[seg.events[n].job] = true;
+        }
 
     seg.numPacks = 0;
     numSolo = 0;
@@ -282,13 +412,13 @@ void FilterBatch::runSolo (int j, int from, int to, const Params& p, float sampl
     {
         if (s > from && job.nextUpdate < c.numUpdates && c.updateAt[job.nextUpdate] == s)
         {
-            section.update (p, c.updates[job.nextUpdate], sampleRate, exps[j][job.nextUpdate]);
+            section.updateSettings (p, c.updates[job.nextUpdate], sampleRate, exps[j][job.nextUpdate]);
             ++job.nextUpdate;
         }
         if (s < c.stereoFrom)
-            c.left[s] = c.right[s] = section.process (c.left[s], 0);
+            c.left[s] = c.right[s] = section.processHere (c.left[s], 0);
         else
-            section.processStereo (c.left[s], c.right[s]);
+            section.processStereoHere (c.left[s], c.right[s]);
     }
 }
 
@@ -305,6 +435,7 @@ void FilterBatch::run (FilterSection* const* sections, FilterChunk* const* chunk
     {
         seg.jobs[j] = Job {};
         seg.jobs[j].section = sections[j];
+        hasPending[j] = false;
         seg.jobs[j].chunk = chunks[j];
         if (! chunks[j]->filtered)
         {
@@ -335,7 +466,7 @@ void FilterBatch::run (FilterSection* const* sections, FilterChunk* const* chunk
         end = recordUpdates (i, end, p, sampleRate);
 
         if (seg.numPacks > 0)
-            passes->run (lanes, seg, i, end); // the packs, their chains moved back to the sections
+            passes->run (lanes, seg, i, end); // the packs, their chains left in their lanes
         for (int n = 0; n < numSolo; ++n)
             runSolo (solo[n], i, end, p, sampleRate);
 

@@ -28,12 +28,34 @@
 //
 // A chunk is run in segments. At a segment's start the chains are packed by
 // kind (the filter type; for the ladder twice the rate, high quality by two
-// or by four; drive stages on or off) and their states copied from the
-// sections into the packs; at its end they are copied back. A segment ends
-// where a voice stops, where its channels part, or where a settings update
-// changes a chain's kind. The settings updates of the segment (every 8 samples of each
-// voice) are applied to the sections first, in order, and their
-// coefficients recorded as events that each stage takes up at its sample.
+// or by four; drive stages on or off). A segment ends where a voice stops,
+// where its channels part, or where a settings update changes a chain's
+// kind; every chunk starts a new one. The settings updates of the segment
+// (every 8 samples of each voice) are applied to the sections first, in
+// order, and their coefficients recorded as events that each stage takes
+// up at its sample.
+//
+// Who holds a chain's states. The coefficients are always the section's
+// own (updates are made there, and lanes take them as events). The channel
+// states (rings, ladder, filters, the hard stage's tail) live in exactly one
+// place: in the section, or, once a pack has taken them, in that pack's
+// lane, across segments and across runs, for as long as the chain keeps its
+// place: the same section's same channel in the same lane of the same slot,
+// whose pack keeps its kind and register width. Only chains whose place
+// changes move: at a segment's start every held chain that does not keep
+// its place is given back to its section first (a voice that stopped, left
+// the run, parts its channels, runs on its own or changes kind, or whose
+// lane another chain now takes), then the chains new to a lane are taken
+// from their sections. An update at a segment's first sample (or the one
+// that ended the segment before) reaches a held chain as an event at that
+// sample; a chain given back has the update's effect on its states done
+// again after its states came back, as the section's own update did it to
+// the stale copy. The section knows it is held (FilterSection::Lease): any
+// other access to its states (running on its own, a note start, a copy, its
+// destruction) first has them given back or, where they are replaced
+// anyway, dropped; a change of vector path and the batch's end give every
+// chain back.
+//
 // Within the segment a pack at twice the rate runs its stages staggered
 // (soft drive one sample ahead of the ladder, hard drive one behind), with
 // the drives' half-band rings and curves, which do not wait on the ladder,
@@ -81,8 +103,17 @@ struct FilterBatch
     void run (FilterSection* const* sections, FilterChunk* const* chunks, int count, const Params& p,
               float sampleRate) noexcept;
 
+    // A held section's states back into it (it is no longer held), or
+    // dropped (its states are being replaced). Sections call these through
+    // their lease.
+    void giveBack (const FilterSection::Lease& lease) noexcept;
+    void forget (const FilterSection::Lease& lease) noexcept;
+
+    // Every held chain back into its section.
+    void giveBackAll() noexcept;
+
     // The path the packs run on, and a change of it (allocates: not on the
-    // audio thread).
+    // audio thread; every chain is given back first).
     InstructionSet instructionSet() const noexcept { return path; }
     void setInstructionSet (InstructionSet wanted);
 
@@ -101,6 +132,8 @@ struct FilterBatch
         const float* input[kLanes] = {};
         float* output[kLanes] = {};
         float* mirror[kLanes] = {}; // also written while the voice's channels are one
+        bool stays[kLanes] = {};    // the lane holds its chain's states already
+        bool whole = true;          // no lane stays: every ring starts over
 
         // The segment's events for this pack: event index and lane.
         int numEvents = 0;
@@ -138,8 +171,24 @@ struct FilterBatch
         HalfBandTaps longTaps {}, shortTaps {};
     };
 
+    // The chains whose states a slot's lanes hold, by lane (none where the
+    // section is null).
+    struct Resident
+    {
+        int kind = 0;
+        int width = 0;
+        int lanes = 0;
+        FilterSection* section[kLanes] = {};
+        int channel[kLanes] = {};
+    };
+
 private:
     Segment seg;
+    Resident resident[kMaxPacks];
+    // An update of a held chain at a segment's first sample, or at the
+    // sample that ended the segment before, not yet done to its lanes.
+    Settings pending[kMaxSections];
+    bool hasPending[kMaxSections] = {};
     int solo[kMaxSections] = {}; // jobs whose sections run on their own this segment
     // Each job's updates' exponentials, worked out for the whole chunk first.
     FilterSection::UpdateExps exps[kMaxSections][FilterChunk::kMaxUpdates];
@@ -153,11 +202,13 @@ private:
     void endSegment (int end) noexcept;
     void runSolo (int job, int from, int to, const Params& p, float sampleRate) noexcept;
     void addChain (int job, int channel, bool mirrored, int at) noexcept;
+    void giveBackChain (int slot, int lane) noexcept;
+    void holdPacks (int from) noexcept;
 };
 
 // The packs' passes of one vector path (FilterBatchPasses.h): the lanes'
-// storage, the packs' chains moved into lanes at a segment's start, and every
-// pack run over the segment with its chains moved back.
+// storage, the chains new to the packs' lanes moved in at a segment's start,
+// every pack run over the segment, and a chain moved back to its section.
 struct FilterLanePasses
 {
     int maxLanes; // chains one pack holds
@@ -166,6 +217,7 @@ struct FilterLanePasses
     void (*destroy) (void* lanes) noexcept;
     void (*load) (void* lanes, FilterBatch::Segment& seg) noexcept;
     void (*run) (void* lanes, FilterBatch::Segment& seg, int from, int to) noexcept;
+    void (*store) (void* lanes, int slot, const FilterBatch::Resident& r, int lane) noexcept;
     FilterSection::ExpArrays expArrays; // the settings updates' exponentials
 };
 

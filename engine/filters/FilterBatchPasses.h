@@ -6,9 +6,10 @@
 // pair). Only
 // those two files include it.
 //
-// A pass moves each chain of a pack into its lane (the section's states and
-// settings), runs the pack through the same kernels (FilterKernels.h) that a
-// section runs on its own, and moves the chains back. The sections and the
+// A pass moves the chains new to a pack into their lanes (the section's
+// states and settings), runs the pack through the same kernels
+// (FilterKernels.h) that a section runs on its own, and moves a chain back
+// when FilterBatch gives it back (its header says when). The sections and the
 // segment are plain data that both paths share; the kernels and the lanes
 // are the path's own.
 
@@ -267,34 +268,39 @@ constexpr int kSpanHistory = HalfBandRings<Kernel>::kOdd;
 template <typename Kernel>
 constexpr int kAlignedHistory = (Kernel::kCentre + 1) / 2 + 1;
 
-// The lanes' rings start at position 0 (loadPack): a chain's history goes
-// into the first copy of each ring, and the second copy is made for every
-// lane at once when all are in (mirrorRing); or, with both set, the chain's
-// history goes into both copies at once, which costs less than copying
-// whole registers of a pack that holds one or two chains.
+// A chain's history goes into the lane's ring at the ring's positions. A
+// whole pack's rings start at position 0 (loadPack): each chain's history
+// goes into the first copy of each ring, and the second copy is made for
+// every lane at once when all are in (mirrorRing); or, with both set, the
+// chain's history goes into both copies at once, which costs less than
+// copying whole registers of a pack that holds one or two chains, and is
+// how a chain joins a pack whose other chains stay where they are.
 template <typename Kernel, typename T>
 void ringToLane (HalfBandRings<Kernel, T>& dst, int lane, const HalfBandRings<Kernel>& src, bool both) noexcept
 {
     constexpr int n = HalfBandRings<Kernel>::kLength;
+    constexpr int mask = HalfBandRings<Kernel>::kMask;
     // The one-chain ring's fields are read directly: its member functions
     // are compiled for the baseline alone.
     for (int b = 0; b < kSpanHistory<Kernel>; ++b)
     {
         const float in = src.in[src.inPos + b], mid = src.mid[src.pos + b];
-        setLane (dst.in[b], lane, in);
-        setLane (dst.mid[b], lane, mid);
+        const int inAt = (dst.inPos + b) & mask, at = (dst.pos + b) & mask;
+        setLane (dst.in[inAt], lane, in);
+        setLane (dst.mid[at], lane, mid);
         if (both)
         {
-            setLane (dst.in[b + n], lane, in);
-            setLane (dst.mid[b + n], lane, mid);
+            setLane (dst.in[inAt + n], lane, in);
+            setLane (dst.mid[at + n], lane, mid);
         }
     }
     for (int b = 0; b < kAlignedHistory<Kernel>; ++b)
     {
         const float on = src.on[src.pos + b];
-        setLane (dst.on[b], lane, on);
+        const int at = (dst.pos + b) & mask;
+        setLane (dst.on[at], lane, on);
         if (both)
-            setLane (dst.on[b + n], lane, on);
+            setLane (dst.on[at + n], lane, on);
     }
 }
 
@@ -439,26 +445,25 @@ VORN_LANE_INLINE T gatherInput (const Pack& pk, int s) noexcept
     return v;
 }
 
-// A chain into lane l: its section's coefficients, states and rings. With
-// bothCopies the rings' second copies are written too (see ringToLane).
+// A chain of the given kind into lane l: its section's coefficients, states
+// and rings. With bothCopies the rings' second copies are written too (see
+// ringToLane).
 template <typename T>
-void loadLane (const Segment& seg, const Pack& pk, Lanes<T>& ln, int l, bool bothCopies) noexcept
+void loadLane (FilterSection& s, int ch, int kind, Lanes<T>& ln, int l, bool bothCopies) noexcept
 {
-    FilterSection& s = *seg.jobs[pk.job[l]].section;
-    const int ch = pk.channel[l];
-    const int fam = family (pk.kind);
+    const int fam = family (kind);
     Settings st = s.settings (false);
     const FilterSection::ChannelStates c = s.channelStates (ch);
     if (! isLadder (fam))
     {
         // The other types move what their path reads alone: the drives'
         // settings and states when they run, and the filter's.
-        if (softOn (pk.kind))
+        if (softOn (kind))
         {
             applyPre (ln, l, st);
             ringToLane (ln.preRing, l, c.preRing, bothCopies);
         }
-        if (hardOn (pk.kind))
+        if (hardOn (kind))
         {
             applyPost (ln, l, st);
             ringToLane (ln.postRing, l, c.postRing, bothCopies);
@@ -486,7 +491,7 @@ void loadLane (const Segment& seg, const Pack& pk, Lanes<T>& ln, int l, bool bot
     toLane (ln.ladder, l, c.ladder);
     toLane (ln.tail, l, c.tail);
 
-    if (family (pk.kind) == kLadder2x)
+    if (family (kind) == kLadder2x)
     {
         ringToLane (ln.preRing, l, c.preRing, bothCopies);
         ringToLane (ln.ladderRing, l, c.ladderRing, bothCopies);
@@ -553,18 +558,15 @@ void repeatFirstLane (Lanes<T>& ln, int from, int kind) noexcept
 }
 
 template <typename T>
-void storeLane (const Segment& seg, const Pack& pk, const Lanes<T>& ln, int l) noexcept
+void storeLane (FilterSection& s, int ch, int kind, const Lanes<T>& ln, int l) noexcept
 {
-    FilterSection& s = *seg.jobs[pk.job[l]].section;
-    const int ch = pk.channel[l];
-
     const FilterSection::ChannelStates c = s.channelStates (ch);
-    const int fam = family (pk.kind);
+    const int fam = family (kind);
     if (! isLadder (fam))
     {
-        if (softOn (pk.kind))
+        if (softOn (kind))
             laneToRing (c.preRing, ln.preRing, l);
-        if (hardOn (pk.kind))
+        if (hardOn (kind))
         {
             laneToRing (c.postRing, ln.postRing, l);
             fromLane (ln.tail, l, c.tail);
@@ -585,7 +587,7 @@ void storeLane (const Segment& seg, const Pack& pk, const Lanes<T>& ln, int l) n
     fromLane (ln.ladder, l, c.ladder);
     fromLane (ln.tail, l, c.tail);
 
-    if (family (pk.kind) == kLadder2x)
+    if (family (kind) == kLadder2x)
     {
         laneToRing (c.preRing, ln.preRing, l);
         laneToRing (c.ladderRing, ln.ladderRing, l);
@@ -991,13 +993,29 @@ inline void destroyLanes (void* lanes) noexcept
 template <typename T>
 void loadPack (const Segment& seg, const Pack& pk, Lanes<T>& ln) noexcept
 {
+    auto section = [&] (int l) -> FilterSection& { return *seg.jobs[pk.job[l]].section; };
+    if (! pk.whole)
+    {
+        // Some chains stay where they are: the others join them at the
+        // rings' positions, into both copies.
+        bool loaded = false;
+        for (int l = 0; l < pk.lanes; ++l)
+            if (! pk.stays[l])
+            {
+                loadLane (section (l), pk.channel[l], pk.kind, ln, l, true);
+                loaded = true;
+            }
+        if (loaded)
+            repeatFirstLane (ln, pk.lanes, pk.kind);
+        return;
+    }
     ln.preRing.inPos = ln.preRing.pos = ln.ladderRing.inPos = ln.ladderRing.pos = 0;
     ln.postRing.inPos = ln.postRing.pos = ln.innerRing.inPos = ln.innerRing.pos = 0;
     // One or two chains write their rings' second copies themselves; more
     // have them copied for all lanes at once.
     const bool few = pk.lanes <= 2;
     for (int l = 0; l < pk.lanes; ++l)
-        loadLane (seg, pk, ln, l, few);
+        loadLane (section (l), pk.channel[l], pk.kind, ln, l, few);
     // The lanes beyond those in use repeat the first chain (startSegment):
     // what loading it again would put there is what its lane holds now.
     repeatFirstLane (ln, pk.lanes, pk.kind);
@@ -1026,14 +1044,6 @@ void loadPack (const Segment& seg, const Pack& pk, Lanes<T>& ln) noexcept
     }
 }
 
-template <typename T>
-void runAndStorePack (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, int to) noexcept
-{
-    runPack (seg, pk, ln, from, to);
-    for (int l = 0; l < pk.lanes; ++l)
-        storeLane (seg, pk, ln, l);
-}
-
 inline void loadPacks (void* lanes, Segment& seg) noexcept
 {
     PackLanes& pl = *static_cast<PackLanes*> (lanes);
@@ -1045,11 +1055,20 @@ inline void runPacks (void* lanes, Segment& seg, int from, int to) noexcept
 {
     PackLanes& pl = *static_cast<PackLanes*> (lanes);
     for (int k = 0; k < seg.numPacks; ++k)
-        withPackLanes (pl, k, seg.packs[k], [&] (auto& ln) { runAndStorePack (seg, seg.packs[k], ln, from, to); });
+        withPackLanes (pl, k, seg.packs[k], [&] (auto& ln) { runPack (seg, seg.packs[k], ln, from, to); });
+}
+
+inline void storeChain (void* lanes, int k, const FilterBatch::Resident& r, int l) noexcept
+{
+    PackLanes& pl = *static_cast<PackLanes*> (lanes);
+    if (r.width <= kSingleLanes)
+        storeLane (*r.section[l], r.channel[l], r.kind, pl.single[k], l);
+    else
+        storeLane (*r.section[l], r.channel[l], r.kind, pl.pair[k], l);
 }
 
 constexpr FilterLanePasses kPasses { kMaxLanes, &packWidth, &createLanes, &destroyLanes, &loadPacks,
-                                     &runPacks, { &exactExp2Array, &exactExpArray } };
+                                     &runPacks, &storeChain, { &exactExp2Array, &exactExpArray } };
 
 } // namespace filterpasses
 

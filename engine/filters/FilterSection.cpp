@@ -1,6 +1,7 @@
 #include "engine/filters/FilterSection.h"
 
 #include "engine/dsp/ExactExp.h"
+#include "engine/filters/FilterBatch.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,8 +47,41 @@ float FilterSection::cutoffHz (const Params& p, const FilterModulation& m) noexc
     return p.f_cutoff * std::exp2 (cutoffOctaves (p, m));
 }
 
+FilterSection::Lease::Lease (const Lease& other) noexcept
+{
+    if (other.holder != nullptr)
+        other.holder->giveBack (other);
+}
+
+FilterSection::Lease& FilterSection::Lease::operator= (const Lease& other) noexcept
+{
+    if (this == &other)
+        return *this;
+    // This section's states are about to be replaced: those in lanes are
+    // dropped. The source's are brought back for the copy to take.
+    if (holder != nullptr)
+        holder->forget (*this);
+    if (other.holder != nullptr)
+        other.holder->giveBack (other);
+    return *this;
+}
+
+FilterSection::Lease::~Lease()
+{
+    if (holder != nullptr)
+        holder->forget (*this);
+}
+
+void FilterSection::settleHeld() noexcept
+{
+    lease.holder->giveBack (lease);
+}
+
 int FilterSection::start (const Params& p) noexcept
 {
+    // Every state is cleared: whatever a batch holds of them is dropped.
+    if (lease.holder != nullptr)
+        lease.holder->forget (lease);
     svf.clear();
     ladder.start();
     preDrive.clear();
@@ -162,7 +196,8 @@ void FilterSection::update (const Params& p, const FilterModulation& m, float sa
     update (p, m, sampleRate, exps (p, m, sampleRate));
 }
 
-void FilterSection::update (const Params& p, const FilterModulation& m, float sampleRate, const UpdateExps& x) noexcept
+void FilterSection::updateSettings (const Params& p, const FilterModulation& m, float sampleRate,
+                                    const UpdateExps& x) noexcept
 {
     type = filterTypeOf (p.f_type);
 
@@ -186,6 +221,18 @@ void FilterSection::update (const Params& p, const FilterModulation& m, float sa
 
 float FilterSection::process (float x, int channel) noexcept
 {
+    settle();
+    return processHere (x, channel);
+}
+
+void FilterSection::processStereo (float& left, float& right) noexcept
+{
+    settle();
+    processStereoHere (left, right);
+}
+
+float FilterSection::processHere (float x, int channel) noexcept
+{
     if (type == FilterType::ladder24 && ladderHqFactor > 0)
         return ladderHq.process (x, channel, ladderHqFactor == 2 ? 4 : 2, ladder, preDrive, postDrive);
 
@@ -199,7 +246,7 @@ float FilterSection::process (float x, int channel) noexcept
     return postDrive.process (y, channel);
 }
 
-void FilterSection::processStereo (float& left, float& right) noexcept
+void FilterSection::processStereoHere (float& left, float& right) noexcept
 {
     if (type == FilterType::ladder24 && ladderHqFactor > 0)
     {
@@ -226,6 +273,7 @@ void FilterSection::processStereo (float& left, float& right) noexcept
 
 void FilterSection::copyLeftToRight() noexcept
 {
+    settle();
     svf.st[2] = svf.st[0];
     svf.st[3] = svf.st[1];
     preDrive.channels[1] = preDrive.channels[0];
@@ -239,6 +287,7 @@ void FilterSection::runChunk (FilterChunk& c, const Params& p, float sampleRate)
 {
     if (c.filtered)
         return;
+    settle();
     UpdateExps exps[FilterChunk::kMaxUpdates];
     workOutExps (p, c.updates, c.numUpdates, sampleRate, exps);
     int u = 0;
@@ -246,18 +295,18 @@ void FilterSection::runChunk (FilterChunk& c, const Params& p, float sampleRate)
     {
         while (u < c.numUpdates && c.updateAt[u] == i)
         {
-            update (p, c.updates[u], sampleRate, exps[u]);
+            updateSettings (p, c.updates[u], sampleRate, exps[u]);
             ++u;
         }
         if (i < c.stereoFrom)
         {
-            c.left[i] = c.right[i] = process (c.left[i], 0);
+            c.left[i] = c.right[i] = processHere (c.left[i], 0);
         }
         else
         {
             if (i == c.stereoFrom && c.parts)
                 copyLeftToRight();
-            processStereo (c.left[i], c.right[i]);
+            processStereoHere (c.left[i], c.right[i]);
         }
     }
 }

@@ -41,6 +41,8 @@
 
 namespace vorn {
 
+struct FilterBatch;
+
 // The state-variable filter of the types up to the notch. State index 2 x channel +
 // section (section 1 only for "LP 24").
 struct FilterSvf
@@ -94,6 +96,24 @@ struct FilterChunk
 
 struct FilterSection
 {
+    // Whether a FilterBatch holds this section's channel states in its lanes
+    // (between its runs too), and which. While one does, the states here are
+    // stale: anything but that batch that reads or writes them first has
+    // them given back (settle()), a note start drops them, and a copy takes
+    // the source's states given back first, never the holding itself. It
+    // comes first, so that a copy gives the source's states back before the
+    // other members are copied.
+    struct Lease
+    {
+        mutable FilterBatch* holder = nullptr;
+
+        Lease() = default;
+        Lease (const Lease& other) noexcept;
+        Lease& operator= (const Lease& other) noexcept;
+        ~Lease();
+    };
+    Lease lease;
+
     FilterSvf svf;
     DriveStage preDrive = DriveStage::make (false);
     DriveStage postDrive = DriveStage::make (true);
@@ -135,6 +155,15 @@ struct FilterSection
     // Settings, every 8 samples.
     void update (const Params& p, const FilterModulation& m, float sampleRate) noexcept;
 
+    // The channel states brought back here from a batch's lanes, if one
+    // holds them. Every member function that reads or writes them does this
+    // first; code that reaches into the members directly calls it.
+    void settle() noexcept
+    {
+        if (lease.holder != nullptr)
+            settleHeld();
+    }
+
     // The parts of an update that take an exponential. They follow from the
     // patch, the modulation, the rate and the latched high-quality factor
     // alone, so the updates of a whole chunk can be worked out together, on
@@ -164,7 +193,11 @@ struct FilterSection
 
     // The update with its exponentials worked out already: the same as
     // update (p, m, sampleRate) when x is exps (p, m, sampleRate).
-    void update (const Params& p, const FilterModulation& m, float sampleRate, const UpdateExps& x) noexcept;
+    void update (const Params& p, const FilterModulation& m, float sampleRate, const UpdateExps& x) noexcept
+    {
+        settle();
+        updateSettings (p, m, sampleRate, x);
+    }
 
     // One sample of one channel.
     float process (float x, int channel) noexcept;
@@ -181,6 +214,16 @@ struct FilterSection
     void runChunk (FilterChunk& chunk, const Params& p, float sampleRate) noexcept;
 
     // ---- For the runner of many sections side by side (FilterBatch) ----
+
+    // update() with the channel states left where they are: a runner that
+    // holds them in lanes does to them what the update does (the ladder's
+    // options snapped on a note's first update, its full tick switched on),
+    // which here reaches only the stale copy.
+    void updateSettings (const Params& p, const FilterModulation& m, float sampleRate, const UpdateExps& x) noexcept;
+
+    // process() and processStereo() of a section whose states are here.
+    float processHere (float x, int channel) noexcept;
+    void processStereoHere (float& left, float& right) noexcept;
 
     // The path a sample takes, as the runner packs chains: 0 a path it
     // leaves to the section (drives of an unexpected kind), else
@@ -209,7 +252,8 @@ struct FilterSection
         return 9 + int (t);
     }
 
-    // One channel's states, as the runner moves them in and out of lanes.
+    // One channel's states, as the runner moves them in and out of lanes
+    // (stale while a batch holds them: settle() first to read them).
     struct ChannelStates
     {
         HalfBandOversampler& preRing;      // soft stage (twice the rate)
@@ -272,6 +316,9 @@ struct FilterSection
 
     // Whether the next update will be the ladder's first of the note.
     bool ladderStartsFresh() const noexcept { return ladder.fresh != 0; }
+
+private:
+    void settleHeld() noexcept;
 };
 
 } // namespace vorn
