@@ -436,6 +436,10 @@ void FilterBatch::run (FilterSection* const* sections, FilterChunk* const* chunk
         seg.jobs[j] = Job {};
         seg.jobs[j].section = sections[j];
         hasPending[j] = false;
+        // A section another batch holds gets its states back before this
+        // one reads them or updates it.
+        if (sections[j]->lease.holder != this)
+            sections[j]->settle();
         seg.jobs[j].chunk = chunks[j];
         if (! chunks[j]->filtered)
         {

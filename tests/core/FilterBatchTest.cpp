@@ -4,7 +4,8 @@
 // keep changing kind (high-quality factors latched at different notes, the
 // drive switching on and off under modulation, the type changing while
 // notes hold, channels parting, voices ending, options that need the
-// ladder's full path). The baseline's lanes give exactly the same bits;
+// ladder's full path). A pack holds its chains' states from run to run:
+// whatever else touches a section then must find the states the lanes hold. The baseline's lanes give exactly the same bits;
 // the eight-float AVX2 lanes differ by rounding alone, and a pack of sixteen
 // chains, two eight-float registers, gives each chain the very bits a pack
 // of eight gives it.
@@ -161,6 +162,12 @@ TEST (FilterBatch, ChainsChangingKindMatchEachVoiceAlone)
         t.add (9000, [] (EngineRig& r) { r.p.f_input = 0.0f; });
         t.add (9000, [] (EngineRig& r) { r.p.f_bass_comp = 0.0f; });
         t.add (9100, [] (EngineRig& r) { r.noteOn (3, 50, 0.5f); });
+        // A note started again on a sounding voice, whose chain a pack
+        // holds (its states must start from nothing), and one retriggered,
+        // whose chain stays held.
+        t.add (10001, [] (EngineRig& r) { r.p.f_hq = 0; }); // as voice 6 latched it
+        t.add (10001, [] (EngineRig& r) { r.noteOn (6, 62, 0.9f); });
+        t.add (10300, [] (EngineRig& r) { r.e().voices[5].retrigger (0.4f, r.p, r.e().sampleRate); });
         t.add (11000, [] (EngineRig& r) { r.p.f_type = vorn::choiceOf (vorn::FilterType::hp12); });
         t.add (12500, [] (EngineRig& r) { r.p.f_type = vorn::choiceOf (vorn::FilterType::ladder24); });
         t.add (14000, [] (EngineRig& r) { r.noteOff (0); });
@@ -517,4 +524,109 @@ TEST (FilterBatch, EveryFilterTypeMatchesEachSectionAlone)
                     else
                         EXPECT_LT (difference, 1.0e-4 * peak) << "peak " << peak;
                 }
+}
+
+TEST (FilterBatch, SectionsTouchedOutsideTheBatchMatchEachSectionAlone)
+{
+    // A pack keeps its chains' states in its lanes from one run to the
+    // next. Whatever touches a section in between (running on its own,
+    // another batch, a run it sits out, a note start, a copy, the batch's
+    // path chosen again or the batch's end) must see the states the lanes
+    // hold, or none after a note start, as if the section had run alone all
+    // along. Each case does the same to sections run alone and compares.
+    ScopedFlushDenormals flush;
+    vorn::prepareFilterTables();
+    constexpr int kVoices = 4;
+    struct Run
+    {
+        int batch;                 // 0 or 1: which batch runs it; -1 the sections alone
+        int from = 0, count = kVoices;
+    };
+    struct World
+    {
+        BatchVoices v;
+        std::unique_ptr<vorn::FilterBatch> batches[2];
+    };
+    struct Case
+    {
+        const char* name;
+        std::vector<Run> runs;
+        std::function<void (World&, const vorn::Params&)> beforeSecondRun = [] (World&, const vorn::Params&) {};
+    };
+    const Case cases[] = {
+        { "a run on their own in between", { { 0 }, { -1 }, { 0 } } },
+        { "two batches taking turns", { { 0 }, { 1 }, { 0 }, { 1 } } },
+        { "half the voices sitting out a run", { { 0 }, { 0, 0, 2 }, { 0 }, { 0, 2, 2 }, { 0 } } },
+        { "a note started again on a held voice",
+          { { 0 }, { 0 }, { 0 } },
+          [] (World& w, const vorn::Params& p) { w.v.sections[1].start (p); } },
+        { "a held section copied over another",
+          { { 0 }, { 0 }, { 0 } },
+          [] (World& w, const vorn::Params&) { w.v.sections[0] = w.v.sections[2]; } },
+        { "held sections copied, the copies running on",
+          { { 0 }, { 0 }, { 0 } },
+          [] (World& w, const vorn::Params&) {
+              std::vector<vorn::FilterSection> copies (w.v.sections);
+              w.v.sections.swap (copies); // the held originals end here
+          } },
+        { "new sections in place of held ones",
+          { { 0 }, { 0 }, { 0 } },
+          [] (World& w, const vorn::Params& p) {
+              std::vector<vorn::FilterSection> fresh (static_cast<size_t> (kVoices));
+              for (auto& s : fresh)
+                  s.start (p);
+              w.v.sections.swap (fresh);
+          } },
+        { "the batch's path chosen again",
+          { { 0 }, { 0 }, { 0 } },
+          [] (World& w, const vorn::Params&) {
+              if (w.batches[0] != nullptr)
+                  w.batches[0]->setInstructionSet (w.batches[0]->instructionSet());
+          } },
+        { "the batch ending, the sections running on alone",
+          { { 0 }, { -1 }, { -1 } },
+          [] (World& w, const vorn::Params&) { w.batches[0].reset(); } },
+    };
+    for (const vorn::InstructionSet path : pathsHere())
+        for (const bool stereo : { false, true })
+            for (const Case& c : cases)
+            {
+                SCOPED_TRACE (std::string (c.name) + (stereo ? ", stereo" : ", mono") + ", " + vorn::nameOf (path));
+                vorn::Params p = vorn::twangBassPatch();
+                p.f_drive = 0.4f;
+                p.f_res = 0.7f;
+                const int stereoFrom = stereo ? 0 : vorn::FilterChunk::kMaxSamples;
+                World batched { BatchVoices (p, kVoices, stereoFrom), {} };
+                World alone { BatchVoices (p, kVoices, stereoFrom), {} };
+                for (auto& b : batched.batches)
+                    b = std::make_unique<vorn::FilterBatch> (path);
+
+                std::vector<float> a, b;
+                for (size_t r = 0; r < c.runs.size(); ++r)
+                {
+                    if (r == 1)
+                    {
+                        c.beforeSecondRun (batched, p);
+                        c.beforeSecondRun (alone, p);
+                    }
+                    const Run& run = c.runs[r];
+                    vorn::FilterBatch* batch = run.batch < 0 ? nullptr : batched.batches[run.batch].get();
+                    const std::vector<float> x = batched.v.runEach (batch, { p }, run.from, run.count);
+                    const std::vector<float> y = alone.v.runEach (nullptr, { p }, run.from, run.count);
+                    a.insert (a.end(), x.begin(), x.end());
+                    b.insert (b.end(), y.begin(), y.end());
+                }
+
+                ASSERT_EQ (a.size(), b.size());
+                EXPECT_TRUE (allFinite (a));
+                EXPECT_GT (rms (b), 0.01); // something is compared
+                double peak = 1.0;
+                for (const float x : b)
+                    peak = std::max (peak, double (std::abs (x)));
+                const double difference = maxDifference (a, b);
+                if (path == vorn::InstructionSet::baseline)
+                    EXPECT_EQ (difference, 0.0);
+                else
+                    EXPECT_LT (difference, kFusedRoundingBound * peak) << "peak " << peak;
+            }
 }
