@@ -159,6 +159,13 @@ struct MsegLanes
         return output (s);
     }
 
+    // Every lane holds for as long as the keys stay as they are: finished,
+    // or at its sustain with the key down. Its steps would change nothing.
+    bool holdsWhile (M gate) const noexcept
+    {
+        return ! anyLane (laneNot (laneOr (finished, laneAnd (sustaining, gate))));
+    }
+
     VORN_LANE_INLINE V output (const MsegSettings& s) const noexcept
     {
         using namespace lanes;

@@ -631,8 +631,13 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
     for (int l = 0; l < kNumMsegs; ++l)
         if (matrix.used[kSrcMseg1 + l])
         {
-            msegs[numMsegs++] = l;
-            s.mseg[l].loadStages (mod.mseg[l]); // the settings hold for the call
+            // The settings and the keys hold for the call: an envelope that
+            // holds in every lane gives its level throughout.
+            s.mseg[l].loadStages (mod.mseg[l]);
+            if (s.mseg[l].holdsWhile (s.gate))
+                s.src[kSrcMseg1 + l] = s.mseg[l].output (mod.mseg[l]);
+            else
+                msegs[numMsegs++] = l;
         }
     const bool env1 = matrix.used[kSrcEnv1], env2 = matrix.used[kSrcEnv2];
 

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <string>
 #include <type_traits>
 #include <vector>
 
@@ -1009,6 +1010,108 @@ INSTANTIATE_TEST_SUITE_P (Voices, SourcesSideBySide,
                                              SideBySideCase { 8, 8, "multi stage envelopes sustaining finishing and looping" },
                                              SideBySideCase { 3, 8, "multi stage envelopes in four lanes" }),
                           [] (const ::testing::TestParamInfo<SideBySideCase>& side) { return vorntest::caseName (side.param.why); });
+
+// The voices' multi-stage envelopes, run by the source pass (one voice, or
+// several side by side, on each path), against each envelope stepped alone
+// sample by sample: through the curved stages, a sustain held across
+// calls until each voice's own release, a fall that finishes and stays
+// finished, and a loop that goes on, with its source and state after
+// every call.
+class MsegsInThePass : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (MsegsInThePass, FollowEachEnvelopeSteppedAlone)
+{
+    const int numVoices = GetParam();
+    vorn::Params p = vorn::twangBassPatch();
+    p.env[0].r = 2.0f; // released voices sound on
+    for (int m = 0; m < 3; ++m)
+    {
+        auto& e = p.mseg[m];
+        e.stages = 3;
+        e.start = 0.1f;
+        for (int i = 0; i < vorn::kMsegStages; ++i)
+        {
+            e.level[i] = float ((i * 5 + m + 1) % 7) / 6.0f;
+            e.curve[i] = float ((i + m) % 5 - 2) * 0.4f;
+        }
+    }
+    p.mseg[0].sus = 2;
+    p.mseg[0].len = 0.012f;
+    p.mseg[1].stages = 1;
+    p.mseg[1].level[0] = 0.0f;
+    p.mseg[1].len = 0.02f;
+    p.mseg[2].loop = 1;
+    p.mseg[2].len = 0.007f;
+    p.matrix[6] = { vorn::kSrcMseg1, vorn::kDstCutoff, 0.5f };
+    p.matrix[7] = { vorn::kSrcMseg1 + 1, vorn::kDstPitch, 0.2f };
+    p.matrix[8] = { vorn::kSrcMseg1 + 2, vorn::kDstAmp, -0.4f };
+    vorn::MsegSettings settings[3];
+    for (int m = 0; m < 3; ++m)
+        settings[m].set (p.mseg[m], vorn::secondsPerBeat (p.tempo), kRate);
+
+    for (const vorn::InstructionSet path : voicePathsHere())
+    {
+        SCOPED_TRACE (vorn::nameOf (path));
+        auto voices = std::make_unique<vorn::Voice[]> (8);
+        vorn::MsegState alone[8][3];
+        for (int k = 0; k < numVoices; ++k)
+        {
+            voices[size_t (k)].start (40 + 3 * k, 0.7f, std::uint64_t (k + 1), p, kRate);
+            for (int m = 0; m < 3; ++m)
+                alone[k][m] = voices[size_t (k)].mseg[m];
+        }
+        auto work = std::make_unique<vorn::SourceWork>();
+        work->setInstructionSet (path);
+        auto chunks = std::make_unique<vorn::VoiceChunk[]> (8);
+        constexpr int kPiece = 256;
+        bool sawSustain = false, sawFinish = false;
+        for (int piece = 0; piece < 16; ++piece)
+        {
+            for (int k = 0; k < numVoices; ++k)
+                if (piece == 6 + 2 * k) // each voice released in its own call, the others held on
+                    voices[size_t (k)].release();
+            vorn::Voice* pass[8];
+            vorn::VoiceChunk* passChunks[8];
+            for (int k = 0; k < numVoices; ++k)
+            {
+                pass[k] = &voices[size_t (k)];
+                passChunks[k] = &chunks[size_t (k)];
+            }
+            vorn::VoiceInputs in;
+            vorn::Voice::renderSources (pass, passChunks, numVoices, kPiece, p, kRate, in, *work);
+            for (int k = 0; k < numVoices; ++k)
+            {
+                const vorn::Voice& v = voices[size_t (k)];
+                ASSERT_NE (v.active, 0);
+                for (int m = 0; m < 3; ++m)
+                {
+                    SCOPED_TRACE (testing::Message() << "call " << piece << " voice " << k << " envelope " << m);
+                    float want = 0.0f;
+                    for (int i = 0; i < kPiece; ++i)
+                        want = alone[k][m].step (settings[m], 0.0f, v.gate != 0);
+                    const vorn::MsegState& a = alone[k][m];
+                    const vorn::MsegState& b = v.mseg[m];
+                    ASSERT_EQ (bitsOf (v.src[vorn::kSrcMseg1 + m]), bitsOf (want));
+                    ASSERT_EQ (b.stage, a.stage);
+                    ASSERT_EQ (b.pos, a.pos);
+                    ASSERT_EQ (bitsOf (b.value), bitsOf (a.value));
+                    ASSERT_EQ (bitsOf (b.from), bitsOf (a.from));
+                    ASSERT_EQ (b.sustaining, a.sustaining);
+                    ASSERT_EQ (b.finished, a.finished);
+                    sawSustain = sawSustain || a.sustaining != 0;
+                    sawFinish = sawFinish || a.finished != 0;
+                }
+            }
+        }
+        EXPECT_TRUE (sawSustain);
+        EXPECT_TRUE (sawFinish);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Voices, MsegsInThePass, ::testing::Values (1, 3, 8),
+                          [] (const ::testing::TestParamInfo<int>& n) { return std::to_string (n.param) + "_voices"; });
 
 // Voices side by side share the patch but not their accent: an accented
 // note's filter envelope decays within its shortened time and its gain
