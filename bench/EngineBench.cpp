@@ -47,27 +47,33 @@ void setRealtime (benchmark::State& state)
     state.counters["x_realtime"] = benchmark::Counter (double (state.iterations()) * kSeconds, benchmark::Counter::kIsRate);
 }
 
-// args: which patch (0 Init one note, 1 Twang Bass eight notes, 2 worst case)
-void engineHeld (benchmark::State& state)
+// Each iteration starts the engine afresh with the notes held (untimed) and
+// times the render of the seconds that follow.
+void timeHeld (benchmark::State& state, const vorn::Params& p, int voices, int firstNote)
 {
     FlushDenormals flush;
-    const int which = int (state.range (0));
-    // The patches as they are: their amplitude sustain keeps held notes sounding.
-    const vorn::Params p = which == 0 ? vorn::initPatch() : which == 1 ? vorn::twangBassPatch()
-                                                                       : vorntest::worstCasePatch();
     auto e = std::make_unique<vorn::Engine>();
-    e->prepare (kRate);
     std::vector<float> l (kBlock), r (kBlock);
     for (auto _ : state)
     {
         state.PauseTiming();
         e->prepare (kRate);
-        play (*e, p, which == 0 ? 1 : 8, which == 0 ? 57 : 33);
+        play (*e, p, voices, firstNote);
         state.ResumeTiming();
         renderSeconds (*e, p, l, r);
         benchmark::DoNotOptimize (l.data());
     }
     setRealtime (state);
+}
+
+// args: which patch (0 Init one note, 1 Twang Bass eight notes, 2 worst case)
+void engineHeld (benchmark::State& state)
+{
+    const int which = int (state.range (0));
+    // The patches as they are: their amplitude sustain keeps held notes sounding.
+    const vorn::Params p = which == 0 ? vorn::initPatch() : which == 1 ? vorn::twangBassPatch()
+                                                                       : vorntest::worstCasePatch();
+    timeHeld (state, p, which == 0 ? 1 : 8, which == 0 ? 57 : 33);
 }
 BENCHMARK (engineHeld)->ArgName ("patch")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
 
@@ -213,25 +219,13 @@ namespace {
 // args: 0 the patch as it is, 1 high quality by two with drive, 2 by four
 void engineOneNote (benchmark::State& state)
 {
-    FlushDenormals flush;
     vorn::Params p = vorn::twangBassPatch();
     if (state.range (0) > 0)
     {
         p.f_hq = int (state.range (0));
         p.f_drive = 0.5f;
     }
-    auto e = std::make_unique<vorn::Engine>();
-    std::vector<float> l (kBlock), r (kBlock);
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        e->prepare (kRate);
-        play (*e, p, 1, 40);
-        state.ResumeTiming();
-        renderSeconds (*e, p, l, r);
-        benchmark::DoNotOptimize (l.data());
-    }
-    setRealtime (state);
+    timeHeld (state, p, 1, 40);
 }
 
 BENCHMARK (engineOneNote)->ArgName ("variant")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
@@ -246,23 +240,11 @@ namespace {
 // 2 Rust Bloom, "OTA 24 (Poly)" with drive), voices (1 or 8)
 void enginePadHeld (benchmark::State& state)
 {
-    FlushDenormals flush;
     const int which = int (state.range (0));
     const vorn::Params p = which == 0 ? vorn::wideHorizonPatch() : which == 1 ? vorn::progressivePadPatch()
                                                                              : vorn::rustBloomPatch();
     const int voices = int (state.range (1));
-    auto e = std::make_unique<vorn::Engine>();
-    std::vector<float> l (kBlock), r (kBlock);
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        e->prepare (kRate);
-        play (*e, p, voices, 45);
-        state.ResumeTiming();
-        renderSeconds (*e, p, l, r);
-        benchmark::DoNotOptimize (l.data());
-    }
-    setRealtime (state);
+    timeHeld (state, p, voices, 45);
 }
 
 BENCHMARK (enginePadHeld)->ArgNames ({ "patch", "voices" })->ArgsProduct ({ { 0, 1, 2 }, { 1, 8 } })->Unit (benchmark::kMillisecond);
@@ -278,23 +260,11 @@ namespace {
 // two long curved stages; 2 Laser Drop, a long curved fall), voices (1 or 8)
 void engineMsegHeld (benchmark::State& state)
 {
-    FlushDenormals flush;
     const int which = int (state.range (0));
     const vorn::Params p = which == 0 ? vorn::bubbleChatterPatch() : which == 1 ? vorn::polarDawnPatch()
                                                                                : vorn::laserDropPatch();
     const int voices = int (state.range (1));
-    auto e = std::make_unique<vorn::Engine>();
-    std::vector<float> l (kBlock), r (kBlock);
-    for (auto _ : state)
-    {
-        state.PauseTiming();
-        e->prepare (kRate);
-        play (*e, p, voices, 45);
-        state.ResumeTiming();
-        renderSeconds (*e, p, l, r);
-        benchmark::DoNotOptimize (l.data());
-    }
-    setRealtime (state);
+    timeHeld (state, p, voices, 45);
 }
 
 BENCHMARK (engineMsegHeld)->ArgNames ({ "patch", "voices" })->ArgsProduct ({ { 0, 1, 2 }, { 1, 8 } })->Unit (benchmark::kMillisecond);
