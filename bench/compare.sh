@@ -11,6 +11,10 @@
 #   -b FILES     comma-separated files of bench/ (EffectsBench.cpp, ...) that
 #                the old commit is built with in this tree's version, for
 #                cases added since (they must compile against the old code)
+#   -c CPU       the CPU both sides' runs are pinned to (default the last
+#                one; 'none' leaves them to the scheduler): the CPUs of a
+#                virtual machine can differ in speed by a third, and a run
+#                keeps the speed of the CPU it lands on
 #
 # The old commit is checked out into a temporary worktree and built there in
 # Release (ccache makes a second run cheap); this tree is built into
@@ -27,18 +31,20 @@ filter=""
 reps=3
 jobs=4
 sameBench=""
-while getopts "t:f:r:j:b:" opt; do
+cpu=$(( $(nproc) - 1 ))
+while getopts "t:f:r:j:b:c:" opt; do
     case $opt in
         t) targets=$OPTARG ;;
         f) filter=$OPTARG ;;
         r) reps=$OPTARG ;;
         j) jobs=$OPTARG ;;
         b) sameBench=$OPTARG ;;
-        *) sed -n '2,21p' "$0"; exit 2 ;;
+        c) cpu=$OPTARG ;;
+        *) sed -n '2,25p' "$0"; exit 2 ;;
     esac
 done
 shift $((OPTIND - 1))
-[ $# -ge 1 ] || { sed -n '2,21p' "$0"; exit 2; }
+[ $# -ge 1 ] || { sed -n '2,25p' "$0"; exit 2; }
 old=$1
 shift
 [ "${1:-}" = "--" ] && shift
@@ -79,6 +85,10 @@ build "$oldTree" "$oldTree/build"
 echo "building new ($root)" >&2
 build "$root" "$newBuild"
 
+pin=()
+if [ "$cpu" != none ] && command -v taskset >/dev/null; then
+    pin=(taskset -c "$cpu")
+fi
 args=(--benchmark_format=json)
 [ -n "$filter" ] && args+=("--benchmark_filter=$filter")
 args+=("${extra[@]}")
@@ -90,7 +100,7 @@ for t in ${targets//,/ }; do
             echo "run $k/$reps $side $t" >&2
             # Each run in its own process, with a private HOME for anything
             # the processor writes.
-            (cd "$dir" && HOME=$work/home "bench/$t" "${args[@]}") >"$work/$t.$side.$k.json"
+            (cd "$dir" && HOME=$work/home "${pin[@]}" "bench/$t" "${args[@]}") >"$work/$t.$side.$k.json"
         done
     done
 done
