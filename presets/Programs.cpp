@@ -79,6 +79,8 @@ void VornSynthProcessor::setCurrentProgramAt (int index, juce::uint32 nowMs)
                   + "\" over the current settings (the host asked for it"
                   + (restored ? ", right after a project load)" : ")"));
     applyProgram (index, false);
+    if (wrapperType == wrapperType_LV2)
+        announcer->announceAll();
 }
 
 void VornSynthProcessor::applyProgram (int index, bool fromUi)
@@ -186,6 +188,7 @@ void VornSynthProcessor::applyPreset (std::vector<float> values, const std::vect
 int VornSynthProcessor::writeChangedParameters (const std::vector<float>& values)
 {
     int count = 0;
+    const auto nowMs = juce::Time::getMillisecondCounter();
     const size_t n = std::min (values.size(), hostParams.list.size());
     for (size_t i = 0; i < n; ++i)
     {
@@ -204,7 +207,7 @@ int VornSynthProcessor::writeChangedParameters (const std::vector<float>& values
         if (std::isfinite (now) && (within (target) || within (param.convertFrom0to1 (normalised))))
             continue;
         param.setValue (normalised);
-        param.sendValueChangedMessageToListeners (normalised);
+        announcer->announce (i, normalised, nowMs);
         ++count;
     }
     return count;

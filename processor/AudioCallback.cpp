@@ -73,35 +73,49 @@ void VornSynthProcessor::takeBankSnapshot() noexcept
 // host gives none (or nonsense). Published for the transport log and the editor.
 vorn::HostPosition VornSynthProcessor::readHostPosition (int n) noexcept
 {
-    vorn::HostPosition host;
-    bool tempoFromHost = false;
+    vorn::HostReport report;
     if (auto* head = getPlayHead())
     {
         if (const auto pos = head->getPosition())
         {
-            if (const auto bpm = pos->getBpm())
-            {
-                params.tempo = (float) *bpm;
-                tempoFromHost = true;
-            }
+            // A tempo that is no positive finite float is no tempo.
+            if (const auto bpm = pos->getBpm(); bpm && (float) *bpm > 0.0f && std::isfinite ((float) *bpm))
+                report.bpm = *bpm;
             if (const auto points = pos->getLoopPoints(); points && pos->getIsLooping())
             {
-                host.loop.active = true;
-                host.loop.ppqStart = points->ppqStart;
-                host.loop.ppqEnd = points->ppqEnd;
+                report.position.loop.active = true;
+                report.position.loop.ppqStart = points->ppqStart;
+                report.position.loop.ppqEnd = points->ppqEnd;
             }
             if (const auto ppq = pos->getPpqPosition())
             {
-                host.hasPosition = true;
-                host.playing = pos->getIsPlaying();
-                host.ppq = *ppq;
+                report.position.hasPosition = true;
+                report.position.playing = pos->getIsPlaying();
+                report.position.ppq = *ppq;
+            }
+            report.reported = true;
+            report.playing = pos->getIsPlaying();
+            if (const auto frame = pos->getTimeInSamples())
+            {
+                report.hasFrame = true;
+                report.frame = *frame;
+            }
+            if (const auto bar = pos->getBarCount())
+            {
+                report.hasBar = true;
+                report.bar = *bar;
+            }
+            if (const auto meter = pos->getTimeSignature())
+            {
+                report.meterNumerator = meter->numerator;
+                report.meterDenominator = meter->denominator;
             }
         }
     }
-    if (! (params.tempo > 0.0f) || ! std::isfinite (params.tempo))
-        tempoFromHost = false;
-    if (! tempoFromHost)
-        params.tempo = freeTempoBpm.load();
+    report = hostCarry.next (vorn::withBeatPosition (report, sampleRate), n, sampleRate);
+    const vorn::HostPosition host = report.position;
+
+    params.tempo = report.bpm > 0.0 ? (float) report.bpm : freeTempoBpm.load();
 
     publishedValues.transportState.store (host.hasPosition ? (host.playing ? 1 : 0) : -1);
     publishedValues.hostPpq.store (host.ppq);

@@ -72,6 +72,11 @@ VornSynthProcessor::VornSynthProcessor()
         }
     }
 
+    announcer = std::make_unique<ParameterAnnouncer> (hostParams.list, hostParams.values, [this] (const std::function<void()>& announce) {
+        BulkWrite bulk (*this);
+        announce();
+    });
+
     for (int i = 0; i < vorn::kSeqSteps; ++i)
         for (int f = 0; f < vorn::kSeqFieldCount; ++f)
         {
@@ -168,8 +173,14 @@ void VornSynthProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     scopeColumnPeak = 0.0f;
     scopeColumnCount = 0;
 
+    hostCarry.reset();
     sequencer.stepInPattern = sequencer.currentPattern = sequencer.chainIndex = -1;
     sequencer.running = sequencer.noteSounding = false;
+
+    // An LV2 host knows no parameter value it has not been told, not even
+    // the defaults; the wrapper is listening by the time it prepares us.
+    if (! prepareLogged && wrapperType == wrapperType_LV2)
+        announcer->announceAll();
 
     if (! prepareLogged)
     {
@@ -212,6 +223,7 @@ void VornSynthProcessor::parameterValueChanged (int, float)
 
 void VornSynthProcessor::timerCallback()
 {
+    announcer->tick (juce::Time::getMillisecondCounter());
     updatePatterns();
     checkLoadedState();
     logTransport();

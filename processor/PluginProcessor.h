@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "params/Params.h"
 #include "presets/FactoryPresets.h"
+#include "processor/ParameterAnnouncer.h"
 #include "processor/core/BackgroundJobs.h"
 #include "processor/core/BlockRenderer.h"
 #include "processor/core/NoteHandler.h"
@@ -371,6 +372,7 @@ private:
     // inside a bulk write. Returns the number written.
     int writeChangedParameters (const std::vector<float>& values);
 
+
     // --- pattern bank and the step parameters --------------------------------
     void resetPatterns (bool unused = false);
     void saveBack();
@@ -420,6 +422,8 @@ private:
     void checkLoadedStateAt (juce::uint32 nowMs);
 
     ParameterTable hostParams;
+    // What the plug-in sets itself reaches the host from the message thread.
+    std::unique_ptr<ParameterAnnouncer> announcer;
 
     static double constructStartMs;
     double constructEndMs = 0.0;
@@ -473,6 +477,7 @@ private:
     vorn::NoteHandler notes { engine, params };
     vorn::BlockRenderer renderer { engine, notes };
     vorn::TransportClock transportClock;
+    vorn::HostReportCarry hostCarry;
     vorn::SeqPattern audioPatterns[kNumPatterns];
     int audioChain[kChainSize] = {};
     int audioChainLength = 0;

@@ -150,7 +150,16 @@ void VornSynthProcessor::setStateInformation (const void* data, int sizeInBytes)
         patternUndos.clear();
     }
 
+    // A program the host replayed just before this restore is told only after
+    // it, with the restored values.
+    announcer->holdNoted (juce::Time::getMillisecondCounter());
+
     restoreTree (juce::ValueTree::fromXml (*xml), report);
+
+    // The restore notified only the values that moved; an LV2 host that shows
+    // zeros for what it was never told learns them all.
+    if (wrapperType == wrapperType_LV2)
+        announcer->announceAll();
 }
 
 void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)

@@ -1,6 +1,7 @@
 #include "Transport.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace vorn {
 
@@ -133,6 +134,52 @@ TransportDecision decideTransport (const TransportClock& clock, const TransportI
     d.pumpPpq = d.running ? d.ppq : next.pumpClockPpq;
     next.pumpClockPpq = d.pumpPpq + blockBeats;
     return d;
+}
+
+HostReport withBeatPosition (HostReport report, double sampleRate) noexcept
+{
+    if (report.position.hasPosition || ! report.reported || ! report.hasFrame || ! (report.bpm > 0.0)
+        || ! (sampleRate > 0.0))
+        return report;
+
+    const double fromFrame = (double) report.frame * report.bpm / (60.0 * sampleRate);
+    double ppq = fromFrame;
+    if (report.hasBar && report.meterNumerator > 0 && report.meterDenominator > 0)
+    {
+        const double barLength = report.meterNumerator * 4.0 / report.meterDenominator;
+        const double barStart = (double) report.bar * barLength;
+        // The bar the host names wins; the frame only places us within it.
+        double within = std::fmod (fromFrame - barStart, barLength);
+        if (within < 0.0)
+            within += barLength;
+        ppq = barStart + within;
+    }
+    if (! std::isfinite (ppq))
+        return report;
+
+    report.position.hasPosition = true;
+    report.position.playing = report.playing;
+    report.position.ppq = ppq;
+    return report;
+}
+
+HostReport HostReportCarry::next (const HostReport& fromHost, int numSamples, double sampleRate) noexcept
+{
+    if (fromHost.position.hasPosition)
+    {
+        last = fromHost;
+        known = true;
+    }
+    else if (! known)
+    {
+        return fromHost;
+    }
+
+    const HostReport now = last;
+    // The host's tempo when it gave one; without, the position cannot move.
+    if (last.position.playing && last.bpm > 0.0 && sampleRate > 0.0 && numSamples > 0)
+        last.position.ppq += (double) numSamples * last.bpm / (60.0 * sampleRate);
+    return now;
 }
 
 } // namespace vorn

@@ -256,3 +256,132 @@ TEST (Transport, AStopKeepsTheEventsWithinTheirLimit)
     EXPECT_FALSE (out.notes[vorn::kSeqMaxEvents - 1].on);
     EXPECT_EQ (out.modCount, vorn::kSeqMaxEvents) << "a full lane gets no stop value";
 }
+
+// --- what the host reports, completed and carried -----------------------------
+
+namespace {
+
+constexpr double kRate = 48000.0;
+
+vorn::HostReport beatReport (double ppq, bool playing, double bpm = 120.0)
+{
+    vorn::HostReport r;
+    r.reported = true;
+    r.playing = playing;
+    r.position.hasPosition = true;
+    r.position.playing = playing;
+    r.position.ppq = ppq;
+    r.bpm = bpm;
+    return r;
+}
+
+// As Ardour's LV2 host reports through JUCE's wrapper: bar, frame, meter, tempo, no beat.
+vorn::HostReport barReport (std::int64_t frame, std::int64_t bar, bool playing, int num = 4, int den = 4)
+{
+    vorn::HostReport r;
+    r.reported = true;
+    r.playing = playing;
+    r.bpm = 120.0;
+    r.hasFrame = true;
+    r.frame = frame;
+    r.hasBar = true;
+    r.bar = bar;
+    r.meterNumerator = num;
+    r.meterDenominator = den;
+    return r;
+}
+
+} // namespace
+
+TEST (HostReport, ABeatPositionIsWorkedOutFromTheBarAndTheFrame)
+{
+    struct Case
+    {
+        const char* what;
+        vorn::HostReport report;
+        bool hasPosition;
+        double ppq;
+    };
+    const double samplesPerBeat = kRate / 2.0; // 120 BPM
+    vorn::HostReport noTempo = barReport (48000, 1, true);
+    noTempo.bpm = 0.0;
+    vorn::HostReport noFrame = barReport (0, 1, true);
+    noFrame.hasFrame = false;
+    vorn::HostReport noBar = barReport ((std::int64_t) (5.5 * samplesPerBeat), 0, true);
+    noBar.hasBar = false;
+    const Case cases[] = {
+        { "the start", barReport (0, 0, true), true, 0.0 },
+        { "a beat and a half into bar 3", barReport ((std::int64_t) (9.5 * samplesPerBeat), 2, true), true, 9.5 },
+        { "a stopped host", barReport ((std::int64_t) (4 * samplesPerBeat), 1, false), true, 4.0 },
+        { "3/4: bar 2 starts at beat 6", barReport ((std::int64_t) (6.25 * samplesPerBeat), 2, true, 3, 4), true, 6.25 },
+        { "6/8: bars of three quarters", barReport ((std::int64_t) (3.5 * samplesPerBeat), 1, true, 6, 8), true, 3.5 },
+        // A tempo change earlier in the song moves the frame: the bar the host names wins.
+        { "the frame a bar behind the host's bar", barReport ((std::int64_t) (5.5 * samplesPerBeat), 2, true), true, 9.5 },
+        { "no bar: the frame alone", noBar, true, 5.5 },
+        { "no tempo: no position", noTempo, false, 0.0 },
+        { "no frame: no position", noFrame, false, 0.0 },
+        { "a host's own beat stays", beatReport (17.25, true), true, 17.25 },
+        { "nothing reported", vorn::HostReport {}, false, 0.0 },
+    };
+    for (const auto& c : cases)
+    {
+        const auto r = vorn::withBeatPosition (c.report, kRate);
+        EXPECT_EQ (r.position.hasPosition, c.hasPosition) << c.what;
+        if (c.hasPosition)
+        {
+            EXPECT_NEAR (r.position.ppq, c.ppq, 1e-9) << c.what;
+            EXPECT_EQ (r.position.playing, c.report.playing) << c.what;
+        }
+    }
+}
+
+TEST (HostReport, TheLastReportIsCarriedWhileTheHostPlays)
+{
+    const double blockBeats = 512 * 120.0 / (60.0 * kRate);
+    vorn::HostReportCarry carry;
+    const vorn::HostReport silent;
+
+    // Never told: no position, block after block.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE (carry.next (silent, 512, kRate).position.hasPosition);
+
+    // Told once that it plays from beat 8: the position moves on by each block.
+    auto r = carry.next (beatReport (8.0, true), 512, kRate);
+    EXPECT_DOUBLE_EQ (r.position.ppq, 8.0);
+    for (int i = 1; i <= 100; ++i)
+    {
+        r = carry.next (silent, 512, kRate);
+        ASSERT_TRUE (r.position.hasPosition);
+        EXPECT_TRUE (r.position.playing);
+        EXPECT_NEAR (r.position.ppq, 8.0 + i * blockBeats, 1e-9);
+        EXPECT_DOUBLE_EQ (r.bpm, 120.0);
+    }
+
+    // A report replaces what was carried (a locate), and the carry goes on from it.
+    r = carry.next (beatReport (2.0, true), 256, kRate);
+    EXPECT_DOUBLE_EQ (r.position.ppq, 2.0);
+    r = carry.next (silent, 512, kRate);
+    EXPECT_NEAR (r.position.ppq, 2.0 + 256 * 120.0 / (60.0 * kRate), 1e-9);
+
+    // Stopped: it stays where it stopped.
+    carry.next (beatReport (12.0, false), 512, kRate);
+    for (int i = 0; i < 10; ++i)
+    {
+        r = carry.next (silent, 512, kRate);
+        EXPECT_FALSE (r.position.playing);
+        EXPECT_DOUBLE_EQ (r.position.ppq, 12.0);
+    }
+
+    // Forgotten on a reset.
+    carry.reset();
+    EXPECT_FALSE (carry.next (silent, 512, kRate).position.hasPosition);
+}
+
+TEST (HostReport, AHostThatReportsEveryBlockIsTakenAsItIs)
+{
+    vorn::HostReportCarry carry;
+    // Reports that do not follow the blocks (a loop jumping back) are not smoothed.
+    const double positions[] = { 0.0, 0.1, 0.2, 3.9, 0.0, 0.1 };
+    for (double ppq : positions)
+        EXPECT_DOUBLE_EQ (carry.next (beatReport (ppq, true), 512, kRate).position.ppq, ppq);
+}

@@ -4,6 +4,7 @@
 #include "HostLoading.h"
 #include "params/Registry.h"
 #include "presets/FactoryPatches.h"
+#include "support/MessagePump.h"
 #include "support/RecordingVisitor.h"
 #include "support/Signal.h"
 
@@ -588,4 +589,154 @@ TEST (HostedPlugin, MutatedStatesNeverMakeNonFiniteOutput)
     }
     EXPECT_EQ (finiteBlocks, 200);
     plugin.releaseResources();
+}
+
+namespace {
+
+std::unique_ptr<juce::AudioPluginInstance> preparedVst3()
+{
+    juce::VST3PluginFormat format;
+    auto loaded = load (format, juce::File (VORN_VST3_BUNDLE).getFullPathName());
+    if (loaded.instance != nullptr)
+    {
+        loaded.instance->enableAllBuses();
+        loaded.instance->prepareToPlay (48000.0, 512);
+    }
+    return std::move (loaded.instance);
+}
+
+int programIndex (juce::AudioPluginInstance& plugin, const juce::String& name)
+{
+    for (int i = 0; i < plugin.getNumPrograms(); ++i)
+        if (plugin.getProgramName (i) == name)
+            return i;
+    return -1;
+}
+
+// Lets what the plug-in tells the host arrive: its own message thread and the
+// host's dispatcher, without a block processed.
+void letTheHostHear()
+{
+    vorntest::pump (400);
+}
+
+// The value the host holds for every registry parameter, by id.
+std::map<juce::String, float> hostValues (juce::AudioPluginInstance& plugin)
+{
+    vorn::Params twang = vorn::twangBassPatch();
+    RecordingVisitor rec;
+    vornparams::visitAll (twang, rec);
+    std::map<juce::String, float> values;
+    for (const auto& [id, param] : registryParameters (plugin, rec.calls))
+        values[id] = param->getValue();
+    return values;
+}
+
+// What a host holds right after it restored `state` into a fresh instance:
+// the plug-in's values as the host sees them.
+std::map<juce::String, float> hostValuesOfState (const juce::MemoryBlock& state)
+{
+    auto fresh = preparedVst3();
+    if (fresh == nullptr)
+        return {};
+    fresh->setStateInformation (state.getData(), (int) state.getSize());
+    letTheHostHear();
+    auto values = hostValues (*fresh);
+    fresh->releaseResources();
+    return values;
+}
+
+// The ids (with both values) whose values differ by more than float rounding.
+std::vector<juce::String> differing (const std::map<juce::String, float>& held, const std::map<juce::String, float>& truth)
+{
+    std::vector<juce::String> ids;
+    for (const auto& [id, value] : truth)
+    {
+        const auto found = held.find (id);
+        if (found == held.end() || std::abs (found->second - value) > 1e-5f)
+            ids.push_back (id + " " + juce::String (found == held.end() ? -1.0f : found->second) + " vs " + juce::String (value));
+    }
+    return ids;
+}
+
+} // namespace
+
+TEST (HostedPlugin, Vst3HostHoldsEveryValueAfterAProgramChange)
+{
+    auto plugin = preparedVst3();
+    ASSERT_NE (plugin, nullptr);
+    processOneBlock (*plugin);
+    const int acidLine = programIndex (*plugin, "Acid Line");
+    ASSERT_GE (acidLine, 0);
+
+    // No block runs after the change: the host must hear of every value anyway.
+    plugin->setCurrentProgram (acidLine);
+    letTheHostHear();
+
+    juce::MemoryBlock saved;
+    plugin->getStateInformation (saved);
+    ASSERT_EQ (ourState (saved)->getStringAttribute ("presetName"), "Acid Line");
+    const auto truth = hostValuesOfState (saved);
+    ASSERT_EQ (truth.size(), 581u);
+    const auto wrong = differing (hostValues (*plugin), truth);
+    EXPECT_TRUE (wrong.empty()) << wrong.size() << " values the host does not hold, first: " << (wrong.empty() ? "" : wrong[0]);
+    plugin->releaseResources();
+}
+
+TEST (HostedPlugin, Vst3ARestoreWinsOverTheProgramAHostReplaysBeforeIt)
+{
+    // The project: "Acid Line" with edits of parameters the program sets too.
+    auto a = preparedVst3();
+    ASSERT_NE (a, nullptr);
+    const int acidLine = programIndex (*a, "Acid Line");
+    ASSERT_GE (acidLine, 0);
+    a->setCurrentProgram (acidLine);
+    letTheHostHear();
+    vorn::Params twang = vorn::twangBassPatch();
+    RecordingVisitor rec;
+    vornparams::visitAll (twang, rec);
+    auto byId = registryParameters (*a, rec.calls);
+    byId.at ("f_cutoff")->setValueNotifyingHost (0.55f);
+    byId.at ("f_type")->setValueNotifyingHost (0.1f);
+    byId.at ("f_res")->setValueNotifyingHost (0.5f);
+    byId.at ("seq_on")->setValueNotifyingHost (1.0f);
+    processOneBlock (*a);
+    letTheHostHear();
+    juce::MemoryBlock saved;
+    a->getStateInformation (saved);
+    const auto savedState = ourState (saved);
+    ASSERT_NE (savedState, nullptr);
+
+    // Reopening: the host replays the program into a fresh instance, then
+    // restores the state, then plays.
+    auto b = preparedVst3();
+    ASSERT_NE (b, nullptr);
+    b->setCurrentProgram (acidLine);
+    b->setStateInformation (saved.getData(), (int) saved.getSize());
+    for (int i = 0; i < 8; ++i)
+    {
+        processOneBlock (*b);
+        letTheHostHear();
+    }
+
+    juce::MemoryBlock reopened;
+    b->getStateInformation (reopened);
+    const auto reopenedState = ourState (reopened);
+    ASSERT_NE (reopenedState, nullptr);
+    int compared = 0;
+    for (auto* param : savedState->getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto id = param->getStringAttribute ("id");
+        auto* again = reopenedState->getChildByAttribute ("id", id);
+        ASSERT_NE (again, nullptr) << id;
+        const double before = param->getDoubleAttribute ("value"), after = again->getDoubleAttribute ("value");
+        EXPECT_NEAR (after, before, std::max (std::abs (before), 1.0) * 1e-6) << id;
+        ++compared;
+    }
+    EXPECT_EQ (compared, 581);
+
+    const auto wrong = differing (hostValues (*b), hostValuesOfState (saved));
+    EXPECT_TRUE (wrong.empty()) << wrong.size() << " values the host holds differently, first: " << (wrong.empty() ? "" : wrong[0]);
+    a->releaseResources();
+    b->releaseResources();
 }

@@ -1,12 +1,14 @@
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
 #include "support/LogReader.h"
+#include "support/MessagePump.h"
 #include "support/ProcessorAccess.h"
 #include "support/ProcessorInternals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <thread>
 
 using vorntest::changedCount;
 using vorntest::edit;
@@ -264,4 +266,85 @@ TEST (Programs, GuardsAfterARestore)
     EXPECT_EQ (vorntest::lastLogEntry(), "setCurrentProgram 9: ignored (sent while the project was opening)");
     vorntest::internals (proc).setCurrentProgramAt (9, 0xc00u);
     EXPECT_EQ (proc.getCurrentProgram(), 9);
+}
+
+namespace {
+
+// What one parameter's listeners hear: values, and whether on the message thread.
+struct Heard final : juce::AudioProcessorParameter::Listener
+{
+    explicit Heard (juce::AudioProcessorParameter& p) : param (p) { param.addListener (this); }
+    ~Heard() override { param.removeListener (this); }
+    void parameterValueChanged (int, float v) override
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        values.push_back (v);
+        offMessageThread = offMessageThread || ! juce::MessageManager::existsAndIsCurrentThread();
+    }
+    void parameterGestureChanged (int, bool) override {}
+    std::vector<float> heard()
+    {
+        const std::lock_guard<std::mutex> lock (mutex);
+        return values;
+    }
+
+    juce::AudioProcessorParameter& param;
+    std::mutex mutex;
+    std::vector<float> values;
+    bool offMessageThread = false;
+};
+
+// Runs `f` on a thread of its own, as a host calls from its own threads.
+template <typename F>
+void onAHostThread (F&& f)
+{
+    std::thread host (std::forward<F> (f));
+    host.join();
+}
+
+} // namespace
+
+TEST (Programs, AProgramChangeFromAHostThreadIsToldFromTheMessageThreadAfterAQuietMoment)
+{
+    VornSynthProcessor proc;
+    auto& cutoff = *proc.paramList()[proc.paramIndex ("f_cutoff")];
+    const float before = raw (proc, "f_cutoff");
+    Heard heard (cutoff);
+
+    onAHostThread ([&] { proc.setCurrentProgram (4); }); // "Acid Line"
+    const float acid = raw (proc, "f_cutoff");
+    EXPECT_NE (acid, before) << "the value is the program's at once, for the audio thread and the state";
+    EXPECT_TRUE (heard.heard().empty()) << "nobody is told off the message thread";
+
+    EXPECT_TRUE (vorntest::pumpUntil ([&] { return ! heard.heard().empty(); }, 2000));
+    ASSERT_EQ (heard.heard().size(), 1u);
+    EXPECT_FLOAT_EQ (cutoff.convertFrom0to1 (heard.heard()[0]), acid);
+    EXPECT_FALSE (heard.offMessageThread);
+    EXPECT_FALSE (proc.presetModified()) << "telling the host is no edit";
+}
+
+TEST (Programs, AProgramReplayedBeforeARestoreIsToldWithTheRestoredValues)
+{
+    // The saved project: "Acid Line" with its cutoff edited.
+    VornSynthProcessor saved;
+    saved.applyProgram (4, true);
+    edit (saved, "f_cutoff", 956.0f);
+    juce::MemoryBlock chunk;
+    saved.getStateInformation (chunk);
+
+    // Reopening it: the host replays the program, then restores the state.
+    VornSynthProcessor proc;
+    auto& cutoff = *proc.paramList()[proc.paramIndex ("f_cutoff")];
+    Heard heard (cutoff);
+    onAHostThread ([&] {
+        proc.setCurrentProgram (4);
+        proc.setStateInformation (chunk.getData(), (int) chunk.getSize());
+    });
+    EXPECT_NEAR (raw (proc, "f_cutoff"), 956.0f, 0.01f);
+
+    vorntest::pump (2 * (int) ParameterAnnouncer::kQuietMs + 200);
+    for (float v : heard.heard())
+        EXPECT_NEAR (cutoff.convertFrom0to1 (v), 956.0f, 0.01f) << "the program's cutoff never reached the host";
+    EXPECT_NEAR (raw (proc, "f_cutoff"), 956.0f, 0.01f);
+    EXPECT_TRUE (proc.presetModified()) << "the restore's own mark stands";
 }
