@@ -261,8 +261,9 @@ Params rimshotPatch()
 }
 
 // 88 Cowbell: two squares a fifth apart (an octave and a twelfth above the
-// key) through a band-pass; envelope 1 on the amplitude gives the hit a fast
-// first fall before the ring.
+// key) through a band-pass that follows the key, so the bell keeps its ring and
+// its level when played lower or higher; envelope 1 on the amplitude gives the
+// hit a fast first fall before the ring.
 Params cowbellPatch()
 {
     Params p;
@@ -275,6 +276,7 @@ Params cowbellPatch()
     p.f_type = ft (FilterType::bandPass);
     p.f_cutoff = 800.0f;
     p.f_res = 0.45f;
+    p.f_key = 1.0f;
     strike (p.env[0], 0.45f, 0.15f);
     strike (p.env[2], 0.04f, 0.03f);
     p.matrix[0] = { kSrcEnv1, kDstAmp, 0.8f };

@@ -24,6 +24,8 @@ constexpr int ft (FilterType t) { return choiceOf (t); }
 // 138 Steam Whistle: two sines two octaves up, beating, and a breath of noise
 // through a narrow band-pass; an envelope lifts the pitch and the band together
 // by half an octave over 1.2 s, and a fast random flutter roughens the tone.
+// The band follows the key too: fixed at C3's place, an octave away the
+// whistle would sound outside its own band, 15 dB quieter.
 Params steamWhistlePatch()
 {
     Params p;
@@ -39,6 +41,7 @@ Params steamWhistlePatch()
     p.f_type = ft (FilterType::bandPass);
     p.f_cutoff = 1050.0f;
     p.f_res = 0.5f;
+    p.f_key = 1.0f;
     p.env[0].a = 0.08f;
     p.env[0].d = 0.5f;
     p.env[0].s = 0.85f;

@@ -1,7 +1,8 @@
 // The factory sounds, row by row: the rules every patch follows, descriptions
 // that are true of the values, and what each sounds like when played (a held
 // key, or a pattern preset's own pattern for two bars at 120 BPM), measured
-// against its category. Every row but "Init" has a sound of its own: one that
+// against its category. A sound preset is heard once more an octave lower, where
+// it must keep its level. Every row but "Init" has a sound of its own: one that
 // falls back to the neutral placeholder fails.
 //
 // Every rendered row prints its measurements; run the binary with
@@ -147,6 +148,13 @@ double loudnessTolerance (const std::string& category)
 {
     return category == "Drums" || category == "FX" || category == "Pluck" ? 6.0 : 4.0;
 }
+
+// Loudness tolerance an octave below the key a sound is heard at, against
+// "Twang Bass" at its own key, for every category. A sound whose level was set
+// at its one key, with a band-pass left where that key put it, falls far more
+// than this an octave away (a whistle whose band stayed behind read 15 dB
+// quieter), as does any sound played 10 dB too softly.
+constexpr double kOctaveLowerTolerance = 6.0;
 
 std::string testNameOf (int row)
 {
@@ -511,7 +519,9 @@ int spikesIn (const vorntest::Rendered& r, double within)
 
 constexpr int kVelocity = 100;
 
-vorntest::Rendered renderRow (int row, float modWheel = 0.0f)
+// A row as it is heard: a pattern preset's own pattern, or a sound preset's
+// held key, `semitones` away from the key of its category.
+vorntest::Rendered renderRow (int row, float modWheel = 0.0f, int semitones = 0)
 {
     Params p = rowAt (row).make();
     p.mod_wheel = modWheel;
@@ -519,7 +529,7 @@ vorntest::Rendered renderRow (int row, float modWheel = 0.0f)
         return vorntest::renderPattern (p, 2);
     const std::string category = categoryOf (row);
     const double hold = category == "Pad" ? 3.0 : 2.0;
-    return vorntest::renderHeldNote (p, playsLow (category) ? 48 : 60, kVelocity, hold, 0.5);
+    return vorntest::renderHeldNote (p, (playsLow (category) ? 48 : 60) + semitones, kVelocity, hold, 0.5);
 }
 
 double twangBassLoudness()
@@ -713,6 +723,12 @@ TEST_P (FactorySound, RendersAsItsCategory)
     const double peak = vorntest::peakOf (r);
     const double loudest = vorntest::loudestDb (r);
     const double versusTwang = loudest - twangBassLoudness();
+    // Sound presets an octave lower, measured as at their own key. The pattern
+    // presets play the notes written in them (their level is held to the
+    // table's by AcidSound.PlaysAtTheTablesLevel), and "Init" is no sound.
+    const bool soundPreset = ! isPatternRow (row) && row != kInitRow;
+    const auto lower = soundPreset ? renderRow (row, 0.0f, -12) : vorntest::Rendered {};
+    const double octaveLowerVersusTwang = soundPreset ? vorntest::loudestDb (lower) - twangBassLoudness() : 0.0;
 
     const auto levels = vorntest::levelOverTime (r, 0.01, kHop);
     const auto top = std::max_element (levels.begin(), levels.end());
@@ -762,6 +778,11 @@ TEST_P (FactorySound, RendersAsItsCategory)
     std::snprintf (text, sizeof (text), "%-26s %-12s loudest 400 ms %6.1f dBFS (%+5.1f dB vs Twang Bass), peak %5.2f",
                    name.c_str(), category.c_str(), loudest, versusTwang, peak);
     measured = text;
+    if (soundPreset)
+    {
+        std::snprintf (text, sizeof (text), ", an octave lower %+5.1f dB", octaveLowerVersusTwang);
+        measured += text;
+    }
     if (category == "Sub")
         std::snprintf (text, sizeof (text), ", %.0f %% below 150 Hz", subShare * 100.0);
     else if (category == "Drums" && isKick)
@@ -788,8 +809,14 @@ TEST_P (FactorySound, RendersAsItsCategory)
 
     EXPECT_LE (peak, 1.0) << "clips";
     EXPECT_GT (loudest, -60.0) << "silent";
-    if (! isPatternRow (row) && row != kInitRow)
+    if (soundPreset)
+    {
         EXPECT_LE (std::abs (versusTwang), loudnessTolerance (category)) << "loudness against Twang Bass";
+        EXPECT_TRUE (vorntest::finite (lower)) << "an octave lower";
+        EXPECT_LE (vorntest::peakOf (lower), 1.0) << "clips an octave lower";
+        EXPECT_LE (std::abs (octaveLowerVersusTwang), kOctaveLowerTolerance)
+            << "loudness an octave lower against Twang Bass";
+    }
     if (category == "Sub")
         EXPECT_GE (subShare, 0.8) << "energy below 150 Hz";
     if (category == "Drums")
