@@ -254,6 +254,8 @@ struct ReplaceCase
     bool written;      // the bank went into target (typed)
 };
 
+void PrintTo (const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+
 class SaveBankOverAnotherFile : public ::testing::TestWithParam<ReplaceCase>
 {
 };

@@ -264,6 +264,8 @@ struct SquattedCase
     bool needsRoot;  // handing a folder to another user
 };
 
+void PrintTo (const SquattedCase& c, std::ostream* os) { *os << c.name; }
+
 class SquattedDragFolder : public ::testing::TestWithParam<SquattedCase>
 {
 };

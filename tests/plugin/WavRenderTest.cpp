@@ -337,6 +337,8 @@ struct TempoCase
     double expected; // the free tempo is 100
 };
 
+void PrintTo (const TempoCase& c, std::ostream* os) { *os << c.name; }
+
 class ExportTempo : public ::testing::TestWithParam<TempoCase>
 {
 };
@@ -379,8 +381,9 @@ TEST_P (ExportTempo, RenderAndMidiFollowIt)
     ASSERT_EQ (wav.rate, 48000u);
     const double samplesPerBeat = 60.0 * 48000.0 / c.expected;
     const auto patternPart = (size_t) std::ceil (4.0 * samplesPerBeat);
-    ASSERT_GE (wav.left.size(), patternPart);
-    EXPECT_EQ ((wav.left.size() - patternPart) % 256, 0u) << "the tail runs in whole blocks after the pattern";
+    EXPECT_GE (wav.left.size(), patternPart);
+    if (wav.left.size() >= patternPart)
+        EXPECT_EQ ((wav.left.size() - patternPart) % 256, 0u) << "the tail runs in whole blocks after the pattern";
     // The note on the last step, within the first 5 ms of its step (the sound
     // takes a moment to rise above the faintest steps); a step is 150 ms at 100 BPM.
     const double onset = 3.75 * samplesPerBeat;
