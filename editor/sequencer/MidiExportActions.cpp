@@ -53,9 +53,9 @@ juce::String privateFolder (const juce::String& path)
     if (::lstat (p, &st) != 0)
         return juce::String::fromUTF8 (std::strerror (errno));
     if (S_ISLNK (st.st_mode))
-        return "it is a symbolic link, not a folder of your own";
+        return "it is a symbolic link";
     if (! S_ISDIR (st.st_mode))
-        return "something that is not a folder has its name";
+        return "it is not a folder";
     if (st.st_uid != ::geteuid())
         return "it belongs to another user";
     if ((st.st_mode & 077) != 0 && ::chmod (p, 0700) != 0)

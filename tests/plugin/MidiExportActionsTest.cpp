@@ -308,15 +308,15 @@ INSTANTIATE_TEST_SUITE_P (
                        [] (const juce::File& place, const juce::File& elsewhere) {
                            ::symlink (elsewhere.getFullPathName().toRawUTF8(), place.getFullPathName().toRawUTF8());
                        },
-                       "it is a symbolic link, not a folder of your own", false },
+                       "it is a symbolic link", false },
         SquattedCase { "LinkToNothing",
                        [] (const juce::File& place, const juce::File& elsewhere) {
                            ::symlink (elsewhere.getChildFile ("gone").getFullPathName().toRawUTF8(),
                                       place.getFullPathName().toRawUTF8());
                        },
-                       "it is a symbolic link, not a folder of your own", false },
+                       "it is a symbolic link", false },
         SquattedCase { "AFile", [] (const juce::File& place, const juce::File&) { place.replaceWithText ("x"); },
-                       "something that is not a folder has its name", false },
+                       "it is not a folder", false },
         SquattedCase { "AnotherUsersFolder",
                        [] (const juce::File& place, const juce::File&) {
                            place.createDirectory();
