@@ -24,6 +24,14 @@ juce::File VornSynthProcessor::patternFolder()
     return vornfiles::userDataFolder().getChildFile ("Patterns");
 }
 
+double VornSynthProcessor::exportTempo() const noexcept
+{
+    // The tempo the last block used is no guide without a host's: it may be
+    // stale (no block since the knob turned) or the default (no block yet).
+    const double host = publishedValues.hostGivenTempo();
+    return host > 0.0 ? host : (double) freeTempoBpm.load();
+}
+
 std::vector<vorn::SeqPattern> VornSynthProcessor::exportRun (bool chainWanted)
 {
     saveBack();
@@ -71,7 +79,7 @@ juce::String VornSynthProcessor::writeMidiFile (bool chainWanted, const juce::Fi
     settings.accentVelocity = roundedOr (raw ("acc_vel"), settings.accentVelocity);
     settings.transpose = publishedValues.keyTranspose();
 
-    const auto error = vorn::writeMidiFile (file.getFullPathName().toStdString(), run, settings, publishedValues.hostTempo(),
+    const auto error = vorn::writeMidiFile (file.getFullPathName().toStdString(), run, settings, exportTempo(),
                                             exportName (chainWanted).toStdString());
     return juce::String (error);
 }

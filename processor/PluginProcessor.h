@@ -304,6 +304,10 @@ public:
     juce::String writeMidiFile (bool chain, const juce::File& file);
     // <Music>/Plumora/VornSynth/Patterns (not created here).
     static juce::File patternFolder();
+    // The tempo exports and renders play at: the host's when the last audio
+    // block had one, else the free tempo (the standalone app's TEMPO knob),
+    // also before any block ran or after the app's audio device stopped.
+    double exportTempo() const noexcept;
 
     // Threads the editor starts (the WAV render): they run on when the editor
     // closes and end before the processor does (see BackgroundJobs).

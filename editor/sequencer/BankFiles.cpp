@@ -49,18 +49,41 @@ juce::String SaveBank::toFile (VornSynthProcessor& proc, const juce::File& chose
     return "Saved " + file.getFileName();
 }
 
-void SaveBank::choose (VornSynthProcessor& proc, std::unique_ptr<juce::FileChooser>& chooser, ShowStatus done)
+bool SaveBank::replacesAnotherFile (const juce::File& chosen)
+{
+    const auto file = target (chosen);
+    return file != chosen && file.existsAsFile();
+}
+
+void SaveBank::onChosen (VornSynthProcessor& proc, const juce::File& chosen, const AskReplace& ask, ShowStatus done)
+{
+    auto save = [&proc, chosen, done] {
+        const auto status = toFile (proc, chosen);
+        if (done)
+            done (status);
+    };
+    if (! replacesAnotherFile (chosen))
+    {
+        save();
+        return;
+    }
+    // Without a way to ask, nothing is replaced unasked.
+    if (ask)
+        ask (chosen, target (chosen), [save] (bool replace) {
+            if (replace)
+                save();
+        });
+}
+
+void SaveBank::choose (VornSynthProcessor& proc, std::unique_ptr<juce::FileChooser>& chooser, AskReplace ask,
+                       ShowStatus done)
 {
     const auto folder = VornSynthProcessor::patternFolder();
     folder.createDirectory();
     launch (chooser, std::make_unique<juce::FileChooser> ("Save Bank", folder.getChildFile ("My Patterns.vornpattern"), kFilter),
             juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
                 | juce::FileBrowserComponent::warnAboutOverwriting,
-            [&proc, done] (const juce::File& file) {
-                const auto status = toFile (proc, file);
-                if (done)
-                    done (status);
-            });
+            [&proc, ask = std::move (ask), done] (const juce::File& file) { onChosen (proc, file, ask, done); });
 }
 
 juce::String LoadBank::fromFile (VornSynthProcessor& proc, const juce::File& file)

@@ -17,12 +17,26 @@ namespace exchange {
 // Receives the status text an action reports (the page shows it for 90 ticks).
 using ShowStatus = std::function<void (const juce::String& status)>;
 
+// Asks the user whether `target` may be replaced by a save to `chosen`, whose
+// extension was made ".vornpattern"; `answer` gets true for "Replace" and
+// false for "Cancel" (also when the question goes unanswered). The page asks
+// with a dialog of its own; tests answer themselves.
+using AskReplace = std::function<void (const juce::File& chosen, const juce::File& target,
+                                       std::function<void (bool replace)> answer)>;
+
 struct SaveBank
 {
     // Opens "Save Bank" in the pattern folder (created first). The chooser is
     // kept in `chooser`, replacing (and so closing) one still open. Cancelling
-    // does nothing; a chosen file goes to toFile and its status to `done`.
-    static void choose (VornSynthProcessor& proc, std::unique_ptr<juce::FileChooser>& chooser, ShowStatus done);
+    // does nothing; a chosen file goes to onChosen.
+    static void choose (VornSynthProcessor& proc, std::unique_ptr<juce::FileChooser>& chooser, AskReplace ask,
+                        ShowStatus done);
+
+    // The chooser's answer: saves to target (chosen) with toFile and gives the
+    // status to `done`. The chooser warned only about the file as chosen: when
+    // the target is another file and exists, `ask` decides first, and Cancel
+    // writes nothing and reports nothing.
+    static void onChosen (VornSynthProcessor& proc, const juce::File& chosen, const AskReplace& ask, ShowStatus done);
 
     // Writes the bank to `chosen` with its extension made ".vornpattern",
     // through a temporary file that then replaces it. Edits of the steps not
@@ -31,6 +45,9 @@ struct SaveBank
 
     // The file toFile writes for a chosen one.
     static juce::File target (const juce::File& chosen);
+
+    // Whether saving to `chosen` replaces a file the chooser did not warn about.
+    static bool replacesAnotherFile (const juce::File& chosen);
 };
 
 struct LoadBank

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -41,63 +42,61 @@ juce::String envFolder (const char* name)
 }
 
 // Ours alone: a real folder (not a link to one), owned by this user; group
-// and others lose any access they were given.
-bool privateFolder (const juce::String& path)
+// and others lose any access they were given. Returns why not, or "".
+juce::String privateFolder (const juce::String& path)
 {
     const auto p = path.toRawUTF8();
     if (::mkdir (p, 0700) != 0 && errno != EEXIST)
-        return false;
+        return juce::String::fromUTF8 (std::strerror (errno));
     struct stat st
     {};
-    if (::lstat (p, &st) != 0 || S_ISLNK (st.st_mode) || ! S_ISDIR (st.st_mode) || st.st_uid != ::geteuid())
-        return false;
+    if (::lstat (p, &st) != 0)
+        return juce::String::fromUTF8 (std::strerror (errno));
+    if (S_ISLNK (st.st_mode))
+        return "it is a symbolic link";
+    if (! S_ISDIR (st.st_mode))
+        return "it is not a folder";
+    if (st.st_uid != ::geteuid())
+        return "it belongs to another user";
     if ((st.st_mode & 077) != 0 && ::chmod (p, 0700) != 0)
-        return false;
-    return true;
-}
-
-// Without either variable: one folder per process with a name nobody can
-// guess beforehand, kept for the process's life so every drag replaces the
-// same file.
-juce::String processFolder()
-{
-    static const juce::String path = [] {
-        char name[] = "/tmp/VornSynth MIDI-XXXXXX";
-        return ::mkdtemp (name) != nullptr ? juce::String::fromUTF8 (name) : juce::String();
-    }();
-    return path;
+        return "it cannot be made private (" + juce::String::fromUTF8 (std::strerror (errno)) + ")";
+    return {};
 }
 
 } // namespace
 
-juce::File ExportMidi::dragFolder (juce::String& error)
+juce::File ExportMidi::dragFolder (juce::String& error, const juce::File& systemTemp)
 {
-    juce::String path;
+    juce::File folder;
     for (const char* variable : { "XDG_RUNTIME_DIR", "TMPDIR" })
     {
         const auto base = envFolder (variable);
         if (base.isNotEmpty())
         {
-            path = juce::File (base).getChildFile ("VornSynth MIDI").getFullPathName();
+            folder = juce::File (base).getChildFile ("VornSynth MIDI");
             break;
         }
     }
-    if (path.isEmpty())
-        path = processFolder();
+    // A folder everyone writes in: the user id in the name keeps one folder
+    // per user, which every run and every drag uses again.
+    if (folder == juce::File())
+        folder = systemTemp.getChildFile ("VornSynth MIDI-" + juce::String ((juce::int64)::geteuid()));
 
-    if (path.isEmpty() || ! privateFolder (path))
+    const auto path = folder.getFullPathName();
+    const auto why = privateFolder (path);
+    if (why.isNotEmpty())
     {
-        error = "Couldn't use the folder " + (path.isEmpty() ? juce::String ("VornSynth MIDI") : path);
+        error = "Couldn't use the folder " + path + ": " + why;
         return {};
     }
     error = {};
-    return juce::File (path);
+    return folder;
 }
 
-juce::File ExportMidi::forDrag (VornSynthProcessor& proc, bool chain, juce::String& status)
+juce::File ExportMidi::forDrag (VornSynthProcessor& proc, bool chain, juce::String& status, const juce::File& systemTemp)
 {
     juce::String folderError;
-    const auto folder = dragFolder (folderError);
+    const auto folder = dragFolder (folderError, systemTemp);
     if (folder == juce::File())
     {
         status = folderError;

@@ -26,16 +26,19 @@ struct ExportMidi
 
     // Writes the drag-out file (the export name in dragFolder(), replaced by
     // every drag) and sets `status`. Returns the file, also after an error; a
-    // file that does not exist then starts no drag.
-    static juce::File forDrag (VornSynthProcessor& proc, bool chain, juce::String& status);
+    // file that does not exist then starts no drag. `systemTemp` as for dragFolder.
+    static juce::File forDrag (VornSynthProcessor& proc, bool chain, juce::String& status,
+                               const juce::File& systemTemp = juce::File ("/tmp"));
 
-    // The drag-out folder "VornSynth MIDI": a host reads the file from it after
-    // the drop, so it must outlive the drag and belong to the user alone. It
-    // sits in $XDG_RUNTIME_DIR, else in $TMPDIR, else in a fresh folder of this
-    // process in /tmp; it is created with mode 0700 and refused when it is a
-    // symbolic link, not a folder or someone else's. On refusal the empty file
-    // is returned and `error` names the folder.
-    static juce::File dragFolder (juce::String& error);
+    // The drag-out folder: a host reads the file from it after the drop, so it
+    // must outlive the drag and belong to the user alone. It is "VornSynth MIDI"
+    // in $XDG_RUNTIME_DIR, else in $TMPDIR, else "VornSynth MIDI-<user id>" in
+    // the system's temporary folder `systemTemp` (shared by all users: the user
+    // id keeps one folder per user, used again by every run). It is created
+    // with mode 0700 and refused when it is a symbolic link, not a folder or
+    // someone else's. On refusal the empty file is returned and `error` says
+    // which folder and why.
+    static juce::File dragFolder (juce::String& error, const juce::File& systemTemp = juce::File ("/tmp"));
 };
 
 } // namespace exchange

@@ -8,6 +8,7 @@
 // A 66 ms tick mirrors that state into the controls, touching them only when
 // a hash of what they show has changed.
 
+#include "BankFiles.h"
 #include "DragHandle.h"
 #include "SeqLanes.h"
 #include "SeqWidgets.h"
@@ -52,6 +53,10 @@ public:
     void timerCallback() override;
     void paint (juce::Graphics&) override;
 
+    // Asks "Replace" or "Cancel" in a dialog in front of the editor; a page
+    // that closes first leaves it unanswered (Cancel).
+    void askReplaceInDialog (const juce::File& chosen, const juce::File& target, std::function<void (bool)> answer);
+
     // Shows a message in the status line for kStatusTicks ticks.
     void showStatus (const juce::String& text);
     // Whether exports and renders take the chain rather than the edit pattern.
@@ -88,6 +93,10 @@ public:
     juce::TextButton exportMidiButton { "Export MIDI" }, renderButton { "Render WAV" };
     juce::Slider tempo;
     std::unique_ptr<juce::FileChooser> fileChooser;
+    // Save Bank's question before it replaces a file the chooser did not warn
+    // about; askReplaceInDialog unless a test answers itself.
+    exchange::AskReplace askReplace;
+    juce::Component::SafePointer<juce::AlertWindow> replaceDialog;
     bool rendering = false;
     int stepStateHash = -1;
     int selectedStep = 0;

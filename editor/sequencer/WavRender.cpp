@@ -21,7 +21,7 @@ RenderWav::Job RenderWav::makeJob (VornSynthProcessor& proc, bool chain)
     Job job;
     job.render.sound = proc.snapshotParams();
     job.render.patterns = proc.exportRun (chain);
-    job.render.tempo = lastTempo (proc);
+    job.render.tempo = exportTempo (proc);
     const double rate = proc.getSampleRate();
     job.render.sampleRate = rate > 0.0 ? rate : 48000.0;
     job.render.transpose = keyTranspose (proc);

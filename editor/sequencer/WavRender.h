@@ -20,9 +20,10 @@ namespace exchange {
 
 struct RenderWav
 {
-    // The render's inputs: the sound, the patterns, the tempo of the last
-    // audio block, the processor's sample rate (48000 before it has one) and
-    // the key transposition; the target file and the status note.
+    // The render's inputs: the sound, the patterns, the tempo (the host's,
+    // else the free tempo: VornSynthProcessor::exportTempo), the processor's
+    // sample rate (48000 before it has one) and the key transposition; the
+    // target file and the status note.
     struct Job
     {
         vorn::OfflineRenderJob render;

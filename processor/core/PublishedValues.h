@@ -106,7 +106,8 @@ struct PublishedValues
     Published<int> transportState { -1 }; // -1 no position from the host, 0 stopped, 1 playing
     Published<double> hostPpq { 0.0 };    // the host's position in quarter notes, 0 without one
     Published<int> blockSize { 0 };
-    Published<double> hostTempo { 120.0 }; // BPM used in the block: the host's, or the free tempo
+    Published<double> hostTempo { 120.0 };    // BPM used in the block: the host's, or the free tempo
+    Published<double> hostGivenTempo { 0.0 }; // the host's own BPM in the block, 0 when it gave none
 
     // --- audio thread, during the side-chain analysis ---
     Published<bool> sidechainActive { false }; // the host delivers side-chain channels

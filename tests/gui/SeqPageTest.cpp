@@ -13,6 +13,7 @@
 #include <cmath>
 #include <set>
 #include <thread>
+#include <type_traits>
 
 using namespace vorngui;
 
@@ -50,7 +51,11 @@ protected:
         page = std::make_unique<SeqPage> (processor.apvts);
         page->setLookAndFeel (&look);
     }
-    ~SeqPageTest() override { page->setLookAndFeel (nullptr); }
+    ~SeqPageTest() override
+    {
+        if (page != nullptr)
+            page->setLookAndFeel (nullptr);
+    }
 
     vorntest::ProcessorInternals internals() { return vorntest::internals (processor); }
     float raw (const juce::String& id) { return processor.apvts.getRawParameterValue (id)->load(); }
@@ -817,4 +822,138 @@ TEST_F (SeqPageTest, ExchangeButtonsActAndReportInTheStatusLine)
     const auto dragged = page->dragHandle.makeFile();
     EXPECT_TRUE (dragged.existsAsFile());
     EXPECT_TRUE (page->statusLabel.getText().startsWith ("Drop it on a track: ")) << page->statusLabel.getText();
+}
+
+namespace {
+
+// The modal window of class T in front, or none.
+template <typename T>
+T* modalOf()
+{
+    auto& modal = *juce::ModalComponentManager::getInstance();
+    for (int i = modal.getNumModalComponents(); --i >= 0;)
+        if (auto* t = dynamic_cast<T*> (modal.getModalComponent (i)))
+            return t;
+    return nullptr;
+}
+
+// The first component of class T in `root`'s tree, with the text `text` when given.
+template <typename T>
+T* findIn (juce::Component& root, const juce::String& text = {})
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* t = dynamic_cast<T*> (child))
+        {
+            if constexpr (std::is_base_of_v<juce::Button, T>)
+            {
+                if (text.isEmpty() || t->getButtonText() == text)
+                    return t;
+            }
+            else
+            {
+                return t;
+            }
+        }
+        if (auto* found = findIn<T> (*child, text))
+            return found;
+    }
+    return nullptr;
+}
+
+// A left click at the middle of `c` on the screen, as a user makes it (with
+// xdotool, when it is there), repeated while `done` does not follow: a click
+// the busy window missed is clicked again, as a user would.
+template <typename Condition>
+bool clickOnScreen (juce::Component& c, Condition done)
+{
+    for (int attempt = 0; attempt < 3; ++attempt)
+    {
+        if (juce::File ("/usr/bin/xdotool").existsAsFile())
+        {
+            const auto at = c.getScreenBounds().getCentre();
+            juce::ChildProcess xdotool;
+            if (xdotool.start (juce::StringArray { "xdotool", "mousemove", juce::String (at.x), juce::String (at.y), "click", "1" }))
+                xdotool.waitForProcessToFinish (5000);
+        }
+        else if (auto* button = dynamic_cast<juce::Button*> (&c))
+        {
+            button->triggerClick();
+        }
+        if (pumpUntil (done, 1500))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+// Save Bank through the real chooser (the framework's own: this display has
+// no native one) and the real question. "My Bank.xml" is saved as
+// "My Bank.vornpattern", which exists: Cancel keeps it, Replace writes it.
+TEST_F (DesktopSeqPage, SaveBankAsksBeforeReplacingTheBankFileOfThatName)
+{
+    const auto folder = VornSynthProcessor::patternFolder(); // under the test's own HOME
+    ASSERT_TRUE (folder.createDirectory());
+    const auto bank = folder.getChildFile ("My Bank.vornpattern");
+    ASSERT_TRUE (bank.replaceWithText ("an older bank"));
+    processor.setPattern (0, vorn::seqPattern ("C D# G~ A#!"));
+
+    for (const bool replace : { false, true })
+    {
+        page->showStatus ({});
+        click (page->saveBankButton);
+        juce::FileChooserDialogBox* chooser = nullptr;
+        ASSERT_TRUE (pumpUntil ([&] { return (chooser = modalOf<juce::FileChooserDialogBox>()) != nullptr; }));
+        auto* browser = findIn<juce::FileBrowserComponent> (*chooser);
+        ASSERT_NE (browser, nullptr);
+        EXPECT_EQ (browser->getRoot(), folder);
+        browser->setFileName ("My Bank.xml");
+        auto* save = findIn<juce::TextButton> (*chooser, "Save");
+        ASSERT_NE (save, nullptr);
+        pump (100); // drawn and ready for the mouse
+        juce::AlertWindow* question = nullptr;
+        ASSERT_TRUE (clickOnScreen (*save, [&] { return (question = modalAlert()) != nullptr; }));
+        EXPECT_EQ (modalOf<juce::FileChooserDialogBox>(), nullptr) << "the chooser has closed";
+        EXPECT_EQ (question->getName(), "Replace \"My Bank.vornpattern\"?");
+        EXPECT_EQ (&question->getLookAndFeel(), &page->getLookAndFeel());
+        ASSERT_NE (buttonOf (*question, "Replace"), nullptr);
+        EXPECT_TRUE ((bool) buttonOf (*question, "Replace")->getProperties()["warn"]);
+        ASSERT_NE (buttonOf (*question, "Cancel"), nullptr);
+        pump (100);
+        ASSERT_TRUE (clickOnScreen (*buttonOf (*question, replace ? "Replace" : "Cancel"), [] { return modalAlert() == nullptr; }));
+        pump (50);
+
+        if (replace)
+        {
+            EXPECT_TRUE (bank.loadFileAsString().contains ("<VornSynthPatterns version=\"1\">"));
+            EXPECT_EQ (page->statusLabel.getText(), "Saved My Bank.vornpattern");
+        }
+        else
+        {
+            EXPECT_EQ (bank.loadFileAsString(), "an older bank");
+            EXPECT_EQ (page->statusLabel.getText(), "");
+        }
+        EXPECT_FALSE (folder.getChildFile ("My Bank.xml").exists());
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+    }
+    folder.deleteRecursively();
+}
+
+// The page closing while the question is open leaves it unanswered: nothing is written.
+TEST_F (DesktopSeqPage, AQuestionLeftOpenByThePageWritesNothing)
+{
+    const auto folder = VornSynthProcessor::patternFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    const auto bank = folder.getChildFile ("Set.vornpattern");
+    ASSERT_TRUE (bank.replaceWithText ("an older bank"));
+
+    exchange::SaveBank::onChosen (processor, folder.getChildFile ("Set.xml"), page->askReplace, [] (const juce::String&) {});
+    ASSERT_TRUE (pumpUntil ([] { return modalAlert() != nullptr; }));
+    onDesktop.reset();
+    page.reset();
+    ASSERT_TRUE (pumpUntil ([] { return modalAlert() == nullptr; }));
+    pump (50);
+    EXPECT_EQ (bank.loadFileAsString(), "an older bank");
+    folder.deleteRecursively();
 }

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <vector>
+
 using namespace vorntest;
 using exchange::LoadBank;
 using exchange::SaveBank;
@@ -236,3 +239,112 @@ TEST (BankFiles, SaveFailuresSayWhy)
     // ... and no temporary file is left behind.
     EXPECT_EQ (scratch.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
 }
+
+namespace {
+
+// Save Bank's chooser returned `typed` in the pattern folder, where the files
+// `existing` already were (each holding "old <its name>").
+struct ReplaceCase
+{
+    const char* name;
+    const char* typed;
+    std::vector<const char*> existing;
+    bool replace;      // the answer, when asked
+    const char* asked; // the file asked about, or "" when no question comes
+    bool written;      // the bank went into target (typed)
+};
+
+void PrintTo (const ReplaceCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveBankOverAnotherFile : public ::testing::TestWithParam<ReplaceCase>
+{
+};
+
+} // namespace
+
+// The chooser warns only about the name as typed; the file actually written
+// has the extension ".vornpattern", and when that is another file that
+// exists, the user is asked first. Cancel writes nothing and says nothing.
+TEST_P (SaveBankOverAnotherFile, AsksBeforeReplacingIt)
+{
+    const auto& c = GetParam();
+    const auto folder = VornSynthProcessor::patternFolder(); // in the test's own HOME
+    ASSERT_TRUE (folder.createDirectory());
+    for (const char* name : c.existing)
+        ASSERT_TRUE (folder.getChildFile (name).replaceWithText (juce::String ("old ") + name));
+
+    VornSynthProcessor p;
+    fillBank (p);
+    const auto chosen = folder.getChildFile (c.typed);
+    const auto target = SaveBank::target (chosen);
+
+    struct Question
+    {
+        juce::File chosen, target;
+        std::function<void (bool)> answer;
+    };
+    std::vector<Question> questions;
+    std::vector<juce::String> statuses;
+    SaveBank::onChosen (
+        p, chosen,
+        [&] (const juce::File& from, const juce::File& to, std::function<void (bool)> answer) {
+            questions.push_back ({ from, to, std::move (answer) });
+        },
+        [&] (const juce::String& s) { statuses.push_back (s); });
+
+    const juce::String asked (c.asked);
+    if (asked.isNotEmpty())
+    {
+        ASSERT_EQ (questions.size(), 1u);
+        EXPECT_EQ (questions[0].chosen, chosen);
+        EXPECT_EQ (questions[0].target, folder.getChildFile (asked));
+        // Nothing happens while the question is open.
+        EXPECT_TRUE (statuses.empty());
+        EXPECT_EQ (target.loadFileAsString(), "old " + target.getFileName());
+        questions[0].answer (c.replace);
+    }
+    else
+    {
+        EXPECT_TRUE (questions.empty());
+    }
+
+    if (c.written)
+    {
+        ASSERT_EQ (statuses.size(), 1u);
+        EXPECT_EQ (statuses[0], "Saved " + target.getFileName());
+        VornSynthProcessor back;
+        EXPECT_EQ (LoadBank::fromFile (back, target), "Loaded " + target.getFileName());
+        expectSameBank (p, back);
+    }
+    else
+    {
+        EXPECT_TRUE (statuses.empty());
+        EXPECT_EQ (target.loadFileAsString(), "old " + target.getFileName()) << "left as it was";
+    }
+
+    // Other files stay as they were; a new target is the only file added.
+    bool targetExisted = false;
+    for (const char* name : c.existing)
+    {
+        if (folder.getChildFile (name) == target)
+            targetExisted = true;
+        else
+            EXPECT_EQ (folder.getChildFile (name).loadFileAsString(), juce::String ("old ") + name);
+    }
+    EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"),
+               (int) c.existing.size() + (c.written && ! targetExisted ? 1 : 0));
+    folder.deleteRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Choices, SaveBankOverAnotherFile,
+    ::testing::Values (
+        ReplaceCase { "XmlOverABank_Cancel", "My Bank.xml", { "My Bank.vornpattern" }, false, "My Bank.vornpattern", false },
+        ReplaceCase { "XmlOverABank_Replace", "My Bank.xml", { "My Bank.vornpattern" }, true, "My Bank.vornpattern", true },
+        ReplaceCase { "NoExtensionOverABank_Cancel", "My Bank", { "My Bank.vornpattern" }, false, "My Bank.vornpattern", false },
+        ReplaceCase { "UpperCaseExtensionOverABank_Cancel", "My Bank.VORNPATTERN", { "My Bank.vornpattern" }, false, "My Bank.vornpattern", false },
+        // The chooser itself warned about these: no second question.
+        ReplaceCase { "TheChosenBankItself", "My Bank.vornpattern", { "My Bank.vornpattern" }, false, "", true },
+        ReplaceCase { "OnlyTheTypedNameExists", "My Bank.xml", { "My Bank.xml" }, false, "", true },
+        ReplaceCase { "NothingThere", "My Bank.xml", {}, false, "", true }),
+    [] (const auto& c) { return vorntest::caseName (c.param.name); });

@@ -1,12 +1,15 @@
 #include "editor/sequencer/MidiExportActions.h"
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
+#include "support/CaseName.h"
 #include "support/ExchangeRig.h"
 #include "support/ProcessorAccess.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,6 +51,8 @@ juce::MemoryBlock bytesOf (const juce::File& f)
     f.loadFileAsData (m);
     return m;
 }
+
+juce::String uid() { return juce::String ((juce::int64)::geteuid()); }
 
 int modeOf (const juce::File& f)
 {
@@ -164,13 +169,15 @@ TEST (MidiExportActions, DragFolderBelongsToTheUserAlone)
     EXPECT_EQ (ExportMidi::dragFolder (error), scratch.dir.getChildFile ("VornSynth MIDI"));
     EXPECT_TRUE (error.isEmpty());
 
-    // Neither: a fresh folder of this process in /tmp, never a fixed name.
+    // Neither: the user's own folder in /tmp, named with the user id.
     ::unsetenv ("TMPDIR");
-    const auto own = ExportMidi::dragFolder (error);
-    EXPECT_TRUE (own.getFullPathName().startsWith ("/tmp/VornSynth MIDI-"));
+    const juce::File own ("/tmp/VornSynth MIDI-" + uid());
+    const bool existedBefore = own.exists(); // this user's drags outside the tests
+    EXPECT_EQ (ExportMidi::dragFolder (error), own) << error;
     EXPECT_EQ (modeOf (own), 0700);
     EXPECT_EQ (ExportMidi::dragFolder (error), own); // the same one on every drag
-    own.deleteRecursively();
+    if (! existedBefore)
+        own.deleteRecursively();
 
     Environment::set ("XDG_RUNTIME_DIR", scratch.dir);
     const auto folder = scratch.dir.getChildFile ("VornSynth MIDI");
@@ -207,3 +214,114 @@ TEST (MidiExportActions, DragFolderBelongsToTheUserAlone)
         EXPECT_EQ (ExportMidi::dragFolder (error), juce::File());
     }
 }
+
+// Without XDG_RUNTIME_DIR and TMPDIR the folder is the user's own in the
+// system's temporary folder (here a scratch folder stands for it), the same
+// from run to run: an earlier run's folder and drag file are used again, so
+// no folder piles up.
+TEST (MidiExportActions, WithoutTheVariablesEveryRunUsesTheUsersFolder)
+{
+    Environment env;
+    ::unsetenv ("XDG_RUNTIME_DIR");
+    ::unsetenv ("TMPDIR");
+    Scratch systemTemp;
+    const auto folder = systemTemp.dir.getChildFile ("VornSynth MIDI-" + uid());
+
+    // What an earlier run left: the folder (opened to others since) and its
+    // drag file, read-only now.
+    ASSERT_TRUE (folder.createDirectory());
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+    const auto old = folder.getChildFile ("VornSynth A1.mid");
+    ASSERT_TRUE (old.replaceWithText ("an earlier run's drag"));
+    ::chmod (old.getFullPathName().toRawUTF8(), 0444);
+
+    for (int run = 0; run < 3; ++run)
+    {
+        VornSynthProcessor p; // each run a processor of its own
+        setEdit (p, 0);
+        p.setPattern (0, vorn::seqPattern (run == 1 ? "C D E" : "C"));
+        juce::String status;
+        const auto file = ExportMidi::forDrag (p, false, status, systemTemp.dir);
+        EXPECT_EQ (status, "Drop it on a track: VornSynth A1.mid") << run;
+        EXPECT_EQ (file, old);
+        const auto bytes = bytesOf (file);
+        ASSERT_GE (bytes.getSize(), 4u);
+        EXPECT_EQ (std::memcmp (bytes.getData(), "MThd", 4), 0) << "the old file was replaced";
+        EXPECT_EQ (modeOf (folder), 0700);
+        EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1);
+        EXPECT_EQ (systemTemp.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 1) << "no other folder";
+    }
+}
+
+namespace {
+
+// What stands where the user's folder goes in the shared temporary folder.
+struct SquattedCase
+{
+    const char* name;
+    std::function<void (const juce::File& place, const juce::File& elsewhere)> plant;
+    const char* why; // the end of the message
+    bool needsRoot;  // handing a folder to another user
+};
+
+void PrintTo (const SquattedCase& c, std::ostream* os) { *os << c.name; }
+
+class SquattedDragFolder : public ::testing::TestWithParam<SquattedCase>
+{
+};
+
+} // namespace
+
+// Someone else's folder, or a link, in the user's folder's place is refused
+// with a message that names it and says why; nothing is written anywhere.
+TEST_P (SquattedDragFolder, IsRefusedAndSaysWhy)
+{
+    const auto& c = GetParam();
+    if (c.needsRoot && ::geteuid() != 0)
+        GTEST_SKIP() << "only root can hand a folder to another user";
+    Environment env;
+    ::unsetenv ("XDG_RUNTIME_DIR");
+    ::unsetenv ("TMPDIR");
+    Scratch systemTemp;
+    const auto place = systemTemp.dir.getChildFile ("VornSynth MIDI-" + uid());
+    const auto elsewhere = systemTemp.dir.getChildFile ("elsewhere");
+    ASSERT_TRUE (elsewhere.createDirectory());
+    c.plant (place, elsewhere);
+
+    juce::String error;
+    EXPECT_EQ (ExportMidi::dragFolder (error, systemTemp.dir), juce::File());
+    EXPECT_EQ (error, "Couldn't use the folder " + place.getFullPathName() + ": " + c.why);
+
+    VornSynthProcessor p;
+    juce::String status;
+    EXPECT_FALSE (ExportMidi::forDrag (p, false, status, systemTemp.dir).existsAsFile()); // so no drag starts
+    EXPECT_EQ (status, error);
+    EXPECT_EQ (elsewhere.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+    if (place.isDirectory() && ! place.isSymbolicLink())
+        EXPECT_EQ (place.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Places, SquattedDragFolder,
+    ::testing::Values (
+        SquattedCase { "LinkToAFolder",
+                       [] (const juce::File& place, const juce::File& elsewhere) {
+                           ::symlink (elsewhere.getFullPathName().toRawUTF8(), place.getFullPathName().toRawUTF8());
+                       },
+                       "it is a symbolic link", false },
+        SquattedCase { "LinkToNothing",
+                       [] (const juce::File& place, const juce::File& elsewhere) {
+                           ::symlink (elsewhere.getChildFile ("gone").getFullPathName().toRawUTF8(),
+                                      place.getFullPathName().toRawUTF8());
+                       },
+                       "it is a symbolic link", false },
+        SquattedCase { "AFile", [] (const juce::File& place, const juce::File&) { place.replaceWithText ("x"); },
+                       "it is not a folder", false },
+        SquattedCase { "AnotherUsersFolder",
+                       [] (const juce::File& place, const juce::File&) {
+                           place.createDirectory();
+                           ::chmod (place.getFullPathName().toRawUTF8(), 0777);
+                           ::chown (place.getFullPathName().toRawUTF8(), 65534, 65534);
+                       },
+                       "it belongs to another user", true }),
+    [] (const auto& c) { return vorntest::caseName (c.param.name); });

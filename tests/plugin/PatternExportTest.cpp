@@ -134,7 +134,7 @@ TEST (PatternExport, FileCarriesTheSettingsTransposeAndTempo)
     setPlain (proc, "seq_scale", 0);
     setPlain (proc, "acc_vel", 110);
     vorntest::internals (proc).published().keyTranspose.store (2);
-    vorntest::internals (proc).published().hostTempo.store (100.0);
+    vorntest::internals (proc).published().hostGivenTempo.store (100.0); // a host's tempo, as a block publishes it
 
     const auto target = scratch.dir.getChildFile ("deeper").getChildFile ("x.mid");
     ASSERT_EQ (proc.writeMidiFile (false, target), "");
@@ -180,7 +180,7 @@ TEST (PatternExport, ChainFileIsNamedAfterTheChain)
     proc.setPattern (3, patternOfLength (4));
     proc.setPattern (12, patternOfLength (2));
     setChain (proc, { 3, 12 });
-    vorntest::internals (proc).published().hostTempo.store (120.0);
+    proc.setFreeTempo (120.0f);
 
     const auto target = scratch.dir.getChildFile (proc.exportName (true) + ".mid");
     ASSERT_EQ (proc.writeMidiFile (true, target), "");

@@ -1,8 +1,11 @@
+#include "editor/sequencer/MidiExportActions.h"
 #include "editor/sequencer/WavRender.h"
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
+#include "support/CaseName.h"
 #include "support/ExchangeRig.h"
 #include "support/ProcessorAccess.h"
+#include "support/ProcessorRig.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +16,7 @@
 
 using namespace vorntest;
 using exchange::RenderWav;
+using vorntest::Rig;
 
 namespace juce {
 // The framework's own step of its message loop on this platform.
@@ -291,3 +295,114 @@ TEST (WavRender, AStoppedRenderLeavesNoFile)
     EXPECT_FALSE (done.called);
     folder.deleteRecursively();
 }
+
+// --- the tempo of exports and renders --------------------------------------------
+
+namespace {
+
+// The tempo of a Standard MIDI File's first tempo event, in BPM (0 without one).
+double midiFileTempo (const juce::File& f)
+{
+    juce::FileInputStream in (f);
+    juce::MidiFile midi;
+    if (! in.openedOk() || ! midi.readFrom (in, false) || midi.getNumTracks() < 1)
+        return 0.0;
+    const auto& track = *midi.getTrack (0);
+    for (int i = 0; i < track.getNumEvents(); ++i)
+        if (const auto& m = track.getEventPointer (i)->message; m.isTempoMetaEvent())
+            return 60.0 / m.getTempoSecondsPerQuarterNote();
+    return 0.0;
+}
+
+// The first sample louder than the faintest 24-bit steps, or -1.
+long firstSound (const std::vector<float>& x)
+{
+    for (size_t i = 0; i < x.size(); ++i)
+        if (std::abs (x[i]) > 1.0e-4f)
+            return (long) i;
+    return -1;
+}
+
+// What has happened to the processor before the export: its kind, the
+// play head its blocks saw (none for the standalone app), the blocks that
+// ran, and the free tempo set on the page afterwards.
+struct TempoCase
+{
+    const char* name;
+    bool standalone;
+    bool playHead;     // blocks ran with a host play head
+    bool hostGivesBpm; // ... that tells a tempo
+    double hostBpm;
+    int blocks;
+    double expected; // the free tempo is 100
+};
+
+void PrintTo (const TempoCase& c, std::ostream* os) { *os << c.name; }
+
+class ExportTempo : public ::testing::TestWithParam<TempoCase>
+{
+};
+
+} // namespace
+
+// Exports and renders play at the host's tempo when the last audio block had
+// one, and at the tempo the page shows (the free tempo) otherwise: before any
+// block ran, in the standalone app, whose audio device may be stopped, and
+// under a host that tells no tempo or a nonsensical one.
+TEST_P (ExportTempo, RenderAndMidiFollowIt)
+{
+    const auto& c = GetParam();
+    if (c.standalone)
+        juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    auto rig = std::make_unique<Rig> (48000.0, 512, c.playHead);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    auto& p = rig->proc;
+    rig->head.hasTempo = c.hostGivesBpm;
+    rig->head.bpm = c.hostBpm;
+    for (int b = 0; b < c.blocks; ++b)
+        rig->block();
+    p.setFreeTempo (100.0f); // the page's TEMPO knob, turned after the last block
+
+    // One note, on the 16th step of a 16-step pattern at 1/16: 3.75 beats in.
+    edit (p, "seq_rate", 1);
+    p.setPattern (0, vorn::seqPattern ("_ _ _ _ _ _ _ _ _ _ _ _ _ _ _ C"));
+    setEdit (p, 0);
+
+    const auto bpm = juce::String (juce::roundToInt (c.expected));
+    auto job = RenderWav::makeJob (p, false);
+    EXPECT_EQ (job.file.getFileName(), "VornSynth A1 " + bpm + " BPM.wav");
+    EXPECT_EQ (job.render.tempo, c.expected);
+
+    std::atomic<bool> stop { false };
+    juce::String error;
+    ASSERT_TRUE (RenderWav::renderToFile (job, stop, error));
+    const auto wav = readWav (job.file);
+    ASSERT_TRUE (wav.ok);
+    ASSERT_EQ (wav.rate, 48000u);
+    const double samplesPerBeat = 60.0 * 48000.0 / c.expected;
+    const auto patternPart = (size_t) std::ceil (4.0 * samplesPerBeat);
+    EXPECT_GE (wav.left.size(), patternPart);
+    if (wav.left.size() >= patternPart)
+        EXPECT_EQ ((wav.left.size() - patternPart) % 256, 0u) << "the tail runs in whole blocks after the pattern";
+    // The note on the last step, within the first 5 ms of its step (the sound
+    // takes a moment to rise above the faintest steps); a step is 150 ms at 100 BPM.
+    const double onset = 3.75 * samplesPerBeat;
+    EXPECT_GE ((double) firstSound (wav.left), onset);
+    EXPECT_LT ((double) firstSound (wav.left), onset + 240.0);
+
+    EXPECT_EQ (exchange::ExportMidi::toPatternFolder (p, false), "Saved VornSynth A1.mid in Patterns");
+    EXPECT_NEAR (midiFileTempo (VornSynthProcessor::patternFolder().getChildFile ("VornSynth A1.mid")), c.expected, 1e-3);
+
+    VornSynthProcessor::patternFolder().deleteRecursively();
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Cases, ExportTempo,
+    ::testing::Values (
+        TempoCase { "StandaloneBeforeAnyBlock", true, false, false, 0.0, 0, 100.0 },
+        TempoCase { "StandaloneAfterItsAudioStopped", true, false, false, 0.0, 20, 100.0 },
+        TempoCase { "PluginBeforeAnyBlock", false, true, true, 90.0, 0, 100.0 },
+        TempoCase { "HostTempoWins", false, true, true, 90.0, 4, 90.0 },
+        TempoCase { "HostWithoutTempo", false, true, false, 90.0, 4, 100.0 },
+        TempoCase { "HostTempoZero", false, true, true, 0.0, 4, 100.0 }),
+    [] (const auto& c) { return vorntest::caseName (c.param.name); });

@@ -25,8 +25,8 @@ inline void setChainMode (VornSynthProcessor& p, bool on) { p.setChainOn (on); }
 inline int editOf (const VornSynthProcessor& p) { return p.editPattern(); }
 inline int shownBankOf (const VornSynthProcessor& p) { return p.viewBank(); }
 inline bool chainModeOf (const VornSynthProcessor& p) { return p.chainOn(); }
-// The tempo the last audio block used, as the audio thread publishes it.
-inline void setTempo (VornSynthProcessor& p, double bpm) { internals (p).published().hostTempo.store (bpm); }
+// The tempo exports and renders play at when no host gave one: the free tempo.
+inline void setTempo (VornSynthProcessor& p, double bpm) { p.setFreeTempo ((float) bpm); }
 
 inline void setChain (VornSynthProcessor& p, std::initializer_list<int> entries)
 {
