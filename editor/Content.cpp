@@ -518,7 +518,14 @@ void Content::confirmInit()
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     for (auto* child : dialog->getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Reset")
+        {
             button->getProperties().set ("warn", true);
+            // Only a click resets. The dialog gives the keyboard focus to its
+            // first button that takes it, and a focused button fires on
+            // Return: Return right after the click on Init would replace the
+            // sound. Cancel takes the focus instead, so Return cancels.
+            button->setWantsKeyboardFocus (false);
+        }
 
     initDialog = dialog;
     juce::Component::SafePointer<Content> self (this);

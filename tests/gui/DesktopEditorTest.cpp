@@ -88,6 +88,76 @@ TEST_F (DesktopEditor, InitResetsTheSoundAndUndoBringsItBack)
     EXPECT_NEAR (value ("f_cutoff"), 700.0f, 0.5f);
 }
 
+namespace {
+
+// An answer to the Init dialog as a user gives it, through the X server: a key
+// or a click on one of its buttons.
+struct InitAnswer
+{
+    const char* name;
+    const char* key;    // X key name, or none
+    const char* button; // button text, or none
+    bool resets;
+};
+
+const InitAnswer initAnswers[] = {
+    { "ReturnKey", "Return", nullptr, false },
+    { "EscapeKey", "Escape", nullptr, false },
+    { "ClickOnCancel", nullptr, "Cancel", false },
+    { "ClickOnReset", nullptr, "Reset", true },
+};
+
+class InitDialog : public DesktopEditor,
+                   public ::testing::WithParamInterface<InitAnswer>
+{
+};
+
+} // namespace
+
+// Only a click on Reset resets: the dialog gives the keyboard focus to a
+// button, and Return fires the focused button, so Return right after the
+// click on Init must not land on Reset.
+TEST_P (InitDialog, OnlyAClickOnResetReplacesTheSound)
+{
+    VORN_NEEDS_XDOTOOL();
+    const auto& answer = GetParam();
+    set ("f_cutoff", 700.0f);
+    const auto depth = processor.undoDepth();
+
+    ASSERT_TRUE (clickOnScreen (panel().initButton));
+    ASSERT_TRUE (pumpUntil ([] { return modalAlert() != nullptr; }));
+    auto* dialog = modalAlert();
+    pump (100); // the window system has shown the dialog
+    if (answer.key != nullptr)
+    {
+        ASSERT_TRUE (pressOnKeyboard (answer.key));
+    }
+    else
+    {
+        auto* button = buttonOf (*dialog, answer.button);
+        ASSERT_NE (button, nullptr);
+        ASSERT_TRUE (clickOnScreen (*button));
+    }
+    EXPECT_TRUE (pumpUntil ([] { return modalAlert() == nullptr; })) << "answered";
+    // The answer arrives after the dialog has gone; a reset, when it comes, comes at once.
+    pumpUntil ([&] { return processor.presetIdentity().name == "Init"; }, answer.resets ? 3000 : 300);
+
+    if (answer.resets)
+    {
+        EXPECT_EQ (processor.presetIdentity().name, "Init");
+        EXPECT_EQ (processor.undoDepth(), depth + 1) << "Undo brings the sound back";
+    }
+    else
+    {
+        EXPECT_EQ (processor.presetIdentity().name, "Twang Bass");
+        EXPECT_NEAR (value ("f_cutoff"), 700.0f, 0.5f);
+        EXPECT_EQ (processor.undoDepth(), depth);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Desktop, InitDialog, ::testing::ValuesIn (initAnswers),
+                          [] (const ::testing::TestParamInfo<InitAnswer>& answer) { return std::string (answer.param.name); });
+
 TEST_F (DesktopEditor, ClosingTheEditorClosesItsDialogUnanswered)
 {
     ASSERT_NE (openInit(), nullptr);
