@@ -186,6 +186,18 @@ inline bool clickOnScreen (juce::Component& c, int button = 1)
     return xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y), "click", juce::String (button) });
 }
 
+// Puts the pointer back in the screen's bottom-right corner, away from the
+// windows the tests open: a pointer left resting on one would bring up its
+// tips and hovers in the next test.
+inline void parkPointer()
+{
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    {
+        const auto corner = display->totalArea.getBottomRight() - juce::Point<int> (1, 1);
+        xdotool ({ "mousemove", juce::String (corner.x), juce::String (corner.y) });
+    }
+}
+
 // Types `text` into whichever window has the X server's keyboard focus.
 inline bool typeOnKeyboard (const juce::String& text)
 {
