@@ -478,8 +478,7 @@ void Content::openBrowser()
 
     browser.setVisible (true);
     browser.toFront (true);
-    if (browser.isShowing())
-        browser.grabKeyboardFocus();
+    browser.focus.take();
 }
 
 void Content::stepPreset (bool forward)
@@ -560,11 +559,8 @@ void Content::openSavePanel()
     savePanel.updateSaveLabel();
     savePanel.setVisible (true);
     savePanel.toFront (true);
-    if (savePanel.nameEditor.isShowing())
-    {
-        savePanel.nameEditor.grabKeyboardFocus();
+    if (savePanel.focus.take())
         savePanel.nameEditor.selectAll();
-    }
 }
 
 // --- painting ----------------------------------------------------------------

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/look/Overlay.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -87,6 +88,8 @@ public:
     Rows rows { *this };
 
     juce::Rectangle<int> panel, categoryArea, detailArea;
+    // The browser takes the focus when it opens (its keys step the list) and keeps it inside.
+    OverlayFocus focus { *this, *this };
 
 private:
     bool handleKey (const juce::KeyPress&);

@@ -263,6 +263,26 @@ protected:
 
 } // namespace
 
+// Whenever the save panel opens, its name field takes what is typed, and
+// Return saves.
+TEST_P (TypingAfterAMenu, TheSavePanelTakesTheTypedName)
+{
+    VORN_NEEDS_XDOTOOL();
+    useTheMenu();
+    auto& save = panel().savePanel;
+    ASSERT_TRUE (clickOnScreen (panel().saveButton));
+    ASSERT_TRUE (pumpUntil ([&] { return save.isVisible(); }));
+    pump (100);
+    EXPECT_TRUE (save.nameEditor.hasKeyboardFocus (false));
+
+    ASSERT_TRUE (typeOnKeyboard ("Night Drive"));
+    ASSERT_TRUE (pressOnKeyboard ("Return"));
+    const auto file = VornSynthProcessor::userPresetFile ("Night Drive", "Bass");
+    EXPECT_TRUE (pumpUntil ([&] { return file.existsAsFile(); })) << "typed: \"" << save.nameEditor.getText() << "\"";
+    EXPECT_FALSE (save.isVisible()) << "saved and closed";
+    EXPECT_EQ (processor.presetIdentity().name, "Night Drive");
+}
+
 // The card preset dialog opens from a card menu: its name field takes what is
 // typed, and Return saves under that name.
 TEST_P (TypingAfterAMenu, TheCardPresetDialogTakesTheTypedName)
@@ -288,6 +308,24 @@ TEST_P (TypingAfterAMenu, TheCardPresetDialogTakesTheTypedName)
     EXPECT_EQ (modalAlert(), nullptr) << "no error: " << (modalAlert() != nullptr ? modalAlert()->getDescription() : juce::String());
     if (file.existsAsFile())
         EXPECT_NEAR (VornSynthProcessor::readCardPreset (file, "osc")->getDoubleAttribute ("level"), 0.42, 1e-6);
+}
+
+// The preset browser steps with the arrow keys and closes on Escape.
+TEST_P (TypingAfterAMenu, TheBrowserTakesTheArrowKeys)
+{
+    VORN_NEEDS_XDOTOOL();
+    useTheMenu();
+    const int width = editor->getWidth();
+    auto& browser = panel().browser;
+    ASSERT_TRUE (clickOnScreen (panel().presetBox));
+    ASSERT_TRUE (pumpUntil ([&] { return browser.isVisible(); }));
+    pump (100);
+
+    ASSERT_TRUE (pressOnKeyboard ("Down"));
+    EXPECT_TRUE (pumpUntil ([&] { return processor.presetIdentity().name != "Twang Bass"; })) << "the next preset";
+    EXPECT_EQ (editor->getWidth(), width) << "the view size stays";
+    ASSERT_TRUE (pressOnKeyboard ("Escape"));
+    EXPECT_TRUE (pumpUntil ([&] { return ! browser.isVisible(); }));
 }
 
 INSTANTIATE_TEST_SUITE_P (Desktop, TypingAfterAMenu, ::testing::ValuesIn (menusBefore),
