@@ -452,6 +452,7 @@ void Content::showCurrentPreset (bool refreshIfMissing)
 
 void Content::openBrowser()
 {
+    browser.message.clear();
     refreshPresets();
     const int i = browser.current();
     if (i < 0 || i >= (int) browser.presets.size())
