@@ -452,6 +452,7 @@ void Content::showCurrentPreset (bool refreshIfMissing)
 
 void Content::openBrowser()
 {
+    browser.message.clear();
     refreshPresets();
     const int i = browser.current();
     if (i < 0 || i >= (int) browser.presets.size())
@@ -478,8 +479,7 @@ void Content::openBrowser()
 
     browser.setVisible (true);
     browser.toFront (true);
-    if (browser.isShowing())
-        browser.grabKeyboardFocus();
+    browser.focus.take();
 }
 
 void Content::stepPreset (bool forward)
@@ -518,7 +518,14 @@ void Content::confirmInit()
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
     for (auto* child : dialog->getChildren())
         if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Reset")
+        {
             button->getProperties().set ("warn", true);
+            // Only a click resets. The dialog gives the keyboard focus to its
+            // first button that takes it, and a focused button fires on
+            // Return: Return right after the click on Init would replace the
+            // sound. Cancel takes the focus instead, so Return cancels.
+            button->setWantsKeyboardFocus (false);
+        }
 
     initDialog = dialog;
     juce::Component::SafePointer<Content> self (this);
@@ -553,11 +560,8 @@ void Content::openSavePanel()
     savePanel.updateSaveLabel();
     savePanel.setVisible (true);
     savePanel.toFront (true);
-    if (savePanel.nameEditor.isShowing())
-    {
-        savePanel.nameEditor.grabKeyboardFocus();
+    if (savePanel.focus.take())
         savePanel.nameEditor.selectAll();
-    }
 }
 
 // --- painting ----------------------------------------------------------------

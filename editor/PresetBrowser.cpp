@@ -212,14 +212,25 @@ void PresetBrowser::close()
 
 void PresetBrowser::toggleFavourite (const PresetInfo& info)
 {
-    if (favourites.contains (info.id))
-        favourites.removeString (info.id);
+    auto wanted = favourites;
+    if (wanted.contains (info.id))
+        wanted.removeString (info.id);
     else
-        favourites.add (info.id);
+        wanted.add (info.id);
 
-    // A file that cannot be written leaves the stars as clicked; the next
-    // rescan shows what the file holds.
-    vornpresets::writeFavourites (VornSynthProcessor::favouritesFile(), favourites);
+    const auto file = VornSynthProcessor::favouritesFile();
+    if (vornpresets::writeFavourites (file, wanted))
+    {
+        favourites = wanted;
+        message.clear();
+    }
+    else
+    {
+        // The stars show what the file holds, which is what the next start
+        // reads: a star lit by a click that was not saved would be gone then.
+        favourites = vornpresets::readFavourites (file);
+        message = "Favourites not saved: couldn't write " + file.getFullPathName();
+    }
     rebuild (false);
 }
 
@@ -355,12 +366,25 @@ void PresetBrowser::paint (juce::Graphics& g)
     drawText (g, "PRESETS", { card.getX() + 20.0f, card.getY() + 22.0f, 200.0f, 22.0f }, sans (16.0f, true),
               col::text, juce::Justification::centredLeft);
 
-    const auto label = undoLabel ? undoLabel() : juce::String();
-    const auto hint = label.isNotEmpty() ? "Undo goes back to before \"" + label + "\""
-                                         : juce::String ("Click to load, up/down to step through, Esc to close");
-    drawText (g, hint,
-              { card.getX() + 130.0f, card.getY() + 22.0f, (float) (undoButton.getX() - panel.getX() - 140), 22.0f },
-              sans (12.0f), col::desc, juce::Justification::centredRight);
+    const float hintWidth = (float) (undoButton.getX() - panel.getX() - 140);
+    if (message.isNotEmpty())
+    {
+        // A message names a file: a long path takes a second line rather than
+        // losing its end.
+        g.setFont (sans (12.0f));
+        g.setColour (col::coral);
+        g.drawFittedText (message,
+                          juce::Rectangle<float> (card.getX() + 130.0f, card.getY() + 12.0f, hintWidth, 42.0f).toNearestInt(),
+                          juce::Justification::centredRight, 2, 1.0f);
+    }
+    else
+    {
+        const auto label = undoLabel ? undoLabel() : juce::String();
+        const auto hint = label.isNotEmpty() ? "Undo goes back to before \"" + label + "\""
+                                             : juce::String ("Click to load, up/down to step through, Esc to close");
+        drawText (g, hint, { card.getX() + 130.0f, card.getY() + 22.0f, hintWidth, 22.0f }, sans (12.0f), col::desc,
+                  juce::Justification::centredRight);
+    }
 
     const auto cats = categoryArea.toFloat();
     g.setColour (col::body);

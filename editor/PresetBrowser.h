@@ -1,5 +1,6 @@
 #pragma once
 
+#include "editor/look/Overlay.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,7 +12,8 @@
 // PATTERNS tabs, a category list with counts, a search box, the rows with a
 // star column for favourites, a detail box, Undo and Close. The main panel
 // owns it, fills its list and favourites and answers its hooks; the browser
-// itself writes the favourites file when a star is clicked.
+// itself writes the favourites file when a star is clicked, and says so when
+// the file cannot be written.
 class PresetBrowser : public juce::Component,
                       public juce::TextEditor::Listener,
                       public juce::KeyListener
@@ -79,6 +81,10 @@ public:
     juce::String filter { "All" };
     bool patternsTab = false;
     int hover = -1;
+    // Why the last star click could not be saved; empty when it was. Shown in
+    // place of the hint above the list until a star click saves or the
+    // browser opens again.
+    juce::String message;
 
     juce::TextButton soundsButton { "SOUNDS" }, patternsButton { "PATTERNS" };
     juce::TextEditor search;
@@ -87,6 +93,8 @@ public:
     Rows rows { *this };
 
     juce::Rectangle<int> panel, categoryArea, detailArea;
+    // The browser takes the focus when it opens (its keys step the list) and keeps it inside.
+    OverlayFocus focus { *this, *this };
 
 private:
     bool handleKey (const juce::KeyPress&);

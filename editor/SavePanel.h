@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/look/Overlay.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -36,6 +38,8 @@ public:
     juce::TextButton saveButton { "Save" }, cancelButton { "Cancel" };
     juce::String message;
     juce::String bankLetter { "A" };
+    // The name field takes the focus when the panel opens and keeps it in the panel.
+    OverlayFocus focus { *this, nameEditor };
 
 private:
     void clearMessageAndRelabel();

@@ -209,6 +209,12 @@ void CardMenu::savePreset()
     dialog->addTextEditor ("name", {}, "Name");
     dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
     dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+    // Typing goes into the name. The dialog puts its buttons first in its
+    // focus order, so it gave the focus to Save: what was typed went nowhere
+    // and Return saved an empty name. The field now comes first, both when
+    // the dialog opens and when its window gets the focus back.
+    for (auto* child : dialog->getChildren())
+        child->setExplicitFocusOrder (dynamic_cast<juce::TextEditor*> (child) != nullptr ? 1 : 2);
 
     juce::WeakReference<CardMenu> self (this);
     juce::Component::SafePointer<juce::AlertWindow> window (dialog);

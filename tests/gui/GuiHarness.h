@@ -156,6 +156,60 @@ protected:
     }
 };
 
+// Keys and clicks through the X server, as a user makes them: runs xdotool
+// with `args` and tells whether it ran and succeeded.
+inline bool xdotool (juce::StringArray args)
+{
+    args.insert (0, "xdotool");
+    juce::ChildProcess run;
+    if (! run.start (args))
+        return false;
+    run.readAllProcessOutput();
+    return run.waitForProcessToFinish (10000) && run.getExitCode() == 0;
+}
+
+inline bool hasXdotool()
+{
+    static const bool found = xdotool ({ "version" });
+    return found;
+}
+
+// The tests that type and click through the X server need xdotool.
+#define VORN_NEEDS_XDOTOOL()       \
+    if (! ::vorngui::hasXdotool()) \
+    GTEST_SKIP() << "needs xdotool"
+
+// A click with `button` (1 left, 3 right) at the centre of `c` on screen.
+inline bool clickOnScreen (juce::Component& c, int button = 1)
+{
+    const auto at = c.getScreenBounds().getCentre();
+    return xdotool ({ "mousemove", juce::String (at.x), juce::String (at.y), "click", juce::String (button) });
+}
+
+// Puts the pointer back in the screen's bottom-right corner, away from the
+// windows the tests open: a pointer left resting on one would bring up its
+// tips and hovers in the next test.
+inline void parkPointer()
+{
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+    {
+        const auto corner = display->totalArea.getBottomRight() - juce::Point<int> (1, 1);
+        xdotool ({ "mousemove", juce::String (corner.x), juce::String (corner.y) });
+    }
+}
+
+// Types `text` into whichever window has the X server's keyboard focus.
+inline bool typeOnKeyboard (const juce::String& text)
+{
+    return xdotool ({ "type", "--delay", "20", text });
+}
+
+// Presses a key by its X name ("Return", "Escape", "Down").
+inline bool pressOnKeyboard (const juce::String& keyName)
+{
+    return xdotool ({ "key", keyName });
+}
+
 // A component on the desktop, in front, for as long as this lives (needs a display).
 class OnDesktop
 {
@@ -229,6 +283,18 @@ inline juce::StringArray shownMenuItems()
                     if (handler->getTitle().isNotEmpty())
                         items.add (handler->getTitle());
     return items;
+}
+
+// The item of a popup menu showing now whose text is `text`, or none.
+inline juce::Component* shownMenuItem (const juce::String& text)
+{
+    auto& desktop = juce::Desktop::getInstance();
+    for (int i = 0; i < desktop.getNumComponents(); ++i)
+        if (auto* c = desktop.getComponent (i); c != nullptr && c->getName() == "menu")
+            for (auto* child : c->getChildren())
+                if (auto* handler = child->getAccessibilityHandler(); handler != nullptr && handler->getTitle() == text)
+                    return child;
+    return nullptr;
 }
 
 // Records gesture starts, value changes and gesture ends of the processor's

@@ -156,6 +156,50 @@ TEST_F (Browser, OneStarClickRemovesAKeyListedTwice)
     EXPECT_EQ (favouritesText(), "\r\n");
 }
 
+// A favourites file that cannot be written: the stars show what the file
+// holds, which is what the next start reads, and the browser says why.
+TEST_F (Browser, AFavouritesFileThatCannotBeWrittenIsSaid)
+{
+    auto& b = browser();
+    pickCategory ("Sub");
+    const auto names = shownNames();
+    clickRow (0, true);
+    ASSERT_EQ (favouritesText(), "factory/" + names[0] + "\r\n");
+    EXPECT_TRUE (b.message.isEmpty());
+
+    // The hint line above the list, where the message shows.
+    const juce::Rectangle<int> hintLine (b.panel.getX() + 130, b.panel.getY() + 22,
+                                         b.undoButton.getX() - b.panel.getX() - 140, 22);
+    EXPECT_EQ (countNear (snapshot (b), hintLine, col::coral, 1.0f, 40), 0) << "no message yet";
+
+    // The favourites folder replaced by a plain file: nobody, root included,
+    // can write the favourites file now.
+    const auto file = VornSynthProcessor::favouritesFile();
+    const auto folder = file.getParentDirectory();
+    ASSERT_TRUE (folder.deleteRecursively());
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+
+    clickRow (1, true);
+    EXPECT_TRUE (b.favourites.isEmpty()) << "the file holds nothing: no star lights, as at the next start";
+    EXPECT_EQ (count ("Favourites"), 0);
+    EXPECT_EQ (b.message, "Favourites not saved: couldn't write " + file.getFullPathName());
+    EXPECT_EQ (folder.loadFileAsString(), "in the way") << "nothing else is touched";
+    EXPECT_GT (countNear (snapshot (b), hintLine, col::coral, 1.0f, 40), 30) << "the message shows in coral";
+
+    // Writable again: the next click saves, and the message goes.
+    ASSERT_TRUE (folder.deleteFile());
+    clickRow (1, true);
+    EXPECT_EQ (favouritesText(), "factory/" + names[1] + "\r\n");
+    EXPECT_EQ (b.favourites, juce::StringArray ("factory/" + names[1]));
+    EXPECT_TRUE (b.message.isEmpty());
+
+    // A message left from before does not greet the browser the next time it opens.
+    b.message = "Favourites not saved: couldn't write somewhere";
+    b.close();
+    panel().openBrowser();
+    EXPECT_TRUE (b.message.isEmpty());
+}
+
 TEST_F (Browser, FavouritesOfRenamedPresetsAreReadUnderTheirNewNames)
 {
     const auto file = VornSynthProcessor::favouritesFile();

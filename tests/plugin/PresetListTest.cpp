@@ -503,6 +503,14 @@ TEST (Favourites, FailedWriteKeepsTheOldFile)
     EXPECT_EQ (vornpresets::readFavourites (file), juce::StringArray ({ "factory/Twang Bass" }));
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFilesAndDirectories, "*"), 2);
     folder.deleteRecursively();
+
+    // A plain file where the folder should be: no write, not even as root, and
+    // the file in the way stays as it was.
+    ASSERT_TRUE (folder.replaceWithText ("in the way"));
+    EXPECT_FALSE (vornpresets::writeFavourites (file, { "factory/Twang Bass" }));
+    EXPECT_EQ (folder.loadFileAsString(), "in the way");
+    EXPECT_TRUE (vornpresets::readFavourites (file).isEmpty());
+    folder.deleteFile();
 }
 
 // --- where a user preset lives -------------------------------------------------
