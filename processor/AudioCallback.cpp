@@ -122,7 +122,7 @@ vorn::HostPosition VornSynthProcessor::readHostPosition (int n) noexcept
     publishedValues.audioBlockCount.increment();
     publishedValues.blockSize.store (n);
     publishedValues.hostTempo.exchange ((double) params.tempo);
-    publishedValues.hostGivenTempo.exchange (tempoFromHost ? (double) params.tempo : 0.0);
+    publishedValues.hostGivenTempo.exchange (report.bpm > 0.0 ? (double) params.tempo : 0.0);
     return host;
 }
 
