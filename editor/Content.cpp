@@ -159,12 +159,7 @@ Content::Content (VornSynthProcessor& p, std::function<void (int)> callback, con
     startTimer (kTickMs);
 }
 
-Content::~Content()
-{
-    // The dialog would outlive the window it asks about; it goes unanswered.
-    if (initDialog != nullptr)
-        initDialog->exitModalState (0);
-}
+Content::~Content() = default;
 
 float Content::rawValue (const char* id) const
 {
@@ -507,35 +502,17 @@ void Content::undo()
 
 void Content::confirmInit()
 {
-    auto* dialog = new juce::AlertWindow ("Reset the sound?",
-                                          "Init replaces \"" + processor.presetIdentity().name
-                                              + "\" with a blank start. Your patterns and sequencer settings stay, "
-                                                "and Undo in the preset browser brings the sound back.",
-                                          juce::MessageBoxIconType::NoIcon, this);
-    // A dialog is a window of its own: without this it would draw in the default look.
-    dialog->setLookAndFeel (&getLookAndFeel());
-    dialog->addButton ("Reset", 1);
-    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    for (auto* child : dialog->getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Reset")
-        {
-            button->getProperties().set ("warn", true);
-            // Only a click resets. The dialog gives the keyboard focus to its
-            // first button that takes it, and a focused button fires on
-            // Return: Return right after the click on Init would replace the
-            // sound. Cancel takes the focus instead, so Return cancels.
-            button->setWantsKeyboardFocus (false);
-        }
-
-    initDialog = dialog;
     juce::Component::SafePointer<Content> self (this);
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([self] (int result) {
-                                 if (result != 1 || self == nullptr)
-                                     return;
-                                 self->processor.applyProgram (vorn::kInitProgram, true);
-                                 self->showCurrentPreset (false);
-                             }),
-                             true);
+    initQuestion.ask (*this, "Reset the sound?",
+                      "Init replaces \"" + processor.presetIdentity().name
+                          + "\" with a blank start. Your patterns and sequencer settings stay, "
+                            "and Undo in the preset browser brings the sound back.",
+                      "Reset", [self] (bool confirmed) {
+                          if (! confirmed || self == nullptr)
+                              return;
+                          self->processor.applyProgram (vorn::kInitProgram, true);
+                          self->showCurrentPreset (false);
+                      });
 }
 
 void Content::openSavePanel()

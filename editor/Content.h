@@ -4,6 +4,7 @@
 #include "PresetBox.h"
 #include "PresetBrowser.h"
 #include "SavePanel.h"
+#include "editor/look/Confirmation.h"
 #include "editor/look/HelpTexts.h"
 #include "processor/PluginProcessor.h"
 
@@ -108,8 +109,8 @@ public:
     int currentIndex = -1;
     bool shownModified = false;
     InfoTooltips tooltips { this };
-    // The Init dialog while it is open: a window of its own, closed with the panel.
-    juce::Component::SafePointer<juce::AlertWindow> initDialog;
+    // Init's question: a window of its own, closed unanswered with the panel.
+    Confirmation initQuestion;
 
 private:
     void collectModKnobs (juce::Component& parent);

@@ -463,39 +463,15 @@ SeqPage::~SeqPage()
 {
     stopTimer();
     // The question would outlive the page it was asked for: unanswered, it is Cancel.
-    if (replaceDialog != nullptr)
-    {
-        replaceDialog->setLookAndFeel (nullptr); // the editor's look may go before the dialog does
-        replaceDialog->exitModalState (0);
-    }
+    replaceQuestion.close();
 }
 
 void SeqPage::askReplaceInDialog (const juce::File& chosen, const juce::File& target, std::function<void (bool)> answer)
 {
-    if (replaceDialog != nullptr)
-        replaceDialog->exitModalState (0);
-
-    auto* dialog = new juce::AlertWindow (
-        "Replace \"" + target.getFileName() + "\"?",
-        "Pattern bank files end in .vornpattern, so \"" + chosen.getFileName() + "\" is saved as \""
-            + target.getFileName() + "\", and a file of that name is already in this folder.",
-        juce::MessageBoxIconType::NoIcon, this);
-    // A dialog is a window of its own: without this it would draw in the default look.
-    dialog->setLookAndFeel (&getLookAndFeel());
-    dialog->addButton ("Replace", 1);
-    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    for (auto* child : dialog->getChildren())
-        if (auto* button = dynamic_cast<juce::TextButton*> (child); button != nullptr && button->getButtonText() == "Replace")
-            button->getProperties().set ("warn", true);
-
-    replaceDialog = dialog;
-    juce::Component::SafePointer<SeqPage> self (this);
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([self, answer = std::move (answer)] (int result) {
-                                 // A page gone meanwhile takes no answer: nothing is saved.
-                                 if (answer)
-                                     answer (result == 1 && self != nullptr);
-                             }),
-                             true);
+    replaceQuestion.ask (*this, "Replace \"" + target.getFileName() + "\"?",
+                         "Pattern bank files end in .vornpattern, so \"" + chosen.getFileName() + "\" is saved as \""
+                             + target.getFileName() + "\", and a file of that name is already in this folder.",
+                         "Replace", std::move (answer));
 }
 
 void SeqPage::showStatus (const juce::String& text)

@@ -13,6 +13,7 @@
 #include "SeqLanes.h"
 #include "SeqWidgets.h"
 
+#include "editor/look/Confirmation.h"
 #include "editor/look/ControlBank.h"
 #include "editor/look/Page.h"
 
@@ -96,7 +97,7 @@ public:
     // Save Bank's question before it replaces a file the chooser did not warn
     // about; askReplaceInDialog unless a test answers itself.
     exchange::AskReplace askReplace;
-    juce::Component::SafePointer<juce::AlertWindow> replaceDialog;
+    Confirmation replaceQuestion;
     bool rendering = false;
     int stepStateHash = -1;
     int selectedStep = 0;

@@ -10,6 +10,7 @@
 #include "editor/look/Clipboard.h"
 #include "editor/look/PlumoLook.h"
 #include "processor/PluginProcessor.h"
+#include "support/MessagePump.h"
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -19,36 +20,11 @@
 #include <string>
 #include <vector>
 
-namespace juce {
-// The framework's own step of its message loop on this platform.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace vorngui {
 
-// Runs the message loop for `ms` milliseconds.
-inline void pump (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
-// Runs the message loop until `done` holds or `ms` milliseconds have passed.
-template <typename Condition>
-bool pumpUntil (Condition done, int ms = 3000)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (! done())
-    {
-        if (juce::Time::getMillisecondCounterHiRes() > end)
-            return false;
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-    }
-    return true;
-}
+using vorntest::pump;
+using vorntest::pumpUntil;
 
 inline bool hasDisplay()
 {

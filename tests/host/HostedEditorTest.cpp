@@ -5,6 +5,7 @@
 
 #include "HostLoading.h"
 #include "ScreenGrab.h"
+#include "support/MessagePump.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,11 +15,9 @@
 #include <cstdlib>
 #include <string>
 
-namespace juce {
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace {
+
+using vorntest::pump;
 
 // Palette colours the canvas shows at known places.
 constexpr std::uint32_t kHeader = 0x191c22, kBody = 0x111216, kPill = 0x32353d, kCoral = 0xcd8986;
@@ -27,14 +26,6 @@ bool hasDisplay()
 {
     const char* d = std::getenv ("DISPLAY");
     return d != nullptr && *d != 0;
-}
-
-void pump (int ms)
-{
-    const auto end = juce::Time::getMillisecondCounterHiRes() + ms;
-    while (juce::Time::getMillisecondCounterHiRes() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
 }
 
 bool near (std::uint32_t a, std::uint32_t b, int tolerance = 3)

@@ -3,6 +3,7 @@
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
 #include "support/CaseName.h"
+#include "support/MessagePump.h"
 #include "support/ExchangeRig.h"
 #include "support/ProcessorAccess.h"
 #include "support/ProcessorRig.h"
@@ -18,22 +19,7 @@ using namespace vorntest;
 using exchange::RenderWav;
 using vorntest::Rig;
 
-namespace juce {
-// The framework's own step of its message loop on this platform.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
-
 namespace {
-
-// Runs the message loop until `done` holds or `ms` milliseconds have passed.
-template <typename Condition>
-void pumpUntil (Condition done, int ms)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) ms;
-    while (! done() && juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
 
 // A WAV file read by walking its chunks, as any reader must: JUCE puts a
 // "JUNK" chunk before "fmt ".
@@ -240,7 +226,7 @@ TEST (WavRender, StartReportsWhenDone)
     const auto status = RenderWav::start (*p, true, page, [&] (const juce::String& s) { done = { true, s }; });
     EXPECT_EQ (status, "Rendering VornSynth A1 120 BPM.wav...");
 
-    pumpUntil ([&] { return done.called; }, 20000);
+    vorntest::pumpUntil ([&] { return done.called; }, 20000);
     ASSERT_TRUE (done.called);
     EXPECT_EQ (done.status, "Saved VornSynth A1 120 BPM.wav in Patterns (the chain is empty, so this is the pattern)");
     EXPECT_TRUE (VornSynthProcessor::patternFolder().getChildFile ("VornSynth A1 120 BPM.wav").existsAsFile());
@@ -265,7 +251,7 @@ TEST (WavRender, ClosingThePageLetsTheRenderFinish)
     }
     EXPECT_TRUE (file.existsAsFile());
     EXPECT_TRUE (readWav (file).ok);
-    pumpUntil ([] { return false; }, 50);
+    vorntest::pumpUntil ([] { return false; }, 50);
     EXPECT_FALSE (done.called);
     VornSynthProcessor::patternFolder().deleteRecursively();
 }
@@ -291,7 +277,7 @@ TEST (WavRender, AStoppedRenderLeavesNoFile)
 
     const auto folder = VornSynthProcessor::patternFolder();
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.wav"), 0);
-    pumpUntil ([] { return false; }, 50);
+    vorntest::pumpUntil ([] { return false; }, 50);
     EXPECT_FALSE (done.called);
     folder.deleteRecursively();
 }
