@@ -4,9 +4,10 @@
 #include "editor/look/Fonts.h"
 #include "editor/look/NoteLabel.h"
 #include "editor/look/Palette.h"
+#include "files/LoadLog.h"
+#include "files/Settings.h"
 #include "params/ChoiceLists.h"
 #include "presets/PresetList.h"
-#include "processor/LoadLog.h"
 
 #include <cmath>
 #include <tuple>
@@ -403,7 +404,7 @@ void Content::toggleInfo()
 {
     const bool on = infoButton.getToggleState();
     infoPopupsOn() = on;
-    VornSynthProcessor::saveGlobalShowInfo (on);
+    vornsettings::saveShowInfo (on);
     if (! on)
         tooltips.hideTip();
 }

@@ -2,7 +2,8 @@
 
 #include "Content.h"
 #include "editor/look/PlumoLook.h"
-#include "processor/LoadLog.h"
+#include "files/LoadLog.h"
+#include "files/Settings.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -51,7 +52,7 @@ VornSynthEditor::VornSynthEditor (VornSynthProcessor& p)
 VornSynthEditor::~VornSynthEditor()
 {
     if (pendingSaveTicks > 0)
-        VornSynthProcessor::saveGlobalViewScale (processor.viewScale());
+        vornsettings::saveViewScale (processor.viewScale());
     setLookAndFeel (nullptr);
     content.reset();
     look.reset();
@@ -91,7 +92,7 @@ void VornSynthEditor::timerCallback()
     }
 
     if (pendingSaveTicks > 0 && --pendingSaveTicks == 0)
-        VornSynthProcessor::saveGlobalViewScale (processor.viewScale());
+        vornsettings::saveViewScale (processor.viewScale());
     if (pendingSaveTicks != 0)
         return;
 

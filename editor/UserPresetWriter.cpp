@@ -7,7 +7,7 @@
 
 #include "Content.h"
 
-#include "processor/UserFiles.h"
+#include "files/UserFiles.h"
 
 juce::Result Content::writeUserPreset (const juce::String& typedName, const juce::String& typedCategory,
                                        bool includePatterns, const juce::String& description,

@@ -1,6 +1,6 @@
+#include "files/UntrustedXml.h"
+#include "files/UserFiles.h"
 #include "processor/PluginProcessor.h"
-#include "processor/UntrustedXml.h"
-#include "processor/UserFiles.h"
 
 #include <algorithm>
 #include <sys/stat.h>

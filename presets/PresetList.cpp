@@ -1,10 +1,10 @@
 #include "presets/PresetList.h"
 
+#include "files/UntrustedXml.h"
+#include "files/UserFiles.h"
 #include "params/ChoiceLists.h"
 #include "params/NumberText.h"
 #include "processor/PluginProcessor.h"
-#include "processor/UntrustedXml.h"
-#include "processor/UserFiles.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "processor/PluginProcessor.h"
 
-#include "processor/LoadLog.h"
+#include "files/LoadLog.h"
 #include "sequencer/SeqText.h"
 
 #include <cmath>

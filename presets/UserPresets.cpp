@@ -1,10 +1,10 @@
 #include "presets/PresetList.h"
 
+#include "files/PatternXml.h"
+#include "files/UntrustedXml.h"
+#include "files/UserFiles.h"
 #include "presets/FactoryPatches.h"
-#include "processor/PatternXml.h"
 #include "processor/PluginProcessor.h"
-#include "processor/UntrustedXml.h"
-#include "processor/UserFiles.h"
 #include "sequencer/PatternCodec.h"
 
 namespace {

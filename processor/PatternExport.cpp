@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
 
-#include "UserFiles.h"
+#include "files/UserFiles.h"
 #include "sequencer/MidiExport.h"
 #include "sequencer/SeqText.h"
 
@@ -18,11 +18,6 @@ int roundedOr (float v, int fallback)
 }
 
 } // namespace
-
-juce::File VornSynthProcessor::patternFolder()
-{
-    return vornfiles::userDataFolder().getChildFile ("Patterns");
-}
 
 double VornSynthProcessor::exportTempo() const noexcept
 {

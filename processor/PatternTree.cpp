@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
 
-#include "PatternXml.h"
+#include "files/PatternXml.h"
 #include "sequencer/Generator.h"
 
 #include <cmath>

@@ -1,7 +1,8 @@
 #include "PluginProcessor.h"
 
-#include "LoadLog.h"
 #include "editor/PluginEditor.h"
+#include "files/LoadLog.h"
+#include "files/Settings.h"
 #include "params/Registry.h"
 #include "presets/FactoryPatches.h"
 #include "processor/core/AudioThread.h"
@@ -53,7 +54,7 @@ VornSynthProcessor::VornSynthProcessor()
       apvts (*this, nullptr, "STATE", createLayout()),
       params (vorn::twangBassPatch())
 {
-    editorScale.store (loadGlobalViewScale());
+    editorScale.store (vornsettings::viewScale());
 
     Binder<Binding> binder (apvts);
     vornparams::visitAll (params, binder);

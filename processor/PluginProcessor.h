@@ -122,13 +122,6 @@ public:
     float viewScale() const noexcept { return editorScale.load(); }
     void setViewScale (float scale) noexcept;
 
-    // --- settings shared by every instance on the machine -----------------
-    static juce::File settingsFile();
-    static void saveGlobalViewScale (float scale);
-    static bool loadGlobalShowInfo();
-    static void saveGlobalShowInfo (bool on);
-    static float loadGlobalViewScale();
-
     // --- presets, programs and undo ------------------------------------------
     // A row of the factory table; its index is the host program number.
     using Preset = vorn::FactoryPreset;
@@ -302,8 +295,6 @@ public:
     // Writes the Standard MIDI File of exportRun (chain) to `file`, replacing
     // it only once the new file is complete. "" on success, else a message.
     juce::String writeMidiFile (bool chain, const juce::File& file);
-    // <Music>/Plumora/VornSynth/Patterns (not created here).
-    static juce::File patternFolder();
     // The tempo exports and renders play at: the host's when the last audio
     // block had one, else the free tempo (the standalone app's TEMPO knob),
     // also before any block ran or after the app's audio device stopped.

@@ -1,7 +1,7 @@
 #include "PluginProcessor.h"
 
-#include "LoadLog.h"
-#include "UntrustedXml.h"
+#include "files/LoadLog.h"
+#include "files/UntrustedXml.h"
 #include "params/ChoiceLists.h"
 #include "params/NumberText.h"
 #include "presets/PresetList.h"

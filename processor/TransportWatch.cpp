@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
 
-#include "LoadLog.h"
+#include "files/LoadLog.h"
 
 // Two timer steps that exist only for the diagnostic log: whether the host
 // keeps calling the audio callback and what its transport does, and what has

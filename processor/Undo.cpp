@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
 
-#include "LoadLog.h"
+#include "files/LoadLog.h"
 
 // Two undo stacks and no redo: whole-state steps taken before preset loads,
 // and pattern steps taken before generator runs. Both are emptied by every

@@ -2,10 +2,10 @@
 
 #include "Clipboard.h"
 #include "Palette.h"
+#include "files/UntrustedXml.h"
+#include "files/UserFiles.h"
 #include "params/NumberText.h"
 #include "processor/PluginProcessor.h"
-#include "processor/UntrustedXml.h"
-#include "processor/UserFiles.h"
 
 #include <map>
 

@@ -1,8 +1,8 @@
 #include "BankFiles.h"
 
 #include "ExchangeAccess.h"
-#include "processor/UntrustedXml.h"
-#include "processor/UserFiles.h"
+#include "files/UntrustedXml.h"
+#include "files/UserFiles.h"
 
 namespace exchange {
 
@@ -78,7 +78,7 @@ void SaveBank::onChosen (VornSynthProcessor& proc, const juce::File& chosen, con
 void SaveBank::choose (VornSynthProcessor& proc, std::unique_ptr<juce::FileChooser>& chooser, AskReplace ask,
                        ShowStatus done)
 {
-    const auto folder = VornSynthProcessor::patternFolder();
+    const auto folder = vornfiles::patternFolder();
     folder.createDirectory();
     launch (chooser, std::make_unique<juce::FileChooser> ("Save Bank", folder.getChildFile ("My Patterns.vornpattern"), kFilter),
             juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
@@ -105,7 +105,7 @@ juce::String LoadBank::fromFile (VornSynthProcessor& proc, const juce::File& fil
 
 void LoadBank::choose (VornSynthProcessor& proc, std::unique_ptr<juce::FileChooser>& chooser, ShowStatus done)
 {
-    const auto folder = VornSynthProcessor::patternFolder();
+    const auto folder = vornfiles::patternFolder();
     folder.createDirectory();
     launch (chooser, std::make_unique<juce::FileChooser> ("Load Bank", folder, kFilter),
             juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,

@@ -1,6 +1,7 @@
 #include "MidiExportActions.h"
 
 #include "ExchangeAccess.h"
+#include "files/UserFiles.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -19,7 +20,7 @@ juce::String chainNote (const VornSynthProcessor& proc, bool chain)
 
 juce::File ExportMidi::nextFile (const VornSynthProcessor& proc, bool chain)
 {
-    return VornSynthProcessor::patternFolder().getNonexistentChildFile (proc.exportName (chain), ".mid", false);
+    return vornfiles::patternFolder().getNonexistentChildFile (proc.exportName (chain), ".mid", false);
 }
 
 juce::String ExportMidi::toPatternFolder (VornSynthProcessor& proc, bool chain)

@@ -2,7 +2,7 @@
 
 #include "ExchangeAccess.h"
 #include "editor/look/Clipboard.h"
-#include "processor/PatternXml.h"
+#include "files/PatternXml.h"
 #include "sequencer/SeqText.h"
 
 namespace exchange {

@@ -2,6 +2,7 @@
 
 #include "ExchangeAccess.h"
 #include "MidiExportActions.h"
+#include "files/UserFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -12,7 +13,7 @@ namespace exchange {
 juce::File RenderWav::fileFor (const juce::String& exportName, double tempo)
 {
     const auto bpm = (juce::int64) std::nearbyint (tempo); // the default rounding: ties to even
-    return VornSynthProcessor::patternFolder().getNonexistentChildFile (
+    return vornfiles::patternFolder().getNonexistentChildFile (
         exportName + " " + juce::String (bpm) + " BPM", ".wav", false);
 }
 

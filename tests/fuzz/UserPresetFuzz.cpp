@@ -3,10 +3,10 @@
 // and every bank pattern inside its limits.
 
 #include "FuzzSupport.h"
+#include "files/PatternXml.h"
+#include "files/UntrustedXml.h"
 #include "presets/PresetList.h"
-#include "processor/PatternXml.h"
 #include "processor/PluginProcessor.h"
-#include "processor/UntrustedXml.h"
 #include "sequencer/SeqText.h"
 
 #include <cmath>

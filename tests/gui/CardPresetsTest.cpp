@@ -1,7 +1,7 @@
 #include "GuiHarness.h"
 
 #include "editor/look/CardMenu.h"
-#include "processor/UserFiles.h"
+#include "files/UserFiles.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

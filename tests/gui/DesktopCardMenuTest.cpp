@@ -5,7 +5,7 @@
 #include "editor/look/CardMenu.h"
 #include "editor/look/Page.h"
 #include "editor/look/Palette.h"
-#include "processor/UserFiles.h"
+#include "files/UserFiles.h"
 
 using namespace vorngui;
 

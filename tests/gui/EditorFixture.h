@@ -9,7 +9,7 @@
 
 #include "editor/Content.h"
 #include "editor/PluginEditor.h"
-#include "processor/UserFiles.h"
+#include "files/UserFiles.h"
 #include "support/LogReader.h"
 
 namespace vorngui {

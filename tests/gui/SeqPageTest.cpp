@@ -6,6 +6,7 @@
 
 #include "editor/look/Palette.h"
 #include "editor/sequencer/SeqPage.h"
+#include "files/UserFiles.h"
 #include "sequencer/SeqText.h"
 #include "support/ProcessorInternals.h"
 
@@ -815,7 +816,7 @@ TEST_F (SeqPageTest, ExchangeButtonsActAndReportInTheStatusLine)
     const auto status = page->statusLabel.getText();
     EXPECT_TRUE (status.startsWith ("Saved VornSynth D1")) << status;
     EXPECT_TRUE (status.endsWith (" (the chain is empty, so this is the pattern)")) << status;
-    EXPECT_EQ (VornSynthProcessor::patternFolder().findChildFiles (juce::File::findFiles, false, "*.mid").size(), 1);
+    EXPECT_EQ (vornfiles::patternFolder().findChildFiles (juce::File::findFiles, false, "*.mid").size(), 1);
 
     // The drag-out writes its file once per drag and says where to drop it.
     ASSERT_TRUE (page->dragHandle.makeFile != nullptr);
@@ -893,7 +894,7 @@ bool clickOnScreen (juce::Component& c, Condition done)
 // "My Bank.vornpattern", which exists: Cancel keeps it, Replace writes it.
 TEST_F (DesktopSeqPage, SaveBankAsksBeforeReplacingTheBankFileOfThatName)
 {
-    const auto folder = VornSynthProcessor::patternFolder(); // under the test's own HOME
+    const auto folder = vornfiles::patternFolder(); // under the test's own HOME
     ASSERT_TRUE (folder.createDirectory());
     const auto bank = folder.getChildFile ("My Bank.vornpattern");
     ASSERT_TRUE (bank.replaceWithText ("an older bank"));
@@ -943,7 +944,7 @@ TEST_F (DesktopSeqPage, SaveBankAsksBeforeReplacingTheBankFileOfThatName)
 // The page closing while the question is open leaves it unanswered: nothing is written.
 TEST_F (DesktopSeqPage, AQuestionLeftOpenByThePageWritesNothing)
 {
-    const auto folder = VornSynthProcessor::patternFolder();
+    const auto folder = vornfiles::patternFolder();
     ASSERT_TRUE (folder.createDirectory());
     const auto bank = folder.getChildFile ("Set.vornpattern");
     ASSERT_TRUE (bank.replaceWithText ("an older bank"));

@@ -1,4 +1,5 @@
 #include "editor/sequencer/BankFiles.h"
+#include "files/UserFiles.h"
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
 #include "support/ExchangeRig.h"
@@ -268,7 +269,7 @@ class SaveBankOverAnotherFile : public ::testing::TestWithParam<ReplaceCase>
 TEST_P (SaveBankOverAnotherFile, AsksBeforeReplacingIt)
 {
     const auto& c = GetParam();
-    const auto folder = VornSynthProcessor::patternFolder(); // in the test's own HOME
+    const auto folder = vornfiles::patternFolder(); // in the test's own HOME
     ASSERT_TRUE (folder.createDirectory());
     for (const char* name : c.existing)
         ASSERT_TRUE (folder.getChildFile (name).replaceWithText (juce::String ("old ") + name));

@@ -1,3 +1,4 @@
+#include "files/UserFiles.h"
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
 #include "support/ProcessorInternals.h"
@@ -230,6 +231,6 @@ TEST (PatternExport, FailuresLeaveWhatWasThere)
 TEST (PatternExport, PatternFolderIsInTheMusicFolder)
 {
     const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
-    EXPECT_EQ (VornSynthProcessor::patternFolder(), music.getChildFile ("Plumora/VornSynth/Patterns"));
-    EXPECT_FALSE (VornSynthProcessor::patternFolder().exists());
+    EXPECT_EQ (vornfiles::patternFolder(), music.getChildFile ("Plumora/VornSynth/Patterns"));
+    EXPECT_FALSE (vornfiles::patternFolder().exists());
 }

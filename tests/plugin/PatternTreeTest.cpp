@@ -1,4 +1,4 @@
-#include "processor/PatternXml.h"
+#include "files/PatternXml.h"
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
 #include "support/ProcessorAccess.h"

@@ -1,4 +1,4 @@
-#include "processor/LoadLog.h"
+#include "files/LoadLog.h"
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
 #include "support/LogReader.h"

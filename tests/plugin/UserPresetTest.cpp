@@ -1,7 +1,7 @@
+#include "files/UserFiles.h"
 #include "presets/FactoryPatches.h"
 #include "presets/PresetList.h"
 #include "processor/PluginProcessor.h"
-#include "processor/UserFiles.h"
 #include "sequencer/SeqText.h"
 #include "support/ProcessorInternals.h"
 
