@@ -6,41 +6,13 @@
 #include "presets/FactoryPatches.h"
 #include "processor/PluginProcessor.h"
 #include "sequencer/PatternCodec.h"
+#include "state/Migrations.h"
 
 namespace {
 
 const char* const kPresetRootTag = "VornSynthPreset";
 const char* const kBankTag = "VornSynthBank";
 const char* const kParamTag = "PARAM";
-
-// The first "PARAM" of a state element whose id is exactly `id`; later ones
-// with the same id are not looked at.
-const juce::XmlElement* firstParam (const juce::XmlElement& state, const juce::String& id)
-{
-    for (auto* child : state.getChildIterator())
-        if (! child->isTextElement() && child->getTagName().equalsIgnoreCase (kParamTag)
-            && child->getStringAttribute ("id") == id)
-            return child;
-    return nullptr;
-}
-
-// Whether a file saved a value for `id` at all: files from before a parameter
-// existed lack it, and the loader then derives it from what they do hold.
-bool hasSavedValue (const juce::XmlElement& state, const juce::String& id)
-{
-    const auto* param = firstParam (state, id);
-    return param != nullptr && param->hasAttribute ("value");
-}
-
-// The raw text of a saved switch, before any clamping or migration.
-bool savedOn (const juce::XmlElement& state, const juce::String& id)
-{
-    const auto* param = firstParam (state, id);
-    if (param == nullptr || ! param->hasAttribute ("value"))
-        return false;
-    const auto v = vornpresets::finiteValue (*param, "value");
-    return v.has_value() && *v >= 0.5f;
-}
 
 // A category made one legal folder name (the rest of the rule is in userPresetFile).
 juce::String legalName (const juce::String& text)
@@ -76,12 +48,50 @@ void VornSynthProcessor::loadPreset (const PresetInfo& entry)
         loadPresetXml (*xml, entry);
 }
 
-bool VornSynthProcessor::loadPresetXml (const juce::XmlElement& root, const PresetInfo& entry)
+std::optional<std::vector<float>> VornSynthProcessor::userPresetValues (const juce::XmlElement& root) const
 {
     if (! root.getTagName().equalsIgnoreCase (kPresetRootTag))
-        return false;
+        return std::nullopt;
     const auto* state = vornpresets::firstChildNamed (root, apvts.state.getType().toString());
     if (state == nullptr)
+        return std::nullopt;
+
+    // Files without a version are of the first.
+    vornstate::SavedValues saved;
+    saved.origin = vornstate::Origin::userPreset;
+    saved.version = root.hasAttribute ("version") ? vorn::readLeadingInt (root.getStringAttribute ("version").toStdString()) : 1;
+    saved.firstCounts = false;
+    for (auto* param : state->getChildIterator())
+    {
+        if (param->isTextElement() || ! param->getTagName().equalsIgnoreCase (kParamTag))
+            continue;
+        const auto id = param->getStringAttribute ("id");
+        if (hostParams.index.count (id) == 0)
+            continue;
+        const bool hasValue = param->hasAttribute ("value");
+        saved.entries.push_back ({ id, hasValue ? vornpresets::finiteValue (*param, "value") : std::nullopt, hasValue });
+    }
+
+    // Everything the file does not hold comes from "Init", not from the sound
+    // that happens to be loaded.
+    auto values = patchValues (vorn::initPatch());
+    vornstate::migrate (saved, [&] (const juce::String& id) { return values[hostParams.index.at (id)]; });
+
+    // Each number as its parameter holds it: clamped into the range, snapped to the steps.
+    for (const auto& e : saved.entries)
+        if (e.number.has_value())
+        {
+            const auto i = hostParams.index.at (e.id);
+            const auto* target = hostParams.list[i];
+            values[i] = target->convertFrom0to1 (target->convertTo0to1 (*e.number));
+        }
+    return values;
+}
+
+bool VornSynthProcessor::loadPresetXml (const juce::XmlElement& root, const PresetInfo& entry)
+{
+    auto values = userPresetValues (root);
+    if (! values)
         return false;
 
     const double startMs = juce::Time::getMillisecondCounterHiRes();
@@ -91,43 +101,7 @@ bool VornSynthProcessor::loadPresetXml (const juce::XmlElement& root, const Pres
     pushUndo (root.hasAttribute ("name") ? root.getStringAttribute ("name") : entry.name);
     saveBack();
 
-    // Everything the file does not hold comes from "Init", not from the sound
-    // that happens to be loaded.
-    auto values = patchValues (vorn::initPatch());
     auto indexOf = [this] (const juce::String& id) { return hostParams.index.at (id); };
-
-    const bool old = ! root.hasAttribute ("version")
-        || vorn::readLeadingInt (root.getStringAttribute ("version").toStdString()) < 2;
-
-    for (auto* param : state->getChildIterator())
-    {
-        if (param->isTextElement() || ! param->getTagName().equalsIgnoreCase (kParamTag))
-            continue;
-        const auto id = param->getStringAttribute ("id");
-        const auto found = hostParams.index.find (id);
-        if (found == hostParams.index.end() || ! param->hasAttribute ("value"))
-            continue;
-        const auto read = vornpresets::finiteValue (*param, "value");
-        if (! read)
-            continue;
-
-        float v = *read;
-        // Older files counted the LFO and envelope sync choices without the two
-        // entries added at the front of the list.
-        if (old && id.endsWith ("_sync") && (id.startsWith ("l") || id.startsWith ("m")) && v >= 0.5f)
-            v += 2.0f;
-
-        const auto* target = hostParams.list[found->second];
-        values[found->second] = target->convertFrom0to1 (target->convertTo0to1 (v));
-    }
-
-    // Values older files lack, derived from what they hold.
-    if (! hasSavedValue (*state, "slide_time"))
-        values[indexOf ("slide_time")] = values[indexOf ("glide")];
-    if (! hasSavedValue (*state, "chorus_on"))
-        values[indexOf ("chorus_on")] = (savedOn (*state, "chorus_1") || savedOn (*state, "chorus_2")) ? 1.0f : 0.0f;
-    if (! hasSavedValue (*state, "ph_stereo") && savedOn (*state, "ph_on"))
-        values[indexOf ("ph_stereo")] = 0.5f;
 
     std::vector<vorn::SeqPattern> bankPatterns;
     if (withPatterns)
@@ -146,7 +120,7 @@ bool VornSynthProcessor::loadPresetXml (const juce::XmlElement& root, const Pres
         presetCategory = category.isEmpty() ? juce::String ("Other") : category;
     }
 
-    applyPreset (values, bankPatterns, values[indexOf ("seq_rate")], values[indexOf ("seq_swing")], startMs);
+    applyPreset (*values, bankPatterns, (*values)[indexOf ("seq_rate")], (*values)[indexOf ("seq_swing")], startMs);
 
     {
         const std::lock_guard<std::mutex> identity (stateLock);
@@ -154,6 +128,24 @@ bool VornSynthProcessor::loadPresetXml (const juce::XmlElement& root, const Pres
     }
     modifiedSinceLoad.store (false);
     return true;
+}
+
+std::map<juce::String, float> VornSynthProcessor::userPresetReference (const juce::File& file) const
+{
+    std::map<juce::String, float> map;
+    if (file == juce::File())
+        return map;
+    const auto root = vornxml::parseUntrustedFile (file);
+    if (root == nullptr)
+        return map;
+
+    // The values as loading the file leaves them; the parameters a load keeps
+    // are not the preset's.
+    if (const auto values = userPresetValues (*root))
+        for (size_t i = 0; i < values->size(); ++i)
+            if (! hostParams.keepOnPreset[i])
+                map[hostParams.list[i]->getParameterID()] = (*values)[i];
+    return map;
 }
 
 void VornSynthProcessor::presetSaved (const juce::String& name, const juce::String& category)

@@ -185,8 +185,10 @@ public:
     juce::ValueTree fullState();
     // Applies a state tree; `report` holds the first line of the log entry.
     void restoreTree (juce::ValueTree tree, juce::String report);
-    // A user preset file's values by id, as the comparison with the loaded preset reads them.
-    static std::map<juce::String, float> userPresetReference (const juce::File& file);
+    // A user preset file's values by id as loading it leaves them (migrated,
+    // clamped and snapped; the parameters a load keeps left out): what the
+    // live values are compared with. Nothing when the file is no user preset.
+    std::map<juce::String, float> userPresetReference (const juce::File& file) const;
 
     // The bank as a "PATTERNS" tree, and back (edit, cued and shown patterns included).
     juce::ValueTree patternsToTree() const;
@@ -358,6 +360,9 @@ private:
     void applyPreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& presetPatterns,
                       float seqRate, float swing, double startMs);
     void pushUndo (const juce::String& label);
+    // The values loading a user preset file's root gives: "Init" with what the
+    // file holds, migrated, clamped and snapped; nothing when it is no preset.
+    std::optional<std::vector<float>> userPresetValues (const juce::XmlElement& root) const;
     void pushPatternUndo (PatternUndo step);
     std::vector<UndoStep> undoStepsCopy() const;
     std::vector<PatternUndo> patternUndosCopy() const;

@@ -6,6 +6,7 @@
 #include "params/NumberText.h"
 #include "presets/PresetList.h"
 #include "sequencer/PatternCodec.h"
+#include "state/Migrations.h"
 
 #include <cmath>
 #include <set>
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr int kStateVersion = 3;
 const juce::Identifier kParamType ("PARAM");
 const juce::Identifier kPatternsType ("PATTERNS");
 
@@ -49,11 +49,6 @@ juce::String listSuffix (const juce::StringArray& list)
     for (int i = 0; i < juce::jmin (12, list.size()); ++i)
         shown.add (oneLine (list[i]));
     return " (" + shown.joinIntoString (", ") + (list.size() > 12 ? ", ..." : "") + ")";
-}
-
-bool isSyncChoice (const juce::String& id)
-{
-    return (id.startsWith ("l") || id.startsWith ("m")) && id.endsWith ("_sync");
 }
 
 } // namespace
@@ -95,7 +90,7 @@ void VornSynthProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto tree = fullState();
 
     const auto identity = presetIdentity();
-    tree.setProperty ("stateVersion", kStateVersion, nullptr);
+    tree.setProperty ("stateVersion", vornstate::kStateChunkVersion, nullptr);
     tree.setProperty ("program", identity.program, nullptr);
     tree.setProperty ("presetName", identity.name, nullptr);
     tree.setProperty ("presetCategory", identity.category, nullptr);
@@ -176,8 +171,11 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
     const int stateVersion = tree.hasProperty ("stateVersion") ? leadingInt (tree["stateVersion"]) : 1;
 
     // The saved parameters, last to first; each list ends up in document order.
-    juce::StringArray unknown, noValue, syncMoved;
-    int found = 0;
+    juce::StringArray unknown, noValue;
+    vornstate::SavedValues saved;
+    saved.origin = vornstate::Origin::stateChunk;
+    saved.version = stateVersion;
+    saved.firstCounts = true;
     for (int i = tree.getNumChildren(); --i >= 0;)
     {
         auto child = tree.getChild (i);
@@ -206,44 +204,42 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
         if (! number.has_value())
         {
             noValue.insert (0, id);
+            saved.entries.push_back ({ id, std::nullopt, child.hasProperty ("value") });
             tree.removeChild (i, nullptr);
-            continue;
         }
-
-        ++found;
-        float value = *number;
-        if (stateVersion <= 2 && isSyncChoice (id) && value >= 0.5f)
-        {
-            // The older tempo-sync menu lacked "16 bars" and "8 bars" after "Off".
-            value += 2.0f;
-            const auto& names = vornparams::syncNames();
-            const int index = (int) value;
-            const auto name = index >= 0 && index < (int) names.size() ? juce::String (names[(size_t) index]) : juce::String();
-            syncMoved.insert (0, id + " -> " + name);
-        }
-        child.setProperty ("value", value, nullptr);
     }
 
-    // Switches of effects that older states had no on/off parameter for.
-    const auto savedOn = [&tree] (const char* id) {
-        const auto child = tree.getChildWithProperty ("id", id);
-        return child.isValid() && (float) child["value"] >= 0.5f;
-    };
-    const bool chorusWasOn = savedOn ("chorus_1") || savedOn ("chorus_2");
-    const bool phaserWasOn = savedOn ("ph_on");
+    // What is left are the saved values, in document order: each is migrated
+    // and then held as a number.
+    std::vector<juce::ValueTree> valued;
+    const size_t firstValued = saved.entries.size();
+    for (const auto& child : tree)
+        if (child.hasType (kParamType))
+        {
+            valued.push_back (child);
+            saved.entries.push_back ({ child["id"].toString(), vornparams::finiteFloatOrZero (child["value"].toString().toStdString()), true });
+        }
+    const int found = (int) valued.size();
+
+    const auto migrated = vornstate::migrate (saved, [this] (const juce::String& id) {
+        const auto* param = hostParams.list[hostParams.index.at (id)];
+        return param->convertFrom0to1 (param->getDefaultValue());
+    });
+    for (size_t k = 0; k < valued.size(); ++k)
+        valued[k].setProperty ("value", *saved.entries[firstValued + k].number, nullptr);
 
     // Parameters the state does not hold take their defaults.
-    std::set<juce::String> saved;
+    std::set<juce::String> present;
     for (const auto& child : tree)
         if (child.hasProperty ("id"))
-            saved.insert (child["id"].toString());
+            present.insert (child["id"].toString());
 
     const std::set<juce::String> withoutValue (noValue.begin(), noValue.end());
     juce::StringArray missing;
     for (auto* param : hostParams.list)
     {
         const auto& id = param->getParameterID();
-        if (saved.count (id) > 0)
+        if (present.count (id) > 0)
             continue;
         if (withoutValue.count (id) == 0)
             missing.add (id);
@@ -254,16 +250,8 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
     }
 
     // Values older states derive from what they do hold.
-    const auto setValue = [&tree] (const char* id, const juce::var& v) {
-        tree.getChildWithProperty ("id", id).setProperty ("value", v, nullptr);
-    };
-    if (missing.contains ("slide_time"))
-        if (const auto glide = tree.getChildWithProperty ("id", "glide"); glide.isValid() && glide.hasProperty ("value"))
-            setValue ("slide_time", glide["value"]);
-    if (missing.contains ("chorus_on"))
-        setValue ("chorus_on", chorusWasOn ? 1 : 0);
-    if (missing.contains ("ph_stereo") && phaserWasOn)
-        setValue ("ph_stereo", 0.5);
+    for (const auto& id : migrated.derived)
+        tree.getChildWithProperty ("id", id).setProperty ("value", *saved.number (id), nullptr);
 
     // The report, from the root's attributes as they were saved.
     const auto attribute = [&tree] (const char* name, const char* absent) {
@@ -275,8 +263,8 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
     report << "\n    parameters: " << found << " found, " << missing.size() << " missing" << listSuffix (missing)
            << ", " << noValue.size() << " saved without a value (default used)" << listSuffix (noValue)
            << ", " << unknown.size() << " unknown (ignored)" << listSuffix (unknown);
-    if (! syncMoved.isEmpty())
-        report << ", Tempo sync from the older menu" << listSuffix (syncMoved);
+    for (const auto& [words, items] : migrated.rewritten)
+        report << ", " << words << listSuffix (items);
     report << "\n    sequencer: "
            << (savedPatterns.isValid() ? juce::String (savedPatterns.getNumChildren()) + " patterns found"
                                        : juce::String ("no PATTERNS block (older project) - its step parameters become A1"));
@@ -365,39 +353,4 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
                               : juce::String (differing) + " values differ from the saved ones")
            << ", showing \"" << oneLine (newName) << "\"" << (modified ? " *" : "");
     writeLoadLog (report);
-}
-
-// --- reference values of a user preset -------------------------------------------
-
-std::map<juce::String, float> VornSynthProcessor::userPresetReference (const juce::File& file)
-{
-    std::map<juce::String, float> map;
-    if (file == juce::File())
-        return map;
-    const auto root = vornxml::parseUntrustedFile (file);
-    if (root == nullptr)
-        return map;
-
-    const juce::XmlElement* state = nullptr;
-    for (auto* child : root->getChildIterator())
-        if (child->getTagName().equalsIgnoreCase ("STATE"))
-        {
-            state = child;
-            break;
-        }
-    if (state == nullptr)
-        return map;
-
-    const bool older = ! root->hasAttribute ("version") || vorn::readLeadingInt (root->getStringAttribute ("version").toStdString()) < 2;
-    for (auto* child : state->getChildIterator())
-    {
-        const auto id = child->getStringAttribute ("id");
-        auto value = vornparams::finiteFloatOrZero (child->getStringAttribute ("value").toStdString());
-        if (! value.has_value())
-            continue; // "nan" is no reference
-        if (older && isSyncChoice (id) && *value >= 0.5f)
-            *value += 2.0f;
-        map[id] = *value;
-    }
-    return map;
 }

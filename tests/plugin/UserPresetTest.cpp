@@ -422,3 +422,36 @@ TEST (UserPreset, SavedPresetRoundTripsThroughScanAndLoad)
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ (tb.patterns[k], b.patterns[k]) << k;
 }
+
+TEST (UserPreset, NotModifiedRightAfterItLoads)
+{
+    // A choice saved between two entries, a time past its range and a step
+    // that the load keeps from before: the reference is what the load leaves.
+    PresetFile saved (presetText ("name=\"Saved\" category=\"Tests\" version=\"2\"",
+                                  param ("f_type", "2.4") + param ("glide", "99") + param ("s1_note", "11")));
+    VornSynthProcessor proc;
+    proc.loadPreset (saved.entry);
+    ASSERT_EQ (raw (proc, "f_type"), 2.0f);
+    ASSERT_EQ (raw (proc, "glide"), 2.0f);
+    EXPECT_FALSE (proc.differsFromPreset());
+
+    // A state without the modified flag (older versions wrote none) compares
+    // the restored values with the preset.
+    const auto restoredModified = [] (VornSynthProcessor& source) {
+        juce::MemoryBlock chunk;
+        source.getStateInformation (chunk);
+        auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (chunk.getData()) + 8)));
+        xml->removeAttribute ("presetModified");
+        juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
+        VornSynthProcessor target;
+        target.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        return target.presetIdentity().modified;
+    };
+    EXPECT_FALSE (restoredModified (proc));
+
+    // One value edited afterwards makes it modified.
+    setPlain (proc, "f_cutoff", 5000.0f);
+    EXPECT_TRUE (proc.presetModified());
+    EXPECT_TRUE (proc.differsFromPreset());
+    EXPECT_TRUE (restoredModified (proc));
+}
