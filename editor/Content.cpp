@@ -267,7 +267,7 @@ std::pair<juce::String, juce::String> Content::footerWithSeqHint (juce::uint32 n
     if (patternNoticeMs != 0 && (juce::uint32) (nowMs - patternNoticeMs) <= kPatternNoticeMs
         && processor.undoDepth() > 0)
     {
-        const auto bank = processor.viewBank();
+        const auto bank = processor.patternBank().viewBank();
         return { "PATTERNS LOADED",
                  "\"" + processor.undoLabel() + "\" is in bank " + juce::String::charToString ((juce::juce_wchar) ('A' + bank))
                      + " from slot 1  |  Undo it in the preset browser" };
@@ -545,7 +545,7 @@ void Content::openSavePanel()
     const bool userPreset = currentIndex >= 0 && currentIndex < (int) presets.size()
         && presets[(size_t) currentIndex].program < 0;
 
-    savePanel.bankLetter = juce::String::charToString ((juce::juce_wchar) ('A' + processor.viewBank()));
+    savePanel.bankLetter = juce::String::charToString ((juce::juce_wchar) ('A' + processor.patternBank().viewBank()));
     savePanel.includePatterns.setToggleState (false, juce::dontSendNotification);
     savePanel.nameEditor.setText (userPreset ? identity.name : juce::String(), false);
     savePanel.descriptionEditor.clear();

@@ -45,7 +45,7 @@ juce::Result Content::writeUserPreset (const juce::String& typedName, const juce
     if (includePatterns)
     {
         root.setAttribute ("patterns", "1");
-        if (auto bank = juce::parseXML (processor.bankToText (processor.viewBank())))
+        if (auto bank = juce::parseXML (processor.bankToText (processor.patternBank().viewBank())))
             root.addChildElement (bank.release());
     }
 

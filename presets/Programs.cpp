@@ -26,8 +26,7 @@ int VornSynthProcessor::getNumPrograms()
 
 int VornSynthProcessor::getCurrentProgram()
 {
-    const std::lock_guard<std::mutex> lock (stateLock);
-    return program;
+    return record.program();
 }
 
 const juce::String VornSynthProcessor::getProgramName (int index)
@@ -35,12 +34,6 @@ const juce::String VornSynthProcessor::getProgramName (int index)
     if ((size_t) (unsigned) index >= presets().size())
         return {};
     return juce::String::fromUTF8 (presets()[(size_t) index].name);
-}
-
-VornSynthProcessor::PresetIdentity VornSynthProcessor::presetIdentity() const
-{
-    const std::lock_guard<std::mutex> lock (stateLock);
-    return { program, presetName, presetCategory, modifiedSinceLoad.load() };
 }
 
 void VornSynthProcessor::setCurrentProgram (int index)
@@ -53,13 +46,7 @@ void VornSynthProcessor::setCurrentProgramAt (int index, juce::uint32 nowMs)
     if ((size_t) (unsigned) index >= presets().size())
         return;
 
-    bool restored = false, repeat = false, tooSoon = false;
-    {
-        const std::lock_guard<std::mutex> lock (stateLock);
-        restored = stateRestored;
-        repeat = restored && index == program;
-        tooSoon = restored && (juce::uint32) (nowMs - restoreTimeMs) < kRestoreQuietMs;
-    }
+    const auto [restored, repeat, tooSoon] = record.programChange (index, nowMs, kRestoreQuietMs);
 
     // Hosts replay the saved program while a project opens, which would load a
     // factory preset over the restored sound.
@@ -97,16 +84,10 @@ void VornSynthProcessor::applyProgram (int index, bool fromUi)
     if (patch.seq_on != 0 || fromUi)
         pushUndo (juce::String::fromUTF8 (row.name));
 
-    {
-        const std::lock_guard<std::mutex> lock (stateLock);
-        stateRestored = false;
-        program = index;
-        presetName = juce::String::fromUTF8 (row.name);
-        presetCategory = juce::String::fromUTF8 (row.category);
-    }
+    record.loaded (index, juce::String::fromUTF8 (row.name), juce::String::fromUTF8 (row.category));
 
     saveBack();
-    auto values = patchValues (patch);
+    auto values = hostParams.valuesOf (patch);
 
     std::vector<vorn::SeqPattern> rowPatterns;
     if (patch.seq_on != 0)
@@ -125,36 +106,36 @@ void VornSynthProcessor::applyProgram (int index, bool fromUi)
 void VornSynthProcessor::applyPreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& presetPatterns,
                                       float seqRate, float swing, double startMs)
 {
-    const size_t n = std::min (values.size(), hostParams.list.size());
+    const size_t n = std::min (values.size(), hostParams.size());
     const std::vector<float> presetValues = values;
 
     for (size_t i = 0; i < n; ++i)
-        if (hostParams.keepOnPreset[i])
-            values[i] = hostParams.values[i]->load();
+        if (hostParams.keptOnPreset (i))
+            values[i] = hostParams.values()[i]->load();
 
     if (! presetPatterns.empty())
     {
-        const int first = juce::jlimit (0, vorn::kSeqBanks - 1, shownBank.load()) * vorn::kSeqSlotsPerBank;
-        writeBank ([&] (Bank& b) {
+        const int first = juce::jlimit (0, vorn::kSeqBanks - 1, bank.viewBank()) * vorn::kSeqSlotsPerBank;
+        bank.write ([&] (vornstate::Bank& b) {
             for (size_t k = 0; k < std::min<size_t> (vorn::kSeqSlotsPerBank, presetPatterns.size()); ++k)
                 b.patterns[first + (int) k] = presetPatterns[k];
         });
 
-        cuedIndex.store (first);
+        bank.cuePattern (first);
         if (! publishedValues.seqRunning())
-            editIndex.store (first);
+            bank.setEditPattern (first);
 
         // The step parameters show the edit pattern, which is the new one
         // unless the sequence is running elsewhere in the bank.
-        const auto shown = lockedPattern (editIndex.load());
+        const auto shown = bank.pattern (bank.editPattern());
         const auto set = [&] (const juce::String& id, float v) {
-            const auto found = hostParams.index.find (id);
-            if (found != hostParams.index.end() && found->second < values.size())
-                values[found->second] = v;
+            const auto found = hostParams.find (id);
+            if (found && *found < values.size())
+                values[*found] = v;
         };
         const auto presetValue = [&] (const juce::String& id) {
-            const auto found = hostParams.index.find (id);
-            return found != hostParams.index.end() && found->second < presetValues.size() ? presetValues[found->second] : 0.0f;
+            const auto found = hostParams.find (id);
+            return found && *found < presetValues.size() ? presetValues[*found] : 0.0f;
         };
 
         set ("seq_len", (float) shown.effectiveLength());
@@ -171,10 +152,10 @@ void VornSynthProcessor::applyPreset (std::vector<float> values, const std::vect
 
     int count = 0;
     {
-        BulkWrite bulk (*this);
+        vornstate::BulkWrite bulk (writes);
         count = writeChangedParameters (values);
     }
-    modifiedSinceLoad.store (false);
+    record.setModified (false);
 
     if (! presetPatterns.empty())
         publishedValues.patternLoadCount.increment();
@@ -189,16 +170,16 @@ int VornSynthProcessor::writeChangedParameters (const std::vector<float>& values
 {
     int count = 0;
     const auto nowMs = juce::Time::getMillisecondCounter();
-    const size_t n = std::min (values.size(), hostParams.list.size());
+    const size_t n = std::min (values.size(), hostParams.size());
     for (size_t i = 0; i < n; ++i)
     {
         const float target = values[i];
         // A value that is not finite is no value: it never reaches a parameter.
         if (! std::isfinite (target))
             continue;
-        const float now = hostParams.values[i]->load();
+        const float now = hostParams.values()[i]->load();
         const auto within = [now] (float v) { return std::abs (now - v) <= std::max (std::abs (v), 1.0f) * 0.000001f; };
-        auto& param = *hostParams.list[i];
+        auto& param = *hostParams.list()[i];
         const float normalised = param.convertTo0to1 (target);
         // A parameter holds its value through its 0..1 range, which can move the
         // last bits (a cents value of 6 is held as 5.9999924): a value equal to

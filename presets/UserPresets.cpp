@@ -66,7 +66,7 @@ std::optional<std::vector<float>> VornSynthProcessor::userPresetValues (const ju
         if (param->isTextElement() || ! param->getTagName().equalsIgnoreCase (kParamTag))
             continue;
         const auto id = param->getStringAttribute ("id");
-        if (hostParams.index.count (id) == 0)
+        if (! hostParams.find (id))
             continue;
         const bool hasValue = param->hasAttribute ("value");
         saved.entries.push_back ({ id, hasValue ? vornpresets::finiteValue (*param, "value") : std::nullopt, hasValue });
@@ -74,16 +74,15 @@ std::optional<std::vector<float>> VornSynthProcessor::userPresetValues (const ju
 
     // Everything the file does not hold comes from "Init", not from the sound
     // that happens to be loaded.
-    auto values = patchValues (vorn::initPatch());
-    vornstate::migrate (saved, [&] (const juce::String& id) { return values[hostParams.index.at (id)]; });
+    auto values = hostParams.valuesOf (vorn::initPatch());
+    vornstate::migrate (saved, [&] (const juce::String& id) { return values[hostParams.indexOf (id)]; });
 
     // Each number as its parameter holds it: clamped into the range, snapped to the steps.
     for (const auto& e : saved.entries)
         if (e.number.has_value())
         {
-            const auto i = hostParams.index.at (e.id);
-            const auto* target = hostParams.list[i];
-            values[i] = target->convertFrom0to1 (target->convertTo0to1 (*e.number));
+            const auto i = hostParams.indexOf (e.id);
+            values[i] = hostParams.asHeld (i, *e.number);
         }
     return values;
 }
@@ -95,38 +94,30 @@ bool VornSynthProcessor::loadPresetXml (const juce::XmlElement& root, const Pres
         return false;
 
     const double startMs = juce::Time::getMillisecondCounterHiRes();
-    const auto* bank = vornpresets::firstChildNamed (root, kBankTag);
-    const bool withPatterns = root.getBoolAttribute ("patterns", false) && bank != nullptr;
+    const auto* bankXml = vornpresets::firstChildNamed (root, kBankTag);
+    const bool withPatterns = root.getBoolAttribute ("patterns", false) && bankXml != nullptr;
 
     pushUndo (root.hasAttribute ("name") ? root.getStringAttribute ("name") : entry.name);
     saveBack();
 
-    auto indexOf = [this] (const juce::String& id) { return hostParams.index.at (id); };
+    auto indexOf = [this] (const juce::String& id) { return hostParams.indexOf (id); };
 
     std::vector<vorn::SeqPattern> bankPatterns;
     if (withPatterns)
     {
         bankPatterns.assign (8, vorn::SeqPattern());
-        for (const auto& [slot, pattern] : readBankXml (*bank).slots)
+        for (const auto& [slot, pattern] : readBankXml (*bankXml).slots)
             bankPatterns[(size_t) slot] = pattern;
     }
 
-    {
-        const std::lock_guard<std::mutex> identity (stateLock);
-        presetName = root.hasAttribute ("name") ? root.getStringAttribute ("name") : entry.name;
-        const auto category = (root.hasAttribute ("category") ? root.getStringAttribute ("category")
-                                                              : entry.category)
-                                  .trim();
-        presetCategory = category.isEmpty() ? juce::String ("Other") : category;
-    }
+    const auto category = (root.hasAttribute ("category") ? root.getStringAttribute ("category")
+                                                          : entry.category)
+                              .trim();
+    record.loaded (std::nullopt, root.hasAttribute ("name") ? root.getStringAttribute ("name") : entry.name,
+                   category.isEmpty() ? juce::String ("Other") : category);
 
     applyPreset (*values, bankPatterns, (*values)[indexOf ("seq_rate")], (*values)[indexOf ("seq_swing")], startMs);
-
-    {
-        const std::lock_guard<std::mutex> identity (stateLock);
-        stateRestored = false;
-    }
-    modifiedSinceLoad.store (false);
+    record.setModified (false);
     return true;
 }
 
@@ -143,17 +134,12 @@ std::map<juce::String, float> VornSynthProcessor::userPresetReference (const juc
     // are not the preset's.
     if (const auto values = userPresetValues (*root))
         for (size_t i = 0; i < values->size(); ++i)
-            if (! hostParams.keepOnPreset[i])
-                map[hostParams.list[i]->getParameterID()] = (*values)[i];
+            if (! hostParams.keptOnPreset (i))
+                map[hostParams.list()[i]->getParameterID()] = (*values)[i];
     return map;
 }
 
 void VornSynthProcessor::presetSaved (const juce::String& name, const juce::String& category)
 {
-    {
-        const std::lock_guard<std::mutex> identity (stateLock);
-        presetName = name;
-        presetCategory = category;
-    }
-    modifiedSinceLoad.exchange (false);
+    record.saved (name, category);
 }

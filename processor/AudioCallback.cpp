@@ -39,34 +39,18 @@ void VornSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 // pattern being edited, as this block plays them.
 void VornSynthProcessor::refreshLivePatch() noexcept
 {
-    const int g1 = paramWriteGeneration.load();
+    const int g1 = writes.generation();
     applyBindings();
-    const int e = juce::jlimit (0, kNumPatterns - 1, editIndex.load());
-    const int d = bulkWriteDepth.load();
-    const int g2 = paramWriteGeneration.load();
-    takeBankSnapshot();
+    const int e = juce::jlimit (0, vornstate::PatternBank::kNumPatterns - 1, bank.editPattern());
+    const int d = writes.depth();
+    const int g2 = writes.generation();
+    bank.refresh (audioBank);
     if (g1 == g2 && d <= 0)
     {
         // Step edits sound in the very next block, before the save-back reaches the bank.
-        std::copy (std::begin (params.steps), std::end (params.steps), std::begin (audioPatterns[e].steps));
-        audioPatterns[e].len = params.seq_len;
+        std::copy (std::begin (params.steps), std::end (params.steps), std::begin (audioBank.patterns[e].steps));
+        audioBank.patterns[e].len = params.seq_len;
     }
-}
-
-void VornSynthProcessor::takeBankSnapshot() noexcept
-{
-    if (! patternLock.tryEnter())
-        return; // a writer holds it: keep the previous copy for this block
-
-    const int version = bankVersion.load();
-    if (audioBankVersion != version)
-    {
-        std::copy (std::begin (patternBank.patterns), std::end (patternBank.patterns), std::begin (audioPatterns));
-        std::copy (std::begin (patternBank.chain), std::end (patternBank.chain), std::begin (audioChain));
-        audioChainLength = patternBank.chainLength;
-        audioBankVersion = version;
-    }
-    patternLock.exit();
 }
 
 // The host's tempo, loop and position; the tempo of the free clock when the
@@ -157,12 +141,12 @@ void VornSynthProcessor::runSequencer (const vorn::TransportDecision& transport,
                                        int n) noexcept
 {
     vorn::SeqSong song;
-    song.patterns = audioPatterns;
-    song.count = kNumPatterns;
-    song.current = juce::jlimit (0, kNumPatterns - 1, cuedIndex.load());
-    song.chainOn = chainMode.load();
-    std::copy (std::begin (audioChain), std::end (audioChain), std::begin (song.chain));
-    song.chainLength = audioChainLength;
+    song.patterns = audioBank.patterns;
+    song.count = vornstate::PatternBank::kNumPatterns;
+    song.current = juce::jlimit (0, vornstate::PatternBank::kNumPatterns - 1, bank.cuedPattern());
+    song.chainOn = bank.chainOn();
+    std::copy (std::begin (audioBank.chain), std::end (audioBank.chain), std::begin (song.chain));
+    song.chainLength = audioBank.chainLength;
 
     vorn::SeqEvent events[vorn::kSeqMaxEvents];
     const int count = sequencer.process (params, song, transport.running, transport.ppq, (double) params.tempo, n,
@@ -185,7 +169,7 @@ void VornSynthProcessor::renderBetweenEvents (const juce::MidiBuffer& midi, int 
         renderer.renderUpTo (juce::jlimit (0, n, meta.samplePosition), params);
         const int cue = notes.handle (meta.data, meta.numBytes);
         if (cue >= 0)
-            cuedIndex.exchange (shownBank.load() * vorn::kSeqSlotsPerBank + cue);
+            bank.cuePattern (bank.viewBank() * vorn::kSeqSlotsPerBank + cue);
     }
     renderer.renderUpTo (n, params);
 }

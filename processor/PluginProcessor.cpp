@@ -58,35 +58,15 @@ VornSynthProcessor::VornSynthProcessor()
 
     Binder<Binding> binder (apvts);
     vornparams::visitAll (params, binder);
-    hostParams.bindings = std::move (binder.items);
+    bindings = std::move (binder.items);
 
     for (auto* p : getParameters())
-    {
         p->addListener (this);
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-        {
-            const auto& id = ranged->getParameterID();
-            hostParams.index[id] = hostParams.list.size();
-            hostParams.list.push_back (ranged);
-            hostParams.values.push_back (apvts.getRawParameterValue (id));
-            hostParams.keepOnPreset.push_back (keepsOnPreset (id));
-        }
-    }
 
-    announcer = std::make_unique<ParameterAnnouncer> (hostParams.list, hostParams.values, [this] (const std::function<void()>& announce) {
-        BulkWrite bulk (*this);
+    announcer = std::make_unique<ParameterAnnouncer> (hostParams.list(), hostParams.values(), [this] (const std::function<void()>& announce) {
+        vornstate::BulkWrite bulk (writes);
         announce();
     });
-
-    for (int i = 0; i < vorn::kSeqSteps; ++i)
-        for (int f = 0; f < vorn::kSeqFieldCount; ++f)
-        {
-            const juce::String id (vorn::stepId (i, vorn::kSeqFields[f]));
-            stepParams[i][f] = hostParams.list[hostParams.index.at (id)];
-            stepValues[i][f] = apvts.getRawParameterValue (id);
-        }
-    seqLenParam = hostParams.list[hostParams.index.at ("seq_len")];
-    seqLenValue = apvts.getRawParameterValue ("seq_len");
 
     resetPatterns();
     startTimer (50);
@@ -113,36 +93,15 @@ void VornSynthProcessor::setFreeTempo (float bpm) noexcept
         freeTempoBpm.exchange (juce::jlimit (40.0f, 250.0f, bpm));
 }
 
-void VornSynthProcessor::setEditPattern (int index) noexcept
-{
-    editIndex.exchange (juce::jlimit (0, kNumPatterns - 1, index));
-}
-
-void VornSynthProcessor::cuePattern (int index) noexcept
-{
-    cuedIndex.exchange (juce::jlimit (0, kNumPatterns - 1, index));
-}
-
-void VornSynthProcessor::setViewBank (int shown) noexcept
-{
-    shownBank.exchange (juce::jlimit (0, vorn::kSeqBanks - 1, shown));
-}
-
 void VornSynthProcessor::setViewScale (float scale) noexcept
 {
     if (std::isfinite (scale))
         editorScale.store (juce::jlimit (0.6f, 1.6f, scale));
 }
 
-bool VornSynthProcessor::keepsOnPreset (const juce::String& id)
-{
-    const bool stepParam = id.length() >= 2 && id[0] == 's' && juce::CharacterFunctions::isDigit (id[1]);
-    return stepParam || id.startsWith ("seq_") || id.startsWith ("key_") || id == "sub_root";
-}
-
 void VornSynthProcessor::applyBindings() noexcept
 {
-    for (const auto& b : hostParams.bindings)
+    for (const auto& b : bindings)
     {
         const float v = b.source->load (std::memory_order_relaxed);
         // A NaN or infinity can reach a parameter from a host, a wrapper or a
@@ -218,8 +177,8 @@ bool VornSynthProcessor::isBusesLayoutSupported (const BusesLayout& layout) cons
 
 void VornSynthProcessor::parameterValueChanged (int, float)
 {
-    if (! bulkApply.load())
-        modifiedSinceLoad.exchange (true);
+    if (! writes.quiet())
+        record.markEdited();
 }
 
 void VornSynthProcessor::timerCallback()

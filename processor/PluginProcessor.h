@@ -15,6 +15,10 @@
 #include "sequencer/SeqRecords.h"
 #include "sequencer/SeqText.h"
 #include "sequencer/Sequencer.h"
+#include "state/HostParameters.h"
+#include "state/PatternBank.h"
+#include "state/PresetRecord.h"
+#include "state/StepParameters.h"
 
 #include <atomic>
 #include <map>
@@ -82,14 +86,8 @@ public:
     // The parameter state every control of the editor is bound to.
     juce::AudioProcessorValueTreeState apvts;
 
-    // The host parameters and their raw value cells, both in host order, and
-    // a parameter's place in them (std::out_of_range for an id it does not know).
-    const std::vector<juce::RangedAudioParameter*>& paramList() const noexcept { return hostParams.list; }
-    const std::vector<std::atomic<float>*>& paramValues() const noexcept { return hostParams.values; }
-    size_t paramIndex (const juce::String& id) const { return hostParams.index.at (id); }
-
-    // The patch as the last block played it.
-    const vorn::Params& livePatch() const noexcept { return params; }
+    // The host parameters and their raw value cells, in host order.
+    const vornstate::HostParameters& hostParameters() const noexcept { return hostParams; }
 
     // --- what the editor reads and what it sets ----------------------------
     const vorn::PublishedValues& published() const noexcept { return publishedValues; }
@@ -106,17 +104,9 @@ public:
     float freeTempo() const noexcept { return freeTempoBpm.load(); }
     void setFreeTempo (float bpm) noexcept;
 
-    // The pattern shown in the step parameters, the one cued to play next
-    // (both 0..31), the bank shown on the sequencer page (0..3) and chain
-    // mode. Values out of range are clamped.
-    int editPattern() const noexcept { return editIndex.load(); }
-    void setEditPattern (int index) noexcept;
-    int cuedPattern() const noexcept { return cuedIndex.load(); }
-    void cuePattern (int index) noexcept;
-    int viewBank() const noexcept { return shownBank.load(); }
-    void setViewBank (int shown) noexcept;
-    bool chainOn() const noexcept { return chainMode.load(); }
-    void setChainOn (bool on) noexcept { chainMode.exchange (on); }
+    // The pattern bank, the edit and cued patterns, the bank shown and chain mode.
+    vornstate::PatternBank& patternBank() noexcept { return bank; }
+    const vornstate::PatternBank& patternBank() const noexcept { return bank; }
 
     // The editor's scale, 0.6..1.6 (clamped); saved with the state.
     float viewScale() const noexcept { return editorScale.load(); }
@@ -127,58 +117,17 @@ public:
     using Preset = vorn::FactoryPreset;
     static const std::vector<Preset>& presets();
 
-    // One whole-state undo step: everything a preset load replaces.
-    struct UndoStep
-    {
-        juce::String label;
-        std::vector<float> values; // raw value of every host parameter, host order
-        vorn::SeqPattern patterns[vorn::kSeqBankPatterns];
-        int chain[vorn::kSeqChainSlots] = {};
-        int chainLength = 0;
-        int edit = 0, cued = 0, viewBank = 0;
-        int program = 0;
-        bool chainOn = false;
-        bool presetModified = false;
-        juce::String presetName, presetCategory;
-    };
-
-    // One pattern as it was before a generator run changed it.
-    struct PatternUndo
-    {
-        int index = 0;
-        vorn::SeqPattern pattern;
-        juce::String label;
-    };
-
-    static constexpr size_t kMaxUndoSteps = 10;
-    static constexpr size_t kMaxPatternUndos = 20;
-
     // The loaded preset as one consistent copy.
-    struct PresetIdentity
-    {
-        int program = 0;
-        juce::String name, category;
-        bool modified = false;
-    };
-    PresetIdentity presetIdentity() const;
-    // Whether a parameter changed outside a bulk write since the preset was loaded.
-    bool presetModified() const noexcept { return modifiedSinceLoad.load(); }
+    vornstate::PresetIdentity presetIdentity() const { return record.identity(); }
 
     // Applies factory row `index`: fromUi is false only for the host's program change.
     void applyProgram (int index, bool fromUi);
 
-    // One value per host parameter, host order: the patch's values.
-    std::vector<float> patchValues (const vorn::Params& patch) const;
-    // Whether the live parameters differ from the loaded preset.
-    bool differsFromPreset() const;
     // A factory row's values by parameter id, or nothing when `name` is not
     // exactly that row's name (then the preset is a user preset of that name).
     static std::map<juce::String, float> factoryReference (int row, const juce::String& name);
-    // Whether any live parameter named in `reference` is off by more than
-    // max(|v|, 1) * 0.0001; ids the processor does not know are skipped.
-    bool differsFrom (const std::map<juce::String, float>& reference) const;
     // The live parameters as a patch record (for offline rendering).
-    vorn::Params snapshotParams() const;
+    vorn::Params snapshotParams() const { return hostParams.snapshot(); }
 
     // --- the state chunk ----------------------------------------------------
     // A copy of the parameter state with one "PARAM" per host parameter.
@@ -194,7 +143,7 @@ public:
     juce::ValueTree patternsToTree() const;
     void patternsFromTree (const juce::ValueTree& tree, bool unused = false);
     // The eight patterns of bank 0..3 as the bank text.
-    juce::String bankToText (int bank);
+    juce::String bankToText (int shown);
     // Randomise (vary false) or Vary the edit pattern; the run can be undone.
     void generatePattern (bool vary, juce::uint32 seed);
 
@@ -205,7 +154,6 @@ public:
     juce::String undoLabel() const; // the newest whole-state step's label, or empty
     bool hasPatternUndo() const;
     size_t undoDepth() const;
-    size_t patternUndoDepth() const;
 
     // --- card presets (presets/CardPresets.cpp) -----------------------------
     // A card kind's folder name ("osc" -> "Oscillator"; empty: no card presets),
@@ -219,36 +167,12 @@ public:
     static std::unique_ptr<juce::XmlElement> readCardPreset (const juce::File& file, const juce::String& kind);
     static std::vector<juce::File> cardPresets (const juce::String& kind);
 
-    // --- pattern bank ------------------------------------------------------
-    // Writers (message thread, host state thread) change the bank only inside
-    // writeBank(); the audio thread try-locks once per block and keeps its own
-    // copy when the lock is busy.
-    static constexpr int kNumPatterns = vorn::kSeqBankPatterns;
-    static constexpr int kChainSize = vorn::kSeqChainSlots;
-
-    struct Bank
-    {
-        vorn::SeqPattern patterns[kNumPatterns];
-        int chain[kChainSize] = {};
-        int chainLength = 0;
-    };
-
-    // Runs change (Bank&) under the bank's lock and gives the bank a new
-    // version, which the audio thread copies in its next block.
-    template <typename Change>
-    void writeBank (Change&& change)
-    {
-        const juce::SpinLock::ScopedLockType lock (patternLock);
-        change (patternBank);
-        ++bankVersion;
-    }
-
-    // Consistent copies for any thread but the audio thread (they do not bump the version).
-    Bank copyBank() const;
-    vorn::SeqPattern lockedPattern (int index) const;
-
-    vorn::SeqPattern patternFromParams() const;
+    // --- the patterns in the step parameters ----------------------------------
+    // The 50 ms timer's step: edits of the step parameters saved back into the
+    // bank, and the pattern playing (or cued) shown in them.
     void updatePatterns();
+    // After a save-back: the bank's pattern, and a pattern put into the bank
+    // (and the step parameters when it is the edit pattern).
     vorn::SeqPattern getPattern (int index);
     void setPattern (int index, const vorn::SeqPattern& pattern);
 
@@ -310,23 +234,13 @@ private:
     // Tests reach the internal state in one place (tests/support/ProcessorInternals.h).
     friend struct vorntest::ProcessorInternals;
 
-    // One host parameter's raw value cell and the patch field it feeds.
+    // One host parameter's raw value cell and the patch field it feeds, in
+    // the registry's order.
     struct Binding
     {
         std::atomic<float>* source = nullptr;
         float* floatTarget = nullptr;
         int* intTarget = nullptr;
-    };
-
-    // The host parameters, cached at construction. Bindings follow the
-    // registry walk; the flat lists follow the host's parameter tree.
-    struct ParameterTable
-    {
-        std::vector<Binding> bindings;
-        std::vector<juce::RangedAudioParameter*> list;
-        std::vector<std::atomic<float>*> values;
-        std::vector<bool> keepOnPreset;
-        std::map<juce::String, size_t> index;
     };
 
     void timerCallback() override;
@@ -336,7 +250,6 @@ private:
     // Copies every host parameter's current value into the live patch (once per block).
     void applyBindings() noexcept;
     void refreshLivePatch() noexcept;
-    void takeBankSnapshot() noexcept;
     vorn::HostPosition readHostPosition (int numSamples) noexcept;
     void analyseSideChain (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     vorn::TransportDecision advanceTransport (const vorn::HostPosition& host, int numSamples,
@@ -363,9 +276,8 @@ private:
     // The values loading a user preset file's root gives: "Init" with what the
     // file holds, migrated, clamped and snapped; nothing when it is no preset.
     std::optional<std::vector<float>> userPresetValues (const juce::XmlElement& root) const;
-    void pushPatternUndo (PatternUndo step);
-    std::vector<UndoStep> undoStepsCopy() const;
-    std::vector<PatternUndo> patternUndosCopy() const;
+    // Whether the live parameters differ from the loaded preset.
+    bool differsFromPreset() const;
 
     // Writes every value that moves beyond max(|v|, 1) * 1e-6, notifying the
     // host once per written parameter; non-finite values are skipped. Call
@@ -377,25 +289,6 @@ private:
     void resetPatterns (bool unused = false);
     void saveBack();
     void showInParams (int index, bool saveBackFirst);
-
-    // Brackets a write of many host parameters that is not a user edit: the
-    // audio thread keeps its step copy and the preset is not marked modified.
-    class BulkWrite
-    {
-    public:
-        explicit BulkWrite (VornSynthProcessor& p);
-        ~BulkWrite();
-        // Clears the modified-guard early while the counters still cover later work.
-        void releaseFlag();
-
-    private:
-        VornSynthProcessor& proc;
-        bool flagReleased = false;
-        JUCE_DECLARE_NON_COPYABLE (BulkWrite)
-    };
-
-    // Sets one host parameter to a plain value, notifying the host and listeners.
-    void setParameterPlain (juce::RangedAudioParameter& param, float plainValue);
 
     // --- side chain: duck amount, kick onsets and the kick's pitch ---------
     // The audio thread analyses the side chain and streams the kick to the
@@ -421,7 +314,9 @@ private:
     void logTransportAt (juce::uint32 nowMs);
     void checkLoadedStateAt (juce::uint32 nowMs);
 
-    ParameterTable hostParams;
+    vornstate::HostParameters hostParams { apvts };
+    std::vector<Binding> bindings;
+    vornstate::StepParameters steps { hostParams };
     // What the plug-in sets itself reaches the host from the message thread.
     std::unique_ptr<ParameterAnnouncer> announcer;
 
@@ -432,37 +327,15 @@ private:
     // --- shared with the editor, the host's state thread and the audio thread ---
     vorn::PublishedValues publishedValues;
     std::atomic<float> editorScale { 0.85f };
-    std::atomic<bool> modifiedSinceLoad { false };
-    std::atomic<bool> bulkApply { false };
     std::atomic<float> freeTempoBpm { 120.0f }; // tempo while the host gives none
     std::atomic<bool> previewOn { false };      // the sequencer page's preview
 
-    // Guarded by stateLock: the preset identity, the undo stacks, the restore
-    // time and the load snapshot. The host may restore state or change programs
-    // on its own thread while the editor and the timer read these; the lock is
-    // held only while they are copied or replaced, never across a parameter
-    // write or a call into the host, and never on the audio thread.
-    mutable std::mutex stateLock;
-    int program = 0;
-    juce::String presetName { "Twang Bass" }, presetCategory { "Bass" };
-    bool stateRestored = false;
-    juce::uint32 restoreTimeMs = 0;
-    std::vector<UndoStep> undoSteps;
-    std::vector<PatternUndo> patternUndos;
-
-    // Parameter values right after the last state restore, looked at again 3 s
-    // later. Guarded by stateLock.
-    std::map<juce::String, float> loadSnapshot;
-    juce::uint32 loadSnapshotMs = 0;
+    // The loaded preset, the undo stacks and the restore's bookkeeping.
+    vornstate::PresetRecord record;
 
     // The pattern bank and its hand-offs.
-    Bank patternBank;
-    mutable juce::SpinLock patternLock;
-    std::atomic<int> bankVersion { 0 };
-    std::atomic<int> paramWriteGeneration { 0 };
-    std::atomic<int> bulkWriteDepth { 0 };
-    std::atomic<int> editIndex { 0 }, cuedIndex { 0 }, shownBank { 0 };
-    std::atomic<bool> chainMode { false };
+    vornstate::PatternBank bank;
+    vornstate::BulkWrites writes;
     bool seqWasRunning = false; // message thread: seqRunning at the previous tick
 
     // The side chain's analysis and the kick tuner.
@@ -478,10 +351,7 @@ private:
     vorn::BlockRenderer renderer { engine, notes };
     vorn::TransportClock transportClock;
     vorn::HostReportCarry hostCarry;
-    vorn::SeqPattern audioPatterns[kNumPatterns];
-    int audioChain[kChainSize] = {};
-    int audioChainLength = 0;
-    int audioBankVersion = -1;
+    vornstate::AudioBankCopy audioBank;
     std::vector<float> pumpGainCurve;
     float scopeColumnMin = 1.0f, scopeColumnPeak = 0.0f;
     int scopeColumnCount = 0;
@@ -491,11 +361,6 @@ private:
     juce::uint32 lastBlockChangeMs = juce::Time::getMillisecondCounter();
     bool stallLogged = false;
 
-    // The step parameters, cached at construction: [step][field in vorn::kSeqFields order].
-    juce::RangedAudioParameter* stepParams[vorn::kSeqSteps][vorn::kSeqFieldCount] = {};
-    std::atomic<float>* stepValues[vorn::kSeqSteps][vorn::kSeqFieldCount] = {};
-    juce::RangedAudioParameter* seqLenParam = nullptr;
-    std::atomic<float>* seqLenValue = nullptr;
     double sampleRate = 44100.0;
 
     // The live patch: refilled from the host parameters at the start of every block.

@@ -65,8 +65,9 @@ juce::ValueTree VornSynthProcessor::fullState()
         if (child.hasProperty ("id"))
             byId.emplace (child["id"].toString(), child);
 
-    for (auto* param : hostParams.list)
+    for (size_t i = 0; i < hostParams.size(); ++i)
     {
+        auto* param = hostParams.list()[i];
         const auto& id = param->getParameterID();
         const auto found = byId.find (id);
         auto child = found != byId.end() ? found->second : juce::ValueTree();
@@ -76,7 +77,7 @@ juce::ValueTree VornSynthProcessor::fullState()
             child.setProperty ("id", id, nullptr);
             tree.appendChild (child, nullptr);
         }
-        float value = hostParams.values[hostParams.index.at (id)]->load();
+        float value = hostParams.values()[i]->load();
         // A chunk never carries a value that could not be read back.
         if (! std::isfinite (value))
             value = param->convertFrom0to1 (param->getDefaultValue());
@@ -139,11 +140,7 @@ void VornSynthProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     }
 
-    {
-        const std::lock_guard<std::mutex> lock (stateLock);
-        undoSteps.clear();
-        patternUndos.clear();
-    }
+    record.clearUndo();
 
     // A program the host replayed just before this restore is told only after
     // it, with the restored values.
@@ -185,12 +182,12 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
         {
             // The parameter state takes a parameter's value from the first child
             // carrying its id, whatever its type: only PARAM children may.
-            if (child.hasProperty ("id") && hostParams.index.count (id) > 0)
+            if (child.hasProperty ("id") && hostParams.find (id))
                 tree.removeChild (i, nullptr);
             continue;
         }
 
-        if (hostParams.index.count (id) == 0)
+        if (! hostParams.find (id))
         {
             unknown.insert (0, id);
             tree.removeChild (i, nullptr);
@@ -222,8 +219,7 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
     const int found = (int) valued.size();
 
     const auto migrated = vornstate::migrate (saved, [this] (const juce::String& id) {
-        const auto* param = hostParams.list[hostParams.index.at (id)];
-        return param->convertFrom0to1 (param->getDefaultValue());
+        return hostParams.defaultValue (hostParams.indexOf (id));
     });
     for (size_t k = 0; k < valued.size(); ++k)
         valued[k].setProperty ("value", *saved.entries[firstValued + k].number, nullptr);
@@ -236,16 +232,16 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
 
     const std::set<juce::String> withoutValue (noValue.begin(), noValue.end());
     juce::StringArray missing;
-    for (auto* param : hostParams.list)
+    for (size_t i = 0; i < hostParams.size(); ++i)
     {
-        const auto& id = param->getParameterID();
+        const auto& id = hostParams.list()[i]->getParameterID();
         if (present.count (id) > 0)
             continue;
         if (withoutValue.count (id) == 0)
             missing.add (id);
         juce::ValueTree child (kParamType);
         child.setProperty ("id", id, nullptr);
-        child.setProperty ("value", param->convertFrom0to1 (param->getDefaultValue()), nullptr);
+        child.setProperty ("value", hostParams.defaultValue (i), nullptr);
         tree.appendChild (child, nullptr);
     }
 
@@ -289,12 +285,7 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
     if (newName == rowName)
         newCategory = juce::String::fromUTF8 (row.category);
 
-    {
-        const std::lock_guard<std::mutex> lock (stateLock);
-        program = newProgram;
-        presetName = newName;
-        presetCategory = newCategory;
-    }
+    record.named (newProgram, newName, newCategory);
 
     // View settings; "nan" counts as absent.
     if (tree.hasProperty ("viewScale"))
@@ -313,7 +304,7 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
 
     // One bulk write: the tree becomes the parameter state, then the bank.
     {
-        BulkWrite bulk (*this);
+        vornstate::BulkWrite bulk (writes);
         apvts.replaceState (tree);
         bulk.releaseFlag();
         if (savedPatterns.isValid())
@@ -324,28 +315,22 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
 
     // Whether the sound differs from the preset it names.
     const bool modified = tree.hasProperty ("presetModified") ? readBool (tree["presetModified"]) : differsFromPreset();
-    modifiedSinceLoad.store (modified);
+    record.setModified (modified);
 
     // Program changes are held off for a while, and the values are looked at again later.
     std::map<juce::String, float> snapshot;
     int differing = 0;
     for (const auto& [id, value] : savedValues)
     {
-        const auto index = hostParams.index.find (id);
-        if (index == hostParams.index.end())
+        const auto index = hostParams.find (id);
+        if (! index)
             continue;
-        const float live = hostParams.values[index->second]->load();
+        const float live = hostParams.values()[*index]->load();
         snapshot[id] = live;
         if (! (std::abs (live - value) <= std::max (std::abs (value), 1.0f) * 0.001f))
             ++differing;
     }
-    {
-        const std::lock_guard<std::mutex> lock (stateLock);
-        stateRestored = true;
-        restoreTimeMs = juce::Time::getMillisecondCounter();
-        loadSnapshot = std::move (snapshot);
-        loadSnapshotMs = juce::Time::getMillisecondCounter();
-    }
+    record.restored (std::move (snapshot), juce::Time::getMillisecondCounter());
 
     // The log entry's last line.
     report << "\n    applied: "

@@ -45,13 +45,10 @@ void VornSynthProcessor::logTransportAt (juce::uint32 now)
 void VornSynthProcessor::checkLoadedStateAt (juce::uint32 now)
 {
     // A restore on the host's thread may replace the snapshot meanwhile: take it out first.
-    std::map<juce::String, float> snapshot;
-    {
-        const std::lock_guard<std::mutex> lock (stateLock);
-        if (loadSnapshot.empty() || (juce::uint32) (now - loadSnapshotMs) < 3000u)
-            return;
-        snapshot.swap (loadSnapshot);
-    }
+    const auto taken = record.takeLoadSnapshot (now, 3000u);
+    if (! taken)
+        return;
+    const auto& snapshot = *taken;
 
     juce::StringArray changed;
     for (const auto& [id, v] : snapshot) // std::map: ascending order of id

@@ -6,9 +6,9 @@
 
 namespace exchange {
 
-inline int editIndex (const VornSynthProcessor& p) { return juce::jlimit (0, 31, p.editPattern()); }
-inline int shownBank (const VornSynthProcessor& p) { return juce::jlimit (0, 3, p.viewBank()); }
-inline int chainLength (const VornSynthProcessor& p) { return p.copyBank().chainLength; }
+inline int editIndex (const VornSynthProcessor& p) { return juce::jlimit (0, 31, p.patternBank().editPattern()); }
+inline int shownBank (const VornSynthProcessor& p) { return juce::jlimit (0, 3, p.patternBank().viewBank()); }
+inline int chainLength (const VornSynthProcessor& p) { return p.patternBank().copy().chainLength; }
 inline double exportTempo (const VornSynthProcessor& p) { return p.exportTempo(); }
 inline int keyTranspose (const VornSynthProcessor& p) { return p.published().keyTranspose(); }
 

@@ -44,8 +44,8 @@ void writeSeeds()
     writeSeed (folder, "fresh", block);
 
     source.applyProgram (26, true);
-    source.setChainOn (true);
-    source.writeBank ([] (VornSynthProcessor::Bank& bank) { bank.chain[0] = 1; bank.chain[1] = 0; bank.chainLength = 2; });
+    source.patternBank().setChainOn (true);
+    source.patternBank().write ([] (vornstate::Bank& bank) { bank.chain[0] = 1; bank.chain[1] = 0; bank.chainLength = 2; });
     source.getStateInformation (block);
     writeSeed (folder, "pattern-preset", block);
 
@@ -72,12 +72,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     vornfuzz::checkParametersInRange (proc);
 
-    const auto bank = proc.copyBank();
+    const auto bank = proc.patternBank().copy();
     for (const auto& p : bank.patterns)
         vornfuzz::checkPatternInLimits (p);
-    vornfuzz::check (bank.chainLength >= 0 && bank.chainLength <= VornSynthProcessor::kChainSize);
+    vornfuzz::check (bank.chainLength >= 0 && bank.chainLength <= vornstate::PatternBank::kChainSize);
     for (int i = 0; i < bank.chainLength; ++i)
-        vornfuzz::check (bank.chain[i] >= 0 && bank.chain[i] < VornSynthProcessor::kNumPatterns);
+        vornfuzz::check (bank.chain[i] >= 0 && bank.chain[i] < vornstate::PatternBank::kNumPatterns);
     const auto identity = proc.presetIdentity();
     vornfuzz::check (identity.program >= 0 && identity.program < vorn::kNumFactoryPresets);
     vornfuzz::check (proc.viewScale() >= 0.6f && proc.viewScale() <= 1.6f);

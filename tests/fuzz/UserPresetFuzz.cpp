@@ -27,15 +27,15 @@ juce::String savedPreset (VornSynthProcessor& source, bool withPatterns)
     if (withPatterns)
         root.setAttribute ("patterns", "1");
     auto* state = root.createNewChildElement ("STATE");
-    for (size_t i = 0; i < source.paramList().size(); ++i)
+    for (size_t i = 0; i < source.hostParameters().list().size(); ++i)
     {
         auto* p = state->createNewChildElement ("PARAM");
-        p->setAttribute ("id", source.paramList()[i]->getParameterID());
-        p->setAttribute ("value", (double) source.paramValues()[i]->load());
+        p->setAttribute ("id", source.hostParameters().list()[i]->getParameterID());
+        p->setAttribute ("value", (double) source.hostParameters().values()[i]->load());
     }
     if (withPatterns)
     {
-        const auto bank = source.copyBank();
+        const auto bank = source.patternBank().copy();
         root.addChildElement (bankXml (bank.patterns).release());
     }
     return root.toString();
@@ -94,7 +94,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     vornfuzz::checkParametersInRange (proc);
 
-    const auto bank = proc.copyBank();
+    const auto bank = proc.patternBank().copy();
     for (const auto& p : bank.patterns)
         vornfuzz::checkPatternInLimits (p);
     return 0;

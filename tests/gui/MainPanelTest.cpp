@@ -176,7 +176,7 @@ TEST_F (MainPanel, FirstSentenceOfADescription)
 
 TEST_F (MainPanel, PatternsLoadedJumpsToTheSequencerAndNamesTheBankForTwelveSeconds)
 {
-    processor.setViewBank (2);
+    processor.patternBank().setViewBank (2);
     processor.applyProgram (row ("Pattern 001"), true);
     tick (5000);
     EXPECT_TRUE (content->pages.back()->isVisible());

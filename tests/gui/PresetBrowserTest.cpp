@@ -284,18 +284,18 @@ TEST_F (Browser, UndoTakesBackLoadsOneByOne)
 
 TEST_F (Browser, UndoAfterAPatternPresetBringsBackTheBank)
 {
-    processor.setViewBank (1);
-    processor.cuePattern (10);
-    const auto before = processor.copyBank();
+    processor.patternBank().setViewBank (1);
+    processor.patternBank().cuePattern (10);
+    const auto before = processor.patternBank().copy();
     panel().browser.onPick (panel().presets[(size_t) listIndex ("Pattern 003")]);
-    EXPECT_EQ (processor.cuedPattern(), 8) << "the preset's pattern went into the bank shown";
+    EXPECT_EQ (processor.patternBank().cuedPattern(), 8) << "the preset's pattern went into the bank shown";
 
     panel().undo();
-    const auto after = processor.copyBank();
-    for (int i = 0; i < VornSynthProcessor::kNumPatterns; ++i)
+    const auto after = processor.patternBank().copy();
+    for (int i = 0; i < vornstate::PatternBank::kNumPatterns; ++i)
         EXPECT_TRUE (after.patterns[i] == before.patterns[i]) << "pattern " << i;
-    EXPECT_EQ (processor.cuedPattern(), 10);
-    EXPECT_EQ (processor.viewBank(), 1);
+    EXPECT_EQ (processor.patternBank().cuedPattern(), 10);
+    EXPECT_EQ (processor.patternBank().viewBank(), 1);
     EXPECT_EQ (loaded(), "Twang Bass");
 }
 

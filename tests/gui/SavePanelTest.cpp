@@ -111,7 +111,7 @@ TEST_F (SaveTest, TheFileHoldsTheStateAndOnlyWhatWasAskedFor)
     const auto text = presetFolder().getChildFile ("Bass/Plain.vornpreset").loadFileAsString();
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
 
-    processor.setViewBank (2);
+    processor.patternBank().setViewBank (2);
     ASSERT_TRUE (write (" Bank Line ", "Acid Lines", true, "  With words. ", " Me ").wasOk());
     auto full = readPreset (presetFolder().getChildFile ("Acid Lines/Bank Line.vornpreset"));
     ASSERT_NE (full, nullptr);
@@ -226,7 +226,7 @@ TEST_F (SaveTest, SaveOrReplaceFollowsTheNameAndTheTypedCategory)
 
 TEST_F (SaveTest, PatternsSwapTheCategoriesAndNameTheBank)
 {
-    processor.setViewBank (2);
+    processor.patternBank().setViewBank (2);
     processor.applyProgram (row ("Pattern 001"), true);
     panel().showCurrentPreset (false);
     panel().openSavePanel();

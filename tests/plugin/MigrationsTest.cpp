@@ -9,6 +9,7 @@
 #include "processor/PluginProcessor.h"
 #include "support/CaseName.h"
 #include "support/ProcessorAccess.h"
+#include "support/ProcessorInternals.h"
 
 #include <gtest/gtest.h>
 
@@ -92,7 +93,7 @@ TEST_P (Migration, EveryCallerReadsTheOlderPayloadAlike)
 
     // The same values as a user preset file, loaded.
     VornSynthProcessor loaded;
-    const float initValue = loaded.patchValues (vorn::initPatch())[loaded.paramIndex (c.id)];
+    const float initValue = loaded.hostParameters().valuesOf (vorn::initPatch())[loaded.hostParameters().indexOf (c.id)];
     const auto file = presetFile();
     VornSynthProcessor::PresetInfo entry;
     entry.name = "Migrated";
@@ -106,7 +107,7 @@ TEST_P (Migration, EveryCallerReadsTheOlderPayloadAlike)
     const auto reference = loaded.userPresetReference (file);
     ASSERT_EQ (reference.count (c.id), 1u) << "reference";
     EXPECT_TRUE (closeTo (reference.at (c.id), expectedFromPreset)) << "reference";
-    EXPECT_FALSE (loaded.differsFromPreset()) << "the loaded sound is its preset's";
+    EXPECT_FALSE (vorntest::internals (loaded).differsFromPreset()) << "the loaded sound is its preset's";
 }
 
 INSTANTIATE_TEST_SUITE_P (

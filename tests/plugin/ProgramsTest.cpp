@@ -61,8 +61,8 @@ TEST (Programs, EveryRowAppliedTwiceChangesNothingTheSecondTime)
         VornSynthProcessor proc;
         proc.applyProgram (row, true);
         const auto name = VornSynthProcessor::presets()[(size_t) row].name;
-        EXPECT_FALSE (proc.differsFromPreset()) << name;
-        EXPECT_FALSE (proc.presetModified()) << name;
+        EXPECT_FALSE (vorntest::internals (proc).differsFromPreset()) << name;
+        EXPECT_FALSE (proc.presetIdentity().modified) << name;
 
         proc.applyProgram (row, true);
         const auto entry = vorntest::lastLogEntry();
@@ -117,25 +117,25 @@ TEST (Programs, SoundPresetsKeepStepsSequencerAndKeyPatternPresetsBringTheirOwn)
     EXPECT_EQ (raw (proc, "seq_scale"), 4.0f);
     EXPECT_EQ (raw (proc, "seq_keys"), 0.0f) << "the preset's key mode";
     const auto first = vorn::seqPattern ("E- E-~ E! E- F~ E- G! E- E+ E-~ D! E- C~ B- E! F");
-    EXPECT_EQ (proc.patternFromParams(), first);
+    EXPECT_EQ (vorntest::internals (proc).patternFromParams(), first);
 
     // After a pattern preset, a sound preset keeps those steps, which differ from its own.
     proc.applyProgram (1, true);
-    EXPECT_TRUE (proc.differsFromPreset());
+    EXPECT_TRUE (vorntest::internals (proc).differsFromPreset());
 }
 
 TEST (Programs, PatternPresetsWriteIntoTheBankShown)
 {
     VornSynthProcessor proc;
-    proc.setViewBank (2);
+    proc.patternBank().setViewBank (2);
     for (int i = 0; i < 32; ++i)
         proc.setPattern (i, marker (i + 1));
 
     const int before = proc.published().patternLoadCount();
     proc.applyProgram (5, true); // one pattern
     EXPECT_EQ (proc.published().patternLoadCount(), before + 1);
-    auto bank = proc.copyBank();
-    EXPECT_EQ (bank.patterns[16], vorn::SeqPattern (proc.patternFromParams()));
+    auto bank = proc.patternBank().copy();
+    EXPECT_EQ (bank.patterns[16], vorn::SeqPattern (vorntest::internals (proc).patternFromParams()));
     EXPECT_NE (bank.patterns[16], marker (17));
     for (int i = 0; i < 32; ++i)
     {
@@ -144,12 +144,12 @@ TEST (Programs, PatternPresetsWriteIntoTheBankShown)
             EXPECT_EQ (bank.patterns[i], marker (i + 1)) << i;
         }
     }
-    EXPECT_EQ (proc.cuedPattern(), 16);
-    EXPECT_EQ (proc.editPattern(), 16);
+    EXPECT_EQ (proc.patternBank().cuedPattern(), 16);
+    EXPECT_EQ (proc.patternBank().editPattern(), 16);
     EXPECT_TRUE (vorntest::lastLogEntry().startsWith ("preset \"Pattern 001\" (patterns): "));
 
     proc.applyProgram (26, true); // two patterns
-    bank = proc.copyBank();
+    bank = proc.patternBank().copy();
     EXPECT_EQ (bank.patterns[16], vorn::seqPattern ("E- E-~ E! E- F~ E- G! E- E+ E-~ D! E- C~ B- E! F"));
     EXPECT_EQ (bank.patterns[17], vorn::seqPattern ("E- E-~ E! E- F~ G A! E- E+ E-~ D! E- G~ F E! E-"));
     EXPECT_EQ (bank.patterns[18], marker (19));
@@ -157,8 +157,8 @@ TEST (Programs, PatternPresetsWriteIntoTheBankShown)
 
     // A sound preset leaves the bank and the indices alone.
     proc.applyProgram (1, true);
-    EXPECT_EQ (proc.copyBank().patterns[17], bank.patterns[17]);
-    EXPECT_EQ (proc.editPattern(), 16);
+    EXPECT_EQ (proc.patternBank().copy().patterns[17], bank.patterns[17]);
+    EXPECT_EQ (proc.patternBank().editPattern(), 16);
 }
 
 TEST (Programs, WhileTheSequenceRunsThePatternIsCuedAndTheEditPatternStays)
@@ -178,8 +178,8 @@ TEST (Programs, WhileTheSequenceRunsThePatternIsCuedAndTheEditPatternStays)
         vorntest::internals (proc).published().seqRunning.store (true);
 
         proc.applyProgram (5, true);
-        EXPECT_EQ (proc.cuedPattern(), 0);
-        EXPECT_EQ (proc.editPattern(), 3);
+        EXPECT_EQ (proc.patternBank().cuedPattern(), 0);
+        EXPECT_EQ (proc.patternBank().editPattern(), 3);
         EXPECT_EQ (raw (proc, "seq_len"), c.seqLen) << c.len;
         EXPECT_EQ (raw (proc, "s1_note"), 3.0f) << "the step parameters still show pattern 3";
         EXPECT_EQ (raw (proc, "seq_on"), 1.0f);
@@ -204,11 +204,11 @@ TEST (Programs, OnlyValuesBeyondTheToleranceAreWritten)
     for (const auto& c : cases)
     {
         VornSynthProcessor proc;
-        proc.paramValues()[proc.paramIndex (c.id)]->store (c.current);
+        proc.hostParameters().values()[proc.hostParameters().indexOf (c.id)]->store (c.current);
         std::vector<float> values;
-        for (auto* cell : proc.paramValues())
+        for (auto* cell : proc.hostParameters().values())
             values.push_back (cell->load());
-        values[proc.paramIndex (c.id)] = c.next;
+        values[proc.hostParameters().indexOf (c.id)] = c.next;
         vorntest::internals (proc).applyPreset (values, {}, 0.0f, 0.0f, juce::Time::getMillisecondCounterHiRes());
         EXPECT_EQ (changedCount (vorntest::lastLogEntry()), c.written) << c.id << " " << c.next;
         EXPECT_TRUE (std::isfinite (raw (proc, c.id)));
@@ -307,7 +307,7 @@ void onAHostThread (F&& f)
 TEST (Programs, AProgramChangeFromAHostThreadIsToldFromTheMessageThreadAfterAQuietMoment)
 {
     VornSynthProcessor proc;
-    auto& cutoff = *proc.paramList()[proc.paramIndex ("f_cutoff")];
+    auto& cutoff = *proc.hostParameters().list()[proc.hostParameters().indexOf ("f_cutoff")];
     const float before = raw (proc, "f_cutoff");
     Heard heard (cutoff);
 
@@ -320,7 +320,7 @@ TEST (Programs, AProgramChangeFromAHostThreadIsToldFromTheMessageThreadAfterAQui
     ASSERT_EQ (heard.heard().size(), 1u);
     EXPECT_FLOAT_EQ (cutoff.convertFrom0to1 (heard.heard()[0]), acid);
     EXPECT_FALSE (heard.offMessageThread);
-    EXPECT_FALSE (proc.presetModified()) << "telling the host is no edit";
+    EXPECT_FALSE (proc.presetIdentity().modified) << "telling the host is no edit";
 }
 
 TEST (Programs, AProgramReplayedBeforeARestoreIsToldWithTheRestoredValues)
@@ -334,7 +334,7 @@ TEST (Programs, AProgramReplayedBeforeARestoreIsToldWithTheRestoredValues)
 
     // Reopening it: the host replays the program, then restores the state.
     VornSynthProcessor proc;
-    auto& cutoff = *proc.paramList()[proc.paramIndex ("f_cutoff")];
+    auto& cutoff = *proc.hostParameters().list()[proc.hostParameters().indexOf ("f_cutoff")];
     Heard heard (cutoff);
     onAHostThread ([&] {
         proc.setCurrentProgram (4);
@@ -346,5 +346,5 @@ TEST (Programs, AProgramReplayedBeforeARestoreIsToldWithTheRestoredValues)
     for (float v : heard.heard())
         EXPECT_NEAR (cutoff.convertFrom0to1 (v), 956.0f, 0.01f) << "the program's cutoff never reached the host";
     EXPECT_NEAR (raw (proc, "f_cutoff"), 956.0f, 0.01f);
-    EXPECT_TRUE (proc.presetModified()) << "the restore's own mark stands";
+    EXPECT_TRUE (proc.presetIdentity().modified) << "the restore's own mark stands";
 }

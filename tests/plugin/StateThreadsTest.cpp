@@ -69,5 +69,5 @@ TEST (ConcurrencyState, HostStateCallsAgainstTheEditorTimerAndAudio)
     audio.join();
     EXPECT_EQ (reads, 48);
     EXPECT_GT (blocks.load(), 0);
-    EXPECT_LE (proc.undoDepth(), VornSynthProcessor::kMaxUndoSteps);
+    EXPECT_LE (proc.undoDepth(), vornstate::PresetRecord::kMaxUndoSteps);
 }

@@ -15,18 +15,18 @@ namespace {
 
 float raw (VornSynthProcessor& p, const juce::String& id)
 {
-    return p.paramValues()[p.paramIndex (id)]->load();
+    return p.hostParameters().values()[p.hostParameters().indexOf (id)]->load();
 }
 
 void setPlain (VornSynthProcessor& p, const juce::String& id, float v)
 {
-    auto* param = p.paramList()[p.paramIndex (id)];
+    auto* param = p.hostParameters().list()[p.hostParameters().indexOf (id)];
     param->setValueNotifyingHost (param->convertTo0to1 (v));
 }
 
 float initValue (VornSynthProcessor& p, const juce::String& id)
 {
-    return p.patchValues (vorn::initPatch())[p.paramIndex (id)];
+    return p.hostParameters().valuesOf (vorn::initPatch())[p.hostParameters().indexOf (id)];
 }
 
 // Within the round trip of a value through its parameter's normalised form,
@@ -93,8 +93,8 @@ TEST (UserPreset, FactoryEntryLoadsLikeTheProgram)
     EXPECT_EQ (viaEntry.getCurrentProgram(), 12);
     EXPECT_EQ (viaEntry.undoDepth(), 1u);
     EXPECT_EQ (viaProgram.undoDepth(), 1u);
-    for (size_t i = 0; i < viaEntry.paramValues().size(); ++i)
-        EXPECT_EQ (viaEntry.paramValues()[i]->load(), viaProgram.paramValues()[i]->load()) << i;
+    for (size_t i = 0; i < viaEntry.hostParameters().values().size(); ++i)
+        EXPECT_EQ (viaEntry.hostParameters().values()[i]->load(), viaProgram.hostParameters().values()[i]->load()) << i;
 }
 
 TEST (UserPreset, LowerCaseTagsAreAccepted)
@@ -114,9 +114,9 @@ TEST (UserPreset, WhatTheFileLacksComesFromInit)
     setPlain (proc, "master", 0.1f);
     load (proc, presetText ("name=\"empty\" version=\"2\"", ""));
 
-    for (size_t i = 0; i < proc.paramList().size(); ++i)
+    for (size_t i = 0; i < proc.hostParameters().list().size(); ++i)
     {
-        const auto& id = proc.paramList()[i]->getParameterID();
+        const auto& id = proc.hostParameters().list()[i]->getParameterID();
         if (! vorntest::internals (proc).keepOnPreset()[i] && id != "slide_time")
             EXPECT_TRUE (closeTo (raw (proc, id), initValue (proc, id))) << id;
     }
@@ -180,13 +180,13 @@ TEST (UserPreset, NothingNonFiniteReachesAnyParameter)
     VornSynthProcessor proc;
     juce::String body;
     const char* poison[] = { "nan", "inf", "-inf", "1e999", "-nan", "NAN(0x1)", "infinity" };
-    for (size_t i = 0; i < proc.paramList().size(); ++i)
-        body += param (proc.paramList()[i]->getParameterID(), poison[i % 7]);
+    for (size_t i = 0; i < proc.hostParameters().list().size(); ++i)
+        body += param (proc.hostParameters().list()[i]->getParameterID(), poison[i % 7]);
     load (proc, presetText ("name=\"poison\"", body));
 
-    for (size_t i = 0; i < proc.paramList().size(); ++i)
+    for (size_t i = 0; i < proc.hostParameters().list().size(); ++i)
     {
-        const auto& id = proc.paramList()[i]->getParameterID();
+        const auto& id = proc.hostParameters().list()[i]->getParameterID();
         EXPECT_TRUE (std::isfinite (raw (proc, id))) << id;
         if (! vorntest::internals (proc).keepOnPreset()[i] && id != "slide_time" && id != "chorus_on" && id != "ph_stereo")
             EXPECT_TRUE (closeTo (raw (proc, id), initValue (proc, id))) << id;
@@ -243,7 +243,7 @@ TEST (UserPreset, SoundPresetKeepsSequencerAndKeySettings)
 TEST (UserPreset, PatternsFillTheEightSlotsOfTheBankShown)
 {
     VornSynthProcessor proc;
-    proc.setViewBank (1);
+    proc.patternBank().setViewBank (1);
     auto marked = [] (int note) {
         vorn::SeqPattern p;
         p.steps[0].note = note;
@@ -263,7 +263,7 @@ TEST (UserPreset, PatternsFillTheEightSlotsOfTheBankShown)
                               "</VornSynthBank>";
     load (proc, presetText ("name=\"pat\" patterns=\"1\"", param ("seq_rate", "3") + param ("seq_gate", "0.5") + param ("seq_density", "0.1"), bank));
 
-    const auto b = proc.copyBank();
+    const auto b = proc.patternBank().copy();
     for (int k = 0; k < 8; ++k)
     {
         const auto& p = b.patterns[8 + k];
@@ -280,7 +280,7 @@ TEST (UserPreset, PatternsFillTheEightSlotsOfTheBankShown)
     for (int i : { 0, 7, 16, 31 })
         EXPECT_EQ (b.patterns[i], marked (1)) << i;
 
-    EXPECT_EQ (proc.cuedPattern(), 8);
+    EXPECT_EQ (proc.patternBank().cuedPattern(), 8);
     EXPECT_EQ (proc.published().patternLoadCount(), 1);
     EXPECT_EQ (raw (proc, "seq_on"), 1.0f);
     EXPECT_EQ (raw (proc, "seq_rate"), 3.0f);
@@ -291,9 +291,9 @@ TEST (UserPreset, PatternsFillTheEightSlotsOfTheBankShown)
 TEST (UserPreset, PatternsFlagWithoutBankLoadsNoPatterns)
 {
     VornSynthProcessor proc;
-    const auto before = proc.copyBank();
+    const auto before = proc.patternBank().copy();
     load (proc, presetText ("name=\"flag\" patterns=\"1\"", param ("f_type", "3")));
-    const auto after = proc.copyBank();
+    const auto after = proc.patternBank().copy();
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ (after.patterns[i], before.patterns[i]);
     EXPECT_EQ (proc.published().patternLoadCount(), 0);
@@ -314,7 +314,7 @@ TEST (UserPreset, IdentityAndUndoAfterALoad)
     EXPECT_EQ (id.category, "Other");
     EXPECT_EQ (id.program, 12); // a user preset leaves the program as it was
     EXPECT_FALSE (id.modified);
-    EXPECT_FALSE (proc.presetModified());
+    EXPECT_FALSE (proc.presetIdentity().modified);
     EXPECT_EQ (proc.undoDepth(), depth + 1);
     EXPECT_EQ (proc.undoLabel(), "From File");
 
@@ -376,14 +376,14 @@ TEST (UserPreset, SavedPresetRoundTripsThroughScanAndLoad)
     root.setAttribute ("author", "Tester");
     root.setAttribute ("patterns", "1");
     auto* state = root.createNewChildElement ("STATE");
-    for (size_t i = 0; i < source.paramList().size(); ++i)
+    for (size_t i = 0; i < source.hostParameters().list().size(); ++i)
     {
         auto* p = state->createNewChildElement ("PARAM");
-        p->setAttribute ("id", source.paramList()[i]->getParameterID());
-        p->setAttribute ("value", (double) source.paramValues()[i]->load());
+        p->setAttribute ("id", source.hostParameters().list()[i]->getParameterID());
+        p->setAttribute ("value", (double) source.hostParameters().values()[i]->load());
     }
     auto* bank = root.createNewChildElement ("VornSynthBank");
-    const auto b = source.copyBank();
+    const auto b = source.patternBank().copy();
     for (int k = 0; k < 8; ++k)
     {
         auto* e = bank->createNewChildElement ("PATTERN");
@@ -410,15 +410,15 @@ TEST (UserPreset, SavedPresetRoundTripsThroughScanAndLoad)
     target.loadPreset (entry);
     file.getParentDirectory().deleteRecursively();
 
-    for (size_t i = 0; i < target.paramList().size(); ++i)
+    for (size_t i = 0; i < target.hostParameters().list().size(); ++i)
     {
-        const auto& id = target.paramList()[i]->getParameterID();
-        const float want = source.paramValues()[i]->load();
+        const auto& id = target.hostParameters().list()[i]->getParameterID();
+        const float want = source.hostParameters().values()[i]->load();
         if (id == "seq_density" || id.startsWith ("key_") || id == "sub_root")
             continue; // kept by every preset load
-        EXPECT_NEAR (target.paramValues()[i]->load(), want, std::max (std::abs (want), 1.0f) * 1e-6f) << id;
+        EXPECT_NEAR (target.hostParameters().values()[i]->load(), want, std::max (std::abs (want), 1.0f) * 1e-6f) << id;
     }
-    const auto tb = target.copyBank();
+    const auto tb = target.patternBank().copy();
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ (tb.patterns[k], b.patterns[k]) << k;
 }
@@ -433,7 +433,7 @@ TEST (UserPreset, NotModifiedRightAfterItLoads)
     proc.loadPreset (saved.entry);
     ASSERT_EQ (raw (proc, "f_type"), 2.0f);
     ASSERT_EQ (raw (proc, "glide"), 2.0f);
-    EXPECT_FALSE (proc.differsFromPreset());
+    EXPECT_FALSE (vorntest::internals (proc).differsFromPreset());
 
     // A state without the modified flag (older versions wrote none) compares
     // the restored values with the preset.
@@ -451,7 +451,7 @@ TEST (UserPreset, NotModifiedRightAfterItLoads)
 
     // One value edited afterwards makes it modified.
     setPlain (proc, "f_cutoff", 5000.0f);
-    EXPECT_TRUE (proc.presetModified());
-    EXPECT_TRUE (proc.differsFromPreset());
+    EXPECT_TRUE (proc.presetIdentity().modified);
+    EXPECT_TRUE (vorntest::internals (proc).differsFromPreset());
     EXPECT_TRUE (restoredModified (proc));
 }

@@ -10,13 +10,13 @@ namespace vorntest {
 
 inline float raw (const VornSynthProcessor& proc, const juce::String& id)
 {
-    return proc.paramValues()[proc.paramIndex (id)]->load();
+    return proc.hostParameters().values()[proc.hostParameters().indexOf (id)]->load();
 }
 
 // As a user or the host would: through the parameter, notifying everybody.
 inline void edit (VornSynthProcessor& proc, const juce::String& id, float plain)
 {
-    auto& param = *proc.paramList()[proc.paramIndex (id)];
+    auto& param = *proc.hostParameters().list()[proc.hostParameters().indexOf (id)];
     param.setValueNotifyingHost (param.convertTo0to1 (plain));
 }
 

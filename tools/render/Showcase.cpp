@@ -339,7 +339,7 @@ void setSequencerDemo (VornSynthProcessor& p)
     second.steps[3].gate = 1;
     p.setPattern (1, second);
     p.setPattern (9, second);
-    p.writeBank ([] (VornSynthProcessor::Bank& b) {
+    p.patternBank().write ([] (vornstate::Bank& b) {
         const int chain[] = { 0, 0, 1, 9 };
         b.chainLength = 4;
         for (int i = 0; i < 4; ++i)
