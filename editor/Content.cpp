@@ -7,7 +7,10 @@
 #include "files/LoadLog.h"
 #include "files/Settings.h"
 #include "params/ChoiceLists.h"
+#include "presets/FactoryPresets.h"
 #include "presets/PresetList.h"
+#include "presets/Programs.h"
+#include "presets/UserPresets.h"
 
 #include <cmath>
 #include <tuple>
@@ -35,7 +38,7 @@ void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<floa
 
 bool isPatternCategory (const juce::String& category)
 {
-    return VornSynthProcessor::presetCategories (true).contains (category);
+    return vornpresets::presetCategories (true).contains (category);
 }
 
 } // namespace
@@ -94,8 +97,8 @@ Content::Content (VornSynthProcessor& p, std::function<void (int)> callback, con
     }
     showPage (0);
 
-    browser.onPick = [this] (const VornSynthProcessor::PresetInfo& info) {
-        processor.loadPreset (info);
+    browser.onPick = [this] (const vornpresets::PresetInfo& info) {
+        load (info);
         showCurrentPreset (false);
     };
     browser.onUndo = [this] { undo(); };
@@ -275,7 +278,7 @@ std::pair<juce::String, juce::String> Content::footerWithSeqHint (juce::uint32 n
 
     juce::String label ("MOD WHEEL"), text ("Pick Mod Wheel as a source on the Matrix page to play any destination");
     const auto identity = processor.presetIdentity();
-    const auto& table = VornSynthProcessor::presets();
+    const auto& table = vorn::factoryPresets();
     if (identity.program >= 0 && identity.program < (int) table.size())
     {
         const auto& row = table[(size_t) identity.program];
@@ -413,9 +416,9 @@ void Content::toggleInfo()
 
 void Content::refreshPresets()
 {
-    presets = processor.scanPresets();
+    presets = vornpresets::scanPresets();
     browser.presets = presets;
-    browser.favourites = vornpresets::readFavourites (VornSynthProcessor::favouritesFile());
+    browser.favourites = vornpresets::readFavourites (vornpresets::favouritesFile());
     browser.rebuild (false);
     showCurrentPreset (false);
 }
@@ -494,10 +497,16 @@ void Content::stepPreset (bool forward)
     const int k = browser.shownPosition (browser.current());
     const int target = k < 0 ? (forward ? 0 : n - 1) : (forward ? (n + k + 1) % n : (n + k - 1) % n);
     const auto entry = browser.presets[(size_t) browser.shown[(size_t) target]];
-    processor.loadPreset (entry);
+    load (entry);
     showCurrentPreset (false);
     browser.rebuildRows();
     browser.repaint();
+}
+
+void Content::load (const vornpresets::PresetInfo& entry)
+{
+    if (const auto preset = vornpresets::presetFor (entry, processor.hostParameters()))
+        processor.applyPreset (*preset);
 }
 
 void Content::undo()
@@ -533,7 +542,8 @@ void Content::confirmInit()
     dialog->enterModalState (true, juce::ModalCallbackFunction::create ([self] (int result) {
                                  if (result != 1 || self == nullptr)
                                      return;
-                                 self->processor.applyProgram (vorn::kInitProgram, true);
+                                 if (const auto init = vornpresets::programPreset (vorn::kInitProgram, self->processor.hostParameters(), true))
+                                     self->processor.applyPreset (*init);
                                  self->showCurrentPreset (false);
                              }),
                              true);
@@ -554,7 +564,7 @@ void Content::openSavePanel()
 
     // A pattern category does not carry over to a sound.
     const auto& category = identity.category;
-    if (VornSynthProcessor::presetCategories (false).contains (category) || ! isPatternCategory (category))
+    if (vornpresets::presetCategories (false).contains (category) || ! isPatternCategory (category))
         savePanel.categoryBox.setText (category, juce::dontSendNotification);
 
     savePanel.message.clear();

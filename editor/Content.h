@@ -73,6 +73,8 @@ public:
     void showPage (int index);
     void openBrowser();
     void stepPreset (bool forward);
+    // Loads a list entry's preset, when it can be read.
+    void load (const vornpresets::PresetInfo& entry);
     void undo();
     void confirmInit();
     void chooseViewSize();
@@ -101,7 +103,7 @@ public:
         initButton { "Init" };
     SavePanel savePanel;
     PresetBrowser browser;
-    std::vector<VornSynthProcessor::PresetInfo> presets;
+    std::vector<vornpresets::PresetInfo> presets;
     juce::String shownName, shownCategory;
     juce::String footerText, footerLabel;
     juce::String readoutText, readoutLabel;

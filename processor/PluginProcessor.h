@@ -4,7 +4,6 @@
 
 #include "engine/Engine.h"
 #include "params/Params.h"
-#include "presets/FactoryPresets.h"
 #include "processor/ParameterAnnouncer.h"
 #include "processor/core/BackgroundJobs.h"
 #include "processor/core/BlockRenderer.h"
@@ -17,6 +16,7 @@
 #include "sequencer/Sequencer.h"
 #include "state/HostParameters.h"
 #include "state/PatternBank.h"
+#include "state/PresetPayload.h"
 #include "state/PresetRecord.h"
 #include "state/StepParameters.h"
 
@@ -112,20 +112,20 @@ public:
     float viewScale() const noexcept { return editorScale.load(); }
     void setViewScale (float scale) noexcept;
 
-    // --- presets, programs and undo ------------------------------------------
-    // A row of the factory table; its index is the host program number.
-    using Preset = vorn::FactoryPreset;
-    static const std::vector<Preset>& presets();
-
+    // --- presets and undo ------------------------------------------------------
     // The loaded preset as one consistent copy.
     vornstate::PresetIdentity presetIdentity() const { return record.identity(); }
 
-    // Applies factory row `index`: fromUi is false only for the host's program change.
-    void applyProgram (int index, bool fromUi);
+    // The one road of every preset (vornpresets makes them) to the host
+    // parameters: an undo step when it leaves one, its identity, then one
+    // bulk write in which the step, sequencer and key settings keep their
+    // values; patterns, when there are any, go into the bank shown and bring
+    // their sequencer settings.
+    void applyPreset (const vornstate::PresetPayload& preset);
+    // The sound was just saved as the user preset `name` in `category`: that
+    // is now the loaded preset, unmodified.
+    void presetSaved (const juce::String& name, const juce::String& category);
 
-    // A factory row's values by parameter id, or nothing when `name` is not
-    // exactly that row's name (then the preset is a user preset of that name).
-    static std::map<juce::String, float> factoryReference (int row, const juce::String& name);
     // The live parameters as a patch record (for offline rendering).
     vorn::Params snapshotParams() const { return hostParams.snapshot(); }
 
@@ -134,10 +134,6 @@ public:
     juce::ValueTree fullState();
     // Applies a state tree; `report` holds the first line of the log entry.
     void restoreTree (juce::ValueTree tree, juce::String report);
-    // A user preset file's values by id as loading it leaves them (migrated,
-    // clamped and snapped; the parameters a load keeps left out): what the
-    // live values are compared with. Nothing when the file is no user preset.
-    std::map<juce::String, float> userPresetReference (const juce::File& file) const;
 
     // The bank as a "PATTERNS" tree, and back (edit, cued and shown patterns included).
     juce::ValueTree patternsToTree() const;
@@ -155,18 +151,6 @@ public:
     bool hasPatternUndo() const;
     size_t undoDepth() const;
 
-    // --- card presets (presets/CardPresets.cpp) -----------------------------
-    // A card kind's folder name ("osc" -> "Oscillator"; empty: no card presets),
-    // its folder under the user's Music folder (not created here), the file a
-    // typed preset name saves to (the user presets' rule; the empty file when
-    // the name has nothing usable), the check that a file is a card preset of
-    // a kind, and the kind's presets newest first.
-    static juce::String cardPresetFolderName (const juce::String& kind);
-    static juce::File cardPresetFolder (const juce::String& kind);
-    static juce::File cardPresetFile (const juce::String& kind, const juce::String& name);
-    static std::unique_ptr<juce::XmlElement> readCardPreset (const juce::File& file, const juce::String& kind);
-    static std::vector<juce::File> cardPresets (const juce::String& kind);
-
     // --- the patterns in the step parameters ----------------------------------
     // The 50 ms timer's step: edits of the step parameters saved back into the
     // bank, and the pattern playing (or cued) shown in them.
@@ -175,42 +159,6 @@ public:
     // (and the step parameters when it is the edit pattern).
     vorn::SeqPattern getPattern (int index);
     void setPattern (int index, const vorn::SeqPattern& pattern);
-
-    // --- preset list and user preset files (message thread) ---------------
-    // One browsable preset: a factory row (program >= 0) or a user file.
-    struct PresetInfo
-    {
-        juce::String name, category;
-        juce::File file;        // user presets only
-        int program = -1;       // the factory row, -1 for a user preset
-        bool isPattern = false; // brings patterns (the PATTERNS tab)
-        juce::String description, modWheel;
-        juce::String author { "Plumora" };
-        juce::String id; // "factory/<name>" or "user/<path below the preset folder>"
-    };
-
-    // The factory rows in table order, then the user's preset files sorted by
-    // category and name; reads the disk anew on every call.
-    std::vector<PresetInfo> scanPresets() const;
-    // Indices into `list`, in list order, of the entries the browser shows.
-    static std::vector<int> browse (const std::vector<PresetInfo>& list, bool patterns, const juce::String& filter,
-                                    const juce::String& search, const juce::StringArray& favourites);
-    // The categories the save panel offers.
-    static juce::StringArray presetCategories (bool patterns);
-    static juce::File userPresetFolder(); // <Music>/Plumora/VornSynth/Presets
-    static juce::File favouritesFile();   // <Music>/Plumora/VornSynth/favourites/favourites.txt
-    // Where the user preset of this name and category lives; always a file
-    // inside userPresetFolder(), or the empty file when the name has nothing
-    // usable left after trimming and legalising (the save panel refuses it).
-    static juce::File userPresetFile (const juce::String& name, const juce::String& category);
-    // Applies a list entry: a factory row, or a user file on top of "Init".
-    void loadPreset (const PresetInfo& entry);
-    // The same for a user preset already parsed (a file's root element).
-    // False, with nothing changed, when it is no user preset.
-    bool loadPresetXml (const juce::XmlElement& root, const PresetInfo& entry);
-    // The sound was just saved as the user preset `name` in `category`: that
-    // is now the loaded preset, unmodified.
-    void presetSaved (const juce::String& name, const juce::String& category);
 
     // --- pattern export (message thread) ----------------------------------
     // The patterns an export or render plays, after a save-back: the chain in
@@ -266,16 +214,11 @@ private:
     // --- presets and undo ----------------------------------------------------
     // The host's program change, with the 32-bit millisecond counter given.
     void setCurrentProgramAt (int index, juce::uint32 nowMs);
-    // The one road of every preset to the host parameters: one bulk write in
-    // which the step, sequencer and key settings keep their values (keepOnPreset);
-    // patterns, when there are any, go into the bank shown and bring their
-    // sequencer settings.
-    void applyPreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& presetPatterns,
+    // A preset's values, patterns and their sequencer settings written in one
+    // bulk write (see applyPreset).
+    void writePreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& presetPatterns,
                       float seqRate, float swing, double startMs);
     void pushUndo (const juce::String& label);
-    // The values loading a user preset file's root gives: "Init" with what the
-    // file holds, migrated, clamped and snapped; nothing when it is no preset.
-    std::optional<std::vector<float>> userPresetValues (const juce::XmlElement& root) const;
     // Whether the live parameters differ from the loaded preset.
     bool differsFromPreset() const;
 

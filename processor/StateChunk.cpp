@@ -4,7 +4,7 @@
 #include "files/UntrustedXml.h"
 #include "params/ChoiceLists.h"
 #include "params/NumberText.h"
-#include "presets/PresetList.h"
+#include "presets/Programs.h"
 #include "sequencer/PatternCodec.h"
 #include "state/Migrations.h"
 
@@ -266,26 +266,12 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
                                        : juce::String ("no PATTERNS block (older project) - its step parameters become A1"));
 
     // The preset identity, with the names older versions gave factory presets.
-    const int lastProgram = (int) presets().size() - 1;
-    const int newProgram = juce::jlimit (0, lastProgram, tree.hasProperty ("program") ? leadingInt (tree["program"]) : 0);
-    const auto& row = presets()[(size_t) newProgram];
-    const juce::String rowName = juce::String::fromUTF8 (row.name);
-    juce::String newName = tree.hasProperty ("presetName") ? tree["presetName"].toString() : rowName;
-    juce::String newCategory = tree.hasProperty ("presetCategory") ? tree["presetCategory"].toString()
-                                                                   : juce::String::fromUTF8 (row.category);
-    if (newName == "Acid Line 303" && newProgram == 4)
-        newName = rowName;
-    if (newName == "808 Sub Bass" && newProgram == 9)
-        newName = rowName;
-    if (const auto renamed = renamedFactoryPresets().find (newName);
-        renamed != renamedFactoryPresets().end() && renamed->second == rowName)
-        newName = rowName;
-    if ((newName == "Moog Bass" || newName == "Vintage Ladder Bass") && newProgram == 8)
-        newName = rowName;
-    if (newName == rowName)
-        newCategory = juce::String::fromUTF8 (row.category);
-
-    record.named (newProgram, newName, newCategory);
+    const auto optionalText = [&tree] (const char* name) {
+        return tree.hasProperty (name) ? std::optional<juce::String> (tree[name].toString()) : std::nullopt;
+    };
+    const auto identity = vornpresets::restoredIdentity (tree.hasProperty ("program") ? leadingInt (tree["program"]) : 0,
+                                                         optionalText ("presetName"), optionalText ("presetCategory"));
+    record.named (identity.program, identity.name, identity.category);
 
     // View settings; "nan" counts as absent.
     if (tree.hasProperty ("viewScale"))
@@ -336,6 +322,6 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
     report << "\n    applied: "
            << (differing == 0 ? juce::String ("all values match the saved ones")
                               : juce::String (differing) + " values differ from the saved ones")
-           << ", showing \"" << oneLine (newName) << "\"" << (modified ? " *" : "");
+           << ", showing \"" << oneLine (identity.name) << "\"" << (modified ? " *" : "");
     writeLoadLog (report);
 }

@@ -6,6 +6,7 @@
 #include "FuzzSupport.h"
 #include "presets/FactoryPresets.h"
 #include "processor/PluginProcessor.h"
+#include "support/ProcessorAccess.h"
 
 #include <cmath>
 #include <cstdint>
@@ -43,7 +44,7 @@ void writeSeeds()
     source.getStateInformation (block);
     writeSeed (folder, "fresh", block);
 
-    source.applyProgram (26, true);
+    vorntest::loadProgram (source, 26);
     source.patternBank().setChainOn (true);
     source.patternBank().write ([] (vornstate::Bank& bank) { bank.chain[0] = 1; bank.chain[1] = 0; bank.chainLength = 2; });
     source.getStateInformation (block);

@@ -6,8 +6,10 @@
 #include "files/PatternXml.h"
 #include "files/UntrustedXml.h"
 #include "presets/PresetList.h"
+#include "presets/UserPresets.h"
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
+#include "support/ProcessorAccess.h"
 
 #include <cmath>
 #include <cstdint>
@@ -52,7 +54,7 @@ void writeSeeds()
 
     VornSynthProcessor source;
     folder.getChildFile ("sound").replaceWithText (savedPreset (source, false));
-    source.applyProgram (26, true);
+    vorntest::loadProgram (source, 26);
     folder.getChildFile ("pattern").replaceWithText (savedPreset (source, true));
     folder.getChildFile ("older").replaceWithText (
         "<vornsynthpreset name=\"Old\" patterns=\"yes\"><state><PARAM id=\"l1_sync\" value=\"1\"/>"
@@ -81,16 +83,17 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return 0;
 
     auto& proc = vornfuzz::processor();
-    const auto folder = VornSynthProcessor::userPresetFolder();
+    const auto folder = vornpresets::userPresetFolder();
     const auto file = folder.getChildFile ("Fuzz").getChildFile ("input.vornpreset");
     if (const auto entry = vornpresets::readUserEntry (*xml, file, folder))
         vornfuzz::check (entry->category.isNotEmpty() && entry->id == "user/Fuzz/input.vornpreset");
 
-    VornSynthProcessor::PresetInfo info;
+    vornpresets::PresetInfo info;
     info.name = "input";
     info.category = "Fuzz";
     info.file = file;
-    proc.loadPresetXml (*xml, info);
+    if (const auto preset = vornpresets::readUserPreset (*xml, info, proc.hostParameters()))
+        proc.applyPreset (*preset);
 
     vornfuzz::checkParametersInRange (proc);
 

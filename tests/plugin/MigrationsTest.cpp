@@ -6,6 +6,7 @@
 #include "files/UserFiles.h"
 #include "presets/FactoryPatches.h"
 #include "presets/PresetList.h"
+#include "presets/UserPresets.h"
 #include "processor/PluginProcessor.h"
 #include "support/CaseName.h"
 #include "support/ProcessorAccess.h"
@@ -67,14 +68,14 @@ protected:
     juce::File presetFile() const
     {
         const auto& c = GetParam();
-        const auto file = VornSynthProcessor::userPresetFile ("Migrated", "Tests");
+        const auto file = vornpresets::userPresetFile ("Migrated", "Tests");
         file.getParentDirectory().createDirectory();
         file.replaceWithText ("<VornSynthPreset name=\"Migrated\" category=\"Tests\" version=\""
                               + juce::String (c.older ? "1" : "2") + "\"><STATE>" + params (c) + "</STATE></VornSynthPreset>");
         return file;
     }
 
-    ~Migration() override { VornSynthProcessor::userPresetFolder().deleteRecursively(); }
+    ~Migration() override { vornpresets::userPresetFolder().deleteRecursively(); }
 };
 
 } // namespace
@@ -95,16 +96,16 @@ TEST_P (Migration, EveryCallerReadsTheOlderPayloadAlike)
     VornSynthProcessor loaded;
     const float initValue = loaded.hostParameters().valuesOf (vorn::initPatch())[loaded.hostParameters().indexOf (c.id)];
     const auto file = presetFile();
-    VornSynthProcessor::PresetInfo entry;
+    vornpresets::PresetInfo entry;
     entry.name = "Migrated";
     entry.category = "Tests";
     entry.file = file;
-    loaded.loadPreset (entry);
+    vorntest::loadPreset (loaded, entry);
     const float expectedFromPreset = std::isnan (c.expected) ? initValue : c.expected;
     EXPECT_TRUE (closeTo (raw (loaded, c.id), expectedFromPreset)) << "user preset";
 
     // The reference the loaded sound is compared with.
-    const auto reference = loaded.userPresetReference (file);
+    const auto reference = vornpresets::userPresetReference (file, loaded.hostParameters());
     ASSERT_EQ (reference.count (c.id), 1u) << "reference";
     EXPECT_TRUE (closeTo (reference.at (c.id), expectedFromPreset)) << "reference";
     EXPECT_FALSE (vorntest::internals (loaded).differsFromPreset()) << "the loaded sound is its preset's";

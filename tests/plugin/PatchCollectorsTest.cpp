@@ -1,5 +1,6 @@
 #include "params/Registry.h"
 #include "presets/FactoryPatches.h"
+#include "presets/Programs.h"
 #include "processor/PluginProcessor.h"
 #include "support/ProcessorAccess.h"
 #include "support/ProcessorInternals.h"
@@ -69,8 +70,8 @@ TEST (PatchCollectors, DiffersFromPresetUsesARelativeTolerance)
         const std::lock_guard<std::mutex> lock (in.stateLock());
         in.presetName() = "twang bass";
     }
-    EXPECT_TRUE (VornSynthProcessor::factoryReference (0, "twang bass").empty());
-    EXPECT_FALSE (VornSynthProcessor::factoryReference (0, "Twang Bass").empty());
+    EXPECT_TRUE (vornpresets::programReference (0, "twang bass").empty());
+    EXPECT_FALSE (vornpresets::programReference (0, "Twang Bass").empty());
 }
 
 TEST (PatchCollectors, SnapshotHoldsTheLiveValuesAndTheRuntimeDefaults)

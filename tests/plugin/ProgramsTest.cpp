@@ -1,3 +1,4 @@
+#include "presets/FactoryPresets.h"
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
 #include "support/LogReader.h"
@@ -48,7 +49,7 @@ TEST (Programs, CountNamesAndIndicesOutsideTheTable)
     vorntest::clearLog();
     proc.setCurrentProgram (172);
     proc.setCurrentProgram (-1);
-    proc.applyProgram (1000, true);
+    vorntest::loadProgram (proc, 1000);
     EXPECT_TRUE (vorntest::logEntries().isEmpty());
     EXPECT_EQ (proc.getCurrentProgram(), 0);
     EXPECT_EQ (proc.undoDepth(), 0u);
@@ -59,12 +60,12 @@ TEST (Programs, EveryRowAppliedTwiceChangesNothingTheSecondTime)
     for (int row = 0; row < 172; ++row)
     {
         VornSynthProcessor proc;
-        proc.applyProgram (row, true);
-        const auto name = VornSynthProcessor::presets()[(size_t) row].name;
+        vorntest::loadProgram (proc, row);
+        const auto name = vorn::factoryPresets()[(size_t) row].name;
         EXPECT_FALSE (vorntest::internals (proc).differsFromPreset()) << name;
         EXPECT_FALSE (proc.presetIdentity().modified) << name;
 
-        proc.applyProgram (row, true);
+        vorntest::loadProgram (proc, row);
         const auto entry = vorntest::lastLogEntry();
         EXPECT_TRUE (entry.startsWith ("preset \"" + juce::String (name) + "\"")) << entry;
         EXPECT_EQ (changedCount (entry), 0) << entry;
@@ -72,7 +73,7 @@ TEST (Programs, EveryRowAppliedTwiceChangesNothingTheSecondTime)
         const auto identity = proc.presetIdentity();
         EXPECT_EQ (identity.program, row);
         EXPECT_EQ (identity.name, name);
-        EXPECT_EQ (identity.category, juce::String (VornSynthProcessor::presets()[(size_t) row].category));
+        EXPECT_EQ (identity.category, juce::String (vorn::factoryPresets()[(size_t) row].category));
     }
 }
 
@@ -99,12 +100,12 @@ TEST (Programs, SoundPresetsKeepStepsSequencerAndKeyPatternPresetsBringTheirOwn)
         edit (proc, k.id, k.value);
     edit (proc, "f_cutoff", 3000.0f);
 
-    proc.applyProgram (1, true); // a sound preset
+    vorntest::loadProgram (proc, 1); // a sound preset
     for (const auto& k : kept)
         EXPECT_NEAR (raw (proc, k.id), k.value, 1e-6f) << k.id;
     EXPECT_NE (raw (proc, "f_cutoff"), 3000.0f);
 
-    proc.applyProgram (26, true); // "Pattern 002": E Phrygian, swing 0.08, gate 0.75
+    vorntest::loadProgram (proc, 26); // "Pattern 002": E Phrygian, swing 0.08, gate 0.75
     for (const char* id : { "key_root", "key_scale", "sub_root", "seq_density" })
         EXPECT_NEAR (
             raw (proc, id), [&] { for (const auto& k : kept) if (juce::String (k.id) == id) return k.value; return -1.0f; }(), 1e-6f)
@@ -120,7 +121,7 @@ TEST (Programs, SoundPresetsKeepStepsSequencerAndKeyPatternPresetsBringTheirOwn)
     EXPECT_EQ (vorntest::internals (proc).patternFromParams(), first);
 
     // After a pattern preset, a sound preset keeps those steps, which differ from its own.
-    proc.applyProgram (1, true);
+    vorntest::loadProgram (proc, 1);
     EXPECT_TRUE (vorntest::internals (proc).differsFromPreset());
 }
 
@@ -132,7 +133,7 @@ TEST (Programs, PatternPresetsWriteIntoTheBankShown)
         proc.setPattern (i, marker (i + 1));
 
     const int before = proc.published().patternLoadCount();
-    proc.applyProgram (5, true); // one pattern
+    vorntest::loadProgram (proc, 5); // one pattern
     EXPECT_EQ (proc.published().patternLoadCount(), before + 1);
     auto bank = proc.patternBank().copy();
     EXPECT_EQ (bank.patterns[16], vorn::SeqPattern (vorntest::internals (proc).patternFromParams()));
@@ -148,7 +149,7 @@ TEST (Programs, PatternPresetsWriteIntoTheBankShown)
     EXPECT_EQ (proc.patternBank().editPattern(), 16);
     EXPECT_TRUE (vorntest::lastLogEntry().startsWith ("preset \"Pattern 001\" (patterns): "));
 
-    proc.applyProgram (26, true); // two patterns
+    vorntest::loadProgram (proc, 26); // two patterns
     bank = proc.patternBank().copy();
     EXPECT_EQ (bank.patterns[16], vorn::seqPattern ("E- E-~ E! E- F~ E- G! E- E+ E-~ D! E- C~ B- E! F"));
     EXPECT_EQ (bank.patterns[17], vorn::seqPattern ("E- E-~ E! E- F~ G A! E- E+ E-~ D! E- G~ F E! E-"));
@@ -156,7 +157,7 @@ TEST (Programs, PatternPresetsWriteIntoTheBankShown)
     EXPECT_EQ (bank.patterns[15], marker (16));
 
     // A sound preset leaves the bank and the indices alone.
-    proc.applyProgram (1, true);
+    vorntest::loadProgram (proc, 1);
     EXPECT_EQ (proc.patternBank().copy().patterns[17], bank.patterns[17]);
     EXPECT_EQ (proc.patternBank().editPattern(), 16);
 }
@@ -177,7 +178,7 @@ TEST (Programs, WhileTheSequenceRunsThePatternIsCuedAndTheEditPatternStays)
         vorntest::internals (proc).showInParams (3, true);
         vorntest::internals (proc).published().seqRunning.store (true);
 
-        proc.applyProgram (5, true);
+        vorntest::loadProgram (proc, 5);
         EXPECT_EQ (proc.patternBank().cuedPattern(), 0);
         EXPECT_EQ (proc.patternBank().editPattern(), 3);
         EXPECT_EQ (raw (proc, "seq_len"), c.seqLen) << c.len;
@@ -209,7 +210,7 @@ TEST (Programs, OnlyValuesBeyondTheToleranceAreWritten)
         for (auto* cell : proc.hostParameters().values())
             values.push_back (cell->load());
         values[proc.hostParameters().indexOf (c.id)] = c.next;
-        vorntest::internals (proc).applyPreset (values, {}, 0.0f, 0.0f, juce::Time::getMillisecondCounterHiRes());
+        vorntest::internals (proc).writePreset (values, {}, 0.0f, 0.0f, juce::Time::getMillisecondCounterHiRes());
         EXPECT_EQ (changedCount (vorntest::lastLogEntry()), c.written) << c.id << " " << c.next;
         EXPECT_TRUE (std::isfinite (raw (proc, c.id)));
         if (c.written == 0)
@@ -229,7 +230,7 @@ TEST (Programs, HostProgramChangesLogAndPushUndoOnlyForPatterns)
     EXPECT_EQ (proc.getCurrentProgram(), 12);
     EXPECT_EQ (proc.undoDepth(), 0u) << "a sound from the host leaves no undo step";
 
-    proc.applyProgram (12, true);
+    vorntest::loadProgram (proc, 12);
     EXPECT_EQ (proc.undoDepth(), 1u) << "the editor's load does";
     proc.setCurrentProgram (27);
     EXPECT_EQ (proc.undoDepth(), 2u) << "a host change to a pattern preset does";
@@ -327,7 +328,7 @@ TEST (Programs, AProgramReplayedBeforeARestoreIsToldWithTheRestoredValues)
 {
     // The saved project: "Acid Line" with its cutoff edited.
     VornSynthProcessor saved;
-    saved.applyProgram (4, true);
+    vorntest::loadProgram (saved, 4);
     edit (saved, "f_cutoff", 956.0f);
     juce::MemoryBlock chunk;
     saved.getStateInformation (chunk);

@@ -1,4 +1,5 @@
 #include "files/LoadLog.h"
+#include "presets/PresetList.h"
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
 #include "support/LogReader.h"
@@ -94,7 +95,7 @@ TEST (StateChunk, BytesOfTheFrameAndTheDocument)
 TEST (StateChunk, SaveAndRestoreGiveBackEverythingAndLogFiveLines)
 {
     VornSynthProcessor a;
-    a.applyProgram (26, true);
+    vorntest::loadProgram (a, 26);
     edit (a, "f_cutoff", 1234.5f); // skewed float
     edit (a, "o2_cents", -13.25f);
     edit (a, "f_type", 7.0f);   // choice
@@ -195,7 +196,7 @@ TEST (StateChunk, RefusedChunksChangeNothingAndSaySo)
     for (const auto& c : cases)
     {
         VornSynthProcessor proc;
-        proc.applyProgram (26, true);
+        vorntest::loadProgram (proc, 26);
         edit (proc, "f_cutoff", 999.0f);
         vorntest::internals (proc).pushPatternUndo ({ 3, vorn::SeqPattern(), "Vary" });
         const auto before = chunkOf (proc);
@@ -392,7 +393,7 @@ TEST (StateChunk, WithoutAModifiedFlagTheValuesAreComparedWithThePreset)
 {
     const auto chunkWith = [] (const char* name, int program, float cutoff) {
         VornSynthProcessor source;
-        source.applyProgram (program, true);
+        vorntest::loadProgram (source, program);
         source.hostParameters().values()[source.hostParameters().indexOf ("f_cutoff")]->store (cutoff);
         auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (chunkOf (source).getData()) + 8)));
         xml->removeAttribute ("presetModified");
@@ -420,7 +421,7 @@ TEST (StateChunk, WithoutAModifiedFlagTheValuesAreComparedWithThePreset)
     }
 
     // A user preset: its file holds the reference values; without the file nothing is modified.
-    const auto file = VornSynthProcessor::userPresetFile ("My Sound", "Mine");
+    const auto file = vornpresets::userPresetFile ("My Sound", "Mine");
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
     ASSERT_TRUE (file.replaceWithText ("<VornSynthPreset version=\"2\"><STATE><PARAM id=\"f_cutoff\" value=\"500\"/>"
                                        "<PARAM id=\"master\" value=\"nan\"/></STATE></VornSynthPreset>"));
@@ -483,7 +484,7 @@ TEST (StateChunk, OnlyParamChildrenGiveParameterValues)
 TEST (StateChunk, ProgramChangesAfterARestoreAndTheLookThreeSecondsLater)
 {
     VornSynthProcessor source;
-    source.applyProgram (5, true);
+    vorntest::loadProgram (source, 5);
     VornSynthProcessor proc;
     restore (proc, chunkOf (source));
     const juce::uint32 t0 = vorntest::internals (proc).restoreTimeMs();

@@ -14,7 +14,7 @@ TEST (Undo, TenStepsOfPresetLoadsAndNoMore)
     const int rows[] = { 1, 2, 4, 6, 7, 8, 9, 11, 12, 13, 14 };
     for (size_t k = 0; k < std::size (rows); ++k)
     {
-        proc.applyProgram (rows[k], true);
+        vorntest::loadProgram (proc, rows[k]);
         edit (proc, "seq_density", 0.05f * (float) (k + 1)); // kept by loads, restored by undo
         edit (proc, "f_cutoff", 100.0f * (float) (k + 1));
     }
@@ -67,7 +67,7 @@ TEST (Undo, AStepBringsBackTheBankAndItsIndices)
     proc.patternBank().write ([] (vornstate::Bank& bank) { bank.chain[0] = 9; bank.chain[1] = 0; bank.chainLength = 2; });
     proc.patternBank().setChainOn (true);
 
-    proc.applyProgram (26, true); // writes A1 and A2, cues and shows A1
+    vorntest::loadProgram (proc, 26); // writes A1 and A2, cues and shows A1
     ASSERT_NE (proc.patternBank().copy().patterns[0], edited);
     edit (proc, "s5_note", 11.0f);
     vorntest::internals (proc).saveBack();

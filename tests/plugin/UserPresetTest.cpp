@@ -3,13 +3,14 @@
 #include "presets/PresetList.h"
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
+#include "support/ProcessorAccess.h"
 #include "support/ProcessorInternals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-using PresetInfo = VornSynthProcessor::PresetInfo;
+using PresetInfo = vornpresets::PresetInfo;
 
 namespace {
 
@@ -57,7 +58,7 @@ struct PresetFile
 
     explicit PresetFile (const juce::String& text, const juce::String& name = "Saved")
     {
-        file = VornSynthProcessor::userPresetFolder().getChildFile ("Tests").getChildFile (name + ".vornpreset");
+        file = vornpresets::userPresetFolder().getChildFile ("Tests").getChildFile (name + ".vornpreset");
         file.getParentDirectory().createDirectory();
         file.replaceWithText (text);
         entry.name = name;
@@ -71,7 +72,7 @@ struct PresetFile
 void load (VornSynthProcessor& proc, const juce::String& text)
 {
     PresetFile f (text);
-    proc.loadPreset (f.entry);
+    vorntest::loadPreset (proc, f.entry);
 }
 
 juce::int64 logSize()
@@ -87,8 +88,8 @@ TEST (UserPreset, FactoryEntryLoadsLikeTheProgram)
     PresetInfo entry;
     entry.program = 12;
     entry.name = "P-Funk Squelch";
-    viaEntry.loadPreset (entry);
-    viaProgram.applyProgram (12, true);
+    vorntest::loadPreset (viaEntry, entry);
+    vorntest::loadProgram (viaProgram, 12);
 
     EXPECT_EQ (viaEntry.getCurrentProgram(), 12);
     EXPECT_EQ (viaEntry.undoDepth(), 1u);
@@ -303,12 +304,12 @@ TEST (UserPreset, PatternsFlagWithoutBankLoadsNoPatterns)
 TEST (UserPreset, IdentityAndUndoAfterALoad)
 {
     VornSynthProcessor proc;
-    proc.applyProgram (12, true);
+    vorntest::loadProgram (proc, 12);
     setPlain (proc, "master", 0.3f); // modified
     const auto depth = proc.undoDepth();
 
     PresetFile named (presetText ("name=\"From File\" category=\"  \"", param ("f_type", "1")), "OnDisk");
-    proc.loadPreset (named.entry);
+    vorntest::loadPreset (proc, named.entry);
     auto id = proc.presetIdentity();
     EXPECT_EQ (id.name, "From File");
     EXPECT_EQ (id.category, "Other");
@@ -321,7 +322,7 @@ TEST (UserPreset, IdentityAndUndoAfterALoad)
     // Without name and category attributes the list entry's are used.
     PresetFile unnamed (presetText ("", ""), "Plain");
     unnamed.entry.category = " Bass ";
-    proc.loadPreset (unnamed.entry);
+    vorntest::loadPreset (proc, unnamed.entry);
     id = proc.presetIdentity();
     EXPECT_EQ (id.name, "Plain");
     EXPECT_EQ (id.category, "Bass");
@@ -342,7 +343,7 @@ TEST (UserPreset, FilesThatAreNoPresetsChangeNothing)
     for (const auto& text : texts)
     {
         VornSynthProcessor proc;
-        proc.applyProgram (12, true);
+        vorntest::loadProgram (proc, 12);
         const auto depth = proc.undoDepth();
         const auto logBefore = logSize();
         const float fType = raw (proc, "f_type");
@@ -357,8 +358,8 @@ TEST (UserPreset, FilesThatAreNoPresetsChangeNothing)
     // A file that is not there at all.
     VornSynthProcessor proc;
     PresetInfo missing;
-    missing.file = VornSynthProcessor::userPresetFolder().getChildFile ("None/gone.vornpreset");
-    proc.loadPreset (missing);
+    missing.file = vornpresets::userPresetFolder().getChildFile ("None/gone.vornpreset");
+    vorntest::loadPreset (proc, missing);
     EXPECT_EQ (proc.undoDepth(), 0u);
 }
 
@@ -366,7 +367,7 @@ TEST (UserPreset, SavedPresetRoundTripsThroughScanAndLoad)
 {
     // A file as the save panel writes it: every parameter, version 2, patterns.
     VornSynthProcessor source;
-    source.applyProgram (26, true);
+    vorntest::loadProgram (source, 26);
     setPlain (source, "f_cutoff", 1234.0f);
 
     juce::XmlElement root ("VornSynthPreset");
@@ -397,17 +398,17 @@ TEST (UserPreset, SavedPresetRoundTripsThroughScanAndLoad)
             e->setAttribute (vorn::seqFieldWord (field), items.joinIntoString (" "));
         }
     }
-    const auto file = VornSynthProcessor::userPresetFile ("Round Trip", "Acid Lines");
+    const auto file = vornpresets::userPresetFile ("Round Trip", "Acid Lines");
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (root.writeTo (file));
 
     VornSynthProcessor target;
-    const auto list = target.scanPresets();
+    const auto list = vornpresets::scanPresets();
     ASSERT_EQ (list.size(), 173u);
     const auto& entry = list.back();
     EXPECT_TRUE (entry.isPattern);
     EXPECT_EQ (entry.author, "Tester");
-    target.loadPreset (entry);
+    vorntest::loadPreset (target, entry);
     file.getParentDirectory().deleteRecursively();
 
     for (size_t i = 0; i < target.hostParameters().list().size(); ++i)
@@ -430,7 +431,7 @@ TEST (UserPreset, NotModifiedRightAfterItLoads)
     PresetFile saved (presetText ("name=\"Saved\" category=\"Tests\" version=\"2\"",
                                   param ("f_type", "2.4") + param ("glide", "99") + param ("s1_note", "11")));
     VornSynthProcessor proc;
-    proc.loadPreset (saved.entry);
+    vorntest::loadPreset (proc, saved.entry);
     ASSERT_EQ (raw (proc, "f_type"), 2.0f);
     ASSERT_EQ (raw (proc, "glide"), 2.0f);
     EXPECT_FALSE (vorntest::internals (proc).differsFromPreset());

@@ -76,10 +76,10 @@ struct ProcessorInternals
     bool differsFromPreset() const { return p.differsFromPreset(); }
 
     void setCurrentProgramAt (int index, juce::uint32 nowMs) { p.setCurrentProgramAt (index, nowMs); }
-    void applyPreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& patterns, float seqRate,
+    void writePreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& patterns, float seqRate,
                       float swing, double startMs)
     {
-        p.applyPreset (std::move (values), patterns, seqRate, swing, startMs);
+        p.writePreset (std::move (values), patterns, seqRate, swing, startMs);
     }
     void pushUndo (const juce::String& label) { p.pushUndo (label); }
     void pushPatternUndo (vornstate::PatternUndo step) { p.record.pushPatternUndo (std::move (step)); }
