@@ -67,7 +67,7 @@ juce::String Content::peakText (float level)
     return db > -99.0f ? juce::String (db, 1) + " dBFS" : juce::String ("-inf dBFS");
 }
 
-Content::Content (VornSynthProcessor& p, std::function<void (int)> callback, const std::vector<TabPage>& pageList)
+Content::Content (EditorLink& p, std::function<void (int)> callback, const std::vector<TabPage>& pageList)
     : processor (p), viewSizeCallback (std::move (callback)), lastPatternLoads (p.published().patternLoadCount())
 {
     setOpaque (true);
@@ -172,7 +172,7 @@ Content::~Content()
 
 float Content::rawValue (const char* id) const
 {
-    const auto* value = processor.apvts.getRawParameterValue (id);
+    const auto* value = processor.parameterState().getRawParameterValue (id);
     return value != nullptr ? value->load() : 0.0f;
 }
 
@@ -335,7 +335,7 @@ void Content::collectModKnobs (juce::Component& parent)
         {
             const auto& props = slider->getProperties();
             if (props.contains ("modView"))
-                if (auto* param = processor.apvts.getParameter (props["modParam"].toString()))
+                if (auto* param = processor.parameterState().getParameter (props["modParam"].toString()))
                 {
                     const int view = (int) props["modView"];
                     if (view >= 0 && view < vorn::kNumReadouts)

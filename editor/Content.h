@@ -5,7 +5,7 @@
 #include "PresetBrowser.h"
 #include "SavePanel.h"
 #include "editor/look/HelpTexts.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorLink.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -42,7 +42,7 @@ public:
 
     // `viewSizeCallback` sets the window's size for a percentage. `pageList`
     // is the editor's pages unless a test brings its own.
-    Content (VornSynthProcessor&, std::function<void (int)> viewSizeCallback,
+    Content (EditorLink&, std::function<void (int)> viewSizeCallback,
              const std::vector<TabPage>& pageList = editorPages());
     ~Content() override;
 
@@ -85,7 +85,7 @@ public:
     juce::Result writeUserPreset (const juce::String& name, const juce::String& category, bool includePatterns,
                                   const juce::String& description, const juce::String& author);
 
-    VornSynthProcessor& processor;
+    EditorLink& processor;
     std::function<void (int)> viewSizeCallback;
     int lastPatternLoads = 0;
     std::vector<ModKnob> modKnobs;

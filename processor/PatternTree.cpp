@@ -23,7 +23,7 @@ juce::ValueTree VornSynthProcessor::patternsToTree() const
     return juce::ValueTree::fromXml (*patternsXml (saved));
 }
 
-void VornSynthProcessor::patternsFromTree (const juce::ValueTree& tree, bool)
+void VornSynthProcessor::patternsFromTree (const juce::ValueTree& tree)
 {
     if (! tree.isValid())
         return;

@@ -3,42 +3,11 @@
 #include "editor/PluginEditor.h"
 #include "files/LoadLog.h"
 #include "files/Settings.h"
-#include "params/Registry.h"
-#include "presets/FactoryPatches.h"
-#include "processor/core/AudioThread.h"
-#include "sequencer/SeqText.h"
+#include "processor/HostLayout.h"
 
 #include <cmath>
 
 double VornSynthProcessor::constructStartMs = 0.0;
-
-namespace {
-
-// Pairs every registry entry with the raw value cell of its host parameter.
-template <typename Binding>
-class Binder final : public vornparams::ParamVisitor
-{
-public:
-    explicit Binder (juce::AudioProcessorValueTreeState& s) : state (s) {}
-
-    void flt (const std::string& id, const std::string&, float, float, float, vornparams::Unit, float* field) override
-    {
-        items.push_back ({ state.getRawParameterValue (juce::String (id)), field, nullptr });
-    }
-    void choice (const std::string& id, const std::string&, const vornparams::ChoiceList&, int* field) override
-    {
-        items.push_back ({ state.getRawParameterValue (juce::String (id)), nullptr, field });
-    }
-    void integer (const std::string& id, const std::string&, int, int, int* field) override
-    {
-        items.push_back ({ state.getRawParameterValue (juce::String (id)), nullptr, field });
-    }
-
-    juce::AudioProcessorValueTreeState& state;
-    std::vector<Binding> items;
-};
-
-} // namespace
 
 juce::AudioProcessor::BusesProperties VornSynthProcessor::makeBuses()
 {
@@ -51,14 +20,9 @@ juce::AudioProcessor::BusesProperties VornSynthProcessor::makeBuses()
 
 VornSynthProcessor::VornSynthProcessor()
     : juce::AudioProcessor (makeBuses()),
-      apvts (*this, nullptr, "STATE", createLayout()),
-      params (vorn::twangBassPatch())
+      apvts (*this, nullptr, "STATE", vornlayout::createLayout())
 {
     editorScale.store (vornsettings::viewScale());
-
-    Binder<Binding> binder (apvts);
-    vornparams::visitAll (params, binder);
-    bindings = std::move (binder.items);
 
     for (auto* p : getParameters())
         p->addListener (this);
@@ -81,7 +45,7 @@ VornSynthProcessor::~VornSynthProcessor()
     // A render still running is given time to finish, then stopped; the
     // plug-in's code may be unloaded as soon as this returns.
     jobs.finishAll (vorn::BackgroundJobs::kShutdownGrace);
-    tunerThread.stopThread (2000);
+    audio.release();
     stopTimer();
     for (auto* p : getParameters())
         p->removeListener (this);
@@ -99,43 +63,10 @@ void VornSynthProcessor::setViewScale (float scale) noexcept
         editorScale.store (juce::jlimit (0.6f, 1.6f, scale));
 }
 
-void VornSynthProcessor::applyBindings() noexcept
-{
-    for (const auto& b : bindings)
-    {
-        const float v = b.source->load (std::memory_order_relaxed);
-        // A NaN or infinity can reach a parameter from a host, a wrapper or a
-        // corrupt project; the patch keeps its last finite value instead, so
-        // nothing non-finite ever reaches the engine.
-        if (! std::isfinite (v))
-            continue;
-        if (b.floatTarget != nullptr)
-            *b.floatTarget = v;
-        else
-            *b.intTarget = vorn::wholeHalfAway (v); // halves away from zero
-    }
-}
-
 void VornSynthProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
     const auto t0 = juce::Time::getMillisecondCounterHiRes();
-    engine.prepare ((float) newSampleRate);
-    sampleRate = newSampleRate;
-
-    resetSideChain (newSampleRate, maximumExpectedSamplesPerBlock);
-    notes.forgetKeys();
-
-    // The pump's gain curve, as long as the side chain's work buffers.
-    pumpGainCurve.assign ((size_t) sideChain.monoSize(), 1.0f);
-
-    publishedValues.pumpScope.clearGains();
-    scopeColumnMin = 1.0f;
-    scopeColumnPeak = 0.0f;
-    scopeColumnCount = 0;
-
-    hostCarry.reset();
-    sequencer.stepInPattern = sequencer.currentPattern = sequencer.chainIndex = -1;
-    sequencer.running = sequencer.noteSounding = false;
+    audio.prepare (newSampleRate, maximumExpectedSamplesPerBlock);
 
     // An LV2 host knows no parameter value it has not been told, not even
     // the defaults; the wrapper is listening by the time it prepares us.
@@ -155,7 +86,12 @@ void VornSynthProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
 
 void VornSynthProcessor::releaseResources()
 {
-    tunerThread.stopThread (2000);
+    audio.release();
+}
+
+void VornSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    audio.process (buffer, midi);
 }
 
 juce::AudioProcessorEditor* VornSynthProcessor::createEditor()
@@ -183,10 +119,11 @@ void VornSynthProcessor::parameterValueChanged (int, float)
 
 void VornSynthProcessor::timerCallback()
 {
-    announcer->tick (juce::Time::getMillisecondCounter());
+    const auto nowMs = juce::Time::getMillisecondCounter();
+    announcer->tick (nowMs);
     updatePatterns();
-    checkLoadedState();
-    logTransport();
+    checkLoadedStateAt (juce::Time::getMillisecondCounter());
+    transportWatch.log (juce::Time::getMillisecondCounter(), publishedValues, hostParams.live ("seq_on") > 0.5f);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

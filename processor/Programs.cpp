@@ -168,11 +168,6 @@ int VornSynthProcessor::writeChangedParameters (const std::vector<float>& values
     return count;
 }
 
-void VornSynthProcessor::presetSaved (const juce::String& name, const juce::String& category)
-{
-    record.saved (name, category);
-}
-
 bool VornSynthProcessor::differsFromPreset() const
 {
     return hostParams.differsFrom (vornpresets::presetReference (presetIdentity(), hostParams));

@@ -294,7 +294,7 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
         apvts.replaceState (tree);
         bulk.releaseFlag();
         if (savedPatterns.isValid())
-            patternsFromTree (savedPatterns, false);
+            patternsFromTree (savedPatterns);
         else
             resetPatterns();
     }
@@ -324,4 +324,38 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
                               : juce::String (differing) + " values differ from the saved ones")
            << ", showing \"" << oneLine (identity.name) << "\"" << (modified ? " *" : "");
     writeLoadLog (report);
+}
+
+// --- three seconds later ---------------------------------------------------------
+
+void VornSynthProcessor::checkLoadedStateAt (juce::uint32 now)
+{
+    // A restore on the host's thread may replace the snapshot meanwhile: take it out first.
+    const auto taken = record.takeLoadSnapshot (now, 3000u);
+    if (! taken)
+        return;
+    const auto& snapshot = *taken;
+
+    juce::StringArray changed;
+    for (const auto& [id, v] : snapshot) // std::map: ascending order of id
+    {
+        const auto index = hostParams.find (id);
+        if (! index)
+            continue;
+        const float live = hostParams.values()[*index]->load();
+        if (std::abs (live - v) > std::max (std::abs (v), 1.0f) * 0.001f)
+            changed.add (id + " " + juce::String (v, 3) + " -> " + juce::String (live, 3));
+    }
+
+    if (changed.isEmpty())
+    {
+        writeLoadLog ("    3 s after loading: nothing has changed");
+        return;
+    }
+
+    juce::StringArray shown;
+    for (int i = 0; i < juce::jmin (20, changed.size()); ++i)
+        shown.add (changed[i]);
+    writeLoadLog ("    3 s after loading: " + juce::String (changed.size()) + " values changed since the load: "
+                  + shown.joinIntoString (", ") + (changed.size() > 20 ? ", ..." : ""));
 }

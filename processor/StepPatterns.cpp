@@ -69,7 +69,7 @@ void VornSynthProcessor::setPattern (int index, const vorn::SeqPattern& pattern)
         showInParams (index, false); // a save-back here would undo the new pattern
 }
 
-void VornSynthProcessor::resetPatterns (bool)
+void VornSynthProcessor::resetPatterns()
 {
     const auto fromParams = steps.pattern();
     bank.write ([&] (vornstate::Bank& b) {

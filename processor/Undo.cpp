@@ -69,18 +69,3 @@ bool VornSynthProcessor::undoPatternChange()
     setPattern (step->index, step->pattern);
     return true;
 }
-
-juce::String VornSynthProcessor::undoLabel() const
-{
-    return record.undoLabel();
-}
-
-bool VornSynthProcessor::hasPatternUndo() const
-{
-    return record.hasPatternUndo();
-}
-
-size_t VornSynthProcessor::undoDepth() const
-{
-    return record.undoDepth();
-}

@@ -1,7 +1,6 @@
 #include "HelpTexts.h"
 
 #include "files/Settings.h"
-#include "processor/PluginProcessor.h"
 
 #include <map>
 

@@ -8,7 +8,7 @@
 #include "editor/look/Fonts.h"
 #include "editor/look/Palette.h"
 #include "params/ChoiceLists.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorLink.h"
 #include "sequencer/Scales.h"
 #include "sequencer/SeqText.h"
 
@@ -75,15 +75,14 @@ bool SeqPage::isBlank (const vorn::SeqPattern& p)
     return p == blankPattern();
 }
 
-SeqPage::SeqPage (juce::AudioProcessorValueTreeState& state)
-    : controls (state, *this),
-      processor (dynamic_cast<VornSynthProcessor*> (&state.processor)),
+SeqPage::SeqPage (EditorLink& link)
+    : controls (link.parameterState(), *this),
+      processor (&link),
       view (
-          state, [this] { return processor->published().currentStep(); }, [this] { return selectedStep; }),
-      modLane (state)
+          link.parameterState(), [this] { return processor->published().currentStep(); }, [this] { return selectedStep; }),
+      modLane (link.parameterState())
 {
-    jassert (processor != nullptr);
-    standalone = processor->wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+    standalone = processor->audioProcessor().wrapperType == juce::AudioProcessor::wrapperType_Standalone;
     setSize (kWidth, kHeight);
 
     const int tagX = addHeading (16, 0, "Sequencer", "16 steps, 4 banks of 8 patterns, a chain", 50);
@@ -280,7 +279,7 @@ SeqPage::SeqPage (juce::AudioProcessorValueTreeState& state)
             bool on = false;
             if (! processor->previewPlaying())
             {
-                if (auto* seqOn = processor->apvts.getParameter ("seq_on"); seqOn != nullptr && seqOn->getValue() < 0.5f)
+                if (auto* seqOn = processor->parameterState().getParameter ("seq_on"); seqOn != nullptr && seqOn->getValue() < 0.5f)
                 {
                     seqOn->beginChangeGesture();
                     seqOn->setValueNotifyingHost (1.0f);
@@ -364,7 +363,7 @@ SeqPage::SeqPage (juce::AudioProcessorValueTreeState& state)
     view.setBounds (32, 286, 936, 76);
     addAndMakeVisible (view);
 
-    auto& apvts = processor->apvts;
+    auto& apvts = processor->parameterState();
     for (int i = 0; i < 16; ++i)
     {
         auto& s = steps[(size_t) i];
@@ -656,7 +655,7 @@ void SeqPage::timerCallback()
     undoButton.setEnabled (canUndo);
     undoButton.setAlpha (canUndo ? 1.0f : 0.35f);
 
-    if (processor->previewPlaying() && processor->apvts.getRawParameterValue ("seq_on")->load() < 0.5f)
+    if (processor->previewPlaying() && processor->parameterState().getRawParameterValue ("seq_on")->load() < 0.5f)
         processor->setPreviewPlaying (false);
     if (preview.getToggleState() != processor->previewPlaying())
         preview.setToggleState (processor->previewPlaying(), juce::dontSendNotification);
@@ -666,7 +665,7 @@ void SeqPage::timerCallback()
 
 void SeqPage::stepDisplay()
 {
-    auto& apvts = processor->apvts;
+    auto& apvts = processor->parameterState();
     auto raw = [&apvts] (const juce::String& id) { return (int) apvts.getRawParameterValue (id)->load(); };
 
     const int len = juce::jmax (1, raw ("seq_len"));
@@ -761,7 +760,7 @@ void SeqPage::stepDisplay()
 
 void SeqPage::writeGesture (const juce::String& id, float plainValue)
 {
-    if (auto* p = processor->apvts.getParameter (id))
+    if (auto* p = processor->parameterState().getParameter (id))
     {
         p->beginChangeGesture();
         p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
@@ -772,7 +771,7 @@ void SeqPage::writeGesture (const juce::String& id, float plainValue)
 void SeqPage::pick (int key)
 {
     const int s = selectedStep;
-    auto& apvts = processor->apvts;
+    auto& apvts = processor->parameterState();
     const int cur = (int) apvts.getRawParameterValue (stepId (s, "oct"))->load();
     const int noteValue = key < 12 ? key : key - 12;
     const int octValue = key < 12 ? (cur != 0 ? 1 : 0) : (cur == 0 ? 1 : 2);
@@ -799,7 +798,7 @@ void SeqPage::paint (juce::Graphics& g)
     }
 }
 
-std::unique_ptr<juce::Component> makeSeqPage (VornSynthProcessor& processor)
+std::unique_ptr<juce::Component> makeSeqPage (EditorLink& processor)
 {
-    return std::make_unique<SeqPage> (processor.apvts);
+    return std::make_unique<SeqPage> (processor);
 }

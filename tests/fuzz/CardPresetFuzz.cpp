@@ -15,7 +15,7 @@ namespace {
 
 CardMenu& oscillatorCard()
 {
-    static auto* card = new CardMenu (vornfuzz::processor().apvts, "osc", "o3_", siblingsOf ("o", "Osc", 8));
+    static auto* card = new CardMenu (vornfuzz::processor().parameterState(), "osc", "o3_", siblingsOf ("o", "Osc", 8));
     return *card;
 }
 

@@ -303,7 +303,7 @@ class ModulationRings : public EditorTest
 protected:
     ModulationRings()
     {
-        const std::vector<TabPage> pages { { "Knobs", "Knobs", [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> { return std::make_unique<KnobPage> (p.apvts); } } };
+        const std::vector<TabPage> pages { { "Knobs", "Knobs", [] (EditorLink& p) -> std::unique_ptr<juce::Component> { return std::make_unique<KnobPage> (p.parameterState()); } } };
         set ("f_cutoff", 1000.0f);
         content = std::make_unique<Content> (processor, std::function<void (int)>(), pages);
         page = dynamic_cast<KnobPage*> (content->pages[0].get());

@@ -49,7 +49,7 @@ class SeqPageTest : public GuiTest
 protected:
     SeqPageTest()
     {
-        page = std::make_unique<SeqPage> (processor.apvts);
+        page = std::make_unique<SeqPage> (processor);
         page->setLookAndFeel (&look);
     }
     ~SeqPageTest() override
@@ -59,10 +59,10 @@ protected:
     }
 
     vorntest::ProcessorInternals internals() { return vorntest::internals (processor); }
-    float raw (const juce::String& id) { return processor.apvts.getRawParameterValue (id)->load(); }
+    float raw (const juce::String& id) { return processor.parameterState().getRawParameterValue (id)->load(); }
     void setParam (const juce::String& id, float plain)
     {
-        auto* p = processor.apvts.getParameter (id);
+        auto* p = processor.parameterState().getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
     void tick() { page->timerCallback(); }
@@ -718,7 +718,7 @@ TEST (SeqPageStandalone, TempoSliderAndRenderInsteadOfPreview)
 
     processor->setFreeTempo (133.0f);
     {
-        SeqPage page (processor->apvts);
+        SeqPage page (*processor);
         EXPECT_EQ (page.preview.getParentComponent(), nullptr);
         EXPECT_EQ (page.renderButton.getParentComponent(), &page);
         EXPECT_EQ (page.tempo.getParentComponent(), &page);

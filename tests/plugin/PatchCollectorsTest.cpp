@@ -81,7 +81,7 @@ TEST (PatchCollectors, SnapshotHoldsTheLiveValuesAndTheRuntimeDefaults)
     store (proc, "f_type", 2.5f); // a choice reads as the nearest index, halves away from zero
     store (proc, "master", std::numeric_limits<float>::quiet_NaN());
 
-    const auto snap = proc.snapshotParams();
+    const auto snap = proc.hostParameters().snapshot();
     EXPECT_EQ (snap.f_cutoff, 1234.5f);
     EXPECT_EQ (snap.f_type, 3);
     EXPECT_EQ (snap.master, vorn::Params().master) << "a non-finite value keeps the record's default";

@@ -1,3 +1,4 @@
+#include "processor/HostLayout.h"
 #include "processor/PluginProcessor.h"
 
 #include "params/Registry.h"
@@ -108,7 +109,7 @@ TEST (HostLayout, ParameterFolders)
     };
     for (const auto& c : cases)
     {
-        const auto [group, sub] = VornSynthProcessor::parameterFolder (c.id);
+        const auto [group, sub] = vornlayout::parameterFolder (c.id);
         EXPECT_EQ (group, c.group) << c.id;
         EXPECT_EQ (sub, c.sub) << c.id;
     }
@@ -178,7 +179,7 @@ TEST (Binding, EveryFieldOnceAndRoundingHalvesAwayFromZero)
         float raw;
         int stored;
     } rounding[] = { { 2.5f, 3 }, { -2.5f, -3 }, { 2.4999f, 2 }, { 7.0f, 7 } };
-    auto& semi = *proc.apvts.getRawParameterValue ("o1_semi");
+    auto& semi = *proc.parameterState().getRawParameterValue ("o1_semi");
     for (const auto& r : rounding)
     {
         semi.store (r.raw);
@@ -186,7 +187,7 @@ TEST (Binding, EveryFieldOnceAndRoundingHalvesAwayFromZero)
         EXPECT_EQ (vorntest::internals (proc).livePatch().osc[0].semi, r.stored) << r.raw;
     }
 
-    proc.apvts.getRawParameterValue ("f_cutoff")->store (1234.5f);
+    proc.parameterState().getRawParameterValue ("f_cutoff")->store (1234.5f);
     vorntest::internals (proc).applyBindings();
     EXPECT_EQ (vorntest::internals (proc).livePatch().f_cutoff, 1234.5f);
 }

@@ -27,19 +27,19 @@ struct ProcessorInternals
     vorn::PublishedValues& published() { return p.publishedValues; }
 
     // --- the audio thread's own state ---
-    vorn::Engine& engine() { return p.engine; }
-    vorn::NoteHandler& notes() { return p.notes; }
-    const vorn::TransportClock& transportClock() const { return p.transportClock; }
-    const vorn::SeqPattern* audioPatterns() const { return p.audioBank.patterns; }
-    int audioBankVersion() const { return p.audioBank.version; }
-    void applyBindings() { p.applyBindings(); }
+    vorn::Engine& engine() { return p.audio.engine; }
+    vorn::NoteHandler& notes() { return p.audio.notes; }
+    const vorn::TransportClock& transportClock() const { return p.audio.transportClock; }
+    const vorn::SeqPattern* audioPatterns() const { return p.audio.bankCopy.patterns; }
+    int audioBankVersion() const { return p.audio.bankCopy.version; }
+    void applyBindings() { p.audio.applyBindings(); }
     // The patch as the last block played it.
-    const vorn::Params& livePatch() const { return p.params; }
+    const vorn::Params& livePatch() const { return p.audio.params; }
 
     // --- side chain and tuner thread ---
-    const vorn::SideChainAnalyser& sideChain() const { return p.sideChain; }
-    const vorn::KickStream& kickStream() const { return p.kickStream; }
-    bool tunerRunning() const { return p.tunerThread.isThreadRunning(); }
+    const vorn::SideChainAnalyser& sideChain() const { return p.audio.sideChain; }
+    const vorn::KickStream& kickStream() const { return p.audio.kickStream; }
+    bool tunerRunning() const { return p.audio.tunerThread.isThreadRunning(); }
 
     // --- the bank's hand-off: lock, version, bulk-write bracket ---
     juce::SpinLock& patternLock() { return p.bank.lock; }
@@ -55,7 +55,7 @@ struct ProcessorInternals
     vorn::SeqPattern patternFromParams() const { return p.steps.pattern(); }
 
     // --- host parameter tables ---
-    const auto& bindings() const { return p.bindings; }
+    const auto& bindings() const { return p.audio.bindings; }
     std::vector<bool> keepOnPreset() const
     {
         std::vector<bool> keep;
@@ -88,7 +88,10 @@ struct ProcessorInternals
     size_t patternUndoDepth() const { return p.record.patternUndoDepth(); }
 
     // --- the 50 ms timer's log steps at a given millisecond counter ---
-    void logTransportAt (juce::uint32 nowMs) { p.logTransportAt (nowMs); }
+    void logTransportAt (juce::uint32 nowMs)
+    {
+        p.transportWatch.log (nowMs, p.publishedValues, p.hostParams.live ("seq_on") > 0.5f);
+    }
     void checkLoadedStateAt (juce::uint32 nowMs) { p.checkLoadedStateAt (nowMs); }
 };
 
