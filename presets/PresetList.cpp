@@ -77,11 +77,10 @@ juce::String modWheelFromMatrix (const std::vector<std::pair<int, float>>& pairs
     juce::StringArray names;
     for (const auto& [destination, amount] : pairs)
     {
-        if (amount == 0.0f || destination < 1 || destination > 80)
+        // The destination list names every destination the registry has.
+        if (amount == 0.0f || destination < 1 || destination >= (int) destinations.size())
             continue;
-        const juce::String name = (size_t) destination < destinations.size()
-            ? juce::String (destinations[(size_t) destination])
-            : juce::String();
+        const juce::String name (destinations[(size_t) destination]);
         if (! names.contains (name))
             names.add (name);
     }

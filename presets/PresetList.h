@@ -18,7 +18,7 @@ const std::map<juce::String, juce::String>& renamedFactoryPresets();
 
 // "Mod wheel moves Cutoff and Drive" from the (destination, amount) pairs of
 // the matrix slots the mod wheel drives: slots without an amount or with a
-// destination outside 1..80 are skipped, each name is listed once.
+// destination that is Off or not in the list are skipped, each name is listed once.
 juce::String modWheelFromMatrix (const std::vector<std::pair<int, float>>& pairs);
 
 namespace vornpresets {

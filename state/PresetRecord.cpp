@@ -2,6 +2,29 @@
 
 namespace vornstate {
 
+namespace {
+
+// A stack that keeps its newest `limit` entries.
+template <typename T>
+void pushCapped (std::vector<T>& stack, T entry, size_t limit)
+{
+    stack.push_back (std::move (entry));
+    if (stack.size() > limit)
+        stack.erase (stack.begin());
+}
+
+template <typename T>
+std::optional<T> popNewest (std::vector<T>& stack)
+{
+    if (stack.empty())
+        return std::nullopt;
+    auto entry = std::move (stack.back());
+    stack.pop_back();
+    return entry;
+}
+
+} // namespace
+
 PresetIdentity PresetRecord::identity() const
 {
     const std::lock_guard<std::mutex> hold (lock);
@@ -78,20 +101,13 @@ void PresetRecord::pushUndo (UndoStep step)
     step.presetName = presetName;
     step.presetCategory = presetCategory;
     step.presetModified = modifiedSinceLoad.load();
-
-    steps.push_back (std::move (step));
-    if (steps.size() > kMaxUndoSteps)
-        steps.erase (steps.begin());
+    pushCapped (steps, std::move (step), kMaxUndoSteps);
 }
 
 std::optional<UndoStep> PresetRecord::popUndo()
 {
     const std::lock_guard<std::mutex> hold (lock);
-    if (steps.empty())
-        return std::nullopt;
-    auto step = std::move (steps.back());
-    steps.pop_back();
-    return step;
+    return popNewest (steps);
 }
 
 void PresetRecord::undone (const UndoStep& step)
@@ -107,19 +123,13 @@ void PresetRecord::undone (const UndoStep& step)
 void PresetRecord::pushPatternUndo (PatternUndo step)
 {
     const std::lock_guard<std::mutex> hold (lock);
-    patternSteps.push_back (std::move (step));
-    if (patternSteps.size() > kMaxPatternUndos)
-        patternSteps.erase (patternSteps.begin());
+    pushCapped (patternSteps, std::move (step), kMaxPatternUndos);
 }
 
 std::optional<PatternUndo> PresetRecord::popPatternUndo()
 {
     const std::lock_guard<std::mutex> hold (lock);
-    if (patternSteps.empty())
-        return std::nullopt;
-    auto step = std::move (patternSteps.back());
-    patternSteps.pop_back();
-    return step;
+    return popNewest (patternSteps);
 }
 
 juce::String PresetRecord::undoLabel() const

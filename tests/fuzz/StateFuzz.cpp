@@ -7,6 +7,7 @@
 #include "presets/FactoryPresets.h"
 #include "processor/PluginProcessor.h"
 #include "support/ProcessorAccess.h"
+#include "support/StateChunks.h"
 
 #include <cmath>
 #include <cstdint>
@@ -17,17 +18,6 @@ namespace {
 void writeSeed (const juce::File& folder, const char* name, const juce::MemoryBlock& block)
 {
     folder.getChildFile (name).replaceWithData (block.getData(), block.getSize());
-}
-
-juce::MemoryBlock frame (const juce::String& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    return block;
 }
 
 // Seeds the corpus folder named by VORN_FUZZ_SEEDS: chunks of this version
@@ -50,9 +40,9 @@ void writeSeeds()
     source.getStateInformation (block);
     writeSeed (folder, "pattern-preset", block);
 
-    writeSeed (folder, "older", frame ("<STATE stateVersion=\"2\" program=\"4\" presetName=\"Acid Line 303\">"
-                                       "<PARAM id=\"l1_sync\" value=\"1\"/><PARAM id=\"chorus_2\" value=\"1\"/>"
-                                       "<PARAM id=\"glide\" value=\"0.2\"/><PARAM id=\"master\" value=\"nan\"/></STATE>"));
+    writeSeed (folder, "older", vorntest::frame ("<STATE stateVersion=\"2\" program=\"4\" presetName=\"Acid Line 303\">"
+                                                 "<PARAM id=\"l1_sync\" value=\"1\"/><PARAM id=\"chorus_2\" value=\"1\"/>"
+                                                 "<PARAM id=\"glide\" value=\"0.2\"/><PARAM id=\"master\" value=\"nan\"/></STATE>"));
 }
 
 } // namespace

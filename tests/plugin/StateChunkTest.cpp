@@ -5,39 +5,19 @@
 #include "support/LogReader.h"
 #include "support/ProcessorAccess.h"
 #include "support/ProcessorInternals.h"
+#include "support/StateChunks.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+using vorntest::chunkOf;
 using vorntest::edit;
+using vorntest::frame;
 using vorntest::raw;
+using vorntest::restore;
 
 namespace {
-
-juce::MemoryBlock chunkOf (VornSynthProcessor& proc)
-{
-    juce::MemoryBlock block;
-    proc.getStateInformation (block);
-    return block;
-}
-
-// The frame around any text: magic, length, the text, a zero byte.
-juce::MemoryBlock frame (const juce::String& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    return block;
-}
-
-void restore (VornSynthProcessor& proc, const juce::MemoryBlock& block)
-{
-    proc.setStateInformation (block.getData(), (int) block.getSize());
-}
 
 // A state of the current version written by hand: the attributes given, one
 // PARAM per pair, no PATTERNS unless asked for.
