@@ -1,6 +1,5 @@
 #include "PluginProcessor.h"
 
-#include "files/UserFiles.h"
 #include "sequencer/MidiExport.h"
 #include "sequencer/SeqText.h"
 

@@ -2,7 +2,6 @@
 
 #include "files/LoadLog.h"
 #include "files/UntrustedXml.h"
-#include "params/ChoiceLists.h"
 #include "params/NumberText.h"
 #include "presets/Programs.h"
 #include "sequencer/PatternCodec.h"
