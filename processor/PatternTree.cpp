@@ -12,15 +12,7 @@
 
 juce::ValueTree VornSynthProcessor::patternsToTree() const
 {
-    vorn::SeqBankRecord saved;
-    const auto contents = bank.copy();
-    std::copy (std::begin (contents.patterns), std::end (contents.patterns), std::begin (saved.patterns));
-    std::copy (std::begin (contents.chain), std::end (contents.chain), std::begin (saved.chain));
-    saved.chainLength = contents.chainLength;
-    saved.edit = bank.editPattern();
-    saved.viewBank = bank.viewBank();
-    saved.chainOn = bank.chainOn();
-    return juce::ValueTree::fromXml (*patternsXml (saved));
+    return juce::ValueTree::fromXml (*patternsXml (bank.record()));
 }
 
 void VornSynthProcessor::patternsFromTree (const juce::ValueTree& tree)

@@ -16,15 +16,8 @@ void VornSynthProcessor::pushUndo (const juce::String& label)
     for (auto* cell : hostParams.values())
         step.values.push_back (cell->load());
 
-    const auto contents = bank.copy();
-    std::copy (std::begin (contents.patterns), std::end (contents.patterns), std::begin (step.patterns));
-    std::copy (std::begin (contents.chain), std::end (contents.chain), std::begin (step.chain));
-    step.chainLength = contents.chainLength;
-
-    step.chainOn = bank.chainOn();
-    step.edit = bank.editPattern();
+    step.bank = bank.record();
     step.cued = bank.cuedPattern();
-    step.viewBank = bank.viewBank();
 
     record.pushUndo (std::move (step));
 }
@@ -41,14 +34,14 @@ bool VornSynthProcessor::undoLastLoad()
     {
         vornstate::BulkWrite bulk (writes);
         bank.write ([&] (vornstate::Bank& b) {
-            std::copy (std::begin (step.patterns), std::end (step.patterns), std::begin (b.patterns));
-            std::copy (std::begin (step.chain), std::end (step.chain), std::begin (b.chain));
-            b.chainLength = juce::jlimit (0, vornstate::PatternBank::kChainSize, step.chainLength);
+            std::copy (std::begin (step.bank.patterns), std::end (step.bank.patterns), std::begin (b.patterns));
+            std::copy (std::begin (step.bank.chain), std::end (step.bank.chain), std::begin (b.chain));
+            b.chainLength = juce::jlimit (0, vornstate::PatternBank::kChainSize, step.bank.chainLength);
         });
-        bank.setChainOn (step.chainOn);
-        bank.setEditPattern (step.edit);
+        bank.setChainOn (step.bank.chainOn);
+        bank.setEditPattern (step.bank.edit);
         bank.cuePattern (step.cued);
-        bank.setViewBank (step.viewBank);
+        bank.setViewBank (step.bank.viewBank);
 
         count = writeChangedParameters (step.values);
     }

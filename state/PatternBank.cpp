@@ -18,6 +18,19 @@ vorn::SeqPattern PatternBank::pattern (int index) const
     return bank.patterns[juce::jlimit (0, kNumPatterns - 1, index)];
 }
 
+vorn::SeqBankRecord PatternBank::record() const
+{
+    vorn::SeqBankRecord out;
+    const auto contents = copy();
+    std::copy (std::begin (contents.patterns), std::end (contents.patterns), std::begin (out.patterns));
+    std::copy (std::begin (contents.chain), std::end (contents.chain), std::begin (out.chain));
+    out.chainLength = contents.chainLength;
+    out.edit = editPattern();
+    out.viewBank = viewBank();
+    out.chainOn = chainOn();
+    return out;
+}
+
 void PatternBank::refresh (AudioBankCopy& out) const noexcept
 {
     if (! lock.tryEnter())

@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "sequencer/PatternCodec.h"
 #include "sequencer/SeqRecords.h"
 
 #include <atomic>
@@ -57,6 +58,9 @@ public:
     // Consistent copies for any thread but the audio thread.
     Bank copy() const;
     vorn::SeqPattern pattern (int index) const; // index clamped into 0..31
+    // The bank with the edit pattern, the bank shown and chain mode, as the
+    // state chunk and the bank files carry it.
+    vorn::SeqBankRecord record() const;
 
     // The audio thread: copies a bank of a newer version when no writer
     // holds the lock, else leaves `copy` as it is. Never waits.

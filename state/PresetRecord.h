@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include "sequencer/PatternCodec.h"
 #include "sequencer/SeqRecords.h"
 
 #include <atomic>
@@ -29,12 +30,9 @@ struct UndoStep
 {
     juce::String label;
     std::vector<float> values; // raw value of every host parameter, host order
-    vorn::SeqPattern patterns[vorn::kSeqBankPatterns];
-    int chain[vorn::kSeqChainSlots] = {};
-    int chainLength = 0;
-    int edit = 0, cued = 0, viewBank = 0;
+    vorn::SeqBankRecord bank;  // with the edit pattern, the bank shown and chain mode
+    int cued = 0;
     int program = 0;
-    bool chainOn = false;
     bool presetModified = false;
     juce::String presetName, presetCategory;
 };
