@@ -4,9 +4,13 @@
 #include "editor/look/Fonts.h"
 #include "editor/look/NoteLabel.h"
 #include "editor/look/Palette.h"
+#include "files/LoadLog.h"
+#include "files/Settings.h"
 #include "params/ChoiceLists.h"
+#include "presets/FactoryPresets.h"
 #include "presets/PresetList.h"
-#include "processor/LoadLog.h"
+#include "presets/Programs.h"
+#include "presets/UserPresets.h"
 
 #include <cmath>
 #include <tuple>
@@ -34,7 +38,7 @@ void drawText (juce::Graphics& g, const juce::String& text, juce::Rectangle<floa
 
 bool isPatternCategory (const juce::String& category)
 {
-    return VornSynthProcessor::presetCategories (true).contains (category);
+    return vornpresets::presetCategories (true).contains (category);
 }
 
 } // namespace
@@ -63,7 +67,7 @@ juce::String Content::peakText (float level)
     return db > -99.0f ? juce::String (db, 1) + " dBFS" : juce::String ("-inf dBFS");
 }
 
-Content::Content (VornSynthProcessor& p, std::function<void (int)> callback, const std::vector<TabPage>& pageList)
+Content::Content (EditorLink& p, std::function<void (int)> callback, const std::vector<TabPage>& pageList)
     : processor (p), viewSizeCallback (std::move (callback)), lastPatternLoads (p.published().patternLoadCount())
 {
     setOpaque (true);
@@ -93,8 +97,8 @@ Content::Content (VornSynthProcessor& p, std::function<void (int)> callback, con
     }
     showPage (0);
 
-    browser.onPick = [this] (const VornSynthProcessor::PresetInfo& info) {
-        processor.loadPreset (info);
+    browser.onPick = [this] (const vornpresets::PresetInfo& info) {
+        load (info);
         showCurrentPreset (false);
     };
     browser.onUndo = [this] { undo(); };
@@ -163,7 +167,7 @@ Content::~Content() = default;
 
 float Content::rawValue (const char* id) const
 {
-    const auto* value = processor.apvts.getRawParameterValue (id);
+    const auto* value = processor.parameterState().getRawParameterValue (id);
     return value != nullptr ? value->load() : 0.0f;
 }
 
@@ -261,7 +265,7 @@ std::pair<juce::String, juce::String> Content::footerWithSeqHint (juce::uint32 n
     if (patternNoticeMs != 0 && (juce::uint32) (nowMs - patternNoticeMs) <= kPatternNoticeMs
         && processor.undoDepth() > 0)
     {
-        const auto bank = processor.viewBank();
+        const auto bank = processor.patternBank().viewBank();
         return { "PATTERNS LOADED",
                  "\"" + processor.undoLabel() + "\" is in bank " + juce::String::charToString ((juce::juce_wchar) ('A' + bank))
                      + " from slot 1  |  Undo it in the preset browser" };
@@ -269,7 +273,7 @@ std::pair<juce::String, juce::String> Content::footerWithSeqHint (juce::uint32 n
 
     juce::String label ("MOD WHEEL"), text ("Pick Mod Wheel as a source on the Matrix page to play any destination");
     const auto identity = processor.presetIdentity();
-    const auto& table = VornSynthProcessor::presets();
+    const auto& table = vorn::factoryPresets();
     if (identity.program >= 0 && identity.program < (int) table.size())
     {
         const auto& row = table[(size_t) identity.program];
@@ -326,7 +330,7 @@ void Content::collectModKnobs (juce::Component& parent)
         {
             const auto& props = slider->getProperties();
             if (props.contains ("modView"))
-                if (auto* param = processor.apvts.getParameter (props["modParam"].toString()))
+                if (auto* param = processor.parameterState().getParameter (props["modParam"].toString()))
                 {
                     const int view = (int) props["modView"];
                     if (view >= 0 && view < vorn::kNumReadouts)
@@ -398,7 +402,7 @@ void Content::toggleInfo()
 {
     const bool on = infoButton.getToggleState();
     infoPopupsOn() = on;
-    VornSynthProcessor::saveGlobalShowInfo (on);
+    vornsettings::saveShowInfo (on);
     if (! on)
         tooltips.hideTip();
 }
@@ -407,9 +411,9 @@ void Content::toggleInfo()
 
 void Content::refreshPresets()
 {
-    presets = processor.scanPresets();
+    presets = vornpresets::scanPresets();
     browser.presets = presets;
-    browser.favourites = vornpresets::readFavourites (VornSynthProcessor::favouritesFile());
+    browser.favourites = vornpresets::readFavourites (vornpresets::favouritesFile());
     browser.rebuild (false);
     showCurrentPreset (false);
 }
@@ -488,10 +492,16 @@ void Content::stepPreset (bool forward)
     const int k = browser.shownPosition (browser.current());
     const int target = k < 0 ? (forward ? 0 : n - 1) : (forward ? (n + k + 1) % n : (n + k - 1) % n);
     const auto entry = browser.presets[(size_t) browser.shown[(size_t) target]];
-    processor.loadPreset (entry);
+    load (entry);
     showCurrentPreset (false);
     browser.rebuildRows();
     browser.repaint();
+}
+
+void Content::load (const vornpresets::PresetInfo& entry)
+{
+    if (const auto preset = vornpresets::presetFor (entry, processor.hostParameters()))
+        processor.applyPreset (*preset);
 }
 
 void Content::undo()
@@ -510,7 +520,8 @@ void Content::confirmInit()
                       "Reset", [self] (bool confirmed) {
                           if (! confirmed || self == nullptr)
                               return;
-                          self->processor.applyProgram (vorn::kInitProgram, true);
+                          if (const auto init = vornpresets::programPreset (vorn::kInitProgram, self->processor.hostParameters(), true))
+                              self->processor.applyPreset (*init);
                           self->showCurrentPreset (false);
                       });
 }
@@ -521,7 +532,7 @@ void Content::openSavePanel()
     const bool userPreset = currentIndex >= 0 && currentIndex < (int) presets.size()
         && presets[(size_t) currentIndex].program < 0;
 
-    savePanel.bankLetter = juce::String::charToString ((juce::juce_wchar) ('A' + processor.viewBank()));
+    savePanel.bankLetter = juce::String::charToString ((juce::juce_wchar) ('A' + processor.patternBank().viewBank()));
     savePanel.includePatterns.setToggleState (false, juce::dontSendNotification);
     savePanel.nameEditor.setText (userPreset ? identity.name : juce::String(), false);
     savePanel.descriptionEditor.clear();
@@ -530,7 +541,7 @@ void Content::openSavePanel()
 
     // A pattern category does not carry over to a sound.
     const auto& category = identity.category;
-    if (VornSynthProcessor::presetCategories (false).contains (category) || ! isPatternCategory (category))
+    if (vornpresets::presetCategories (false).contains (category) || ! isPatternCategory (category))
         savePanel.categoryBox.setText (category, juce::dontSendNotification);
 
     savePanel.message.clear();

@@ -6,7 +6,7 @@
 #include "SavePanel.h"
 #include "editor/look/Confirmation.h"
 #include "editor/look/HelpTexts.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorLink.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -43,7 +43,7 @@ public:
 
     // `viewSizeCallback` sets the window's size for a percentage. `pageList`
     // is the editor's pages unless a test brings its own.
-    Content (VornSynthProcessor&, std::function<void (int)> viewSizeCallback,
+    Content (EditorLink&, std::function<void (int)> viewSizeCallback,
              const std::vector<TabPage>& pageList = editorPages());
     ~Content() override;
 
@@ -74,6 +74,8 @@ public:
     void showPage (int index);
     void openBrowser();
     void stepPreset (bool forward);
+    // Loads a list entry's preset, when it can be read.
+    void load (const vornpresets::PresetInfo& entry);
     void undo();
     void confirmInit();
     void chooseViewSize();
@@ -84,7 +86,7 @@ public:
     juce::Result writeUserPreset (const juce::String& name, const juce::String& category, bool includePatterns,
                                   const juce::String& description, const juce::String& author);
 
-    VornSynthProcessor& processor;
+    EditorLink& processor;
     std::function<void (int)> viewSizeCallback;
     int lastPatternLoads = 0;
     std::vector<ModKnob> modKnobs;
@@ -102,7 +104,7 @@ public:
         initButton { "Init" };
     SavePanel savePanel;
     PresetBrowser browser;
-    std::vector<VornSynthProcessor::PresetInfo> presets;
+    std::vector<vornpresets::PresetInfo> presets;
     juce::String shownName, shownCategory;
     juce::String footerText, footerLabel;
     juce::String readoutText, readoutLabel;

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-class VornSynthProcessor;
+class EditorLink;
 
 // The pages behind the main panel's eight tabs, in tab order: the tab's text,
 // its tooltip and how the page is made. The panel builds whatever this list
@@ -15,11 +15,11 @@ class VornSynthProcessor;
 struct TabPage
 {
     juce::String text, tooltip;
-    std::function<std::unique_ptr<juce::Component> (VornSynthProcessor&)> make;
+    std::function<std::unique_ptr<juce::Component> (EditorLink&)> make;
 };
 
 const std::vector<TabPage>& editorPages();
 
 // The page shown under a tab whose page is not built yet: it draws nothing,
 // so the panel's background shows through.
-std::unique_ptr<juce::Component> emptyPage (VornSynthProcessor&);
+std::unique_ptr<juce::Component> emptyPage (EditorLink&);

@@ -2,8 +2,9 @@
 
 #include "Content.h"
 #include "editor/look/PlumoLook.h"
-#include "processor/LoadLog.h"
-#include "processor/PluginProcessor.h"
+#include "files/LoadLog.h"
+#include "files/Settings.h"
+#include "processor/EditorLink.h"
 
 #include <cmath>
 
@@ -14,7 +15,7 @@ constexpr float kMinScale = 0.6f, kMaxScale = 1.6f;
 
 // The processor's view scale as a window can take it: a value that is no
 // number gives the default size instead of a window of no size at all.
-float storedScale (const VornSynthProcessor& p)
+float storedScale (const EditorLink& p)
 {
     const float s = p.viewScale();
     return std::isfinite (s) ? juce::jlimit (kMinScale, kMaxScale, s) : 0.85f;
@@ -22,8 +23,8 @@ float storedScale (const VornSynthProcessor& p)
 
 } // namespace
 
-VornSynthEditor::VornSynthEditor (VornSynthProcessor& p)
-    : juce::AudioProcessorEditor (p), processor (p)
+VornSynthEditor::VornSynthEditor (EditorLink& p)
+    : juce::AudioProcessorEditor (p.audioProcessor()), processor (p)
 {
     const double startMs = juce::Time::getMillisecondCounterHiRes();
 
@@ -51,7 +52,7 @@ VornSynthEditor::VornSynthEditor (VornSynthProcessor& p)
 VornSynthEditor::~VornSynthEditor()
 {
     if (pendingSaveTicks > 0)
-        VornSynthProcessor::saveGlobalViewScale (processor.viewScale());
+        vornsettings::saveViewScale (processor.viewScale());
     setLookAndFeel (nullptr);
     content.reset();
     look.reset();
@@ -91,7 +92,7 @@ void VornSynthEditor::timerCallback()
     }
 
     if (pendingSaveTicks > 0 && --pendingSaveTicks == 0)
-        VornSynthProcessor::saveGlobalViewScale (processor.viewScale());
+        vornsettings::saveViewScale (processor.viewScale());
     if (pendingSaveTicks != 0)
         return;
 

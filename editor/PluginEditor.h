@@ -5,7 +5,7 @@
 
 #include <memory>
 
-class VornSynthProcessor;
+class EditorLink;
 class PlumoLook;
 class Content;
 
@@ -22,7 +22,7 @@ public:
     static constexpr int kMinWidth = 600, kMinHeight = 474, kMaxWidth = 1600, kMaxHeight = 1264;
     static constexpr int kTickMs = 250;
 
-    explicit VornSynthEditor (VornSynthProcessor&);
+    explicit VornSynthEditor (EditorLink&);
     ~VornSynthEditor() override;
 
     void resized() override;
@@ -36,7 +36,7 @@ private:
     // The window's size for a view-size percentage; it keeps its place.
     void showPercent (int percent);
 
-    VornSynthProcessor& processor;
+    EditorLink& processor;
     int pendingSaveTicks = 0;
     double builtAtMs = 0.0;
     std::unique_ptr<PlumoLook> look;

@@ -121,8 +121,8 @@ void PresetBrowser::rebuild (bool resetScroll)
     const auto searchText = search.getText();
     counts.clear();
     for (const auto& category : categories)
-        counts.push_back ((int) VornSynthProcessor::browse (presets, patternsTab, category, searchText, favourites).size());
-    shown = VornSynthProcessor::browse (presets, patternsTab, filter, searchText, favourites);
+        counts.push_back ((int) vornpresets::browse (presets, patternsTab, category, searchText, favourites).size());
+    shown = vornpresets::browse (presets, patternsTab, filter, searchText, favourites);
 
     hover = -1;
     updateUndoButton();
@@ -218,7 +218,7 @@ void PresetBrowser::toggleFavourite (const PresetInfo& info)
     else
         wanted.add (info.id);
 
-    const auto file = VornSynthProcessor::favouritesFile();
+    const auto file = vornpresets::favouritesFile();
     if (vornpresets::writeFavourites (file, wanted))
     {
         favourites = wanted;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "editor/look/Overlay.h"
-#include "processor/PluginProcessor.h"
+#include "presets/PresetList.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -19,7 +19,7 @@ class PresetBrowser : public juce::Component,
                       public juce::KeyListener
 {
 public:
-    using PresetInfo = VornSynthProcessor::PresetInfo;
+    using PresetInfo = vornpresets::PresetInfo;
 
     PresetBrowser();
     ~PresetBrowser() override;

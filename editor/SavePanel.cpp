@@ -3,7 +3,7 @@
 #include "editor/look/Fonts.h"
 #include "editor/look/Overlay.h"
 #include "editor/look/Palette.h"
-#include "processor/PluginProcessor.h"
+#include "presets/PresetList.h"
 
 SavePanel::SavePanel()
 {
@@ -20,7 +20,7 @@ SavePanel::SavePanel()
     setUpField (authorEditor, 13.0f, "Plumora");
     nameEditor.onTextChange = [this] { clearMessageAndRelabel(); };
 
-    categoryBox.addItemList (VornSynthProcessor::presetCategories (false), 1);
+    categoryBox.addItemList (vornpresets::presetCategories (false), 1);
     categoryBox.setEditableText (true);
     categoryBox.getProperties().set ("accent", true);
     categoryBox.onChange = [this] { clearMessageAndRelabel(); };
@@ -72,7 +72,7 @@ void SavePanel::updateSaveLabel()
     juce::String label ("Save");
     if (name.isNotEmpty())
     {
-        const auto file = VornSynthProcessor::userPresetFile (name, categoryBox.getText());
+        const auto file = vornpresets::userPresetFile (name, categoryBox.getText());
         if (file != juce::File() && file.existsAsFile())
             label = "Replace";
     }
@@ -86,8 +86,8 @@ void SavePanel::showCategories()
     const bool patterns = includePatterns.getToggleState();
     auto text = categoryBox.getText();
 
-    const auto mine = VornSynthProcessor::presetCategories (patterns);
-    const auto other = VornSynthProcessor::presetCategories (! patterns);
+    const auto mine = vornpresets::presetCategories (patterns);
+    const auto other = vornpresets::presetCategories (! patterns);
     categoryBox.clear (juce::dontSendNotification);
     categoryBox.addItemList (mine, 1);
 

@@ -1,9 +1,12 @@
-#include "processor/PluginProcessor.h"
-#include "processor/UntrustedXml.h"
-#include "processor/UserFiles.h"
+#include "presets/CardPresets.h"
+
+#include "files/UntrustedXml.h"
+#include "files/UserFiles.h"
 
 #include <algorithm>
 #include <sys/stat.h>
+
+namespace vornpresets {
 
 namespace {
 
@@ -24,7 +27,7 @@ juce::int64 modifiedMs (const juce::File& file)
 
 } // namespace
 
-juce::String VornSynthProcessor::cardPresetFolderName (const juce::String& kind)
+juce::String cardPresetFolderName (const juce::String& kind)
 {
     if (kind == "osc")
         return "Oscillator";
@@ -39,19 +42,19 @@ juce::String VornSynthProcessor::cardPresetFolderName (const juce::String& kind)
     return {};
 }
 
-juce::File VornSynthProcessor::cardPresetFolder (const juce::String& kind)
+juce::File cardPresetFolder (const juce::String& kind)
 {
     const auto root = vornfiles::userDataFolder().getChildFile ("CardPresets");
     const auto name = cardPresetFolderName (kind);
     return name.isEmpty() ? root : root.getChildFile (name);
 }
 
-juce::File VornSynthProcessor::cardPresetFile (const juce::String& kind, const juce::String& name)
+juce::File cardPresetFile (const juce::String& kind, const juce::String& name)
 {
     return vornfiles::namedFileIn (cardPresetFolder (kind), name, kCardExtension);
 }
 
-std::unique_ptr<juce::XmlElement> VornSynthProcessor::readCardPreset (const juce::File& file, const juce::String& kind)
+std::unique_ptr<juce::XmlElement> readCardPreset (const juce::File& file, const juce::String& kind)
 {
     auto xml = vornxml::parseUntrustedFile (file);
     if (xml == nullptr || ! xml->getTagName().equalsIgnoreCase (kCardTag))
@@ -61,7 +64,7 @@ std::unique_ptr<juce::XmlElement> VornSynthProcessor::readCardPreset (const juce
     return xml;
 }
 
-std::vector<juce::File> VornSynthProcessor::cardPresets (const juce::String& kind)
+std::vector<juce::File> cardPresets (const juce::String& kind)
 {
     struct Entry
     {
@@ -89,3 +92,5 @@ std::vector<juce::File> VornSynthProcessor::cardPresets (const juce::String& kin
         files.push_back (e.file);
     return files;
 }
+
+} // namespace vornpresets

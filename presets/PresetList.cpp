@@ -1,10 +1,10 @@
 #include "presets/PresetList.h"
 
+#include "files/UntrustedXml.h"
+#include "files/UserFiles.h"
 #include "params/ChoiceLists.h"
 #include "params/NumberText.h"
-#include "processor/PluginProcessor.h"
-#include "processor/UntrustedXml.h"
-#include "processor/UserFiles.h"
+#include "presets/FactoryPresets.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,6 +23,12 @@ juce::String categoryOrOther (const juce::String& category)
 {
     const auto trimmed = category.trim();
     return trimmed.isEmpty() ? juce::String ("Other") : trimmed;
+}
+
+// A category made one legal folder name (the rest of the rule is in userPresetFile).
+juce::String legalName (const juce::String& text)
+{
+    return juce::File::createLegalFileName (text.trim());
 }
 
 // A matrix value rounded to the nearest whole number, halves to even; values
@@ -71,11 +77,10 @@ juce::String modWheelFromMatrix (const std::vector<std::pair<int, float>>& pairs
     juce::StringArray names;
     for (const auto& [destination, amount] : pairs)
     {
-        if (amount == 0.0f || destination < 1 || destination > 80)
+        // The destination list names every destination the registry has.
+        if (amount == 0.0f || destination < 1 || destination >= (int) destinations.size())
             continue;
-        const juce::String name = (size_t) destination < destinations.size()
-            ? juce::String (destinations[(size_t) destination])
-            : juce::String();
+        const juce::String name (destinations[(size_t) destination]);
         if (! names.contains (name))
             names.add (name);
     }
@@ -246,19 +251,31 @@ bool writeFavourites (const juce::File& file, const juce::StringArray& keys)
     return vornfiles::replaceFileWithText (file, keys.joinIntoString ("\r\n") + "\r\n");
 }
 
-} // namespace vornpresets
-
-juce::File VornSynthProcessor::userPresetFolder()
+juce::File userPresetFolder()
 {
     return vornfiles::userDataFolder().getChildFile ("Presets");
 }
 
-juce::File VornSynthProcessor::favouritesFile()
+juce::File favouritesFile()
 {
     return vornfiles::userDataFolder().getChildFile ("favourites").getChildFile ("favourites.txt");
 }
 
-juce::StringArray VornSynthProcessor::presetCategories (bool patterns)
+juce::File userPresetFile (const juce::String& name, const juce::String& category)
+{
+    auto folderName = legalName (category);
+    if (folderName.trim().isEmpty() || folderName == "." || folderName == ".." || folderName.startsWithChar ('~'))
+        folderName = "Other";
+
+    const auto folder = userPresetFolder();
+    const auto file = vornfiles::namedFileIn (folder.getChildFile (folderName), name, ".vornpreset");
+    // Belt and braces: whatever the rules above missed must not leave the folder.
+    if (file == juce::File() || file.getParentDirectory().getParentDirectory() != folder || ! file.isAChildOf (folder))
+        return {};
+    return file;
+}
+
+juce::StringArray presetCategories (bool patterns)
 {
     if (patterns)
         return { "Acid Lines", "Techno", "Basslines" };
@@ -266,10 +283,10 @@ juce::StringArray VornSynthProcessor::presetCategories (bool patterns)
              "Pluck", "Lead", "Pad", "FX", "Drums", "Keys", "Other" };
 }
 
-std::vector<VornSynthProcessor::PresetInfo> VornSynthProcessor::scanPresets() const
+std::vector<PresetInfo> scanPresets()
 {
     std::vector<PresetInfo> list;
-    const auto& rows = presets();
+    const auto& rows = vorn::factoryPresets();
     list.reserve (rows.size());
 
     for (size_t r = 0; r < rows.size(); ++r)
@@ -287,7 +304,7 @@ std::vector<VornSynthProcessor::PresetInfo> VornSynthProcessor::scanPresets() co
 
         auto text = row.description != nullptr ? juce::String::fromUTF8 (row.description) : juce::String();
         text = text.replace ("{acc_vel}", juce::String (p.acc_vel));
-        auto parts = vornpresets::splitDescription (text);
+        auto parts = splitDescription (text);
         e.description = parts.description;
         e.modWheel = parts.modWheel;
 
@@ -304,12 +321,12 @@ std::vector<VornSynthProcessor::PresetInfo> VornSynthProcessor::scanPresets() co
 
     const auto folder = userPresetFolder();
     std::vector<PresetInfo> user;
-    for (const auto& file : vornpresets::findUserPresetFiles (folder))
+    for (const auto& file : findUserPresetFiles (folder))
     {
         const auto xml = vornxml::parseUntrustedFile (file);
         if (xml == nullptr)
             continue;
-        const auto fields = vornpresets::readUserEntry (*xml, file, folder);
+        const auto fields = readUserEntry (*xml, file, folder);
         if (! fields)
             continue;
 
@@ -335,9 +352,8 @@ std::vector<VornSynthProcessor::PresetInfo> VornSynthProcessor::scanPresets() co
     return list;
 }
 
-std::vector<int> VornSynthProcessor::browse (const std::vector<PresetInfo>& list, bool patterns,
-                                             const juce::String& filter, const juce::String& search,
-                                             const juce::StringArray& favourites)
+std::vector<int> browse (const std::vector<PresetInfo>& list, bool patterns, const juce::String& filter,
+                         const juce::String& search, const juce::StringArray& favourites)
 {
     juce::StringArray tokens;
     tokens.addTokens (search.trim(), " ", "\"");
@@ -369,3 +385,5 @@ std::vector<int> VornSynthProcessor::browse (const std::vector<PresetInfo>& list
     }
     return shown;
 }
+
+} // namespace vornpresets

@@ -7,9 +7,10 @@
 #include <utility>
 #include <vector>
 
-// Pieces of the preset list that the state restore and the editor share with
-// the processor's scan: old factory names, the mod-wheel hint, the reading of
-// one user preset file's list entry, and the favourites file.
+// The preset list: the factory rows and the user's preset files as one list
+// the browser shows by tab, category, search and favourites, the folders the
+// files live in, old factory names, the mod-wheel hint and the favourites
+// file. Message thread.
 
 // Old factory preset names and the names those presets carry now. Saved
 // projects and favourites may still hold an old name.
@@ -17,10 +18,37 @@ const std::map<juce::String, juce::String>& renamedFactoryPresets();
 
 // "Mod wheel moves Cutoff and Drive" from the (destination, amount) pairs of
 // the matrix slots the mod wheel drives: slots without an amount or with a
-// destination outside 1..80 are skipped, each name is listed once.
+// destination that is Off or not in the list are skipped, each name is listed once.
 juce::String modWheelFromMatrix (const std::vector<std::pair<int, float>>& pairs);
 
 namespace vornpresets {
+
+// One browsable preset: a factory row (program >= 0) or a user file.
+struct PresetInfo
+{
+    juce::String name, category;
+    juce::File file;        // user presets only
+    int program = -1;       // the factory row, -1 for a user preset
+    bool isPattern = false; // brings patterns (the PATTERNS tab)
+    juce::String description, modWheel;
+    juce::String author { "Plumora" };
+    juce::String id; // "factory/<name>" or "user/<path below the preset folder>"
+};
+
+// The factory rows in table order, then the user's preset files sorted by
+// category and name; reads the disk anew on every call.
+std::vector<PresetInfo> scanPresets();
+// Indices into `list`, in list order, of the entries the browser shows.
+std::vector<int> browse (const std::vector<PresetInfo>& list, bool patterns, const juce::String& filter,
+                         const juce::String& search, const juce::StringArray& favourites);
+// The categories the save panel offers.
+juce::StringArray presetCategories (bool patterns);
+juce::File userPresetFolder(); // <Music>/Plumora/VornSynth/Presets
+juce::File favouritesFile();   // <Music>/Plumora/VornSynth/favourites/favourites.txt
+// Where the user preset of this name and category lives; always a file
+// inside userPresetFolder(), or the empty file when the name has nothing
+// usable left after trimming and legalising (the save panel refuses it).
+juce::File userPresetFile (const juce::String& name, const juce::String& category);
 
 // A factory description split at its bars into the sound's text and the
 // mod-wheel sentences (parts that begin "Mod wheel" or "The mod wheel", in any

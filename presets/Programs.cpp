@@ -1,214 +1,113 @@
-#include "processor/PluginProcessor.h"
+#include "presets/Programs.h"
 
-#include "processor/LoadLog.h"
-#include "sequencer/SeqText.h"
+#include "params/Registry.h"
+#include "presets/FactoryPresets.h"
+#include "presets/PresetList.h"
 
-#include <cmath>
-
-// Host programs and the one routine through which every preset, factory or
-// user, reaches the host parameters.
+namespace vornpresets {
 
 namespace {
 
-constexpr juce::uint32 kRestoreQuietMs = 3000; // program changes ignored this long after a restore
+const vorn::FactoryPreset* rowAt (int index)
+{
+    const auto& rows = vorn::factoryPresets();
+    return (size_t) (unsigned) index < rows.size() ? &rows[(size_t) index] : nullptr;
+}
+
+// A patch's values by parameter id.
+class CollectById final : public vornparams::ParamVisitor
+{
+public:
+    explicit CollectById (std::map<juce::String, float>& out) : map (out) {}
+
+    void flt (const std::string& id, const std::string&, float, float, float, vornparams::Unit, float* field) override
+    {
+        map[juce::String (id)] = *field;
+    }
+    void choice (const std::string& id, const std::string&, const vornparams::ChoiceList&, int* field) override
+    {
+        map[juce::String (id)] = (float) *field;
+    }
+    void integer (const std::string& id, const std::string&, int, int, int* field) override
+    {
+        map[juce::String (id)] = (float) *field;
+    }
+
+private:
+    std::map<juce::String, float>& map;
+};
 
 } // namespace
 
-const std::vector<VornSynthProcessor::Preset>& VornSynthProcessor::presets()
+juce::String programName (int index)
 {
-    return vorn::factoryPresets();
+    const auto* row = rowAt (index);
+    return row != nullptr ? juce::String::fromUTF8 (row->name) : juce::String();
 }
 
-int VornSynthProcessor::getNumPrograms()
+std::optional<vornstate::PresetPayload> programPreset (int index, const vornstate::HostParameters& parameters,
+                                                       bool fromUi)
 {
-    return (int) presets().size();
-}
+    const auto* row = rowAt (index);
+    if (row == nullptr)
+        return std::nullopt;
 
-int VornSynthProcessor::getCurrentProgram()
-{
-    const std::lock_guard<std::mutex> lock (stateLock);
-    return program;
-}
+    const vorn::Params patch = row->make();
+    vornstate::PresetPayload preset;
+    preset.name = juce::String::fromUTF8 (row->name);
+    preset.category = juce::String::fromUTF8 (row->category);
+    preset.program = index;
+    preset.leavesUndoStep = patch.seq_on != 0 || fromUi;
+    preset.values = parameters.valuesOf (patch);
 
-const juce::String VornSynthProcessor::getProgramName (int index)
-{
-    if ((size_t) (unsigned) index >= presets().size())
-        return {};
-    return juce::String::fromUTF8 (presets()[(size_t) index].name);
-}
-
-VornSynthProcessor::PresetIdentity VornSynthProcessor::presetIdentity() const
-{
-    const std::lock_guard<std::mutex> lock (stateLock);
-    return { program, presetName, presetCategory, modifiedSinceLoad.load() };
-}
-
-void VornSynthProcessor::setCurrentProgram (int index)
-{
-    setCurrentProgramAt (index, juce::Time::getMillisecondCounter());
-}
-
-void VornSynthProcessor::setCurrentProgramAt (int index, juce::uint32 nowMs)
-{
-    if ((size_t) (unsigned) index >= presets().size())
-        return;
-
-    bool restored = false, repeat = false, tooSoon = false;
-    {
-        const std::lock_guard<std::mutex> lock (stateLock);
-        restored = stateRestored;
-        repeat = restored && index == program;
-        tooSoon = restored && (juce::uint32) (nowMs - restoreTimeMs) < kRestoreQuietMs;
-    }
-
-    // Hosts replay the saved program while a project opens, which would load a
-    // factory preset over the restored sound.
-    const juce::String prefix = "setCurrentProgram " + juce::String (index) + ": ";
-    if (repeat)
-    {
-        writeLoadLog (prefix + "ignored (the host repeating the restored program)");
-        return;
-    }
-    if (tooSoon)
-    {
-        writeLoadLog (prefix + "ignored (sent while the project was opening)");
-        return;
-    }
-
-    writeLoadLog (prefix + "HOST PRESET - loading factory preset \"" + getProgramName (index)
-                  + "\" over the current settings (the host asked for it"
-                  + (restored ? ", right after a project load)" : ")"));
-    applyProgram (index, false);
-    if (wrapperType == wrapperType_LV2)
-        announcer->announceAll();
-}
-
-void VornSynthProcessor::applyProgram (int index, bool fromUi)
-{
-    if ((size_t) (unsigned) index >= presets().size())
-        return;
-
-    const double startMs = juce::Time::getMillisecondCounterHiRes();
-    const auto& row = presets()[(size_t) index];
-    const vorn::Params patch = row.make();
-
-    // A host program change to a plain sound leaves no undo step; one that
-    // brings patterns replaces the user's bank, so it does.
-    if (patch.seq_on != 0 || fromUi)
-        pushUndo (juce::String::fromUTF8 (row.name));
-
-    {
-        const std::lock_guard<std::mutex> lock (stateLock);
-        stateRestored = false;
-        program = index;
-        presetName = juce::String::fromUTF8 (row.name);
-        presetCategory = juce::String::fromUTF8 (row.category);
-    }
-
-    saveBack();
-    auto values = patchValues (patch);
-
-    std::vector<vorn::SeqPattern> rowPatterns;
     if (patch.seq_on != 0)
     {
         vorn::SeqPattern first;
         std::copy (std::begin (patch.steps), std::end (patch.steps), std::begin (first.steps));
         first.len = patch.seq_len;
-        rowPatterns.push_back (first);
-        if (row.makeB != nullptr)
-            rowPatterns.push_back (row.makeB());
+        preset.patterns.push_back (first);
+        if (row->makeB != nullptr)
+            preset.patterns.push_back (row->makeB());
     }
-
-    applyPreset (std::move (values), rowPatterns, (float) patch.seq_rate, patch.seq_swing, startMs);
+    preset.seqRate = (float) patch.seq_rate;
+    preset.swing = patch.seq_swing;
+    return preset;
 }
 
-void VornSynthProcessor::applyPreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& presetPatterns,
-                                      float seqRate, float swing, double startMs)
+std::map<juce::String, float> programReference (int row, const juce::String& name)
 {
-    const size_t n = std::min (values.size(), hostParams.list.size());
-    const std::vector<float> presetValues = values;
-
-    for (size_t i = 0; i < n; ++i)
-        if (hostParams.keepOnPreset[i])
-            values[i] = hostParams.values[i]->load();
-
-    if (! presetPatterns.empty())
-    {
-        const int first = juce::jlimit (0, vorn::kSeqBanks - 1, shownBank.load()) * vorn::kSeqSlotsPerBank;
-        writeBank ([&] (Bank& b) {
-            for (size_t k = 0; k < std::min<size_t> (vorn::kSeqSlotsPerBank, presetPatterns.size()); ++k)
-                b.patterns[first + (int) k] = presetPatterns[k];
-        });
-
-        cuedIndex.store (first);
-        if (! publishedValues.seqRunning())
-            editIndex.store (first);
-
-        // The step parameters show the edit pattern, which is the new one
-        // unless the sequence is running elsewhere in the bank.
-        const auto shown = lockedPattern (editIndex.load());
-        const auto set = [&] (const juce::String& id, float v) {
-            const auto found = hostParams.index.find (id);
-            if (found != hostParams.index.end() && found->second < values.size())
-                values[found->second] = v;
-        };
-        const auto presetValue = [&] (const juce::String& id) {
-            const auto found = hostParams.index.find (id);
-            return found != hostParams.index.end() && found->second < presetValues.size() ? presetValues[found->second] : 0.0f;
-        };
-
-        set ("seq_len", (float) shown.effectiveLength());
-        for (int k = 0; k < vorn::kSeqSteps; ++k)
-            for (auto field : vorn::kSeqFields)
-                set (juce::String (vorn::stepId (k, field)), (float) vorn::stepFieldValue (shown.steps[k], field));
-
-        set ("seq_on", 1.0f);
-        set ("seq_rate", seqRate);
-        set ("seq_swing", swing);
-        for (const char* id : { "seq_gate", "seq_root", "seq_scale", "seq_chrom", "seq_keys" })
-            set (id, presetValue (id));
-    }
-
-    int count = 0;
-    {
-        BulkWrite bulk (*this);
-        count = writeChangedParameters (values);
-    }
-    modifiedSinceLoad.store (false);
-
-    if (! presetPatterns.empty())
-        publishedValues.patternLoadCount.increment();
-
-    const auto name = presetIdentity().name;
-    writeLoadLog ("preset \"" + name + "\"" + (presetPatterns.empty() ? "" : " (patterns)") + ": "
-                  + juce::String (juce::Time::getMillisecondCounterHiRes() - startMs, 1) + " ms, "
-                  + juce::String (count) + " parameters changed (one host notification each)");
+    std::map<juce::String, float> map;
+    const auto* r = rowAt (row);
+    if (r == nullptr || name != juce::String::fromUTF8 (r->name))
+        return map;
+    auto patch = r->make();
+    CollectById collect (map);
+    vornparams::visitAll (patch, collect);
+    return map;
 }
 
-int VornSynthProcessor::writeChangedParameters (const std::vector<float>& values)
+RestoredIdentity restoredIdentity (int program, const std::optional<juce::String>& name,
+                                   const std::optional<juce::String>& category)
 {
-    int count = 0;
-    const auto nowMs = juce::Time::getMillisecondCounter();
-    const size_t n = std::min (values.size(), hostParams.list.size());
-    for (size_t i = 0; i < n; ++i)
-    {
-        const float target = values[i];
-        // A value that is not finite is no value: it never reaches a parameter.
-        if (! std::isfinite (target))
-            continue;
-        const float now = hostParams.values[i]->load();
-        const auto within = [now] (float v) { return std::abs (now - v) <= std::max (std::abs (v), 1.0f) * 0.000001f; };
-        auto& param = *hostParams.list[i];
-        const float normalised = param.convertTo0to1 (target);
-        // A parameter holds its value through its 0..1 range, which can move the
-        // last bits (a cents value of 6 is held as 5.9999924): a value equal to
-        // what writing the target would leave is no change either, so applying
-        // the same preset twice writes nothing.
-        if (std::isfinite (now) && (within (target) || within (param.convertFrom0to1 (normalised))))
-            continue;
-        param.setValue (normalised);
-        announcer->announce (i, normalised, nowMs);
-        ++count;
-    }
-    return count;
+    RestoredIdentity identity;
+    identity.program = juce::jlimit (0, (int) vorn::factoryPresets().size() - 1, program);
+    const auto& row = vorn::factoryPresets()[(size_t) identity.program];
+    const juce::String rowName = juce::String::fromUTF8 (row.name);
+    identity.name = name.value_or (rowName);
+    identity.category = category.value_or (juce::String::fromUTF8 (row.category));
+
+    if (identity.name == "Acid Line 303" && identity.program == 4)
+        identity.name = rowName;
+    if (identity.name == "808 Sub Bass" && identity.program == 9)
+        identity.name = rowName;
+    if (const auto renamed = renamedFactoryPresets().find (identity.name);
+        renamed != renamedFactoryPresets().end() && renamed->second == rowName)
+        identity.name = rowName;
+    if ((identity.name == "Moog Bass" || identity.name == "Vintage Ladder Bass") && identity.program == 8)
+        identity.name = rowName;
+    if (identity.name == rowName)
+        identity.category = juce::String::fromUTF8 (row.category);
+    return identity;
 }
+
+} // namespace vornpresets

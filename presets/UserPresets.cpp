@@ -1,167 +1,169 @@
-#include "presets/PresetList.h"
+#include "presets/UserPresets.h"
 
+#include "files/PatternXml.h"
+#include "files/UntrustedXml.h"
+#include "files/UserFiles.h"
 #include "presets/FactoryPatches.h"
-#include "processor/PatternXml.h"
-#include "processor/PluginProcessor.h"
-#include "processor/UntrustedXml.h"
-#include "processor/UserFiles.h"
+#include "presets/Programs.h"
 #include "sequencer/PatternCodec.h"
+#include "state/Migrations.h"
+
+namespace vornpresets {
 
 namespace {
 
 const char* const kPresetRootTag = "VornSynthPreset";
+const char* const kStateTag = "STATE";
 const char* const kBankTag = "VornSynthBank";
 const char* const kParamTag = "PARAM";
 
-// The first "PARAM" of a state element whose id is exactly `id`; later ones
-// with the same id are not looked at.
-const juce::XmlElement* firstParam (const juce::XmlElement& state, const juce::String& id)
-{
-    for (auto* child : state.getChildIterator())
-        if (! child->isTextElement() && child->getTagName().equalsIgnoreCase (kParamTag)
-            && child->getStringAttribute ("id") == id)
-            return child;
-    return nullptr;
-}
-
-// Whether a file saved a value for `id` at all: files from before a parameter
-// existed lack it, and the loader then derives it from what they do hold.
-bool hasSavedValue (const juce::XmlElement& state, const juce::String& id)
-{
-    const auto* param = firstParam (state, id);
-    return param != nullptr && param->hasAttribute ("value");
-}
-
-// The raw text of a saved switch, before any clamping or migration.
-bool savedOn (const juce::XmlElement& state, const juce::String& id)
-{
-    const auto* param = firstParam (state, id);
-    if (param == nullptr || ! param->hasAttribute ("value"))
-        return false;
-    const auto v = vornpresets::finiteValue (*param, "value");
-    return v.has_value() && *v >= 0.5f;
-}
-
-// A category made one legal folder name (the rest of the rule is in userPresetFile).
-juce::String legalName (const juce::String& text)
-{
-    return juce::File::createLegalFileName (text.trim());
-}
-
-} // namespace
-
-juce::File VornSynthProcessor::userPresetFile (const juce::String& name, const juce::String& category)
-{
-    auto folderName = legalName (category);
-    if (folderName.trim().isEmpty() || folderName == "." || folderName == ".." || folderName.startsWithChar ('~'))
-        folderName = "Other";
-
-    const auto folder = userPresetFolder();
-    const auto file = vornfiles::namedFileIn (folder.getChildFile (folderName), name, ".vornpreset");
-    // Belt and braces: whatever the rules above missed must not leave the folder.
-    if (file == juce::File() || file.getParentDirectory().getParentDirectory() != folder || ! file.isAChildOf (folder))
-        return {};
-    return file;
-}
-
-void VornSynthProcessor::loadPreset (const PresetInfo& entry)
-{
-    if (entry.program >= 0)
-    {
-        applyProgram (entry.program, true);
-        return;
-    }
-
-    if (const auto xml = vornxml::parseUntrustedFile (entry.file))
-        loadPresetXml (*xml, entry);
-}
-
-bool VornSynthProcessor::loadPresetXml (const juce::XmlElement& root, const PresetInfo& entry)
+// The values loading a user preset file's root gives: "Init" with what the
+// file holds, migrated, clamped and snapped; nothing when it is no preset.
+std::optional<std::vector<float>> presetValues (const juce::XmlElement& root, const vornstate::HostParameters& parameters)
 {
     if (! root.getTagName().equalsIgnoreCase (kPresetRootTag))
-        return false;
-    const auto* state = vornpresets::firstChildNamed (root, apvts.state.getType().toString());
+        return std::nullopt;
+    const auto* state = firstChildNamed (root, kStateTag);
     if (state == nullptr)
-        return false;
+        return std::nullopt;
 
-    const double startMs = juce::Time::getMillisecondCounterHiRes();
-    const auto* bank = vornpresets::firstChildNamed (root, kBankTag);
-    const bool withPatterns = root.getBoolAttribute ("patterns", false) && bank != nullptr;
-
-    pushUndo (root.hasAttribute ("name") ? root.getStringAttribute ("name") : entry.name);
-    saveBack();
-
-    // Everything the file does not hold comes from "Init", not from the sound
-    // that happens to be loaded.
-    auto values = patchValues (vorn::initPatch());
-    auto indexOf = [this] (const juce::String& id) { return hostParams.index.at (id); };
-
-    const bool old = ! root.hasAttribute ("version")
-        || vorn::readLeadingInt (root.getStringAttribute ("version").toStdString()) < 2;
-
+    // Files without a version are of the first.
+    vornstate::SavedValues saved;
+    saved.origin = vornstate::Origin::userPreset;
+    saved.version = root.hasAttribute ("version") ? vorn::readLeadingInt (root.getStringAttribute ("version").toStdString()) : 1;
+    saved.firstCounts = false;
     for (auto* param : state->getChildIterator())
     {
         if (param->isTextElement() || ! param->getTagName().equalsIgnoreCase (kParamTag))
             continue;
         const auto id = param->getStringAttribute ("id");
-        const auto found = hostParams.index.find (id);
-        if (found == hostParams.index.end() || ! param->hasAttribute ("value"))
+        if (! parameters.find (id))
             continue;
-        const auto read = vornpresets::finiteValue (*param, "value");
-        if (! read)
-            continue;
-
-        float v = *read;
-        // Older files counted the LFO and envelope sync choices without the two
-        // entries added at the front of the list.
-        if (old && id.endsWith ("_sync") && (id.startsWith ("l") || id.startsWith ("m")) && v >= 0.5f)
-            v += 2.0f;
-
-        const auto* target = hostParams.list[found->second];
-        values[found->second] = target->convertFrom0to1 (target->convertTo0to1 (v));
+        const bool hasValue = param->hasAttribute ("value");
+        saved.entries.push_back ({ id, hasValue ? finiteValue (*param, "value") : std::nullopt, hasValue });
     }
 
-    // Values older files lack, derived from what they hold.
-    if (! hasSavedValue (*state, "slide_time"))
-        values[indexOf ("slide_time")] = values[indexOf ("glide")];
-    if (! hasSavedValue (*state, "chorus_on"))
-        values[indexOf ("chorus_on")] = (savedOn (*state, "chorus_1") || savedOn (*state, "chorus_2")) ? 1.0f : 0.0f;
-    if (! hasSavedValue (*state, "ph_stereo") && savedOn (*state, "ph_on"))
-        values[indexOf ("ph_stereo")] = 0.5f;
+    // Everything the file does not hold comes from "Init", not from the sound
+    // that happens to be loaded.
+    auto values = parameters.valuesOf (vorn::initPatch());
+    vornstate::migrate (saved, [&] (const juce::String& id) { return values[parameters.indexOf (id)]; });
 
-    std::vector<vorn::SeqPattern> bankPatterns;
-    if (withPatterns)
-    {
-        bankPatterns.assign (8, vorn::SeqPattern());
-        for (const auto& [slot, pattern] : readBankXml (*bank).slots)
-            bankPatterns[(size_t) slot] = pattern;
-    }
-
-    {
-        const std::lock_guard<std::mutex> identity (stateLock);
-        presetName = root.hasAttribute ("name") ? root.getStringAttribute ("name") : entry.name;
-        const auto category = (root.hasAttribute ("category") ? root.getStringAttribute ("category")
-                                                              : entry.category)
-                                  .trim();
-        presetCategory = category.isEmpty() ? juce::String ("Other") : category;
-    }
-
-    applyPreset (values, bankPatterns, values[indexOf ("seq_rate")], values[indexOf ("seq_swing")], startMs);
-
-    {
-        const std::lock_guard<std::mutex> identity (stateLock);
-        stateRestored = false;
-    }
-    modifiedSinceLoad.store (false);
-    return true;
+    // Each number as its parameter holds it: clamped into the range, snapped to the steps.
+    for (const auto& e : saved.entries)
+        if (e.number.has_value())
+        {
+            const auto i = parameters.indexOf (e.id);
+            values[i] = parameters.asHeld (i, *e.number);
+        }
+    return values;
 }
 
-void VornSynthProcessor::presetSaved (const juce::String& name, const juce::String& category)
+} // namespace
+
+std::optional<vornstate::PresetPayload> readUserPreset (const juce::XmlElement& root, const PresetInfo& entry,
+                                                        const vornstate::HostParameters& parameters)
 {
+    auto values = presetValues (root, parameters);
+    if (! values)
+        return std::nullopt;
+
+    vornstate::PresetPayload preset;
+    preset.name = root.hasAttribute ("name") ? root.getStringAttribute ("name") : entry.name;
+    const auto category = (root.hasAttribute ("category") ? root.getStringAttribute ("category") : entry.category).trim();
+    preset.category = category.isEmpty() ? juce::String ("Other") : category;
+    preset.values = std::move (*values);
+    preset.seqRate = preset.values[parameters.indexOf ("seq_rate")];
+    preset.swing = preset.values[parameters.indexOf ("seq_swing")];
+
+    const auto* bank = firstChildNamed (root, kBankTag);
+    if (root.getBoolAttribute ("patterns", false) && bank != nullptr)
     {
-        const std::lock_guard<std::mutex> identity (stateLock);
-        presetName = name;
-        presetCategory = category;
+        preset.patterns.assign (8, vorn::SeqPattern());
+        for (const auto& [slot, pattern] : readBankXml (*bank).slots)
+            preset.patterns[(size_t) slot] = pattern;
     }
-    modifiedSinceLoad.exchange (false);
+    return preset;
 }
+
+std::optional<vornstate::PresetPayload> presetFor (const PresetInfo& entry, const vornstate::HostParameters& parameters)
+{
+    if (entry.program >= 0)
+        return programPreset (entry.program, parameters, true);
+    if (const auto xml = vornxml::parseUntrustedFile (entry.file))
+        return readUserPreset (*xml, entry, parameters);
+    return std::nullopt;
+}
+
+std::map<juce::String, float> userPresetReference (const juce::File& file, const vornstate::HostParameters& parameters)
+{
+    std::map<juce::String, float> map;
+    if (file == juce::File())
+        return map;
+    const auto root = vornxml::parseUntrustedFile (file);
+    if (root == nullptr)
+        return map;
+
+    // The values as loading the file leaves them; the parameters a load keeps
+    // are not the preset's.
+    if (const auto values = presetValues (*root, parameters))
+        for (size_t i = 0; i < values->size(); ++i)
+            if (! parameters.keptOnPreset (i))
+                map[parameters.list()[i]->getParameterID()] = (*values)[i];
+    return map;
+}
+
+std::map<juce::String, float> presetReference (const vornstate::PresetIdentity& identity,
+                                               const vornstate::HostParameters& parameters)
+{
+    auto reference = programReference (identity.program, identity.name);
+    if (reference.empty())
+        reference = userPresetReference (userPresetFile (identity.name, identity.category), parameters);
+    return reference;
+}
+
+juce::Result writeUserPreset (const UserPresetText& text, const juce::ValueTree& state, const juce::String& bankText)
+{
+    const auto name = text.name.trim();
+    auto category = text.category.trim();
+    if (category.isEmpty())
+        category = "Other";
+    if (name.isEmpty())
+        return juce::Result::fail ("Please give the preset a name.");
+
+    if (! state.isValid())
+        return juce::Result::fail ("Couldn't read the current settings.");
+    auto stateXml = state.createXml();
+    if (stateXml == nullptr)
+        return juce::Result::fail ("Couldn't read the current settings.");
+
+    // A name of nothing but characters no file name may hold names no file:
+    // saving it would make a hidden or nameless file the browser never lists.
+    const auto file = userPresetFile (name, category);
+    if (file == juce::File())
+        return juce::Result::fail ("Please give the preset a name with letters or digits.");
+
+    juce::XmlElement root (kPresetRootTag);
+    root.setAttribute ("name", name);
+    root.setAttribute ("category", category);
+    root.setAttribute ("version", juce::String (vornstate::kUserPresetVersion));
+    root.setAttribute ("author", text.author.trim().isNotEmpty() ? text.author.trim() : juce::String ("Plumora"));
+    if (text.description.trim().isNotEmpty())
+        root.setAttribute ("description", text.description.trim());
+    root.addChildElement (stateXml.release());
+
+    if (bankText.isNotEmpty())
+    {
+        root.setAttribute ("patterns", "1");
+        if (auto bank = juce::parseXML (bankText))
+            root.addChildElement (bank.release());
+    }
+
+    const auto folder = file.getParentDirectory().createDirectory();
+    if (folder.failed())
+        return folder;
+    if (! vornfiles::replaceFileWithText (file, root.toString()))
+        return juce::Result::fail ("Couldn't write " + file.getFullPathName());
+    return juce::Result::ok();
+}
+
+} // namespace vornpresets

@@ -1,15 +1,96 @@
-#include "PluginProcessor.h"
+#include "processor/AudioCallback.h"
+
+#include "params/Registry.h"
+#include "presets/FactoryPatches.h"
+#include "processor/core/AudioThread.h"
 
 #include <algorithm>
 #include <cmath>
 
-// The audio callback. The decisions (notes, transport, side-chain analysis,
-// the rendering between events) live in the JUCE-free core under
-// processor/core; here they are fed from the host's buffer, MIDI and play head,
-// and what they produce is published for the editor. It never waits and never
-// allocates.
+namespace {
 
-void VornSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+// Pairs every registry entry with the raw value cell of its host parameter.
+template <typename Binding>
+class Binder final : public vornparams::ParamVisitor
+{
+public:
+    explicit Binder (juce::AudioProcessorValueTreeState& s) : state (s) {}
+
+    void flt (const std::string& id, const std::string&, float, float, float, vornparams::Unit, float* field) override
+    {
+        items.push_back ({ state.getRawParameterValue (juce::String (id)), field, nullptr });
+    }
+    void choice (const std::string& id, const std::string&, const vornparams::ChoiceList&, int* field) override
+    {
+        items.push_back ({ state.getRawParameterValue (juce::String (id)), nullptr, field });
+    }
+    void integer (const std::string& id, const std::string&, int, int, int* field) override
+    {
+        items.push_back ({ state.getRawParameterValue (juce::String (id)), nullptr, field });
+    }
+
+    juce::AudioProcessorValueTreeState& state;
+    std::vector<Binding> items;
+};
+
+} // namespace
+
+AudioCallback::AudioCallback (const Shared& s) : shared (s), params (vorn::twangBassPatch())
+{
+    Binder<Binding> binder (shared.parameters);
+    vornparams::visitAll (params, binder);
+    bindings = std::move (binder.items);
+}
+
+AudioCallback::~AudioCallback()
+{
+    release();
+}
+
+void AudioCallback::prepare (double newSampleRate, int maximumExpectedSamplesPerBlock)
+{
+    engine.prepare ((float) newSampleRate);
+    sampleRate = newSampleRate;
+
+    resetSideChain (newSampleRate, maximumExpectedSamplesPerBlock);
+    notes.forgetKeys();
+
+    // The pump's gain curve, as long as the side chain's work buffers.
+    pumpGainCurve.assign ((size_t) sideChain.monoSize(), 1.0f);
+
+    shared.published.pumpScope.clearGains();
+    scopeColumnMin = 1.0f;
+    scopeColumnPeak = 0.0f;
+    scopeColumnCount = 0;
+
+    hostCarry.reset();
+    sequencer.stepInPattern = sequencer.currentPattern = sequencer.chainIndex = -1;
+    sequencer.running = sequencer.noteSounding = false;
+}
+
+void AudioCallback::release()
+{
+    tunerThread.stopThread (2000);
+}
+
+void AudioCallback::applyBindings() noexcept
+{
+    for (const auto& b : bindings)
+    {
+        const float v = b.source->load (std::memory_order_relaxed);
+        // A NaN or infinity can reach a parameter from a host, a wrapper or a
+        // corrupt project; the patch keeps its last finite value instead, so
+        // nothing non-finite ever reaches the engine.
+        if (! std::isfinite (v))
+            continue;
+        if (b.floatTarget != nullptr)
+            *b.floatTarget = v;
+        else
+            *b.intTarget = vorn::wholeHalfAway (v); // halves away from zero
+    }
+}
+
+void AudioCallback::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
     const juce::ScopedNoDenormals noDenormals; // the previous mode comes back on every path
     const int n = buffer.getNumSamples();
@@ -37,44 +118,28 @@ void VornSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
 
 // The host parameters, the pattern bank and the step parameters of the
 // pattern being edited, as this block plays them.
-void VornSynthProcessor::refreshLivePatch() noexcept
+void AudioCallback::refreshLivePatch() noexcept
 {
-    const int g1 = paramWriteGeneration.load();
+    const int g1 = shared.writes.generation();
     applyBindings();
-    const int e = juce::jlimit (0, kNumPatterns - 1, editIndex.load());
-    const int d = bulkWriteDepth.load();
-    const int g2 = paramWriteGeneration.load();
-    takeBankSnapshot();
+    const int e = juce::jlimit (0, vornstate::PatternBank::kNumPatterns - 1, shared.bank.editPattern());
+    const int d = shared.writes.depth();
+    const int g2 = shared.writes.generation();
+    shared.bank.refresh (bankCopy);
     if (g1 == g2 && d <= 0)
     {
         // Step edits sound in the very next block, before the save-back reaches the bank.
-        std::copy (std::begin (params.steps), std::end (params.steps), std::begin (audioPatterns[e].steps));
-        audioPatterns[e].len = params.seq_len;
+        std::copy (std::begin (params.steps), std::end (params.steps), std::begin (bankCopy.patterns[e].steps));
+        bankCopy.patterns[e].len = params.seq_len;
     }
-}
-
-void VornSynthProcessor::takeBankSnapshot() noexcept
-{
-    if (! patternLock.tryEnter())
-        return; // a writer holds it: keep the previous copy for this block
-
-    const int version = bankVersion.load();
-    if (audioBankVersion != version)
-    {
-        std::copy (std::begin (patternBank.patterns), std::end (patternBank.patterns), std::begin (audioPatterns));
-        std::copy (std::begin (patternBank.chain), std::end (patternBank.chain), std::begin (audioChain));
-        audioChainLength = patternBank.chainLength;
-        audioBankVersion = version;
-    }
-    patternLock.exit();
 }
 
 // The host's tempo, loop and position; the tempo of the free clock when the
 // host gives none (or nonsense). Published for the transport log and the editor.
-vorn::HostPosition VornSynthProcessor::readHostPosition (int n) noexcept
+vorn::HostPosition AudioCallback::readHostPosition (int n) noexcept
 {
     vorn::HostReport report;
-    if (auto* head = getPlayHead())
+    if (auto* head = shared.processor.getPlayHead())
     {
         if (const auto pos = head->getPosition())
         {
@@ -115,30 +180,30 @@ vorn::HostPosition VornSynthProcessor::readHostPosition (int n) noexcept
     report = hostCarry.next (vorn::withBeatPosition (report, sampleRate), n, sampleRate);
     const vorn::HostPosition host = report.position;
 
-    params.tempo = report.bpm > 0.0 ? (float) report.bpm : freeTempoBpm.load();
+    params.tempo = report.bpm > 0.0 ? (float) report.bpm : shared.freeTempoBpm.load();
 
-    publishedValues.transportState.store (host.hasPosition ? (host.playing ? 1 : 0) : -1);
-    publishedValues.hostPpq.store (host.ppq);
-    publishedValues.audioBlockCount.increment();
-    publishedValues.blockSize.store (n);
-    publishedValues.hostTempo.exchange ((double) params.tempo);
-    publishedValues.hostGivenTempo.exchange (report.bpm > 0.0 ? (double) params.tempo : 0.0);
+    shared.published.transportState.store (host.hasPosition ? (host.playing ? 1 : 0) : -1);
+    shared.published.hostPpq.store (host.ppq);
+    shared.published.audioBlockCount.increment();
+    shared.published.blockSize.store (n);
+    shared.published.hostTempo.exchange ((double) params.tempo);
+    shared.published.hostGivenTempo.exchange (report.bpm > 0.0 ? (double) params.tempo : 0.0);
     return host;
 }
 
-double VornSynthProcessor::beatsPerSample() const noexcept
+double AudioCallback::beatsPerSample() const noexcept
 {
     return (double) params.tempo / (60.0 * sampleRate);
 }
 
-vorn::TransportDecision VornSynthProcessor::advanceTransport (const vorn::HostPosition& host, int n,
-                                                              const juce::MidiBuffer& midi) noexcept
+vorn::TransportDecision AudioCallback::advanceTransport (const vorn::HostPosition& host, int n,
+                                                         const juce::MidiBuffer& midi) noexcept
 {
     vorn::TransportInputs in;
     in.host = host;
     in.seqOn = params.seq_on != 0;
     in.keys = vorn::keyModeFrom (params.seq_keys);
-    in.previewPlaying = previewOn.load();
+    in.previewPlaying = shared.previewOn.load();
     in.numSamples = n;
     in.beatsPerSample = beatsPerSample();
     in.heldKeys = notes.heldKeys();
@@ -146,62 +211,62 @@ vorn::TransportDecision VornSynthProcessor::advanceTransport (const vorn::HostPo
 
     const auto decision = vorn::decideTransport (transportClock, in, midi);
     transportClock = decision.clock;
-    if (decision.endPreview && previewOn.load())
-        previewOn.exchange (false);
+    if (decision.endPreview && shared.previewOn.load())
+        shared.previewOn.exchange (false);
     return decision;
 }
 
 // The block's sequencer events, handed to the renderer, and what plays
 // published for the step parameters and the editor.
-void VornSynthProcessor::runSequencer (const vorn::TransportDecision& transport, float* left, float* right,
-                                       int n) noexcept
+void AudioCallback::runSequencer (const vorn::TransportDecision& transport, float* left, float* right,
+                                  int n) noexcept
 {
     vorn::SeqSong song;
-    song.patterns = audioPatterns;
-    song.count = kNumPatterns;
-    song.current = juce::jlimit (0, kNumPatterns - 1, cuedIndex.load());
-    song.chainOn = chainMode.load();
-    std::copy (std::begin (audioChain), std::end (audioChain), std::begin (song.chain));
-    song.chainLength = audioChainLength;
+    song.patterns = bankCopy.patterns;
+    song.count = vornstate::PatternBank::kNumPatterns;
+    song.current = juce::jlimit (0, vornstate::PatternBank::kNumPatterns - 1, shared.bank.cuedPattern());
+    song.chainOn = shared.bank.chainOn();
+    std::copy (std::begin (bankCopy.chain), std::end (bankCopy.chain), std::begin (song.chain));
+    song.chainLength = bankCopy.chainLength;
 
     vorn::SeqEvent events[vorn::kSeqMaxEvents];
     const int count = sequencer.process (params, song, transport.running, transport.ppq, (double) params.tempo, n,
                                          (float) sampleRate, transport.transpose, events, transport.loop);
     renderer.begin (left, right, events, count, sequencer.modEvents, sequencer.modCount, transport.stopSample);
 
-    publishedValues.playingPattern.exchange (sequencer.currentPattern);
-    publishedValues.chainPosition.exchange (sequencer.chainIndex);
-    publishedValues.currentStep.store (sequencer.stepInPattern);
-    publishedValues.seqRunning.exchange (params.seq_on != 0 && transport.running);
-    publishedValues.keyTranspose.exchange (transport.transpose);
+    shared.published.playingPattern.exchange (sequencer.currentPattern);
+    shared.published.chainPosition.exchange (sequencer.chainIndex);
+    shared.published.currentStep.store (sequencer.stepInPattern);
+    shared.published.seqRunning.exchange (params.seq_on != 0 && transport.running);
+    shared.published.keyTranspose.exchange (transport.transpose);
 }
 
 // Each MIDI message at its sample: the engine renders up to it first, so the
 // sequencer's events at the same sample come before it.
-void VornSynthProcessor::renderBetweenEvents (const juce::MidiBuffer& midi, int n) noexcept
+void AudioCallback::renderBetweenEvents (const juce::MidiBuffer& midi, int n) noexcept
 {
     for (const auto meta : midi)
     {
         renderer.renderUpTo (juce::jlimit (0, n, meta.samplePosition), params);
         const int cue = notes.handle (meta.data, meta.numBytes);
         if (cue >= 0)
-            cuedIndex.exchange (shownBank.load() * vorn::kSeqSlotsPerBank + cue);
+            shared.bank.cuePattern (shared.bank.viewBank() * vorn::kSeqSlotsPerBank + cue);
     }
     renderer.renderUpTo (n, params);
 }
 
 // The modulation readouts for the knobs' arcs.
-void VornSynthProcessor::publishModulation() noexcept
+void AudioCallback::publishModulation() noexcept
 {
     engine.updateReadouts (params);
     for (int k = 0; k < vorn::kNumReadouts; ++k)
     {
-        publishedValues.modViewValue.store (k, engine.modViewValue[k]);
-        publishedValues.modViewKind.store (k, (int) engine.modViewKind[k]);
+        shared.published.modViewValue.store (k, engine.modViewValue[k]);
+        shared.published.modViewKind.store (k, (int) engine.modViewKind[k]);
     }
 }
 
-void VornSynthProcessor::applyPump (const vorn::TransportDecision& transport, float* left, float* right, int n) noexcept
+void AudioCallback::applyPump (const vorn::TransportDecision& transport, float* left, float* right, int n) noexcept
 {
     // Before the first prepareToPlay, or in a block longer than promised, the
     // pump runs without its gain curve and without kick onsets.
@@ -209,7 +274,7 @@ void VornSynthProcessor::applyPump (const vorn::TransportDecision& transport, fl
     engine.applyPump (left, right, n, transport.pumpPpq, beatsPerSample(), params, sideChain.onsets(),
                       curveFits ? sideChain.onsetCount() : 0, curveFits ? pumpGainCurve.data() : nullptr,
                       sideChain.duckCurve(), sideChain.count());
-    publishedValues.pumpPhase.store (engine.pump.phase);
+    shared.published.pumpPhase.store (engine.pump.phase);
 }
 
 namespace {
@@ -255,7 +320,7 @@ float loudestOf (const float* x, int n, float m) noexcept
 
 // The pump scope: 128 columns a second, the last two seconds. Each column's
 // share of the block is folded at once.
-void VornSynthProcessor::publishPumpScope (int n) noexcept
+void AudioCallback::publishPumpScope (int n) noexcept
 {
     if ((int) pumpGainCurve.size() < n)
         return;
@@ -271,7 +336,7 @@ void VornSynthProcessor::publishPumpScope (int n) noexcept
         scopeColumnCount += take;
         if (scopeColumnCount >= column)
         {
-            publishedValues.pumpScope.pushColumn (scopeColumnMin, scopeColumnPeak);
+            shared.published.pumpScope.pushColumn (scopeColumnMin, scopeColumnPeak);
             scopeColumnMin = 1.0f;
             scopeColumnPeak = 0.0f;
             scopeColumnCount = 0;
@@ -280,7 +345,7 @@ void VornSynthProcessor::publishPumpScope (int n) noexcept
 }
 
 // The voice the editor shows: gated before released, then the newest.
-void VornSynthProcessor::publishDisplayVoice() noexcept
+void AudioCallback::publishDisplayVoice() noexcept
 {
     const vorn::Voice* shown = nullptr;
     for (const auto& v : engine.voices)
@@ -290,16 +355,16 @@ void VornSynthProcessor::publishDisplayVoice() noexcept
         if (shown == nullptr || (v.gate && ! shown->gate) || (v.gate == shown->gate && v.startStamp > shown->startStamp))
             shown = &v;
     }
-    publishedValues.displayNote.store (shown != nullptr ? shown->note : -1);
-    publishedValues.displayPitchHz.store (shown != nullptr ? shown->subFrequency : 0.0f);
+    shared.published.displayNote.store (shown != nullptr ? shown->note : -1);
+    shared.published.displayPitchHz.store (shown != nullptr ? shown->subFrequency : 0.0f);
 }
 
-void VornSynthProcessor::publishMeters (const juce::AudioBuffer<float>& buffer, int n) noexcept
+void AudioCallback::publishMeters (const juce::AudioBuffer<float>& buffer, int n) noexcept
 {
-    publishedValues.compMeters[0].raise (engine.compMeter[0]);
-    publishedValues.compMeters[1].raise (engine.compMeter[1]);
+    shared.published.compMeters[0].raise (engine.compMeter[0]);
+    shared.published.compMeters[1].raise (engine.compMeter[1]);
     float peakOut = 0.0f;
     for (int c = 0; c < buffer.getNumChannels(); ++c)
         peakOut = std::max (peakOut, buffer.getMagnitude (c, 0, n));
-    publishedValues.outputPeak.raise (peakOut);
+    shared.published.outputPeak.raise (peakOut);
 }

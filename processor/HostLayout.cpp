@@ -1,4 +1,4 @@
-#include "PluginProcessor.h"
+#include "processor/HostLayout.h"
 
 #include "params/Registry.h"
 #include "presets/FactoryPatches.h"
@@ -67,7 +67,9 @@ const char* const kTopGroups[] = { "Oscillators", "Sub", "Filter", "Acid", "Voic
 
 } // namespace
 
-std::pair<juce::String, juce::String> VornSynthProcessor::parameterFolder (const juce::String& id)
+namespace vornlayout {
+
+std::pair<juce::String, juce::String> parameterFolder (const juce::String& id)
 {
     // "o3_wave" is indexed by "o" with number 3; "spread" is not (no digit after the letter).
     const auto indexed = [&id] (juce::juce_wchar letter) {
@@ -122,7 +124,7 @@ std::pair<juce::String, juce::String> VornSynthProcessor::parameterFolder (const
     return { "Global", {} };
 }
 
-juce::AudioProcessorValueTreeState::ParameterLayout VornSynthProcessor::createLayout()
+juce::AudioProcessorValueTreeState::ParameterLayout createLayout()
 {
     // Defaults are the start-up patch's values: nothing else declares a default.
     auto patch = vorn::twangBassPatch();
@@ -168,3 +170,5 @@ juce::AudioProcessorValueTreeState::ParameterLayout VornSynthProcessor::createLa
         layout.add (std::move (g));
     return layout;
 }
+
+} // namespace vornlayout

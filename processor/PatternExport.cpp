@@ -1,6 +1,5 @@
 #include "PluginProcessor.h"
 
-#include "UserFiles.h"
 #include "sequencer/MidiExport.h"
 #include "sequencer/SeqText.h"
 
@@ -19,11 +18,6 @@ int roundedOr (float v, int fallback)
 
 } // namespace
 
-juce::File VornSynthProcessor::patternFolder()
-{
-    return vornfiles::userDataFolder().getChildFile ("Patterns");
-}
-
 double VornSynthProcessor::exportTempo() const noexcept
 {
     // The tempo the last block used is no guide without a host's: it may be
@@ -35,29 +29,30 @@ double VornSynthProcessor::exportTempo() const noexcept
 std::vector<vorn::SeqPattern> VornSynthProcessor::exportRun (bool chainWanted)
 {
     saveBack();
-    const auto bank = copyBank();
+    using vornstate::PatternBank;
+    const auto contents = bank.copy();
     std::vector<vorn::SeqPattern> run;
-    const int length = juce::jlimit (0, kChainSize, bank.chainLength);
+    const int length = juce::jlimit (0, PatternBank::kChainSize, contents.chainLength);
     if (chainWanted && length > 0)
     {
         for (int i = 0; i < length; ++i)
-            run.push_back (bank.patterns[juce::jlimit (0, kNumPatterns - 1, bank.chain[i])]);
+            run.push_back (contents.patterns[juce::jlimit (0, PatternBank::kNumPatterns - 1, contents.chain[i])]);
     }
     else
     {
-        run.push_back (bank.patterns[juce::jlimit (0, kNumPatterns - 1, editIndex.load())]);
+        run.push_back (contents.patterns[juce::jlimit (0, PatternBank::kNumPatterns - 1, bank.editPattern())]);
     }
     return run;
 }
 
 juce::String VornSynthProcessor::exportName (bool chainWanted) const
 {
-    const auto bank = copyBank();
-    const int length = juce::jlimit (0, kChainSize, bank.chainLength);
+    const auto contents = bank.copy();
+    const int length = juce::jlimit (0, vornstate::PatternBank::kChainSize, contents.chainLength);
     if (chainWanted && length > 0)
-        return "VornSynth Chain " + juce::String (vorn::seqPatternName (bank.chain[0])) + "-"
-            + juce::String (vorn::seqPatternName (bank.chain[length - 1]));
-    return "VornSynth " + juce::String (vorn::seqPatternName (editIndex.load()));
+        return "VornSynth Chain " + juce::String (vorn::seqPatternName (contents.chain[0])) + "-"
+            + juce::String (vorn::seqPatternName (contents.chain[length - 1]));
+    return "VornSynth " + juce::String (vorn::seqPatternName (bank.editPattern()));
 }
 
 juce::String VornSynthProcessor::writeMidiFile (bool chainWanted, const juce::File& file)
@@ -68,7 +63,7 @@ juce::String VornSynthProcessor::writeMidiFile (bool chainWanted, const juce::Fi
 
     const auto run = exportRun (chainWanted);
 
-    auto raw = [this] (const char* id) { return apvts.getRawParameterValue (id)->load(); };
+    auto raw = [this] (const char* id) { return hostParams.live (id); };
     vorn::MidiExportSettings settings;
     settings.rate = roundedOr (raw ("seq_rate"), settings.rate);
     settings.swing = raw ("seq_swing");

@@ -1,6 +1,6 @@
 #include "PluginProcessor.h"
 
-#include "PatternXml.h"
+#include "files/PatternXml.h"
 #include "sequencer/Generator.h"
 
 #include <cmath>
@@ -12,18 +12,10 @@
 
 juce::ValueTree VornSynthProcessor::patternsToTree() const
 {
-    vorn::SeqBankRecord record;
-    const auto bank = copyBank();
-    std::copy (std::begin (bank.patterns), std::end (bank.patterns), std::begin (record.patterns));
-    std::copy (std::begin (bank.chain), std::end (bank.chain), std::begin (record.chain));
-    record.chainLength = bank.chainLength;
-    record.edit = editIndex.load();
-    record.viewBank = shownBank.load();
-    record.chainOn = chainMode.load();
-    return juce::ValueTree::fromXml (*patternsXml (record));
+    return juce::ValueTree::fromXml (*patternsXml (bank.record()));
 }
 
-void VornSynthProcessor::patternsFromTree (const juce::ValueTree& tree, bool)
+void VornSynthProcessor::patternsFromTree (const juce::ValueTree& tree)
 {
     if (! tree.isValid())
         return;
@@ -31,24 +23,24 @@ void VornSynthProcessor::patternsFromTree (const juce::ValueTree& tree, bool)
     if (xml == nullptr)
         return;
 
-    const auto record = readPatternsXml (*xml);
-    writeBank ([&] (Bank& b) {
-        std::copy (std::begin (record.patterns), std::end (record.patterns), std::begin (b.patterns));
-        std::copy (std::begin (record.chain), std::end (record.chain), std::begin (b.chain));
-        b.chainLength = record.chainLength;
+    const auto read = readPatternsXml (*xml);
+    bank.write ([&] (vornstate::Bank& b) {
+        std::copy (std::begin (read.patterns), std::end (read.patterns), std::begin (b.patterns));
+        std::copy (std::begin (read.chain), std::end (read.chain), std::begin (b.chain));
+        b.chainLength = read.chainLength;
     });
-    chainMode.store (record.chainOn);
-    shownBank.store (record.viewBank);
-    cuedIndex.store (record.edit);
+    bank.setChainOn (read.chainOn);
+    bank.setViewBank (read.viewBank);
+    bank.cuePattern (read.edit);
     // The old step parameters belong to the state being replaced: no save-back.
-    showInParams (record.edit, false);
+    showInParams (read.edit, false);
 }
 
-juce::String VornSynthProcessor::bankToText (int bank)
+juce::String VornSynthProcessor::bankToText (int shown)
 {
     vorn::SeqPattern eight[vorn::kSeqSlotsPerBank];
     for (int k = 0; k < vorn::kSeqSlotsPerBank; ++k)
-        eight[k] = getPattern (bank * vorn::kSeqSlotsPerBank + k);
+        eight[k] = getPattern (shown * vorn::kSeqSlotsPerBank + k);
     return ::bankText (eight);
 }
 
@@ -57,10 +49,10 @@ juce::String VornSynthProcessor::bankToText (int bank)
 void VornSynthProcessor::generatePattern (bool vary, juce::uint32 seed)
 {
     saveBack();
-    const int index = juce::jlimit (0, kNumPatterns - 1, editIndex.load());
-    const auto before = lockedPattern (index);
+    const int index = juce::jlimit (0, vornstate::PatternBank::kNumPatterns - 1, bank.editPattern());
+    const auto before = bank.pattern (index);
 
-    const auto read = [this] (const char* id) { return hostParams.values[hostParams.index.at (id)]->load(); };
+    const auto read = [this] (const char* id) { return hostParams.live (id); };
     const auto whole = [] (float v) { return std::isfinite (v) ? (int) std::lround (v) : 0; };
     const int root = juce::jlimit (0, 11, whole (read ("seq_root")));
     const int scale = juce::jlimit (0, 9, whole (read ("seq_scale")));
@@ -69,6 +61,6 @@ void VornSynthProcessor::generatePattern (bool vary, juce::uint32 seed)
     const auto after = vary ? vorn::varyPattern (before, root, scale, density, seed)
                             : vorn::randomisePattern (before, root, scale, density, seed);
 
-    pushPatternUndo ({ index, before, vary ? "Vary" : "Randomise" });
+    record.pushPatternUndo ({ index, before, vary ? "Vary" : "Randomise" });
     setPattern (index, after);
 }

@@ -1,43 +1,13 @@
 #include "PluginProcessor.h"
 
-#include "LoadLog.h"
 #include "editor/PluginEditor.h"
-#include "params/Registry.h"
-#include "presets/FactoryPatches.h"
-#include "processor/core/AudioThread.h"
-#include "sequencer/SeqText.h"
+#include "files/LoadLog.h"
+#include "files/Settings.h"
+#include "processor/HostLayout.h"
 
 #include <cmath>
 
 double VornSynthProcessor::constructStartMs = 0.0;
-
-namespace {
-
-// Pairs every registry entry with the raw value cell of its host parameter.
-template <typename Binding>
-class Binder final : public vornparams::ParamVisitor
-{
-public:
-    explicit Binder (juce::AudioProcessorValueTreeState& s) : state (s) {}
-
-    void flt (const std::string& id, const std::string&, float, float, float, vornparams::Unit, float* field) override
-    {
-        items.push_back ({ state.getRawParameterValue (juce::String (id)), field, nullptr });
-    }
-    void choice (const std::string& id, const std::string&, const vornparams::ChoiceList&, int* field) override
-    {
-        items.push_back ({ state.getRawParameterValue (juce::String (id)), nullptr, field });
-    }
-    void integer (const std::string& id, const std::string&, int, int, int* field) override
-    {
-        items.push_back ({ state.getRawParameterValue (juce::String (id)), nullptr, field });
-    }
-
-    juce::AudioProcessorValueTreeState& state;
-    std::vector<Binding> items;
-};
-
-} // namespace
 
 juce::AudioProcessor::BusesProperties VornSynthProcessor::makeBuses()
 {
@@ -50,42 +20,17 @@ juce::AudioProcessor::BusesProperties VornSynthProcessor::makeBuses()
 
 VornSynthProcessor::VornSynthProcessor()
     : juce::AudioProcessor (makeBuses()),
-      apvts (*this, nullptr, "STATE", createLayout()),
-      params (vorn::twangBassPatch())
+      apvts (*this, nullptr, "STATE", vornlayout::createLayout())
 {
-    editorScale.store (loadGlobalViewScale());
-
-    Binder<Binding> binder (apvts);
-    vornparams::visitAll (params, binder);
-    hostParams.bindings = std::move (binder.items);
+    editorScale.store (vornsettings::viewScale());
 
     for (auto* p : getParameters())
-    {
         p->addListener (this);
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (p))
-        {
-            const auto& id = ranged->getParameterID();
-            hostParams.index[id] = hostParams.list.size();
-            hostParams.list.push_back (ranged);
-            hostParams.values.push_back (apvts.getRawParameterValue (id));
-            hostParams.keepOnPreset.push_back (keepsOnPreset (id));
-        }
-    }
 
-    announcer = std::make_unique<ParameterAnnouncer> (hostParams.list, hostParams.values, [this] (const std::function<void()>& announce) {
-        BulkWrite bulk (*this);
+    announcer = std::make_unique<ParameterAnnouncer> (hostParams.list(), hostParams.values(), [this] (const std::function<void()>& announce) {
+        vornstate::BulkWrite bulk (writes);
         announce();
     });
-
-    for (int i = 0; i < vorn::kSeqSteps; ++i)
-        for (int f = 0; f < vorn::kSeqFieldCount; ++f)
-        {
-            const juce::String id (vorn::stepId (i, vorn::kSeqFields[f]));
-            stepParams[i][f] = hostParams.list[hostParams.index.at (id)];
-            stepValues[i][f] = apvts.getRawParameterValue (id);
-        }
-    seqLenParam = hostParams.list[hostParams.index.at ("seq_len")];
-    seqLenValue = apvts.getRawParameterValue ("seq_len");
 
     resetPatterns();
     startTimer (50);
@@ -100,7 +45,7 @@ VornSynthProcessor::~VornSynthProcessor()
     // A render still running is given time to finish, then stopped; the
     // plug-in's code may be unloaded as soon as this returns.
     jobs.finishAll (vorn::BackgroundJobs::kShutdownGrace);
-    tunerThread.stopThread (2000);
+    audio.release();
     stopTimer();
     for (auto* p : getParameters())
         p->removeListener (this);
@@ -112,70 +57,16 @@ void VornSynthProcessor::setFreeTempo (float bpm) noexcept
         freeTempoBpm.exchange (juce::jlimit (40.0f, 250.0f, bpm));
 }
 
-void VornSynthProcessor::setEditPattern (int index) noexcept
-{
-    editIndex.exchange (juce::jlimit (0, kNumPatterns - 1, index));
-}
-
-void VornSynthProcessor::cuePattern (int index) noexcept
-{
-    cuedIndex.exchange (juce::jlimit (0, kNumPatterns - 1, index));
-}
-
-void VornSynthProcessor::setViewBank (int shown) noexcept
-{
-    shownBank.exchange (juce::jlimit (0, vorn::kSeqBanks - 1, shown));
-}
-
 void VornSynthProcessor::setViewScale (float scale) noexcept
 {
     if (std::isfinite (scale))
         editorScale.store (juce::jlimit (0.6f, 1.6f, scale));
 }
 
-bool VornSynthProcessor::keepsOnPreset (const juce::String& id)
-{
-    const bool stepParam = id.length() >= 2 && id[0] == 's' && juce::CharacterFunctions::isDigit (id[1]);
-    return stepParam || id.startsWith ("seq_") || id.startsWith ("key_") || id == "sub_root";
-}
-
-void VornSynthProcessor::applyBindings() noexcept
-{
-    for (const auto& b : hostParams.bindings)
-    {
-        const float v = b.source->load (std::memory_order_relaxed);
-        // A NaN or infinity can reach a parameter from a host, a wrapper or a
-        // corrupt project; the patch keeps its last finite value instead, so
-        // nothing non-finite ever reaches the engine.
-        if (! std::isfinite (v))
-            continue;
-        if (b.floatTarget != nullptr)
-            *b.floatTarget = v;
-        else
-            *b.intTarget = vorn::wholeHalfAway (v); // halves away from zero
-    }
-}
-
 void VornSynthProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
 {
     const auto t0 = juce::Time::getMillisecondCounterHiRes();
-    engine.prepare ((float) newSampleRate);
-    sampleRate = newSampleRate;
-
-    resetSideChain (newSampleRate, maximumExpectedSamplesPerBlock);
-    notes.forgetKeys();
-
-    // The pump's gain curve, as long as the side chain's work buffers.
-    pumpGainCurve.assign ((size_t) sideChain.monoSize(), 1.0f);
-
-    publishedValues.pumpScope.clearGains();
-    scopeColumnMin = 1.0f;
-    scopeColumnPeak = 0.0f;
-    scopeColumnCount = 0;
-
-    hostCarry.reset();
-    sequencer.stepInPattern = sequencer.currentPattern = sequencer.chainIndex = -1;
-    sequencer.running = sequencer.noteSounding = false;
+    audio.prepare (newSampleRate, maximumExpectedSamplesPerBlock);
 
     // An LV2 host knows no parameter value it has not been told, not even
     // the defaults; the wrapper is listening by the time it prepares us.
@@ -195,7 +86,12 @@ void VornSynthProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
 
 void VornSynthProcessor::releaseResources()
 {
-    tunerThread.stopThread (2000);
+    audio.release();
+}
+
+void VornSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    audio.process (buffer, midi);
 }
 
 juce::AudioProcessorEditor* VornSynthProcessor::createEditor()
@@ -217,16 +113,17 @@ bool VornSynthProcessor::isBusesLayoutSupported (const BusesLayout& layout) cons
 
 void VornSynthProcessor::parameterValueChanged (int, float)
 {
-    if (! bulkApply.load())
-        modifiedSinceLoad.exchange (true);
+    if (! writes.quiet())
+        record.markEdited();
 }
 
 void VornSynthProcessor::timerCallback()
 {
-    announcer->tick (juce::Time::getMillisecondCounter());
+    const auto nowMs = juce::Time::getMillisecondCounter();
+    announcer->tick (nowMs);
     updatePatterns();
-    checkLoadedState();
-    logTransport();
+    checkLoadedStateAt (juce::Time::getMillisecondCounter());
+    transportWatch.log (juce::Time::getMillisecondCounter(), publishedValues, hostParams.live ("seq_on") > 0.5f);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

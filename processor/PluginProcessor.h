@@ -2,23 +2,20 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include "engine/Engine.h"
-#include "params/Params.h"
-#include "presets/FactoryPresets.h"
+#include "processor/AudioCallback.h"
+#include "processor/EditorLink.h"
 #include "processor/ParameterAnnouncer.h"
+#include "processor/TransportWatch.h"
 #include "processor/core/BackgroundJobs.h"
-#include "processor/core/BlockRenderer.h"
-#include "processor/core/NoteHandler.h"
 #include "processor/core/PublishedValues.h"
-#include "processor/core/SideChain.h"
-#include "processor/core/Transport.h"
-#include "sequencer/SeqRecords.h"
-#include "sequencer/SeqText.h"
-#include "sequencer/Sequencer.h"
+#include "state/HostParameters.h"
+#include "state/PatternBank.h"
+#include "state/PresetPayload.h"
+#include "state/PresetRecord.h"
+#include "state/StepParameters.h"
 
 #include <atomic>
-#include <map>
-#include <mutex>
+#include <memory>
 #include <vector>
 
 namespace vorntest {
@@ -26,14 +23,16 @@ struct ProcessorInternals;
 }
 
 // The plug-in as the host sees it: buses, the 581 host parameters bound to the
-// patch record, programs and state.
+// patch record, programs and state. Thin glue: the state lives in the objects
+// that own it (state/), the audio thread's work in AudioCallback, presets are
+// made by the preset library (presets/); the editor sees only EditorLink.
 //
-// The editor reaches it in three ways: the parameter state `apvts` for its
-// controls, the read-only `published()` values for what the audio thread, the
-// tuner thread and the preset apply report, and the named operations below
-// for everything it changes. Every other member is the processor's own.
+// Threads: the host's audio thread runs processBlock; the message thread runs
+// the editor and the 50 ms timer; the host may save and restore state and
+// change programs on a thread of its own.
 class VornSynthProcessor : public juce::AudioProcessor,
                            public juce::AudioProcessorParameter::Listener,
+                           public EditorLink,
                            private juce::Timer,
                            // JUCE 7 finds VST3 extensions by casting the processor.
                            public juce::VST3ClientExtensions
@@ -42,6 +41,7 @@ public:
     VornSynthProcessor();
     ~VornSynthProcessor() override;
 
+    // --- juce::AudioProcessor ---------------------------------------------------------
     const juce::String getName() const override { return "VornSynth"; }
 
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
@@ -71,439 +71,104 @@ public:
     // The side chain is an aux bus: VST3 hosts must not route the track into it.
     bool getPluginHasMainInput() const override { return false; }
 
+    // Any parameter change outside a bulk write marks the preset modified.
     void parameterValueChanged (int parameterIndex, float newValue) override;
     void parameterGestureChanged (int, bool) override {}
 
-    // --- parameter model ---------------------------------------------------
-    static juce::AudioProcessorValueTreeState::ParameterLayout createLayout();
-    static std::pair<juce::String, juce::String> parameterFolder (const juce::String& id);
-    static bool keepsOnPreset (const juce::String& id);
+    // --- EditorLink (see there) -----------------------------------------------------
+    juce::AudioProcessorValueTreeState& parameterState() noexcept override { return apvts; }
+    const vornstate::HostParameters& hostParameters() const noexcept override { return hostParams; }
+    const vorn::PublishedValues& published() const noexcept override { return publishedValues; }
+    double builtAtMs() const noexcept override { return constructEndMs; }
 
-    // The parameter state every control of the editor is bound to.
-    juce::AudioProcessorValueTreeState apvts;
+    float viewScale() const noexcept override { return editorScale.load(); }
+    void setViewScale (float scale) noexcept override;
+    bool previewPlaying() const noexcept override { return previewOn.load(); }
+    void setPreviewPlaying (bool on) noexcept override { previewOn.exchange (on); }
+    float freeTempo() const noexcept override { return freeTempoBpm.load(); }
+    void setFreeTempo (float bpm) noexcept override;
 
-    // The host parameters and their raw value cells, both in host order, and
-    // a parameter's place in them (std::out_of_range for an id it does not know).
-    const std::vector<juce::RangedAudioParameter*>& paramList() const noexcept { return hostParams.list; }
-    const std::vector<std::atomic<float>*>& paramValues() const noexcept { return hostParams.values; }
-    size_t paramIndex (const juce::String& id) const { return hostParams.index.at (id); }
+    vornstate::PatternBank& patternBank() noexcept override { return bank; }
+    const vornstate::PatternBank& patternBank() const noexcept override { return bank; }
+    void updatePatterns() override;
+    vorn::SeqPattern getPattern (int index) override;
+    void setPattern (int index, const vorn::SeqPattern& pattern) override;
+    juce::ValueTree patternsToTree() const override;
+    void patternsFromTree (const juce::ValueTree& tree) override;
+    juce::String bankToText (int shown) override;
+    void generatePattern (bool vary, juce::uint32 seed) override;
+    bool undoPatternChange() override;
+    bool hasPatternUndo() const override { return record.hasPatternUndo(); }
 
-    // The patch as the last block played it.
-    const vorn::Params& livePatch() const noexcept { return params; }
+    std::vector<vorn::SeqPattern> exportRun (bool chain) override;
+    juce::String exportName (bool chain) const override;
+    juce::String writeMidiFile (bool chain, const juce::File& file) override;
+    double exportTempo() const noexcept override;
+    vorn::BackgroundJobs& backgroundJobs() noexcept override { return jobs; }
 
-    // --- what the editor reads and what it sets ----------------------------
-    const vorn::PublishedValues& published() const noexcept { return publishedValues; }
-
-    // The high-resolution millisecond counter when construction ended.
-    double builtAtMs() const noexcept { return constructEndMs; }
-
-    // The sequencer page's Preview: while it is on and the host is stopped,
-    // the sequence runs on its own clock; the host starting to play ends it.
-    bool previewPlaying() const noexcept { return previewOn.load(); }
-    void setPreviewPlaying (bool on) noexcept { previewOn.exchange (on); }
-
-    // The tempo while the host gives none, 40..250 BPM (non-finite ignored).
-    float freeTempo() const noexcept { return freeTempoBpm.load(); }
-    void setFreeTempo (float bpm) noexcept;
-
-    // The pattern shown in the step parameters, the one cued to play next
-    // (both 0..31), the bank shown on the sequencer page (0..3) and chain
-    // mode. Values out of range are clamped.
-    int editPattern() const noexcept { return editIndex.load(); }
-    void setEditPattern (int index) noexcept;
-    int cuedPattern() const noexcept { return cuedIndex.load(); }
-    void cuePattern (int index) noexcept;
-    int viewBank() const noexcept { return shownBank.load(); }
-    void setViewBank (int shown) noexcept;
-    bool chainOn() const noexcept { return chainMode.load(); }
-    void setChainOn (bool on) noexcept { chainMode.exchange (on); }
-
-    // The editor's scale, 0.6..1.6 (clamped); saved with the state.
-    float viewScale() const noexcept { return editorScale.load(); }
-    void setViewScale (float scale) noexcept;
-
-    // --- settings shared by every instance on the machine -----------------
-    static juce::File settingsFile();
-    static void saveGlobalViewScale (float scale);
-    static bool loadGlobalShowInfo();
-    static void saveGlobalShowInfo (bool on);
-    static float loadGlobalViewScale();
-
-    // --- presets, programs and undo ------------------------------------------
-    // A row of the factory table; its index is the host program number.
-    using Preset = vorn::FactoryPreset;
-    static const std::vector<Preset>& presets();
-
-    // One whole-state undo step: everything a preset load replaces.
-    struct UndoStep
-    {
-        juce::String label;
-        std::vector<float> values; // raw value of every host parameter, host order
-        vorn::SeqPattern patterns[vorn::kSeqBankPatterns];
-        int chain[vorn::kSeqChainSlots] = {};
-        int chainLength = 0;
-        int edit = 0, cued = 0, viewBank = 0;
-        int program = 0;
-        bool chainOn = false;
-        bool presetModified = false;
-        juce::String presetName, presetCategory;
-    };
-
-    // One pattern as it was before a generator run changed it.
-    struct PatternUndo
-    {
-        int index = 0;
-        vorn::SeqPattern pattern;
-        juce::String label;
-    };
-
-    static constexpr size_t kMaxUndoSteps = 10;
-    static constexpr size_t kMaxPatternUndos = 20;
-
-    // The loaded preset as one consistent copy.
-    struct PresetIdentity
-    {
-        int program = 0;
-        juce::String name, category;
-        bool modified = false;
-    };
-    PresetIdentity presetIdentity() const;
-    // Whether a parameter changed outside a bulk write since the preset was loaded.
-    bool presetModified() const noexcept { return modifiedSinceLoad.load(); }
-
-    // Applies factory row `index`: fromUi is false only for the host's program change.
-    void applyProgram (int index, bool fromUi);
-
-    // One value per host parameter, host order: the patch's values.
-    std::vector<float> patchValues (const vorn::Params& patch) const;
-    // Whether the live parameters differ from the loaded preset.
-    bool differsFromPreset() const;
-    // A factory row's values by parameter id, or nothing when `name` is not
-    // exactly that row's name (then the preset is a user preset of that name).
-    static std::map<juce::String, float> factoryReference (int row, const juce::String& name);
-    // Whether any live parameter named in `reference` is off by more than
-    // max(|v|, 1) * 0.0001; ids the processor does not know are skipped.
-    bool differsFrom (const std::map<juce::String, float>& reference) const;
-    // The live parameters as a patch record (for offline rendering).
-    vorn::Params snapshotParams() const;
-
-    // --- the state chunk ----------------------------------------------------
-    // A copy of the parameter state with one "PARAM" per host parameter.
-    juce::ValueTree fullState();
-    // Applies a state tree; `report` holds the first line of the log entry.
-    void restoreTree (juce::ValueTree tree, juce::String report);
-    // A user preset file's values by id, as the comparison with the loaded preset reads them.
-    static std::map<juce::String, float> userPresetReference (const juce::File& file);
-
-    // The bank as a "PATTERNS" tree, and back (edit, cued and shown patterns included).
-    juce::ValueTree patternsToTree() const;
-    void patternsFromTree (const juce::ValueTree& tree, bool unused = false);
-    // The eight patterns of bank 0..3 as the bank text.
-    juce::String bankToText (int bank);
-    // Randomise (vary false) or Vary the edit pattern; the run can be undone.
-    void generatePattern (bool vary, juce::uint32 seed);
-
-    // Undo: a whole-state step is taken before each preset load, a pattern
-    // step before each generator run; the editor pops them.
-    bool undoLastLoad();            // restores the newest whole-state step
-    bool undoPatternChange();       // restores the newest pattern step
-    juce::String undoLabel() const; // the newest whole-state step's label, or empty
-    bool hasPatternUndo() const;
-    size_t undoDepth() const;
-    size_t patternUndoDepth() const;
-
-    // --- card presets (presets/CardPresets.cpp) -----------------------------
-    // A card kind's folder name ("osc" -> "Oscillator"; empty: no card presets),
-    // its folder under the user's Music folder (not created here), the file a
-    // typed preset name saves to (the user presets' rule; the empty file when
-    // the name has nothing usable), the check that a file is a card preset of
-    // a kind, and the kind's presets newest first.
-    static juce::String cardPresetFolderName (const juce::String& kind);
-    static juce::File cardPresetFolder (const juce::String& kind);
-    static juce::File cardPresetFile (const juce::String& kind, const juce::String& name);
-    static std::unique_ptr<juce::XmlElement> readCardPreset (const juce::File& file, const juce::String& kind);
-    static std::vector<juce::File> cardPresets (const juce::String& kind);
-
-    // --- pattern bank ------------------------------------------------------
-    // Writers (message thread, host state thread) change the bank only inside
-    // writeBank(); the audio thread try-locks once per block and keeps its own
-    // copy when the lock is busy.
-    static constexpr int kNumPatterns = vorn::kSeqBankPatterns;
-    static constexpr int kChainSize = vorn::kSeqChainSlots;
-
-    struct Bank
-    {
-        vorn::SeqPattern patterns[kNumPatterns];
-        int chain[kChainSize] = {};
-        int chainLength = 0;
-    };
-
-    // Runs change (Bank&) under the bank's lock and gives the bank a new
-    // version, which the audio thread copies in its next block.
-    template <typename Change>
-    void writeBank (Change&& change)
-    {
-        const juce::SpinLock::ScopedLockType lock (patternLock);
-        change (patternBank);
-        ++bankVersion;
-    }
-
-    // Consistent copies for any thread but the audio thread (they do not bump the version).
-    Bank copyBank() const;
-    vorn::SeqPattern lockedPattern (int index) const;
-
-    vorn::SeqPattern patternFromParams() const;
-    void updatePatterns();
-    vorn::SeqPattern getPattern (int index);
-    void setPattern (int index, const vorn::SeqPattern& pattern);
-
-    // --- preset list and user preset files (message thread) ---------------
-    // One browsable preset: a factory row (program >= 0) or a user file.
-    struct PresetInfo
-    {
-        juce::String name, category;
-        juce::File file;        // user presets only
-        int program = -1;       // the factory row, -1 for a user preset
-        bool isPattern = false; // brings patterns (the PATTERNS tab)
-        juce::String description, modWheel;
-        juce::String author { "Plumora" };
-        juce::String id; // "factory/<name>" or "user/<path below the preset folder>"
-    };
-
-    // The factory rows in table order, then the user's preset files sorted by
-    // category and name; reads the disk anew on every call.
-    std::vector<PresetInfo> scanPresets() const;
-    // Indices into `list`, in list order, of the entries the browser shows.
-    static std::vector<int> browse (const std::vector<PresetInfo>& list, bool patterns, const juce::String& filter,
-                                    const juce::String& search, const juce::StringArray& favourites);
-    // The categories the save panel offers.
-    static juce::StringArray presetCategories (bool patterns);
-    static juce::File userPresetFolder(); // <Music>/Plumora/VornSynth/Presets
-    static juce::File favouritesFile();   // <Music>/Plumora/VornSynth/favourites/favourites.txt
-    // Where the user preset of this name and category lives; always a file
-    // inside userPresetFolder(), or the empty file when the name has nothing
-    // usable left after trimming and legalising (the save panel refuses it).
-    static juce::File userPresetFile (const juce::String& name, const juce::String& category);
-    // Applies a list entry: a factory row, or a user file on top of "Init".
-    void loadPreset (const PresetInfo& entry);
-    // The same for a user preset already parsed (a file's root element).
-    // False, with nothing changed, when it is no user preset.
-    bool loadPresetXml (const juce::XmlElement& root, const PresetInfo& entry);
-    // The sound was just saved as the user preset `name` in `category`: that
-    // is now the loaded preset, unmodified.
-    void presetSaved (const juce::String& name, const juce::String& category);
-
-    // --- pattern export (message thread) ----------------------------------
-    // The patterns an export or render plays, after a save-back: the chain in
-    // order when `chain` is set and the chain is not empty, else the edit pattern.
-    std::vector<vorn::SeqPattern> exportRun (bool chain);
-    // "VornSynth Chain A1-B3" or "VornSynth C4": file name, render name and track name.
-    juce::String exportName (bool chain) const;
-    // Writes the Standard MIDI File of exportRun (chain) to `file`, replacing
-    // it only once the new file is complete. "" on success, else a message.
-    juce::String writeMidiFile (bool chain, const juce::File& file);
-    // <Music>/Plumora/VornSynth/Patterns (not created here).
-    static juce::File patternFolder();
-    // The tempo exports and renders play at: the host's when the last audio
-    // block had one, else the free tempo (the standalone app's TEMPO knob),
-    // also before any block ran or after the app's audio device stopped.
-    double exportTempo() const noexcept;
-
-    // Threads the editor starts (the WAV render): they run on when the editor
-    // closes and end before the processor does (see BackgroundJobs).
-    vorn::BackgroundJobs& backgroundJobs() noexcept { return jobs; }
+    vornstate::PresetIdentity presetIdentity() const override { return record.identity(); }
+    void applyPreset (const vornstate::PresetPayload& preset) override;
+    void presetSaved (const juce::String& name, const juce::String& category) override { record.saved (name, category); }
+    bool undoLastLoad() override;
+    juce::String undoLabel() const override { return record.undoLabel(); }
+    size_t undoDepth() const override { return record.undoDepth(); }
+    juce::ValueTree fullState() override;
 
 private:
     // Tests reach the internal state in one place (tests/support/ProcessorInternals.h).
     friend struct vorntest::ProcessorInternals;
 
-    // One host parameter's raw value cell and the patch field it feeds.
-    struct Binding
-    {
-        std::atomic<float>* source = nullptr;
-        float* floatTarget = nullptr;
-        int* intTarget = nullptr;
-    };
-
-    // The host parameters, cached at construction. Bindings follow the
-    // registry walk; the flat lists follow the host's parameter tree.
-    struct ParameterTable
-    {
-        std::vector<Binding> bindings;
-        std::vector<juce::RangedAudioParameter*> list;
-        std::vector<std::atomic<float>*> values;
-        std::vector<bool> keepOnPreset;
-        std::map<juce::String, size_t> index;
-    };
-
-    void timerCallback() override;
     static BusesProperties makeBuses();
+    // Every 50 ms: the announcer's quiet-moment check, the pattern step and the log steps.
+    void timerCallback() override;
 
-    // --- the audio callback's steps, in the order it takes them ------------
-    // Copies every host parameter's current value into the live patch (once per block).
-    void applyBindings() noexcept;
-    void refreshLivePatch() noexcept;
-    void takeBankSnapshot() noexcept;
-    vorn::HostPosition readHostPosition (int numSamples) noexcept;
-    void analyseSideChain (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    vorn::TransportDecision advanceTransport (const vorn::HostPosition& host, int numSamples,
-                                              const juce::MidiBuffer& midi) noexcept;
-    void runSequencer (const vorn::TransportDecision& transport, float* left, float* right, int numSamples) noexcept;
-    void renderBetweenEvents (const juce::MidiBuffer& midi, int numSamples) noexcept;
-    void publishModulation() noexcept;
-    void applyPump (const vorn::TransportDecision& transport, float* left, float* right, int numSamples) noexcept;
-    void publishPumpScope (int numSamples) noexcept;
-    void publishDisplayVoice() noexcept;
-    void publishMeters (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
-    double beatsPerSample() const noexcept;
-
-    // --- presets and undo ----------------------------------------------------
-    // The host's program change, with the 32-bit millisecond counter given.
+    // --- presets and the state chunk --------------------------------------------------
+    // The host's program change, at the 32-bit millisecond counter `nowMs`.
     void setCurrentProgramAt (int index, juce::uint32 nowMs);
-    // The one road of every preset to the host parameters: one bulk write in
-    // which the step, sequencer and key settings keep their values (keepOnPreset);
-    // patterns, when there are any, go into the bank shown and bring their
-    // sequencer settings.
-    void applyPreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& presetPatterns,
+    // A preset's values, patterns and their sequencer settings written in one
+    // bulk write (see applyPreset).
+    void writePreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& presetPatterns,
                       float seqRate, float swing, double startMs);
-    void pushUndo (const juce::String& label);
-    void pushPatternUndo (PatternUndo step);
-    std::vector<UndoStep> undoStepsCopy() const;
-    std::vector<PatternUndo> patternUndosCopy() const;
-
     // Writes every value that moves beyond max(|v|, 1) * 1e-6, notifying the
     // host once per written parameter; non-finite values are skipped. Call
     // inside a bulk write. Returns the number written.
     int writeChangedParameters (const std::vector<float>& values);
-
-
-    // --- pattern bank and the step parameters --------------------------------
-    void resetPatterns (bool unused = false);
-    void saveBack();
-    void showInParams (int index, bool saveBackFirst);
-
-    // Brackets a write of many host parameters that is not a user edit: the
-    // audio thread keeps its step copy and the preset is not marked modified.
-    class BulkWrite
-    {
-    public:
-        explicit BulkWrite (VornSynthProcessor& p);
-        ~BulkWrite();
-        // Clears the modified-guard early while the counters still cover later work.
-        void releaseFlag();
-
-    private:
-        VornSynthProcessor& proc;
-        bool flagReleased = false;
-        JUCE_DECLARE_NON_COPYABLE (BulkWrite)
-    };
-
-    // Sets one host parameter to a plain value, notifying the host and listeners.
-    void setParameterPlain (juce::RangedAudioParameter& param, float plainValue);
-
-    // --- side chain: duck amount, kick onsets and the kick's pitch ---------
-    // The audio thread analyses the side chain and streams the kick to the
-    // tuner thread, which measures its pitch.
-    class TunerThread : public juce::Thread
-    {
-    public:
-        explicit TunerThread (VornSynthProcessor& p) : juce::Thread ("VornSynth kick tuner"), proc (p) {}
-        void run() override;
-
-    private:
-        VornSynthProcessor& proc;
-    };
-
-    // Stops the tuner, resets the analysis, the stream and the tracker for
-    // the rate and starts the tuner again (prepareToPlay).
-    void resetSideChain (double newSampleRate, int maximumBlockSize);
-
-    // --- diagnostic log steps of the 50 ms timer -------------------------
-    void logTransport();
-    void checkLoadedState();
-    // The same with the 32-bit millisecond counter given (differences wrap).
-    void logTransportAt (juce::uint32 nowMs);
+    void pushUndo (const juce::String& label);
+    // Whether the live parameters differ from the loaded preset's values.
+    bool differsFromPreset() const;
+    // Applies a state tree; `report` holds the first line of the log entry.
+    void restoreTree (juce::ValueTree tree, juce::String report);
+    // The log's look at what moved since the last restore, 3 s after it.
     void checkLoadedStateAt (juce::uint32 nowMs);
 
-    ParameterTable hostParams;
-    // What the plug-in sets itself reaches the host from the message thread.
-    std::unique_ptr<ParameterAnnouncer> announcer;
+    // --- the bank's edit pattern in the step parameters --------------------------------
+    void resetPatterns();
+    void saveBack(); // step edits into the bank (skipped during a bulk write)
+    void showInParams (int index, bool saveBackFirst);
 
-    static double constructStartMs;
-    double constructEndMs = 0.0;
-    bool prepareLogged = false;
+    // The parameter state and the host parameters' table, the step parameters among them.
+    juce::AudioProcessorValueTreeState apvts;
+    vornstate::HostParameters hostParams { apvts };
+    vornstate::StepParameters steps { hostParams };
 
-    // --- shared with the editor, the host's state thread and the audio thread ---
+    // Shared with the editor, the host's state thread and the audio thread.
     vorn::PublishedValues publishedValues;
     std::atomic<float> editorScale { 0.85f };
-    std::atomic<bool> modifiedSinceLoad { false };
-    std::atomic<bool> bulkApply { false };
-    std::atomic<float> freeTempoBpm { 120.0f }; // tempo while the host gives none
-    std::atomic<bool> previewOn { false };      // the sequencer page's preview
+    std::atomic<float> freeTempoBpm { 120.0f };
+    std::atomic<bool> previewOn { false };
+    vornstate::PatternBank bank;
+    vornstate::BulkWrites writes;
+    vornstate::PresetRecord record; // the loaded preset, the undo stacks, the restore's bookkeeping
 
-    // Guarded by stateLock: the preset identity, the undo stacks, the restore
-    // time and the load snapshot. The host may restore state or change programs
-    // on its own thread while the editor and the timer read these; the lock is
-    // held only while they are copied or replaced, never across a parameter
-    // write or a call into the host, and never on the audio thread.
-    mutable std::mutex stateLock;
-    int program = 0;
-    juce::String presetName { "Twang Bass" }, presetCategory { "Bass" };
-    bool stateRestored = false;
-    juce::uint32 restoreTimeMs = 0;
-    std::vector<UndoStep> undoSteps;
-    std::vector<PatternUndo> patternUndos;
+    AudioCallback audio { { *this, apvts, bank, writes, previewOn, freeTempoBpm, publishedValues } };
 
-    // Parameter values right after the last state restore, looked at again 3 s
-    // later. Guarded by stateLock.
-    std::map<juce::String, float> loadSnapshot;
-    juce::uint32 loadSnapshotMs = 0;
-
-    // The pattern bank and its hand-offs.
-    Bank patternBank;
-    mutable juce::SpinLock patternLock;
-    std::atomic<int> bankVersion { 0 };
-    std::atomic<int> paramWriteGeneration { 0 };
-    std::atomic<int> bulkWriteDepth { 0 };
-    std::atomic<int> editIndex { 0 }, cuedIndex { 0 }, shownBank { 0 };
-    std::atomic<bool> chainMode { false };
-    bool seqWasRunning = false; // message thread: seqRunning at the previous tick
-
-    // The side chain's analysis and the kick tuner.
-    vorn::SideChainAnalyser sideChain;  // audio thread
-    vorn::KickStream kickStream;        // audio thread to tuner thread
-    vorn::KickPitchTracker kickTracker; // tuner thread
-    TunerThread tunerThread { *this };
-
-    // --- the audio thread's own state ------------------------------------
-    vorn::Engine engine;
-    vorn::Sequencer sequencer;
-    vorn::NoteHandler notes { engine, params };
-    vorn::BlockRenderer renderer { engine, notes };
-    vorn::TransportClock transportClock;
-    vorn::HostReportCarry hostCarry;
-    vorn::SeqPattern audioPatterns[kNumPatterns];
-    int audioChain[kChainSize] = {};
-    int audioChainLength = 0;
-    int audioBankVersion = -1;
-    std::vector<float> pumpGainCurve;
-    float scopeColumnMin = 1.0f, scopeColumnPeak = 0.0f;
-    int scopeColumnCount = 0;
-
-    // Transport and stall watch (message thread).
-    int loggedTransportState = -2, loggedSeqOn = -1, lastBlockCount = 0;
-    juce::uint32 lastBlockChangeMs = juce::Time::getMillisecondCounter();
-    bool stallLogged = false;
-
-    // The step parameters, cached at construction: [step][field in vorn::kSeqFields order].
-    juce::RangedAudioParameter* stepParams[vorn::kSeqSteps][vorn::kSeqFieldCount] = {};
-    std::atomic<float>* stepValues[vorn::kSeqSteps][vorn::kSeqFieldCount] = {};
-    juce::RangedAudioParameter* seqLenParam = nullptr;
-    std::atomic<float>* seqLenValue = nullptr;
-    double sampleRate = 44100.0;
-
-    // The live patch: refilled from the host parameters at the start of every block.
-    vorn::Params params;
+    // Message thread.
+    std::unique_ptr<ParameterAnnouncer> announcer; // what the plug-in sets itself reaches the host from here
+    TransportWatch transportWatch;
+    bool seqWasRunning = false; // seqRunning at the previous tick
+    bool prepareLogged = false;
+    static double constructStartMs;
+    double constructEndMs = 0.0;
 
     vorn::BackgroundJobs jobs;
 

@@ -1,4 +1,4 @@
-#include "PluginProcessor.h"
+#include "processor/AudioCallback.h"
 
 #include <algorithm>
 
@@ -6,21 +6,21 @@
 // chain, the engine's Kick source and the meters on the audio thread, and the
 // tuner thread that measures the kicks the analysis streams to it.
 
-void VornSynthProcessor::analyseSideChain (const juce::AudioBuffer<float>& buffer, int n) noexcept
+void AudioCallback::analyseSideChain (const juce::AudioBuffer<float>& buffer, int n) noexcept
 {
     // The side chain arrives in the buffer's first channels.
-    const auto* bus = getBusCount (true) > 0 ? getBus (true, 0) : nullptr;
+    const auto* bus = shared.processor.getBusCount (true) > 0 ? shared.processor.getBus (true, 0) : nullptr;
     const int channels = (bus != nullptr && bus->isEnabled()) ? std::min (bus->getNumberOfChannels(), buffer.getNumChannels()) : 0;
     sideChain.analyse (buffer.getArrayOfReadPointers(), channels, n, params, kickStream);
 
-    publishedValues.sidechainActive.store (sideChain.active());
+    shared.published.sidechainActive.store (sideChain.active());
     engine.kickCurve = sideChain.duckCurve();
     engine.kickRemaining = sideChain.count();
-    publishedValues.duckMeters[0].raise (sideChain.inputPeak());
-    publishedValues.duckMeters[1].raise (sideChain.duckLevel());
+    shared.published.duckMeters[0].raise (sideChain.inputPeak());
+    shared.published.duckMeters[1].raise (sideChain.duckLevel());
 }
 
-void VornSynthProcessor::resetSideChain (double newSampleRate, int maximumBlockSize)
+void AudioCallback::resetSideChain (double newSampleRate, int maximumBlockSize)
 {
     tunerThread.stopThread (2000);
     sideChain.prepare ((float) newSampleRate, maximumBlockSize);
@@ -29,12 +29,12 @@ void VornSynthProcessor::resetSideChain (double newSampleRate, int maximumBlockS
     tunerThread.startThread (juce::Thread::Priority::low);
 }
 
-void VornSynthProcessor::TunerThread::run()
+void AudioCallback::TunerThread::run()
 {
     while (! threadShouldExit())
     {
-        if (proc.kickTracker.drain (proc.kickStream))
-            proc.publishedValues.kickPitch.store (proc.kickTracker.median());
+        if (audio.kickTracker.drain (audio.kickStream))
+            audio.shared.published.kickPitch.store (audio.kickTracker.median());
         wait (30);
     }
 }

@@ -1,11 +1,11 @@
 #include "PluginProcessor.h"
 
-#include "LoadLog.h"
-#include "UntrustedXml.h"
-#include "params/ChoiceLists.h"
+#include "files/LoadLog.h"
+#include "files/UntrustedXml.h"
 #include "params/NumberText.h"
-#include "presets/PresetList.h"
+#include "presets/Programs.h"
 #include "sequencer/PatternCodec.h"
+#include "state/Migrations.h"
 
 #include <cmath>
 #include <set>
@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int kStateVersion = 3;
 const juce::Identifier kParamType ("PARAM");
 const juce::Identifier kPatternsType ("PATTERNS");
 
@@ -51,11 +50,6 @@ juce::String listSuffix (const juce::StringArray& list)
     return " (" + shown.joinIntoString (", ") + (list.size() > 12 ? ", ..." : "") + ")";
 }
 
-bool isSyncChoice (const juce::String& id)
-{
-    return (id.startsWith ("l") || id.startsWith ("m")) && id.endsWith ("_sync");
-}
-
 } // namespace
 
 // --- writing -------------------------------------------------------------------
@@ -70,8 +64,9 @@ juce::ValueTree VornSynthProcessor::fullState()
         if (child.hasProperty ("id"))
             byId.emplace (child["id"].toString(), child);
 
-    for (auto* param : hostParams.list)
+    for (size_t i = 0; i < hostParams.size(); ++i)
     {
+        auto* param = hostParams.list()[i];
         const auto& id = param->getParameterID();
         const auto found = byId.find (id);
         auto child = found != byId.end() ? found->second : juce::ValueTree();
@@ -81,7 +76,7 @@ juce::ValueTree VornSynthProcessor::fullState()
             child.setProperty ("id", id, nullptr);
             tree.appendChild (child, nullptr);
         }
-        float value = hostParams.values[hostParams.index.at (id)]->load();
+        float value = hostParams.values()[i]->load();
         // A chunk never carries a value that could not be read back.
         if (! std::isfinite (value))
             value = param->convertFrom0to1 (param->getDefaultValue());
@@ -95,7 +90,7 @@ void VornSynthProcessor::getStateInformation (juce::MemoryBlock& destData)
     auto tree = fullState();
 
     const auto identity = presetIdentity();
-    tree.setProperty ("stateVersion", kStateVersion, nullptr);
+    tree.setProperty ("stateVersion", vornstate::kStateChunkVersion, nullptr);
     tree.setProperty ("program", identity.program, nullptr);
     tree.setProperty ("presetName", identity.name, nullptr);
     tree.setProperty ("presetCategory", identity.category, nullptr);
@@ -144,11 +139,7 @@ void VornSynthProcessor::setStateInformation (const void* data, int sizeInBytes)
         return;
     }
 
-    {
-        const std::lock_guard<std::mutex> lock (stateLock);
-        undoSteps.clear();
-        patternUndos.clear();
-    }
+    record.clearUndo();
 
     // A program the host replayed just before this restore is told only after
     // it, with the restored values.
@@ -176,8 +167,11 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
     const int stateVersion = tree.hasProperty ("stateVersion") ? leadingInt (tree["stateVersion"]) : 1;
 
     // The saved parameters, last to first; each list ends up in document order.
-    juce::StringArray unknown, noValue, syncMoved;
-    int found = 0;
+    juce::StringArray unknown, noValue;
+    vornstate::SavedValues saved;
+    saved.origin = vornstate::Origin::stateChunk;
+    saved.version = stateVersion;
+    saved.firstCounts = true;
     for (int i = tree.getNumChildren(); --i >= 0;)
     {
         auto child = tree.getChild (i);
@@ -187,12 +181,12 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
         {
             // The parameter state takes a parameter's value from the first child
             // carrying its id, whatever its type: only PARAM children may.
-            if (child.hasProperty ("id") && hostParams.index.count (id) > 0)
+            if (child.hasProperty ("id") && hostParams.find (id))
                 tree.removeChild (i, nullptr);
             continue;
         }
 
-        if (hostParams.index.count (id) == 0)
+        if (! hostParams.find (id))
         {
             unknown.insert (0, id);
             tree.removeChild (i, nullptr);
@@ -206,64 +200,53 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
         if (! number.has_value())
         {
             noValue.insert (0, id);
+            saved.entries.push_back ({ id, std::nullopt, child.hasProperty ("value") });
             tree.removeChild (i, nullptr);
-            continue;
         }
-
-        ++found;
-        float value = *number;
-        if (stateVersion <= 2 && isSyncChoice (id) && value >= 0.5f)
-        {
-            // The older tempo-sync menu lacked "16 bars" and "8 bars" after "Off".
-            value += 2.0f;
-            const auto& names = vornparams::syncNames();
-            const int index = (int) value;
-            const auto name = index >= 0 && index < (int) names.size() ? juce::String (names[(size_t) index]) : juce::String();
-            syncMoved.insert (0, id + " -> " + name);
-        }
-        child.setProperty ("value", value, nullptr);
     }
 
-    // Switches of effects that older states had no on/off parameter for.
-    const auto savedOn = [&tree] (const char* id) {
-        const auto child = tree.getChildWithProperty ("id", id);
-        return child.isValid() && (float) child["value"] >= 0.5f;
-    };
-    const bool chorusWasOn = savedOn ("chorus_1") || savedOn ("chorus_2");
-    const bool phaserWasOn = savedOn ("ph_on");
+    // What is left are the saved values, in document order: each is migrated
+    // and then held as a number.
+    std::vector<juce::ValueTree> valued;
+    const size_t firstValued = saved.entries.size();
+    for (const auto& child : tree)
+        if (child.hasType (kParamType))
+        {
+            valued.push_back (child);
+            saved.entries.push_back ({ child["id"].toString(), vornparams::finiteFloatOrZero (child["value"].toString().toStdString()), true });
+        }
+    const int found = (int) valued.size();
+
+    const auto migrated = vornstate::migrate (saved, [this] (const juce::String& id) {
+        return hostParams.defaultValue (hostParams.indexOf (id));
+    });
+    for (size_t k = 0; k < valued.size(); ++k)
+        valued[k].setProperty ("value", *saved.entries[firstValued + k].number, nullptr);
 
     // Parameters the state does not hold take their defaults.
-    std::set<juce::String> saved;
+    std::set<juce::String> present;
     for (const auto& child : tree)
         if (child.hasProperty ("id"))
-            saved.insert (child["id"].toString());
+            present.insert (child["id"].toString());
 
     const std::set<juce::String> withoutValue (noValue.begin(), noValue.end());
     juce::StringArray missing;
-    for (auto* param : hostParams.list)
+    for (size_t i = 0; i < hostParams.size(); ++i)
     {
-        const auto& id = param->getParameterID();
-        if (saved.count (id) > 0)
+        const auto& id = hostParams.list()[i]->getParameterID();
+        if (present.count (id) > 0)
             continue;
         if (withoutValue.count (id) == 0)
             missing.add (id);
         juce::ValueTree child (kParamType);
         child.setProperty ("id", id, nullptr);
-        child.setProperty ("value", param->convertFrom0to1 (param->getDefaultValue()), nullptr);
+        child.setProperty ("value", hostParams.defaultValue (i), nullptr);
         tree.appendChild (child, nullptr);
     }
 
     // Values older states derive from what they do hold.
-    const auto setValue = [&tree] (const char* id, const juce::var& v) {
-        tree.getChildWithProperty ("id", id).setProperty ("value", v, nullptr);
-    };
-    if (missing.contains ("slide_time"))
-        if (const auto glide = tree.getChildWithProperty ("id", "glide"); glide.isValid() && glide.hasProperty ("value"))
-            setValue ("slide_time", glide["value"]);
-    if (missing.contains ("chorus_on"))
-        setValue ("chorus_on", chorusWasOn ? 1 : 0);
-    if (missing.contains ("ph_stereo") && phaserWasOn)
-        setValue ("ph_stereo", 0.5);
+    for (const auto& id : migrated.derived)
+        tree.getChildWithProperty ("id", id).setProperty ("value", *saved.number (id), nullptr);
 
     // The report, from the root's attributes as they were saved.
     const auto attribute = [&tree] (const char* name, const char* absent) {
@@ -275,38 +258,19 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
     report << "\n    parameters: " << found << " found, " << missing.size() << " missing" << listSuffix (missing)
            << ", " << noValue.size() << " saved without a value (default used)" << listSuffix (noValue)
            << ", " << unknown.size() << " unknown (ignored)" << listSuffix (unknown);
-    if (! syncMoved.isEmpty())
-        report << ", Tempo sync from the older menu" << listSuffix (syncMoved);
+    for (const auto& [words, items] : migrated.rewritten)
+        report << ", " << words << listSuffix (items);
     report << "\n    sequencer: "
            << (savedPatterns.isValid() ? juce::String (savedPatterns.getNumChildren()) + " patterns found"
                                        : juce::String ("no PATTERNS block (older project) - its step parameters become A1"));
 
     // The preset identity, with the names older versions gave factory presets.
-    const int lastProgram = (int) presets().size() - 1;
-    const int newProgram = juce::jlimit (0, lastProgram, tree.hasProperty ("program") ? leadingInt (tree["program"]) : 0);
-    const auto& row = presets()[(size_t) newProgram];
-    const juce::String rowName = juce::String::fromUTF8 (row.name);
-    juce::String newName = tree.hasProperty ("presetName") ? tree["presetName"].toString() : rowName;
-    juce::String newCategory = tree.hasProperty ("presetCategory") ? tree["presetCategory"].toString()
-                                                                   : juce::String::fromUTF8 (row.category);
-    if (newName == "Acid Line 303" && newProgram == 4)
-        newName = rowName;
-    if (newName == "808 Sub Bass" && newProgram == 9)
-        newName = rowName;
-    if (const auto renamed = renamedFactoryPresets().find (newName);
-        renamed != renamedFactoryPresets().end() && renamed->second == rowName)
-        newName = rowName;
-    if ((newName == "Moog Bass" || newName == "Vintage Ladder Bass") && newProgram == 8)
-        newName = rowName;
-    if (newName == rowName)
-        newCategory = juce::String::fromUTF8 (row.category);
-
-    {
-        const std::lock_guard<std::mutex> lock (stateLock);
-        program = newProgram;
-        presetName = newName;
-        presetCategory = newCategory;
-    }
+    const auto optionalText = [&tree] (const char* name) {
+        return tree.hasProperty (name) ? std::optional<juce::String> (tree[name].toString()) : std::nullopt;
+    };
+    const auto identity = vornpresets::restoredIdentity (tree.hasProperty ("program") ? leadingInt (tree["program"]) : 0,
+                                                         optionalText ("presetName"), optionalText ("presetCategory"));
+    record.named (identity.program, identity.name, identity.category);
 
     // View settings; "nan" counts as absent.
     if (tree.hasProperty ("viewScale"))
@@ -325,79 +289,72 @@ void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)
 
     // One bulk write: the tree becomes the parameter state, then the bank.
     {
-        BulkWrite bulk (*this);
+        vornstate::BulkWrite bulk (writes);
         apvts.replaceState (tree);
         bulk.releaseFlag();
         if (savedPatterns.isValid())
-            patternsFromTree (savedPatterns, false);
+            patternsFromTree (savedPatterns);
         else
             resetPatterns();
     }
 
     // Whether the sound differs from the preset it names.
     const bool modified = tree.hasProperty ("presetModified") ? readBool (tree["presetModified"]) : differsFromPreset();
-    modifiedSinceLoad.store (modified);
+    record.setModified (modified);
 
     // Program changes are held off for a while, and the values are looked at again later.
     std::map<juce::String, float> snapshot;
     int differing = 0;
     for (const auto& [id, value] : savedValues)
     {
-        const auto index = hostParams.index.find (id);
-        if (index == hostParams.index.end())
+        const auto index = hostParams.find (id);
+        if (! index)
             continue;
-        const float live = hostParams.values[index->second]->load();
+        const float live = hostParams.values()[*index]->load();
         snapshot[id] = live;
         if (! (std::abs (live - value) <= std::max (std::abs (value), 1.0f) * 0.001f))
             ++differing;
     }
-    {
-        const std::lock_guard<std::mutex> lock (stateLock);
-        stateRestored = true;
-        restoreTimeMs = juce::Time::getMillisecondCounter();
-        loadSnapshot = std::move (snapshot);
-        loadSnapshotMs = juce::Time::getMillisecondCounter();
-    }
+    record.restored (std::move (snapshot), juce::Time::getMillisecondCounter());
 
     // The log entry's last line.
     report << "\n    applied: "
            << (differing == 0 ? juce::String ("all values match the saved ones")
                               : juce::String (differing) + " values differ from the saved ones")
-           << ", showing \"" << oneLine (newName) << "\"" << (modified ? " *" : "");
+           << ", showing \"" << oneLine (identity.name) << "\"" << (modified ? " *" : "");
     writeLoadLog (report);
 }
 
-// --- reference values of a user preset -------------------------------------------
+// --- three seconds later ---------------------------------------------------------
 
-std::map<juce::String, float> VornSynthProcessor::userPresetReference (const juce::File& file)
+void VornSynthProcessor::checkLoadedStateAt (juce::uint32 now)
 {
-    std::map<juce::String, float> map;
-    if (file == juce::File())
-        return map;
-    const auto root = vornxml::parseUntrustedFile (file);
-    if (root == nullptr)
-        return map;
+    // A restore on the host's thread may replace the snapshot meanwhile: take it out first.
+    const auto taken = record.takeLoadSnapshot (now, 3000u);
+    if (! taken)
+        return;
+    const auto& snapshot = *taken;
 
-    const juce::XmlElement* state = nullptr;
-    for (auto* child : root->getChildIterator())
-        if (child->getTagName().equalsIgnoreCase ("STATE"))
-        {
-            state = child;
-            break;
-        }
-    if (state == nullptr)
-        return map;
-
-    const bool older = ! root->hasAttribute ("version") || vorn::readLeadingInt (root->getStringAttribute ("version").toStdString()) < 2;
-    for (auto* child : state->getChildIterator())
+    juce::StringArray changed;
+    for (const auto& [id, v] : snapshot) // std::map: ascending order of id
     {
-        const auto id = child->getStringAttribute ("id");
-        auto value = vornparams::finiteFloatOrZero (child->getStringAttribute ("value").toStdString());
-        if (! value.has_value())
-            continue; // "nan" is no reference
-        if (older && isSyncChoice (id) && *value >= 0.5f)
-            *value += 2.0f;
-        map[id] = *value;
+        const auto index = hostParams.find (id);
+        if (! index)
+            continue;
+        const float live = hostParams.values()[*index]->load();
+        if (std::abs (live - v) > std::max (std::abs (v), 1.0f) * 0.001f)
+            changed.add (id + " " + juce::String (v, 3) + " -> " + juce::String (live, 3));
     }
-    return map;
+
+    if (changed.isEmpty())
+    {
+        writeLoadLog ("    3 s after loading: nothing has changed");
+        return;
+    }
+
+    juce::StringArray shown;
+    for (int i = 0; i < juce::jmin (20, changed.size()); ++i)
+        shown.add (changed[i]);
+    writeLoadLog ("    3 s after loading: " + juce::String (changed.size()) + " values changed since the load: "
+                  + shown.joinIntoString (", ") + (changed.size() > 20 ? ", ..." : ""));
 }

@@ -1,15 +1,8 @@
-#include "PluginProcessor.h"
+#include "processor/TransportWatch.h"
 
-#include "LoadLog.h"
+#include "files/LoadLog.h"
 
-// Two timer steps that exist only for the diagnostic log: whether the host
-// keeps calling the audio callback and what its transport does, and what has
-// moved three seconds after a state restore (a host overwriting restored values).
-
-void VornSynthProcessor::logTransport() { logTransportAt (juce::Time::getMillisecondCounter()); }
-void VornSynthProcessor::checkLoadedState() { checkLoadedStateAt (juce::Time::getMillisecondCounter()); }
-
-void VornSynthProcessor::logTransportAt (juce::uint32 now)
+void TransportWatch::log (juce::uint32 now, const vorn::PublishedValues& publishedValues, bool seqOnNow)
 {
     const int count = publishedValues.audioBlockCount();
 
@@ -28,7 +21,7 @@ void VornSynthProcessor::logTransportAt (juce::uint32 now)
         stallLogged = true;
     }
 
-    const int seqOn = apvts.getRawParameterValue ("seq_on")->load() > 0.5f ? 1 : 0;
+    const int seqOn = seqOnNow ? 1 : 0;
     const int state = publishedValues.transportState();
     if (state != loggedTransportState || seqOn != loggedSeqOn)
     {
@@ -40,39 +33,4 @@ void VornSynthProcessor::logTransportAt (juce::uint32 now)
                       + "-sample blocks, " + juce::String (count) + " blocks so far"
                       + (publishedValues.seqRunning() ? ", sequencer running" : ""));
     }
-}
-
-void VornSynthProcessor::checkLoadedStateAt (juce::uint32 now)
-{
-    // A restore on the host's thread may replace the snapshot meanwhile: take it out first.
-    std::map<juce::String, float> snapshot;
-    {
-        const std::lock_guard<std::mutex> lock (stateLock);
-        if (loadSnapshot.empty() || (juce::uint32) (now - loadSnapshotMs) < 3000u)
-            return;
-        snapshot.swap (loadSnapshot);
-    }
-
-    juce::StringArray changed;
-    for (const auto& [id, v] : snapshot) // std::map: ascending order of id
-    {
-        auto* cell = apvts.getRawParameterValue (id);
-        if (cell == nullptr)
-            continue;
-        const float live = cell->load();
-        if (std::abs (live - v) > std::max (std::abs (v), 1.0f) * 0.001f)
-            changed.add (id + " " + juce::String (v, 3) + " -> " + juce::String (live, 3));
-    }
-
-    if (changed.isEmpty())
-    {
-        writeLoadLog ("    3 s after loading: nothing has changed");
-        return;
-    }
-
-    juce::StringArray shown;
-    for (int i = 0; i < juce::jmin (20, changed.size()); ++i)
-        shown.add (changed[i]);
-    writeLoadLog ("    3 s after loading: " + juce::String (changed.size()) + " values changed since the load: "
-                  + shown.joinIntoString (", ") + (changed.size() > 20 ? ", ..." : ""));
 }

@@ -2,10 +2,10 @@
 
 #include "Clipboard.h"
 #include "Palette.h"
+#include "files/UntrustedXml.h"
+#include "files/UserFiles.h"
 #include "params/NumberText.h"
-#include "processor/PluginProcessor.h"
-#include "processor/UntrustedXml.h"
-#include "processor/UserFiles.h"
+#include "presets/CardPresets.h"
 
 #include <map>
 
@@ -172,17 +172,17 @@ juce::PopupMenu CardMenu::buildMenu()
         menu.addSubMenu ("Swap with", swap);
     }
 
-    const auto folderName = VornSynthProcessor::cardPresetFolderName (kind);
+    const auto folderName = vornpresets::cardPresetFolderName (kind);
     if (folderName.isNotEmpty())
     {
         menu.addSeparator();
         menu.addItem ("Save card preset...", run ([] (CardMenu& m) { m.savePreset(); }));
         juce::PopupMenu load;
-        for (const auto& file : VornSynthProcessor::cardPresets (kind))
+        for (const auto& file : vornpresets::cardPresets (kind))
         {
             load.addItem (file.getFileNameWithoutExtension(), run ([file] (CardMenu& m) {
                               // The file may have vanished or changed since the menu opened.
-                              if (const auto xml = VornSynthProcessor::readCardPreset (file, m.kind))
+                              if (const auto xml = vornpresets::readCardPreset (file, m.kind))
                                   m.setFrom (*xml);
                           }));
         }
@@ -200,7 +200,7 @@ void CardMenu::showMenu()
 
 void CardMenu::savePreset()
 {
-    const auto folderName = VornSynthProcessor::cardPresetFolderName (kind);
+    const auto folderName = vornpresets::cardPresetFolderName (kind);
     auto* dialog = new juce::AlertWindow ("Save card preset",
                                           "Saves this card's settings. They load into any " + folderName + " card.",
                                           juce::MessageBoxIconType::NoIcon, this);
@@ -233,14 +233,14 @@ juce::String CardMenu::saveCardPreset (const juce::String& typedName)
 {
     auto xml = cardXml();
     const auto cardKind = xml->getStringAttribute ("kind");
-    if (VornSynthProcessor::cardPresetFolderName (cardKind).isEmpty())
+    if (vornpresets::cardPresetFolderName (cardKind).isEmpty())
         return "This card has no presets.";
 
     const auto name = typedName.trim();
     if (name.isEmpty())
         return "Please give the card preset a name.";
 
-    const auto file = VornSynthProcessor::cardPresetFile (cardKind, name);
+    const auto file = vornpresets::cardPresetFile (cardKind, name);
     if (file == juce::File())
         return "Please give the card preset a name."; // nothing of it can name a file
 

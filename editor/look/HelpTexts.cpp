@@ -1,6 +1,6 @@
 #include "HelpTexts.h"
 
-#include "processor/PluginProcessor.h"
+#include "files/Settings.h"
 
 #include <map>
 
@@ -240,7 +240,7 @@ int helpRowCount()
 
 bool& infoPopupsOn()
 {
-    static bool on = VornSynthProcessor::loadGlobalShowInfo();
+    static bool on = vornsettings::showInfo();
     return on;
 }
 

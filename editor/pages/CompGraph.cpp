@@ -3,7 +3,7 @@
 #include "editor/look/Fonts.h"
 #include "editor/look/Palette.h"
 #include "engine/effects/FxChain.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorLink.h"
 
 #include <cmath>
 
@@ -30,14 +30,14 @@ void ReductionMeter::paint (juce::Graphics& g)
 
 // --- CompGraph ---------------------------------------------------------------
 
-CompGraph::CompGraph (VornSynthProcessor& p, ReductionMeter* m)
+CompGraph::CompGraph (EditorLink& p, ReductionMeter* m)
     : processor (p),
       meter (m),
-      compOn (p.apvts.getRawParameterValue ("comp_on")),
-      compThresh (p.apvts.getRawParameterValue ("comp_thresh")),
-      compRatio (p.apvts.getRawParameterValue ("comp_ratio")),
-      compMakeup (p.apvts.getRawParameterValue ("comp_makeup")),
-      compMix (p.apvts.getRawParameterValue ("comp_mix"))
+      compOn (p.parameterState().getRawParameterValue ("comp_on")),
+      compThresh (p.parameterState().getRawParameterValue ("comp_thresh")),
+      compRatio (p.parameterState().getRawParameterValue ("comp_ratio")),
+      compMakeup (p.parameterState().getRawParameterValue ("comp_makeup")),
+      compMix (p.parameterState().getRawParameterValue ("comp_mix"))
 {
     startTimer (33);
 }

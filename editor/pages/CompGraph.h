@@ -4,7 +4,7 @@
 
 #include <atomic>
 
-class VornSynthProcessor;
+class EditorLink;
 
 // A vertical bar of how far the compressor turns the sound down now, fed by
 // the compressor graph's timer.
@@ -28,7 +28,7 @@ class CompGraph : public juce::Component,
                   public juce::Timer
 {
 public:
-    CompGraph (VornSynthProcessor& processor, ReductionMeter* meter);
+    CompGraph (EditorLink& processor, ReductionMeter* meter);
     ~CompGraph() override;
 
     void paint (juce::Graphics&) override;
@@ -55,7 +55,7 @@ public:
 private:
     bool on() const noexcept { return compOn->load() > 0.5f; }
 
-    VornSynthProcessor& processor;
+    EditorLink& processor;
     ReductionMeter* meter;
     // The parameters the tick and the paint read, looked up once.
     std::atomic<float>* compOn;

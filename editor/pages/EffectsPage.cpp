@@ -2,24 +2,24 @@
 
 #include "editor/look/Palette.h"
 #include "engine/effects/Reverb.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorLink.h"
 
-EffectsPage::EffectsPage (VornSynthProcessor& p)
-    : bank (p.apvts, *this),
-      eqGraph (p.apvts),
+EffectsPage::EffectsPage (EditorLink& p)
+    : bank (p.parameterState(), *this),
+      eqGraph (p.parameterState()),
       compGraph (p, &meter),
-      chorusOn (p.apvts.getRawParameterValue ("chorus_on")),
-      phaserOn (p.apvts.getRawParameterValue ("ph_on")),
-      delayOn (p.apvts.getRawParameterValue ("dly_on")),
-      reverbOn (p.apvts.getRawParameterValue ("rev_on")),
-      eqOn (p.apvts.getRawParameterValue ("eq_on")),
-      compOn (p.apvts.getRawParameterValue ("comp_on")),
-      phaserSync (p.apvts.getRawParameterValue ("ph_sync")),
-      delaySyncValue (p.apvts.getRawParameterValue ("dly_sync")),
-      reverbTypeValue (p.apvts.getRawParameterValue ("rev_type"))
+      chorusOn (p.parameterState().getRawParameterValue ("chorus_on")),
+      phaserOn (p.parameterState().getRawParameterValue ("ph_on")),
+      delayOn (p.parameterState().getRawParameterValue ("dly_on")),
+      reverbOn (p.parameterState().getRawParameterValue ("rev_on")),
+      eqOn (p.parameterState().getRawParameterValue ("eq_on")),
+      compOn (p.parameterState().getRawParameterValue ("comp_on")),
+      phaserSync (p.parameterState().getRawParameterValue ("ph_sync")),
+      delaySyncValue (p.parameterState().getRawParameterValue ("dly_sync")),
+      reverbTypeValue (p.parameterState().getRawParameterValue ("rev_type"))
 {
     setSize (kWidth, kHeight);
-    auto& state = p.apvts;
+    auto& state = p.parameterState();
 
     meter.setTooltip ("Gain reduction\nHow far the Compressor is turning the sound down right now.");
     eqGraph.setTooltip ("EQ response\nWhat the EQ does to each frequency: up is louder, down quieter. Drag a dot to "

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-class VornSynthProcessor;
+class EditorLink;
 
 // The "Effects" page: chorus, phaser, the FX low cut, delay, reverb, the
 // three-band EQ with its response graph and the compressor with its curve and
@@ -17,7 +17,7 @@ class EffectsPage : public Page,
                     public juce::Timer
 {
 public:
-    explicit EffectsPage (VornSynthProcessor& processor);
+    explicit EffectsPage (EditorLink& processor);
     ~EffectsPage() override;
 
     void timerCallback() override;

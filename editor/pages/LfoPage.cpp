@@ -3,7 +3,7 @@
 #include "editor/look/CardMenu.h"
 #include "editor/look/Palette.h"
 #include "params/ChoiceLists.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorLink.h"
 
 const char* const LfoPage::kNoteText =
     "An LFO does nothing until it is routed: on the Matrix page pick LFO n as a source, choose a destination and "
@@ -80,7 +80,7 @@ void LfoPage::timerCallback()
     }
 }
 
-std::unique_ptr<juce::Component> makeLfoPage (VornSynthProcessor& processor)
+std::unique_ptr<juce::Component> makeLfoPage (EditorLink& processor)
 {
-    return std::make_unique<LfoPage> (processor.apvts);
+    return std::make_unique<LfoPage> (processor.parameterState());
 }

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <memory>
 
-class VornSynthProcessor;
+class EditorLink;
 
 // The four LFOs as four cards. While an LFO is tempo-synced its Rate knob is
 // disabled, faded and shows the sync division instead of a frequency.
@@ -34,4 +34,4 @@ public:
     std::array<RateRow, 4> rateRows;
 };
 
-std::unique_ptr<juce::Component> makeLfoPage (VornSynthProcessor&);
+std::unique_ptr<juce::Component> makeLfoPage (EditorLink&);

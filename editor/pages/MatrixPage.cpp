@@ -3,7 +3,7 @@
 #include "editor/look/Fonts.h"
 #include "editor/look/HelpTexts.h"
 #include "editor/look/Palette.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorLink.h"
 
 namespace {
 
@@ -95,7 +95,7 @@ void MatrixPage::timerCallback()
     }
 }
 
-std::unique_ptr<juce::Component> makeMatrixPage (VornSynthProcessor& processor)
+std::unique_ptr<juce::Component> makeMatrixPage (EditorLink& processor)
 {
-    return std::make_unique<MatrixPage> (processor.apvts);
+    return std::make_unique<MatrixPage> (processor.parameterState());
 }

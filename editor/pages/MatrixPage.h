@@ -7,7 +7,7 @@
 #include <atomic>
 #include <memory>
 
-class VornSynthProcessor;
+class EditorLink;
 
 // The 16 slots of the modulation matrix in two cards of eight rows. A slot
 // whose source is Off is faded (it stays editable); each row has its own card
@@ -39,4 +39,4 @@ public:
     std::array<SlotRow, 16> slotRows;
 };
 
-std::unique_ptr<juce::Component> makeMatrixPage (VornSynthProcessor&);
+std::unique_ptr<juce::Component> makeMatrixPage (EditorLink&);

@@ -1,7 +1,7 @@
 #include "MsegPage.h"
 
 #include "editor/look/Palette.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorLink.h"
 
 // Ctrl is the popup modifier on this platform as well as the free-drag key:
 // at the mouse-down it opens a node's menu, once a drag is under way it
@@ -82,7 +82,7 @@ void MsegPage::selectTab (int index)
         panels[(size_t) j]->setVisible (j == index);
 }
 
-std::unique_ptr<juce::Component> makeMsegPage (VornSynthProcessor& processor)
+std::unique_ptr<juce::Component> makeMsegPage (EditorLink& processor)
 {
-    return std::make_unique<MsegPage> (processor.apvts);
+    return std::make_unique<MsegPage> (processor.parameterState());
 }

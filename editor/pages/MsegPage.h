@@ -7,7 +7,7 @@
 #include <array>
 #include <memory>
 
-class VornSynthProcessor;
+class EditorLink;
 
 // One multi-stage envelope: its editor in the first card, its settings in the
 // second. Both cards' menus act on the whole envelope.
@@ -35,4 +35,4 @@ public:
     std::array<std::unique_ptr<MsegPanel>, 4> panels;
 };
 
-std::unique_ptr<juce::Component> makeMsegPage (VornSynthProcessor&);
+std::unique_ptr<juce::Component> makeMsegPage (EditorLink&);

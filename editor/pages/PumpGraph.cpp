@@ -4,7 +4,7 @@
 #include "editor/look/NoteLabel.h"
 #include "editor/look/Palette.h"
 #include "engine/effects/Pump.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorLink.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,15 +18,15 @@ float toDb (float linear)
 
 } // namespace
 
-PumpGraph::PumpGraph (VornSynthProcessor& p)
+PumpGraph::PumpGraph (EditorLink& p)
     : processor (p),
       published (processor.published()),
-      pumpOn (p.apvts.getRawParameterValue ("pump_on")),
-      pumpSrc (p.apvts.getRawParameterValue ("pump_src")),
-      pumpDepth (p.apvts.getRawParameterValue ("pump_depth")),
-      pumpCurve (p.apvts.getRawParameterValue ("pump_curve")),
-      pumpThresh (p.apvts.getRawParameterValue ("pump_thresh")),
-      pumpRelease (p.apvts.getRawParameterValue ("pump_release"))
+      pumpOn (p.parameterState().getRawParameterValue ("pump_on")),
+      pumpSrc (p.parameterState().getRawParameterValue ("pump_src")),
+      pumpDepth (p.parameterState().getRawParameterValue ("pump_depth")),
+      pumpCurve (p.parameterState().getRawParameterValue ("pump_curve")),
+      pumpThresh (p.parameterState().getRawParameterValue ("pump_thresh")),
+      pumpRelease (p.parameterState().getRawParameterValue ("pump_release"))
 {
     std::fill (std::begin (scopeGain), std::end (scopeGain), 1.0f);
     std::fill (std::begin (scopeSide), std::end (scopeSide), 0.0f);

@@ -7,7 +7,7 @@
 #include <atomic>
 #include <vector>
 
-class VornSynthProcessor;
+class EditorLink;
 
 // The Duck & Pump stage, live. Left: how far it turns the sound down, against
 // the kick's level when it follows the side chain, or over one cycle when it
@@ -19,7 +19,7 @@ class PumpGraph : public juce::Component,
                   public juce::Timer
 {
 public:
-    explicit PumpGraph (VornSynthProcessor& processor);
+    explicit PumpGraph (EditorLink& processor);
     ~PumpGraph() override;
 
     void paint (juce::Graphics&) override;
@@ -72,7 +72,7 @@ private:
     bool on() const noexcept { return pumpOn->load() > 0.5f; }
     int source() const noexcept { return (int) pumpSrc->load(); }
 
-    VornSynthProcessor& processor;
+    EditorLink& processor;
     const vorn::PublishedValues& published;
     // The parameters the tick and the paint read, looked up once.
     std::atomic<float>* pumpOn;

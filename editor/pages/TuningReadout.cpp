@@ -4,7 +4,7 @@
 #include "editor/look/Fonts.h"
 #include "editor/look/NoteLabel.h"
 #include "editor/look/Palette.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorLink.h"
 
 #include <cmath>
 
@@ -23,7 +23,7 @@ juce::String signedCents (int cents, bool plusForZero)
 
 } // namespace
 
-TuningReadout::TuningReadout (VornSynthProcessor& p) : processor (&p)
+TuningReadout::TuningReadout (EditorLink& p) : processor (&p)
 {
     setTooltip ("Kick and sub tuning\nThe pitch your kick settles on, measured from the side chain, and the sub's. "
                 "Green: within 30 cents, octaves apart count as in tune. Coral: not. Each holds its last reading.");

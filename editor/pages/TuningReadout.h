@@ -2,7 +2,7 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-class VornSynthProcessor;
+class EditorLink;
 
 // Compares the pitch the kick settles on (measured from the side chain by the
 // processor's tuner) with the sub of the voice that sounds, folding octaves,
@@ -13,7 +13,7 @@ class TuningReadout : public juce::Component,
                       public juce::Timer
 {
 public:
-    explicit TuningReadout (VornSynthProcessor& processor);
+    explicit TuningReadout (EditorLink& processor);
     ~TuningReadout() override;
 
     void paint (juce::Graphics&) override;
@@ -54,6 +54,6 @@ private:
     void cell (juce::Graphics&, juce::Rectangle<float> area, const juce::String& label, float hz,
                juce::Colour colour);
 
-    VornSynthProcessor* processor;
+    EditorLink* processor;
     float lastKick = 0.0f, lastSub = 0.0f;
 };

@@ -2,18 +2,18 @@
 
 #include "editor/look/Palette.h"
 #include "engine/effects/Pump.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorLink.h"
 
-VoicePage::VoicePage (VornSynthProcessor& p)
-    : bank (p.apvts, *this),
+VoicePage::VoicePage (EditorLink& p)
+    : bank (p.parameterState(), *this),
       pumpGraph (p),
       tuning (p),
-      seqOn (p.apvts.getRawParameterValue ("seq_on")),
-      voiceMode (p.apvts.getRawParameterValue ("voice_mode")),
-      glideSlide (p.apvts.getRawParameterValue ("glide_slide")),
-      pumpOn (p.apvts.getRawParameterValue ("pump_on")),
-      pumpBass (p.apvts.getRawParameterValue ("pump_bass")),
-      pumpSrc (p.apvts.getRawParameterValue ("pump_src"))
+      seqOn (p.parameterState().getRawParameterValue ("seq_on")),
+      voiceMode (p.parameterState().getRawParameterValue ("voice_mode")),
+      glideSlide (p.parameterState().getRawParameterValue ("glide_slide")),
+      pumpOn (p.parameterState().getRawParameterValue ("pump_on")),
+      pumpBass (p.parameterState().getRawParameterValue ("pump_bass")),
+      pumpSrc (p.parameterState().getRawParameterValue ("pump_src"))
 {
     setSize (kWidth, kHeight);
     addHeading (16, 0, "Voice", "How notes are played  |  Mono, legato slides, unison, Duck & Pump and the key");

@@ -7,7 +7,7 @@
 
 #include <atomic>
 
-class VornSynthProcessor;
+class EditorLink;
 
 // The "Voice" page: how notes are played (voice mode, glide and slide,
 // unison), the Duck & Pump stage with its live graph, the key that played
@@ -18,7 +18,7 @@ class VoicePage : public Page,
                   public juce::Timer
 {
 public:
-    explicit VoicePage (VornSynthProcessor& processor);
+    explicit VoicePage (EditorLink& processor);
     ~VoicePage() override;
 
     void timerCallback() override;

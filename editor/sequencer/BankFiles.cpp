@@ -1,8 +1,8 @@
 #include "BankFiles.h"
 
 #include "ExchangeAccess.h"
-#include "processor/UntrustedXml.h"
-#include "processor/UserFiles.h"
+#include "files/UntrustedXml.h"
+#include "files/UserFiles.h"
 
 namespace exchange {
 
@@ -29,7 +29,7 @@ juce::File SaveBank::target (const juce::File& chosen)
     return chosen.withFileExtension (kExtension);
 }
 
-juce::String SaveBank::toFile (VornSynthProcessor& proc, const juce::File& chosen)
+juce::String SaveBank::toFile (EditorLink& proc, const juce::File& chosen)
 {
     const auto file = target (chosen);
 
@@ -55,7 +55,7 @@ bool SaveBank::replacesAnotherFile (const juce::File& chosen)
     return file != chosen && file.existsAsFile();
 }
 
-void SaveBank::onChosen (VornSynthProcessor& proc, const juce::File& chosen, const AskReplace& ask, ShowStatus done)
+void SaveBank::onChosen (EditorLink& proc, const juce::File& chosen, const AskReplace& ask, ShowStatus done)
 {
     auto save = [&proc, chosen, done] {
         const auto status = toFile (proc, chosen);
@@ -75,10 +75,10 @@ void SaveBank::onChosen (VornSynthProcessor& proc, const juce::File& chosen, con
         });
 }
 
-void SaveBank::choose (VornSynthProcessor& proc, std::unique_ptr<juce::FileChooser>& chooser, AskReplace ask,
+void SaveBank::choose (EditorLink& proc, std::unique_ptr<juce::FileChooser>& chooser, AskReplace ask,
                        ShowStatus done)
 {
-    const auto folder = VornSynthProcessor::patternFolder();
+    const auto folder = vornfiles::patternFolder();
     folder.createDirectory();
     launch (chooser, std::make_unique<juce::FileChooser> ("Save Bank", folder.getChildFile ("My Patterns.vornpattern"), kFilter),
             juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles
@@ -86,7 +86,7 @@ void SaveBank::choose (VornSynthProcessor& proc, std::unique_ptr<juce::FileChoos
             [&proc, ask = std::move (ask), done] (const juce::File& file) { onChosen (proc, file, ask, done); });
 }
 
-juce::String LoadBank::fromFile (VornSynthProcessor& proc, const juce::File& file)
+juce::String LoadBank::fromFile (EditorLink& proc, const juce::File& file)
 {
     const auto xml = vornxml::parseUntrustedFile (file);
     if (xml != nullptr && xml->getTagName().equalsIgnoreCase ("VornSynthPatterns"))
@@ -103,9 +103,9 @@ juce::String LoadBank::fromFile (VornSynthProcessor& proc, const juce::File& fil
     return file.getFileName() + " isn't an VornSynth pattern file.";
 }
 
-void LoadBank::choose (VornSynthProcessor& proc, std::unique_ptr<juce::FileChooser>& chooser, ShowStatus done)
+void LoadBank::choose (EditorLink& proc, std::unique_ptr<juce::FileChooser>& chooser, ShowStatus done)
 {
-    const auto folder = VornSynthProcessor::patternFolder();
+    const auto folder = vornfiles::patternFolder();
     folder.createDirectory();
     launch (chooser, std::make_unique<juce::FileChooser> ("Load Bank", folder, kFilter),
             juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,

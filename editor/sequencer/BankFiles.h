@@ -10,7 +10,7 @@
 #include <functional>
 #include <memory>
 
-class VornSynthProcessor;
+class EditorLink;
 
 namespace exchange {
 
@@ -29,19 +29,19 @@ struct SaveBank
     // Opens "Save Bank" in the pattern folder (created first). The chooser is
     // kept in `chooser`, replacing (and so closing) one still open. Cancelling
     // does nothing; a chosen file goes to onChosen.
-    static void choose (VornSynthProcessor& proc, std::unique_ptr<juce::FileChooser>& chooser, AskReplace ask,
+    static void choose (EditorLink& proc, std::unique_ptr<juce::FileChooser>& chooser, AskReplace ask,
                         ShowStatus done);
 
     // The chooser's answer: saves to target (chosen) with toFile and gives the
     // status to `done`. The chooser warned only about the file as chosen: when
     // the target is another file and exists, `ask` decides first, and Cancel
     // writes nothing and reports nothing.
-    static void onChosen (VornSynthProcessor& proc, const juce::File& chosen, const AskReplace& ask, ShowStatus done);
+    static void onChosen (EditorLink& proc, const juce::File& chosen, const AskReplace& ask, ShowStatus done);
 
     // Writes the bank to `chosen` with its extension made ".vornpattern",
     // through a temporary file that then replaces it. Edits of the steps not
     // yet written back into the bank are written back first. Returns the status.
-    static juce::String toFile (VornSynthProcessor& proc, const juce::File& chosen);
+    static juce::String toFile (EditorLink& proc, const juce::File& chosen);
 
     // The file toFile writes for a chosen one.
     static juce::File target (const juce::File& chosen);
@@ -55,12 +55,12 @@ struct LoadBank
     // Opens "Load Bank" in the pattern folder. Cancelling does nothing; a
     // chosen file goes to fromFile and its status to `done`, after which the
     // page refreshes everything (the bank may have changed).
-    static void choose (VornSynthProcessor& proc, std::unique_ptr<juce::FileChooser>& chooser, ShowStatus done);
+    static void choose (EditorLink& proc, std::unique_ptr<juce::FileChooser>& chooser, ShowStatus done);
 
     // Replaces all 32 patterns, the chain, chain mode, the bank shown and the
     // edit pattern from a pattern bank file. A file that is not one (not XML,
     // another root, no "PATTERNS") changes nothing. Returns the status.
-    static juce::String fromFile (VornSynthProcessor& proc, const juce::File& file);
+    static juce::String fromFile (EditorLink& proc, const juce::File& file);
 };
 
 } // namespace exchange

@@ -1,6 +1,7 @@
 #include "MidiExportActions.h"
 
 #include "ExchangeAccess.h"
+#include "files/UserFiles.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -10,19 +11,19 @@
 
 namespace exchange {
 
-juce::String chainNote (const VornSynthProcessor& proc, bool chain)
+juce::String chainNote (const EditorLink& proc, bool chain)
 {
     if (chain && chainLength (proc) == 0)
         return " (the chain is empty, so this is the pattern)";
     return {};
 }
 
-juce::File ExportMidi::nextFile (const VornSynthProcessor& proc, bool chain)
+juce::File ExportMidi::nextFile (const EditorLink& proc, bool chain)
 {
-    return VornSynthProcessor::patternFolder().getNonexistentChildFile (proc.exportName (chain), ".mid", false);
+    return vornfiles::patternFolder().getNonexistentChildFile (proc.exportName (chain), ".mid", false);
 }
 
-juce::String ExportMidi::toPatternFolder (VornSynthProcessor& proc, bool chain)
+juce::String ExportMidi::toPatternFolder (EditorLink& proc, bool chain)
 {
     const auto file = nextFile (proc, chain);
     const auto error = proc.writeMidiFile (chain, file);
@@ -93,7 +94,7 @@ juce::File ExportMidi::dragFolder (juce::String& error, const juce::File& system
     return folder;
 }
 
-juce::File ExportMidi::forDrag (VornSynthProcessor& proc, bool chain, juce::String& status, const juce::File& systemTemp)
+juce::File ExportMidi::forDrag (EditorLink& proc, bool chain, juce::String& status, const juce::File& systemTemp)
 {
     juce::String folderError;
     const auto folder = dragFolder (folderError, systemTemp);

@@ -6,28 +6,28 @@
 
 #include <juce_core/juce_core.h>
 
-class VornSynthProcessor;
+class EditorLink;
 
 namespace exchange {
 
 // " (the chain is empty, so this is the pattern)" when the chain is wanted
 // but empty (the edit pattern is exported instead), else "". The WAV render
 // ends its status with it too.
-juce::String chainNote (const VornSynthProcessor& proc, bool chain);
+juce::String chainNote (const EditorLink& proc, bool chain);
 
 struct ExportMidi
 {
     // The file the next export writes: the export name in the pattern folder,
     // numbered "_2", "_3", ... when taken.
-    static juce::File nextFile (const VornSynthProcessor& proc, bool chain);
+    static juce::File nextFile (const EditorLink& proc, bool chain);
 
     // Writes nextFile; returns the status.
-    static juce::String toPatternFolder (VornSynthProcessor& proc, bool chain);
+    static juce::String toPatternFolder (EditorLink& proc, bool chain);
 
     // Writes the drag-out file (the export name in dragFolder(), replaced by
     // every drag) and sets `status`. Returns the file, also after an error; a
     // file that does not exist then starts no drag. `systemTemp` as for dragFolder.
-    static juce::File forDrag (VornSynthProcessor& proc, bool chain, juce::String& status,
+    static juce::File forDrag (EditorLink& proc, bool chain, juce::String& status,
                                const juce::File& systemTemp = juce::File ("/tmp"));
 
     // The drag-out folder: a host reads the file from it after the drop, so it

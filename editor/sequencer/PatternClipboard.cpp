@@ -2,7 +2,7 @@
 
 #include "ExchangeAccess.h"
 #include "editor/look/Clipboard.h"
-#include "processor/PatternXml.h"
+#include "files/PatternXml.h"
 #include "sequencer/SeqText.h"
 
 namespace exchange {
@@ -21,14 +21,14 @@ juce::String bankLetter (int bank)
 
 } // namespace
 
-juce::String PatternClipboard::copy (VornSynthProcessor& proc)
+juce::String PatternClipboard::copy (EditorLink& proc)
 {
     const int e = editIndex (proc);
     Clipboard::current().setText (patternText (proc.getPattern (e)));
     return "Copied " + nameOf (e);
 }
 
-juce::String PatternClipboard::paste (VornSynthProcessor& proc)
+juce::String PatternClipboard::paste (EditorLink& proc)
 {
     // The target is fixed before the clipboard is read.
     const int e = editIndex (proc);
@@ -39,14 +39,14 @@ juce::String PatternClipboard::paste (VornSynthProcessor& proc)
     return "Pasted into " + nameOf (e);
 }
 
-juce::String PatternClipboard::copyBank (VornSynthProcessor& proc)
+juce::String PatternClipboard::copyBank (EditorLink& proc)
 {
     const int b = shownBank (proc);
     Clipboard::current().setText (proc.bankToText (b));
     return "Copied bank " + bankLetter (b);
 }
 
-juce::String PatternClipboard::pasteBank (VornSynthProcessor& proc)
+juce::String PatternClipboard::pasteBank (EditorLink& proc)
 {
     const int b = shownBank (proc);
     const auto content = readBankText (Clipboard::current().getText());

@@ -7,21 +7,21 @@
 
 #include <juce_core/juce_core.h>
 
-class VornSynthProcessor;
+class EditorLink;
 
 namespace exchange {
 
 struct PatternClipboard
 {
     // The edit pattern (its step edits included) as a "VornSynthPattern" text.
-    static juce::String copy (VornSynthProcessor& proc);
+    static juce::String copy (EditorLink& proc);
     // A pattern text over the edit pattern; anything else changes nothing.
-    static juce::String paste (VornSynthProcessor& proc);
+    static juce::String paste (EditorLink& proc);
     // The bank shown as a "VornSynthBank" text.
-    static juce::String copyBank (VornSynthProcessor& proc);
+    static juce::String copyBank (EditorLink& proc);
     // A bank text's patterns (slots 0..7) over the bank shown now, whichever
     // bank they were copied from; anything else changes nothing.
-    static juce::String pasteBank (VornSynthProcessor& proc);
+    static juce::String pasteBank (EditorLink& proc);
 };
 
 } // namespace exchange

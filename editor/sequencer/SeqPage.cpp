@@ -8,7 +8,7 @@
 #include "editor/look/Fonts.h"
 #include "editor/look/Palette.h"
 #include "params/ChoiceLists.h"
-#include "processor/PluginProcessor.h"
+#include "processor/EditorLink.h"
 #include "sequencer/Scales.h"
 #include "sequencer/SeqText.h"
 
@@ -75,15 +75,14 @@ bool SeqPage::isBlank (const vorn::SeqPattern& p)
     return p == blankPattern();
 }
 
-SeqPage::SeqPage (juce::AudioProcessorValueTreeState& state)
-    : controls (state, *this),
-      processor (dynamic_cast<VornSynthProcessor*> (&state.processor)),
+SeqPage::SeqPage (EditorLink& link)
+    : controls (link.parameterState(), *this),
+      processor (&link),
       view (
-          state, [this] { return processor->published().currentStep(); }, [this] { return selectedStep; }),
-      modLane (state)
+          link.parameterState(), [this] { return processor->published().currentStep(); }, [this] { return selectedStep; }),
+      modLane (link.parameterState())
 {
-    jassert (processor != nullptr);
-    standalone = processor->wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+    standalone = processor->audioProcessor().wrapperType == juce::AudioProcessor::wrapperType_Standalone;
     setSize (kWidth, kHeight);
 
     const int tagX = addHeading (16, 0, "Sequencer", "16 steps, 4 banks of 8 patterns, a chain", 50);
@@ -112,7 +111,7 @@ SeqPage::SeqPage (juce::AudioProcessorValueTreeState& state)
         button.setTooltip ("Show bank " + button.getButtonText()
                            + ". C-2 to G-2 on the keyboard pick patterns 1-8 of the bank shown");
         button.onClick = [this, b] {
-            processor->setViewBank (b);
+            processor->patternBank().setViewBank (b);
             refresh (true);
         };
         addAndMakeVisible (button);
@@ -149,7 +148,7 @@ SeqPage::SeqPage (juce::AudioProcessorValueTreeState& state)
         button.setButtonText (juce::String (k + 1));
         button.setBounds (32 + 56 * k, 110, 52, 28);
         button.setTooltip ("Pick this pattern. While playing, it starts when the playing pattern ends");
-        button.onClick = [this, k] { pickPattern (processor->viewBank() * 8 + k); };
+        button.onClick = [this, k] { pickPattern (processor->patternBank().viewBank() * 8 + k); };
         addAndMakeVisible (button);
     }
 
@@ -182,7 +181,7 @@ SeqPage::SeqPage (juce::AudioProcessorValueTreeState& state)
         refresh (true);
     };
     clearButton.onClick = [this] {
-        const int edit = processor->editPattern();
+        const int edit = processor->patternBank().editPattern();
         processor->setPattern (edit, blankPattern());
         showStatus ("Cleared " + nameOf (edit));
     };
@@ -195,12 +194,12 @@ SeqPage::SeqPage (juce::AudioProcessorValueTreeState& state)
     chainModeButton.setTooltip ("Play the chain's patterns in order, looping");
     chainModeButton.onClick = [this] {
         const bool on = chainModeButton.getToggleState();
-        processor->setChainOn (on);
+        processor->patternBank().setChainOn (on);
         if (! on)
         {
             // Leaving the chain keeps the pattern that plays.
             const int playing = processor->published().playingPattern();
-            processor->cuePattern (playing >= 0 ? playing : processor->editPattern());
+            processor->patternBank().cuePattern (playing >= 0 ? playing : processor->patternBank().editPattern());
         }
         refresh (true);
     };
@@ -209,14 +208,14 @@ SeqPage::SeqPage (juce::AudioProcessorValueTreeState& state)
     addButton.setBounds (740, 46, 70, 24);
     addButton.setTooltip ("Add the pattern being edited to the end of the chain");
     addButton.onClick = [this] {
-        const auto bank = processor->copyBank();
+        const auto bank = processor->patternBank().copy();
         if (bank.chainLength >= vorn::kSeqChainSlots)
         {
             showStatus ("The chain is full (16 patterns)");
             return;
         }
         std::vector<int> entries (bank.chain, bank.chain + juce::jmax (0, bank.chainLength));
-        entries.push_back (processor->editPattern());
+        entries.push_back (processor->patternBank().editPattern());
         rewriteChain (entries);
     };
     addAndMakeVisible (addButton);
@@ -224,7 +223,7 @@ SeqPage::SeqPage (juce::AudioProcessorValueTreeState& state)
     removeButton.setBounds (816, 46, 72, 24);
     removeButton.setTooltip ("Remove the last pattern in the chain");
     removeButton.onClick = [this] {
-        const auto bank = processor->copyBank();
+        const auto bank = processor->patternBank().copy();
         std::vector<int> entries (bank.chain, bank.chain + juce::jlimit (0, vorn::kSeqChainSlots, bank.chainLength));
         if (! entries.empty())
             entries.pop_back();
@@ -235,7 +234,7 @@ SeqPage::SeqPage (juce::AudioProcessorValueTreeState& state)
     clearChainButton.setBounds (894, 46, 72, 24);
     clearChainButton.setTooltip ("Empty the chain");
     clearChainButton.onClick = [this] {
-        processor->writeBank ([] (VornSynthProcessor::Bank& b) { b.chainLength = 0; });
+        processor->patternBank().write ([] (vornstate::Bank& b) { b.chainLength = 0; });
         refresh (true);
     };
     addAndMakeVisible (clearChainButton);
@@ -246,7 +245,7 @@ SeqPage::SeqPage (juce::AudioProcessorValueTreeState& state)
         button.setBounds (520 + 56 * (i % 8), i < 8 ? 80 : 112, 52, 28);
         button.setTooltip ("Click to edit this pattern (when stopped). Right-click to remove it from the chain");
         button.onClick = [this, i] {
-            const auto bank = processor->copyBank();
+            const auto bank = processor->patternBank().copy();
             if (i >= bank.chainLength)
                 return;
             const int entry = bank.chain[i];
@@ -280,7 +279,7 @@ SeqPage::SeqPage (juce::AudioProcessorValueTreeState& state)
             bool on = false;
             if (! processor->previewPlaying())
             {
-                if (auto* seqOn = processor->apvts.getParameter ("seq_on"); seqOn != nullptr && seqOn->getValue() < 0.5f)
+                if (auto* seqOn = processor->parameterState().getParameter ("seq_on"); seqOn != nullptr && seqOn->getValue() < 0.5f)
                 {
                     seqOn->beginChangeGesture();
                     seqOn->setValueNotifyingHost (1.0f);
@@ -364,7 +363,7 @@ SeqPage::SeqPage (juce::AudioProcessorValueTreeState& state)
     view.setBounds (32, 286, 936, 76);
     addAndMakeVisible (view);
 
-    auto& apvts = processor->apvts;
+    auto& apvts = processor->parameterState();
     for (int i = 0; i < 16; ++i)
     {
         auto& s = steps[(size_t) i];
@@ -496,7 +495,7 @@ void SeqPage::select (int step)
 
 void SeqPage::rewriteChain (const std::vector<int>& entries)
 {
-    processor->writeBank ([&entries] (VornSynthProcessor::Bank& b) {
+    processor->patternBank().write ([&entries] (vornstate::Bank& b) {
         b.chainLength = 0;
         for (int e : entries)
             if (b.chainLength < vorn::kSeqChainSlots)
@@ -507,7 +506,7 @@ void SeqPage::rewriteChain (const std::vector<int>& entries)
 
 void SeqPage::removeChainEntry (int i)
 {
-    const auto bank = processor->copyBank();
+    const auto bank = processor->patternBank().copy();
     if (i < 0 || i >= bank.chainLength)
         return;
     std::vector<int> entries (bank.chain, bank.chain + juce::jmin (bank.chainLength, vorn::kSeqChainSlots));
@@ -518,13 +517,13 @@ void SeqPage::removeChainEntry (int i)
 void SeqPage::pickPattern (int index)
 {
     const bool running = processor->published().seqRunning();
-    if (processor->chainOn() && running && processor->copyBank().chainLength > 0)
+    if (processor->patternBank().chainOn() && running && processor->patternBank().copy().chainLength > 0)
     {
         showStatus ("The chain is playing: turn Chain mode off to pick patterns");
         return;
     }
 
-    processor->cuePattern (juce::jlimit (0, vorn::kSeqBankPatterns - 1, index));
+    processor->patternBank().cuePattern (juce::jlimit (0, vorn::kSeqBankPatterns - 1, index));
     if (! running)
         processor->updatePatterns();
     else
@@ -540,10 +539,10 @@ void SeqPage::refresh (bool force)
     const auto& pub = processor->published();
     const bool running = pub.seqRunning();
     const int playing = pub.playingPattern();
-    const int edit = processor->editPattern();
-    const int cued = processor->cuedPattern();
-    const bool chainMode = processor->chainOn();
-    const int shownBank = processor->viewBank();
+    const int edit = processor->patternBank().editPattern();
+    const int cued = processor->patternBank().cuedPattern();
+    const bool chainMode = processor->patternBank().chainOn();
+    const int shownBank = processor->patternBank().viewBank();
     const int chainPosition = pub.chainPosition();
 
     // The save-back: step edits reach the bank before it is copied.
@@ -551,7 +550,7 @@ void SeqPage::refresh (bool force)
 
     // The bank and the chain as one consistent copy: a host may restore the
     // state on its own thread while the page looks.
-    const auto bank = processor->copyBank();
+    const auto bank = processor->patternBank().copy();
     const int n = juce::jlimit (0, vorn::kSeqChainSlots, bank.chainLength);
 
     const int shown = running && playing >= 0 ? playing : edit;
@@ -632,7 +631,7 @@ void SeqPage::timerCallback()
     undoButton.setEnabled (canUndo);
     undoButton.setAlpha (canUndo ? 1.0f : 0.35f);
 
-    if (processor->previewPlaying() && processor->apvts.getRawParameterValue ("seq_on")->load() < 0.5f)
+    if (processor->previewPlaying() && processor->parameterState().getRawParameterValue ("seq_on")->load() < 0.5f)
         processor->setPreviewPlaying (false);
     if (preview.getToggleState() != processor->previewPlaying())
         preview.setToggleState (processor->previewPlaying(), juce::dontSendNotification);
@@ -642,7 +641,7 @@ void SeqPage::timerCallback()
 
 void SeqPage::stepDisplay()
 {
-    auto& apvts = processor->apvts;
+    auto& apvts = processor->parameterState();
     auto raw = [&apvts] (const juce::String& id) { return (int) apvts.getRawParameterValue (id)->load(); };
 
     const int len = juce::jmax (1, raw ("seq_len"));
@@ -737,7 +736,7 @@ void SeqPage::stepDisplay()
 
 void SeqPage::writeGesture (const juce::String& id, float plainValue)
 {
-    if (auto* p = processor->apvts.getParameter (id))
+    if (auto* p = processor->parameterState().getParameter (id))
     {
         p->beginChangeGesture();
         p->setValueNotifyingHost (p->convertTo0to1 (plainValue));
@@ -748,7 +747,7 @@ void SeqPage::writeGesture (const juce::String& id, float plainValue)
 void SeqPage::pick (int key)
 {
     const int s = selectedStep;
-    auto& apvts = processor->apvts;
+    auto& apvts = processor->parameterState();
     const int cur = (int) apvts.getRawParameterValue (stepId (s, "oct"))->load();
     const int noteValue = key < 12 ? key : key - 12;
     const int octValue = key < 12 ? (cur != 0 ? 1 : 0) : (cur == 0 ? 1 : 2);
@@ -775,7 +774,7 @@ void SeqPage::paint (juce::Graphics& g)
     }
 }
 
-std::unique_ptr<juce::Component> makeSeqPage (VornSynthProcessor& processor)
+std::unique_ptr<juce::Component> makeSeqPage (EditorLink& processor)
 {
-    return std::make_unique<SeqPage> (processor.apvts);
+    return std::make_unique<SeqPage> (processor);
 }

@@ -20,13 +20,13 @@
 #include <array>
 #include <memory>
 
-class VornSynthProcessor;
+class EditorLink;
 
 class SeqPage : public Page,
                 public juce::Timer
 {
 public:
-    explicit SeqPage (juce::AudioProcessorValueTreeState& state);
+    explicit SeqPage (EditorLink& processor);
     ~SeqPage() override;
 
     static constexpr int kWidth = 1000, kHeight = 624;
@@ -76,7 +76,7 @@ public:
     static bool isBlank (const vorn::SeqPattern&);
 
     ControlBank controls;
-    VornSynthProcessor* processor = nullptr;
+    EditorLink* processor = nullptr;
     juce::Label statusLabel, nowLabel;
     int statusTicks = 0;
     int blinkPhase = 0;
@@ -121,4 +121,4 @@ private:
 };
 
 // The tab's page for a processor (the main panel's factory).
-std::unique_ptr<juce::Component> makeSeqPage (VornSynthProcessor&);
+std::unique_ptr<juce::Component> makeSeqPage (EditorLink&);

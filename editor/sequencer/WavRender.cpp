@@ -2,6 +2,7 @@
 
 #include "ExchangeAccess.h"
 #include "MidiExportActions.h"
+#include "files/UserFiles.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -12,17 +13,17 @@ namespace exchange {
 juce::File RenderWav::fileFor (const juce::String& exportName, double tempo)
 {
     const auto bpm = (juce::int64) std::nearbyint (tempo); // the default rounding: ties to even
-    return VornSynthProcessor::patternFolder().getNonexistentChildFile (
+    return vornfiles::patternFolder().getNonexistentChildFile (
         exportName + " " + juce::String (bpm) + " BPM", ".wav", false);
 }
 
-RenderWav::Job RenderWav::makeJob (VornSynthProcessor& proc, bool chain)
+RenderWav::Job RenderWav::makeJob (EditorLink& proc, bool chain)
 {
     Job job;
-    job.render.sound = proc.snapshotParams();
+    job.render.sound = proc.hostParameters().snapshot();
     job.render.patterns = proc.exportRun (chain);
     job.render.tempo = exportTempo (proc);
-    const double rate = proc.getSampleRate();
+    const double rate = proc.audioProcessor().getSampleRate();
     job.render.sampleRate = rate > 0.0 ? rate : 48000.0;
     job.render.transpose = keyTranspose (proc);
     job.file = fileFor (proc.exportName (chain), job.render.tempo);
@@ -84,7 +85,7 @@ bool RenderWav::renderToFile (const Job& job, const std::atomic<bool>& stop, juc
     return true;
 }
 
-juce::String RenderWav::start (VornSynthProcessor& proc, bool chain, juce::Component& owner,
+juce::String RenderWav::start (EditorLink& proc, bool chain, juce::Component& owner,
                                std::function<void (const juce::String&)> done)
 {
     auto job = makeJob (proc, chain);

@@ -14,14 +14,14 @@
 #include <atomic>
 #include <functional>
 
-class VornSynthProcessor;
+class EditorLink;
 
 namespace exchange {
 
 struct RenderWav
 {
     // The render's inputs: the sound, the patterns, the tempo (the host's,
-    // else the free tempo: VornSynthProcessor::exportTempo), the processor's
+    // else the free tempo: EditorLink::exportTempo), the processor's
     // sample rate (48000 before it has one) and the key transposition; the
     // target file and the status note.
     struct Job
@@ -31,7 +31,7 @@ struct RenderWav
         juce::String note;
     };
 
-    static Job makeJob (VornSynthProcessor& proc, bool chain);
+    static Job makeJob (EditorLink& proc, bool chain);
 
     // "<export name> <tempo rounded, ties to even> BPM.wav" in the pattern
     // folder, numbered "2", "3", ... when taken.
@@ -44,7 +44,7 @@ struct RenderWav
     // The click: starts the render on the processor's worker and returns the
     // status "Rendering <file>...". When the render ends, `done` gets the final
     // status on the message thread, unless `owner` is gone by then.
-    static juce::String start (VornSynthProcessor& proc, bool chain, juce::Component& owner,
+    static juce::String start (EditorLink& proc, bool chain, juce::Component& owner,
                                std::function<void (const juce::String& status)> done);
 };
 

@@ -4,6 +4,7 @@
 
 #include "FuzzSupport.h"
 #include "editor/look/CardMenu.h"
+#include "presets/CardPresets.h"
 #include "processor/PluginProcessor.h"
 
 #include <cmath>
@@ -14,7 +15,7 @@ namespace {
 
 CardMenu& oscillatorCard()
 {
-    static auto* card = new CardMenu (vornfuzz::processor().apvts, "osc", "o3_", siblingsOf ("o", "Osc", 8));
+    static auto* card = new CardMenu (vornfuzz::processor().parameterState(), "osc", "o3_", siblingsOf ("o", "Osc", 8));
     return *card;
 }
 
@@ -50,13 +51,13 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     // As a card preset file in the oscillator folder, listed and then loaded.
-    const auto folder = VornSynthProcessor::cardPresetFolder ("osc");
+    const auto folder = vornpresets::cardPresetFolder ("osc");
     vornfuzz::check (folder.createDirectory().wasOk());
     const auto file = folder.getChildFile ("input.vorncard");
     vornfuzz::check (file.replaceWithData (data, size));
 
-    const auto listed = VornSynthProcessor::cardPresets ("osc");
-    const auto xml = VornSynthProcessor::readCardPreset (file, "osc");
+    const auto listed = vornpresets::cardPresets ("osc");
+    const auto xml = vornpresets::readCardPreset (file, "osc");
     vornfuzz::check (listed.empty() == (xml == nullptr));
     if (xml != nullptr)
         oscillatorCard().setFrom (*xml);

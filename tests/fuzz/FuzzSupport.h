@@ -60,10 +60,10 @@ inline VornSynthProcessor& processor()
 
 inline void checkParametersInRange (const VornSynthProcessor& proc)
 {
-    for (size_t i = 0; i < proc.paramList().size(); ++i)
+    for (size_t i = 0; i < proc.hostParameters().list().size(); ++i)
     {
-        const float v = proc.paramValues()[i]->load();
-        const auto& range = proc.paramList()[i]->getNormalisableRange();
+        const float v = proc.hostParameters().values()[i]->load();
+        const auto& range = proc.hostParameters().list()[i]->getNormalisableRange();
         check (std::isfinite (v) && v >= range.start && v <= range.end);
     }
 }

@@ -3,8 +3,8 @@
 // being written and read again unchanged.
 
 #include "FuzzSupport.h"
-#include "processor/PatternXml.h"
-#include "processor/UntrustedXml.h"
+#include "files/PatternXml.h"
+#include "files/UntrustedXml.h"
 #include "sequencer/SeqText.h"
 
 #include <cstdint>

@@ -6,6 +6,8 @@
 #include "FuzzSupport.h"
 #include "presets/FactoryPresets.h"
 #include "processor/PluginProcessor.h"
+#include "support/ProcessorAccess.h"
+#include "support/StateChunks.h"
 
 #include <cmath>
 #include <cstdint>
@@ -16,17 +18,6 @@ namespace {
 void writeSeed (const juce::File& folder, const char* name, const juce::MemoryBlock& block)
 {
     folder.getChildFile (name).replaceWithData (block.getData(), block.getSize());
-}
-
-juce::MemoryBlock frame (const juce::String& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    return block;
 }
 
 // Seeds the corpus folder named by VORN_FUZZ_SEEDS: chunks of this version
@@ -43,15 +34,15 @@ void writeSeeds()
     source.getStateInformation (block);
     writeSeed (folder, "fresh", block);
 
-    source.applyProgram (26, true);
-    source.setChainOn (true);
-    source.writeBank ([] (VornSynthProcessor::Bank& bank) { bank.chain[0] = 1; bank.chain[1] = 0; bank.chainLength = 2; });
+    vorntest::loadProgram (source, 26);
+    source.patternBank().setChainOn (true);
+    source.patternBank().write ([] (vornstate::Bank& bank) { bank.chain[0] = 1; bank.chain[1] = 0; bank.chainLength = 2; });
     source.getStateInformation (block);
     writeSeed (folder, "pattern-preset", block);
 
-    writeSeed (folder, "older", frame ("<STATE stateVersion=\"2\" program=\"4\" presetName=\"Acid Line 303\">"
-                                       "<PARAM id=\"l1_sync\" value=\"1\"/><PARAM id=\"chorus_2\" value=\"1\"/>"
-                                       "<PARAM id=\"glide\" value=\"0.2\"/><PARAM id=\"master\" value=\"nan\"/></STATE>"));
+    writeSeed (folder, "older", vorntest::frame ("<STATE stateVersion=\"2\" program=\"4\" presetName=\"Acid Line 303\">"
+                                                 "<PARAM id=\"l1_sync\" value=\"1\"/><PARAM id=\"chorus_2\" value=\"1\"/>"
+                                                 "<PARAM id=\"glide\" value=\"0.2\"/><PARAM id=\"master\" value=\"nan\"/></STATE>"));
 }
 
 } // namespace
@@ -72,12 +63,12 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     vornfuzz::checkParametersInRange (proc);
 
-    const auto bank = proc.copyBank();
+    const auto bank = proc.patternBank().copy();
     for (const auto& p : bank.patterns)
         vornfuzz::checkPatternInLimits (p);
-    vornfuzz::check (bank.chainLength >= 0 && bank.chainLength <= VornSynthProcessor::kChainSize);
+    vornfuzz::check (bank.chainLength >= 0 && bank.chainLength <= vornstate::PatternBank::kChainSize);
     for (int i = 0; i < bank.chainLength; ++i)
-        vornfuzz::check (bank.chain[i] >= 0 && bank.chain[i] < VornSynthProcessor::kNumPatterns);
+        vornfuzz::check (bank.chain[i] >= 0 && bank.chain[i] < vornstate::PatternBank::kNumPatterns);
     const auto identity = proc.presetIdentity();
     vornfuzz::check (identity.program >= 0 && identity.program < vorn::kNumFactoryPresets);
     vornfuzz::check (proc.viewScale() >= 0.6f && proc.viewScale() <= 1.6f);

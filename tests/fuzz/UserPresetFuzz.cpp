@@ -3,11 +3,13 @@
 // and every bank pattern inside its limits.
 
 #include "FuzzSupport.h"
+#include "files/PatternXml.h"
+#include "files/UntrustedXml.h"
 #include "presets/PresetList.h"
-#include "processor/PatternXml.h"
+#include "presets/UserPresets.h"
 #include "processor/PluginProcessor.h"
-#include "processor/UntrustedXml.h"
 #include "sequencer/SeqText.h"
+#include "support/ProcessorAccess.h"
 
 #include <cmath>
 #include <cstdint>
@@ -27,15 +29,15 @@ juce::String savedPreset (VornSynthProcessor& source, bool withPatterns)
     if (withPatterns)
         root.setAttribute ("patterns", "1");
     auto* state = root.createNewChildElement ("STATE");
-    for (size_t i = 0; i < source.paramList().size(); ++i)
+    for (size_t i = 0; i < source.hostParameters().list().size(); ++i)
     {
         auto* p = state->createNewChildElement ("PARAM");
-        p->setAttribute ("id", source.paramList()[i]->getParameterID());
-        p->setAttribute ("value", (double) source.paramValues()[i]->load());
+        p->setAttribute ("id", source.hostParameters().list()[i]->getParameterID());
+        p->setAttribute ("value", (double) source.hostParameters().values()[i]->load());
     }
     if (withPatterns)
     {
-        const auto bank = source.copyBank();
+        const auto bank = source.patternBank().copy();
         root.addChildElement (bankXml (bank.patterns).release());
     }
     return root.toString();
@@ -52,7 +54,7 @@ void writeSeeds()
 
     VornSynthProcessor source;
     folder.getChildFile ("sound").replaceWithText (savedPreset (source, false));
-    source.applyProgram (26, true);
+    vorntest::loadProgram (source, 26);
     folder.getChildFile ("pattern").replaceWithText (savedPreset (source, true));
     folder.getChildFile ("older").replaceWithText (
         "<vornsynthpreset name=\"Old\" patterns=\"yes\"><state><PARAM id=\"l1_sync\" value=\"1\"/>"
@@ -81,20 +83,21 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return 0;
 
     auto& proc = vornfuzz::processor();
-    const auto folder = VornSynthProcessor::userPresetFolder();
+    const auto folder = vornpresets::userPresetFolder();
     const auto file = folder.getChildFile ("Fuzz").getChildFile ("input.vornpreset");
     if (const auto entry = vornpresets::readUserEntry (*xml, file, folder))
         vornfuzz::check (entry->category.isNotEmpty() && entry->id == "user/Fuzz/input.vornpreset");
 
-    VornSynthProcessor::PresetInfo info;
+    vornpresets::PresetInfo info;
     info.name = "input";
     info.category = "Fuzz";
     info.file = file;
-    proc.loadPresetXml (*xml, info);
+    if (const auto preset = vornpresets::readUserPreset (*xml, info, proc.hostParameters()))
+        proc.applyPreset (*preset);
 
     vornfuzz::checkParametersInRange (proc);
 
-    const auto bank = proc.copyBank();
+    const auto bank = proc.patternBank().copy();
     for (const auto& p : bank.patterns)
         vornfuzz::checkPatternInLimits (p);
     return 0;

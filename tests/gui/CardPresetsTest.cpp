@@ -1,7 +1,8 @@
 #include "GuiHarness.h"
 
 #include "editor/look/CardMenu.h"
-#include "processor/UserFiles.h"
+#include "files/UserFiles.h"
+#include "presets/CardPresets.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -20,7 +21,7 @@ void setModified (const juce::File& f, juce::int64 ms)
 
 juce::File writeCard (const juce::String& kind, const juce::String& fileName, const juce::String& text)
 {
-    const auto f = VornSynthProcessor::cardPresetFolder (kind).getChildFile (fileName);
+    const auto f = vornpresets::cardPresetFolder (kind).getChildFile (fileName);
     f.getParentDirectory().createDirectory();
     f.replaceWithText (text);
     return f;
@@ -65,26 +66,26 @@ TEST (CardPresetFolders, KindsAndTheirFolders)
         { "", "" },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (VornSynthProcessor::cardPresetFolderName (c.kind), c.folder) << c.kind;
+        EXPECT_EQ (vornpresets::cardPresetFolderName (c.kind), c.folder) << c.kind;
 
     const auto root = vornfiles::musicFolder().getChildFile ("Plumora/VornSynth/CardPresets");
-    EXPECT_EQ (VornSynthProcessor::cardPresetFolder ("lfo"), root.getChildFile ("LFO"));
-    EXPECT_EQ (VornSynthProcessor::cardPresetFolder ("sub"), root) << "a kind without presets gives the root";
+    EXPECT_EQ (vornpresets::cardPresetFolder ("lfo"), root.getChildFile ("LFO"));
+    EXPECT_EQ (vornpresets::cardPresetFolder ("sub"), root) << "a kind without presets gives the root";
     EXPECT_FALSE (root.exists()) << "asking never creates it";
 }
 
 TEST_F (CardPresetsTest, ReadAcceptsOnlyItsKind)
 {
     const auto lower = writeCard ("lfo", "lower.vorncard", "<vornsynthcard kind=\"lfo\" rate=\"2\"/>");
-    EXPECT_NE (VornSynthProcessor::readCardPreset (lower, "lfo"), nullptr) << "tag in any case";
-    EXPECT_EQ (VornSynthProcessor::readCardPreset (lower, "LFO"), nullptr) << "kind exactly";
-    EXPECT_EQ (VornSynthProcessor::readCardPreset (lower, "osc"), nullptr);
+    EXPECT_NE (vornpresets::readCardPreset (lower, "lfo"), nullptr) << "tag in any case";
+    EXPECT_EQ (vornpresets::readCardPreset (lower, "LFO"), nullptr) << "kind exactly";
+    EXPECT_EQ (vornpresets::readCardPreset (lower, "osc"), nullptr);
 
     const auto noKind = writeCard ("lfo", "nokind.vorncard", "<VornSynthCard rate=\"2\"/>");
-    EXPECT_EQ (VornSynthProcessor::readCardPreset (noKind, "lfo"), nullptr);
+    EXPECT_EQ (vornpresets::readCardPreset (noKind, "lfo"), nullptr);
     const auto broken = writeCard ("lfo", "broken.vorncard", "kind=lfo");
-    EXPECT_EQ (VornSynthProcessor::readCardPreset (broken, "lfo"), nullptr);
-    EXPECT_EQ (VornSynthProcessor::readCardPreset (lower.getSiblingFile ("missing.vorncard"), "lfo"), nullptr);
+    EXPECT_EQ (vornpresets::readCardPreset (broken, "lfo"), nullptr);
+    EXPECT_EQ (vornpresets::readCardPreset (lower.getSiblingFile ("missing.vorncard"), "lfo"), nullptr);
 }
 
 TEST_F (CardPresetsTest, ListedNewestFirstThenByNameIgnoringCase)
@@ -112,10 +113,10 @@ TEST_F (CardPresetsTest, ListedNewestFirstThenByNameIgnoringCase)
     const auto nested = writeCard ("osc", "sub/nested.vorncard", "<VornSynthCard kind=\"osc\"/>");
     setModified (nested, t0 + 90000);
 
-    EXPECT_EQ (namesOf (VornSynthProcessor::cardPresets ("osc")),
+    EXPECT_EQ (namesOf (vornpresets::cardPresets ("osc")),
                juce::StringArray ({ "newest.vorncard", "a second later.vorncard", "a moment later.vorncard",
                                     "A.vorncard", "b.vorncard" }));
-    EXPECT_TRUE (VornSynthProcessor::cardPresets ("lfo").empty()) << "its folder does not exist";
+    EXPECT_TRUE (vornpresets::cardPresets ("lfo").empty()) << "its folder does not exist";
 }
 
 TEST_F (CardPresetsTest, SaveTrimsTheNameAndOverwritesWithoutAsking)
@@ -124,12 +125,12 @@ TEST_F (CardPresetsTest, SaveTrimsTheNameAndOverwritesWithoutAsking)
     set ("o1_level", 0.25f);
     EXPECT_EQ (osc->saveCardPreset ("  Fat Saw  "), "");
 
-    const auto file = VornSynthProcessor::cardPresetFolder ("osc").getChildFile ("Fat Saw.vorncard");
+    const auto file = vornpresets::cardPresetFolder ("osc").getChildFile ("Fat Saw.vorncard");
     ASSERT_TRUE (file.existsAsFile());
     const auto text = file.loadFileAsString();
     EXPECT_TRUE (text.startsWith ("<?xml")) << "a document with its declaration";
     EXPECT_TRUE (text.contains ("\r\n"));
-    auto xml = VornSynthProcessor::readCardPreset (file, "osc");
+    auto xml = vornpresets::readCardPreset (file, "osc");
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getAttributeName (xml->getNumAttributes() - 1), "name") << "the name comes last";
     EXPECT_EQ (xml->getStringAttribute ("name"), "Fat Saw");
@@ -137,8 +138,8 @@ TEST_F (CardPresetsTest, SaveTrimsTheNameAndOverwritesWithoutAsking)
 
     set ("o1_level", 0.75f);
     EXPECT_EQ (osc->saveCardPreset ("Fat Saw"), "");
-    EXPECT_NEAR (VornSynthProcessor::readCardPreset (file, "osc")->getDoubleAttribute ("level"), 0.75, 1e-6);
-    EXPECT_EQ (VornSynthProcessor::cardPresets ("osc").size(), 1u);
+    EXPECT_NEAR (vornpresets::readCardPreset (file, "osc")->getDoubleAttribute ("level"), 0.75, 1e-6);
+    EXPECT_EQ (vornpresets::cardPresets ("osc").size(), 1u);
 }
 
 TEST_F (CardPresetsTest, SaveErrors)
@@ -151,7 +152,7 @@ TEST_F (CardPresetsTest, SaveErrors)
     EXPECT_EQ (sub->saveCardPreset ("Deep"), "This card has no presets.");
 
     // The folder cannot be made: a file stands where it should be.
-    const auto folder = VornSynthProcessor::cardPresetFolder ("osc");
+    const auto folder = vornpresets::cardPresetFolder ("osc");
     folder.getParentDirectory().createDirectory();
     folder.replaceWithText ("in the way");
     EXPECT_TRUE (osc->saveCardPreset ("Deep").isNotEmpty());
@@ -168,7 +169,7 @@ TEST_F (CardPresetsTest, SaveErrors)
 TEST_F (CardPresetsTest, TypedNamesStayInTheirFolder)
 {
     auto osc = std::make_unique<CardMenu> (state(), "osc", "o1_", std::vector<CardMenu::Sibling>());
-    const auto folder = VornSynthProcessor::cardPresetFolder ("osc");
+    const auto folder = vornpresets::cardPresetFolder ("osc");
     for (const char* name : { "../../../../escaped", "..", ".", "~", "~/escaped", ".hidden", "a/b", "sub\\dir", "/abs/path" })
     {
         EXPECT_EQ (osc->saveCardPreset (name), "") << name;
@@ -177,7 +178,7 @@ TEST_F (CardPresetsTest, TypedNamesStayInTheirFolder)
             EXPECT_EQ (f.getParentDirectory(), folder) << name << " -> " << f.getFullPathName();
     }
     EXPECT_FALSE (juce::File::getSpecialLocation (juce::File::userHomeDirectory).getChildFile ("escaped.vorncard").exists());
-    EXPECT_EQ (VornSynthProcessor::cardPresets ("osc").size(), 9u) << "each one saved, none hidden";
+    EXPECT_EQ (vornpresets::cardPresets ("osc").size(), 9u) << "each one saved, none hidden";
     EXPECT_EQ (osc->saveCardPreset ("?*:"), "Please give the card preset a name.") << "nothing left to name a file";
 }
 
@@ -188,7 +189,7 @@ TEST_F (CardPresetsTest, LoadMenuListsPresetsAndApplies)
     ASSERT_EQ (osc->saveCardPreset ("Quiet"), "");
     set ("o2_level", 0.9f);
     ASSERT_EQ (osc->saveCardPreset ("Loud"), "");
-    const auto folder = VornSynthProcessor::cardPresetFolder ("osc");
+    const auto folder = vornpresets::cardPresetFolder ("osc");
     setModified (folder.getChildFile ("Quiet.vorncard"), 1700000000000);
     setModified (folder.getChildFile ("Loud.vorncard"), 1700000001000);
 
@@ -215,6 +216,6 @@ TEST_F (CardPresetsTest, LoadMenuListsPresetsAndApplies)
 
     // Loading into another oscillator: a preset loads into any card of its kind.
     auto osc7 = std::make_unique<CardMenu> (state(), "osc", "o7_", std::vector<CardMenu::Sibling>());
-    osc7->setFrom (*VornSynthProcessor::readCardPreset (folder.getChildFile ("Quiet.vorncard"), "osc"));
+    osc7->setFrom (*vornpresets::readCardPreset (folder.getChildFile ("Quiet.vorncard"), "osc"));
     EXPECT_NEAR (value ("o7_level"), 0.1f, 1e-6);
 }

@@ -15,7 +15,7 @@ class ControlBankTest : public GuiTest
 {
 protected:
     juce::Component page;
-    ControlBank bank { processor.apvts, page };
+    ControlBank bank { processor.parameterState(), page };
 
     ControlBankTest()
     {

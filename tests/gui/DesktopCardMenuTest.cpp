@@ -5,7 +5,8 @@
 #include "editor/look/CardMenu.h"
 #include "editor/look/Page.h"
 #include "editor/look/Palette.h"
-#include "processor/UserFiles.h"
+#include "files/UserFiles.h"
+#include "presets/CardPresets.h"
 
 using namespace vorngui;
 
@@ -77,9 +78,9 @@ TEST_F (DesktopCardMenu, SaveDialogInTheEditorsLook)
     set ("o1_level", 0.33f);
     saveAs ("  Acid Saw  ");
     EXPECT_EQ (modalAlert(), nullptr) << "success shows nothing";
-    const auto file = VornSynthProcessor::cardPresetFolder ("osc").getChildFile ("Acid Saw.vorncard");
+    const auto file = vornpresets::cardPresetFolder ("osc").getChildFile ("Acid Saw.vorncard");
     ASSERT_TRUE (file.existsAsFile());
-    EXPECT_NEAR (VornSynthProcessor::readCardPreset (file, "osc")->getDoubleAttribute ("level"), 0.33, 1e-6);
+    EXPECT_NEAR (vornpresets::readCardPreset (file, "osc")->getDoubleAttribute ("level"), 0.33, 1e-6);
 }
 
 TEST_F (DesktopCardMenu, AFailedSaveSaysWhy)
@@ -91,7 +92,7 @@ TEST_F (DesktopCardMenu, AFailedSaveSaysWhy)
     EXPECT_TRUE (box->getDescription().endsWith ("Please give the card preset a name.")) << box->getDescription();
     EXPECT_EQ (&box->getLookAndFeel(), &look);
     EXPECT_NE (buttonOf (*box, "OK"), nullptr);
-    EXPECT_TRUE (VornSynthProcessor::cardPresets ("osc").empty());
+    EXPECT_TRUE (vornpresets::cardPresets ("osc").empty());
 }
 
 TEST_F (DesktopCardMenu, SaveAfterTheEditorClosedDoesNothing)
@@ -105,7 +106,7 @@ TEST_F (DesktopCardMenu, SaveAfterTheEditorClosedDoesNothing)
     page.reset(); // the editor closes with the dialog still open
     dialog->exitModalState (1);
     pump (200);
-    EXPECT_FALSE (VornSynthProcessor::cardPresetFolder ("osc").exists());
+    EXPECT_FALSE (vornpresets::cardPresetFolder ("osc").exists());
 }
 
 TEST_F (DesktopCardMenu, MenuShowsInTheEditorsLook)

@@ -6,6 +6,8 @@
 
 #include "editor/look/CardMenu.h"
 #include "editor/look/Palette.h"
+#include "presets/CardPresets.h"
+#include "presets/PresetList.h"
 
 using namespace vorngui;
 
@@ -277,7 +279,7 @@ TEST_P (TypingAfterAMenu, TheSavePanelTakesTheTypedName)
 
     ASSERT_TRUE (typeOnKeyboard ("Night Drive"));
     ASSERT_TRUE (pressOnKeyboard ("Return"));
-    const auto file = VornSynthProcessor::userPresetFile ("Night Drive", "Bass");
+    const auto file = vornpresets::userPresetFile ("Night Drive", "Bass");
     EXPECT_TRUE (pumpUntil ([&] { return file.existsAsFile(); })) << "typed: \"" << save.nameEditor.getText() << "\"";
     EXPECT_FALSE (save.isVisible()) << "saved and closed";
     EXPECT_EQ (processor.presetIdentity().name, "Night Drive");
@@ -302,12 +304,12 @@ TEST_P (TypingAfterAMenu, TheCardPresetDialogTakesTheTypedName)
     set ("o1_level", 0.42f);
     ASSERT_TRUE (typeOnKeyboard ("Night Saw"));
     ASSERT_TRUE (pressOnKeyboard ("Return"));
-    const auto file = VornSynthProcessor::cardPresetFolder ("osc").getChildFile ("Night Saw.vorncard");
+    const auto file = vornpresets::cardPresetFolder ("osc").getChildFile ("Night Saw.vorncard");
     EXPECT_TRUE (pumpUntil ([&] { return file.existsAsFile(); }));
     pump (100);
     EXPECT_EQ (modalAlert(), nullptr) << "no error: " << (modalAlert() != nullptr ? modalAlert()->getDescription() : juce::String());
     if (file.existsAsFile())
-        EXPECT_NEAR (VornSynthProcessor::readCardPreset (file, "osc")->getDoubleAttribute ("level"), 0.42, 1e-6);
+        EXPECT_NEAR (vornpresets::readCardPreset (file, "osc")->getDoubleAttribute ("level"), 0.42, 1e-6);
 }
 
 // The preset browser steps with the arrow keys and closes on Escape.

@@ -22,10 +22,10 @@ TEST_F (DesktopPatternClipboard, CopyAndPasteThroughTheSystemClipboard)
     EXPECT_EQ (exchange::PatternClipboard::copy (processor), "Copied A1");
     EXPECT_TRUE (juce::SystemClipboard::getTextFromClipboard().startsWith ("<VornSynthPattern><PATTERN index=\"0\""));
 
-    processor.cuePattern (5);
+    processor.patternBank().cuePattern (5);
     processor.updatePatterns();
     EXPECT_EQ (exchange::PatternClipboard::paste (processor), "Pasted into A6");
-    EXPECT_EQ (processor.copyBank().patterns[5], processor.copyBank().patterns[0]);
+    EXPECT_EQ (processor.patternBank().copy().patterns[5], processor.patternBank().copy().patterns[0]);
 
     // Text another program put there.
     juce::SystemClipboard::copyTextToClipboard ("just words");

@@ -9,7 +9,8 @@
 
 #include "editor/Content.h"
 #include "editor/PluginEditor.h"
-#include "processor/UserFiles.h"
+#include "files/UserFiles.h"
+#include "presets/FactoryPresets.h"
 #include "support/LogReader.h"
 
 namespace vorngui {
@@ -52,7 +53,7 @@ protected:
     // The row of the factory table named `name`.
     static int row (const char* name)
     {
-        const auto& table = VornSynthProcessor::presets();
+        const auto& table = vorn::factoryPresets();
         for (size_t r = 0; r < table.size(); ++r)
             if (juce::String::fromUTF8 (table[r].name) == name)
                 return (int) r;

@@ -72,7 +72,7 @@ TEST (EqResponse, FlatWhenNothingIsBoostedOrNothingIsMixedIn)
 class EqGraphTest : public GuiTest
 {
 protected:
-    EqGraph graph { processor.apvts };
+    EqGraph graph { processor.parameterState() };
 
     EqGraphTest()
     {

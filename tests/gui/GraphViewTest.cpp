@@ -50,7 +50,7 @@ class DesktopGraph : public GuiTest
 {
 protected:
     juce::Component window;
-    CountingGraph graph { processor.apvts };
+    CountingGraph graph { processor.parameterState() };
 
     void SetUp() override { VORN_NEEDS_DISPLAY(); }
 
@@ -75,7 +75,7 @@ protected:
 
 TEST_F (GuiTest, GraphStartsWithItsTimerAndNoHash)
 {
-    CountingGraph graph (processor.apvts);
+    CountingGraph graph (processor.parameterState());
     EXPECT_TRUE (graph.isTimerRunning());
     EXPECT_EQ (graph.getTimerInterval(), 66);
     EXPECT_EQ (graph.painted(), -1.0);

@@ -114,16 +114,16 @@ protected:
     GuiTest() { Clipboard::install (&clipboard); }
     ~GuiTest() override { Clipboard::install (nullptr); }
 
-    juce::AudioProcessorValueTreeState& state() { return processor.apvts; }
+    juce::AudioProcessorValueTreeState& state() { return processor.parameterState(); }
 
     juce::RangedAudioParameter& param (const char* id)
     {
-        auto* p = processor.apvts.getParameter (id);
+        auto* p = processor.parameterState().getParameter (id);
         EXPECT_NE (p, nullptr) << id;
         return *p;
     }
 
-    float value (const char* id) { return processor.apvts.getRawParameterValue (id)->load(); }
+    float value (const char* id) { return processor.parameterState().getRawParameterValue (id)->load(); }
 
     void set (const char* id, float plain)
     {

@@ -1,6 +1,7 @@
 #include "GuiHarness.h"
 
 #include "editor/look/HelpTexts.h"
+#include "files/Settings.h"
 
 using namespace vorngui;
 
@@ -62,7 +63,7 @@ TEST (HelpTextsDeathTest, InfoPopupsStartFromTheSettingsFile)
 
     EXPECT_EXIT (
         {
-            VornSynthProcessor::saveGlobalShowInfo (false);
+            vornsettings::saveShowInfo (false);
             std::exit (infoPopupsOn() ? 1 : 0);
         },
         ::testing::ExitedWithCode (0), "")

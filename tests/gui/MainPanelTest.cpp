@@ -149,11 +149,11 @@ TEST_F (MainPanel, FooterNamesThePresetOrTheSequencersKeyMode)
     set ("seq_keys", 1);
     EXPECT_EQ (footer(), std::make_pair (juce::String ("SEQ ON"), juce::String ("keys transpose the pattern (C3 = as written)")));
     set ("seq_on", 0);
-    processor.applyProgram (vorn::kInitProgram, true);
+    vorntest::loadProgram (processor, vorn::kInitProgram);
     EXPECT_EQ (footer().first, "MOD WHEEL");
 
     // The footer row follows on the tick.
-    processor.applyProgram (row ("Fat Bass"), true);
+    vorntest::loadProgram (processor, row ("Fat Bass"));
     tick (2000);
     EXPECT_EQ (content->footerLabel, "FAT BASS");
     EXPECT_EQ (content->footerText, "Thick detuned saws and a square over a clean sine; the filter closes in 280 ms.");
@@ -176,8 +176,8 @@ TEST_F (MainPanel, FirstSentenceOfADescription)
 
 TEST_F (MainPanel, PatternsLoadedJumpsToTheSequencerAndNamesTheBankForTwelveSeconds)
 {
-    processor.setViewBank (2);
-    processor.applyProgram (row ("Pattern 001"), true);
+    processor.patternBank().setViewBank (2);
+    vorntest::loadProgram (processor, row ("Pattern 001"));
     tick (5000);
     EXPECT_TRUE (content->pages.back()->isVisible());
     EXPECT_FALSE (content->pages.front()->isVisible());
@@ -197,7 +197,7 @@ TEST_F (MainPanel, PatternsLoadedJumpsToTheSequencerAndNamesTheBankForTwelveSeco
     EXPECT_NE (footer (5100).first, "PATTERNS LOADED");
 
     // A panel opened after the load stays on its first page.
-    processor.applyProgram (row ("Pattern 002"), true);
+    vorntest::loadProgram (processor, row ("Pattern 002"));
     Content later (processor, {});
     later.tickAt (6000);
     EXPECT_TRUE (later.pages.front()->isVisible());
@@ -247,7 +247,7 @@ TEST_F (MainPanel, ShowsTheLoadedPresetAndItsModifiedMark)
     vorntest::edit (processor, "f_cutoff", 500.0f);
     tick (1000);
     EXPECT_EQ (content->presetBox.getText(), "Twang Bass *");
-    processor.applyProgram (row ("Fat Bass"), true);
+    vorntest::loadProgram (processor, row ("Fat Bass"));
     tick (1033);
     EXPECT_EQ (content->presetBox.getText(), "Fat Bass");
     const auto& list = content->presets;
@@ -303,7 +303,7 @@ class ModulationRings : public EditorTest
 protected:
     ModulationRings()
     {
-        const std::vector<TabPage> pages { { "Knobs", "Knobs", [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> { return std::make_unique<KnobPage> (p.apvts); } } };
+        const std::vector<TabPage> pages { { "Knobs", "Knobs", [] (EditorLink& p) -> std::unique_ptr<juce::Component> { return std::make_unique<KnobPage> (p.parameterState()); } } };
         set ("f_cutoff", 1000.0f);
         content = std::make_unique<Content> (processor, std::function<void (int)>(), pages);
         page = dynamic_cast<KnobPage*> (content->pages[0].get());

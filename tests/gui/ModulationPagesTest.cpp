@@ -78,7 +78,7 @@ TEST_F (ModPage, SyncedLfoOpensWithItsRateFadedDisabledAndNamed)
     set ("l1_sync", 7); // "1/4"
     set ("l2_sync", 0);
     set ("l2_rate", 4.0f);
-    LfoPage page (processor.apvts);
+    LfoPage page (processor.parameterState());
 
     auto* synced = page.rateRows[0].rate;
     EXPECT_FALSE (synced->isEnabled());
@@ -100,7 +100,7 @@ TEST_F (ModPage, LfoSyncSwitchesTheRateKnobWithinOneTick)
 {
     for (int n = 1; n <= 4; ++n)
         set (("l" + juce::String (n) + "_sync").toRawUTF8(), 0);
-    LfoPage page (processor.apvts);
+    LfoPage page (processor.parameterState());
     auto* rate = page.rateRows[2].rate;
 
     set ("l3_sync", 5); // "1 bar"
@@ -131,7 +131,7 @@ TEST_F (ModPage, LfoKnobsEachDriveTheirOwnParameterInOneGesture)
 {
     for (int n = 1; n <= 4; ++n)
         set (("l" + juce::String (n) + "_sync").toRawUTF8(), 0);
-    LfoPage page (processor.apvts);
+    LfoPage page (processor.parameterState());
     ASSERT_EQ (page.bank.sliders.size(), 16u);
     const char* fields[] = { "rate", "depth", "fade", "phase" };
     for (size_t i = 0; i < 16; ++i)
@@ -144,7 +144,7 @@ TEST_F (ModPage, LfoKnobsEachDriveTheirOwnParameterInOneGesture)
 
 TEST_F (ModPage, LfoCardMenusOfferTheOtherLfos)
 {
-    LfoPage page (processor.apvts);
+    LfoPage page (processor.parameterState());
     ASSERT_EQ (page.cardMenus.size(), 4u);
     for (int n = 1; n <= 4; ++n)
     {
@@ -159,7 +159,7 @@ TEST_F (ModPage, LfoCardMenusOfferTheOtherLfos)
 
 TEST_F (ModPage, MultiStageOpensOnItsFirstTabAndTabsSwitchPanels)
 {
-    MsegPage page (processor.apvts);
+    MsegPage page (processor.parameterState());
     auto shown = [&] {
         int which = -1, count = 0;
         for (int i = 0; i < 4; ++i)
@@ -186,7 +186,7 @@ TEST_F (ModPage, MultiStageOpensOnItsFirstTabAndTabsSwitchPanels)
 
 TEST_F (ModPage, MultiStageKnobsEachDriveTheirOwnParameterInOneGesture)
 {
-    MsegPage page (processor.apvts);
+    MsegPage page (processor.parameterState());
     const char* fields[] = { "stages", "sus", "len", "start" };
     for (int n = 1; n <= 4; ++n)
     {
@@ -210,7 +210,7 @@ TEST_F (ModPage, MultiStageCardPasteMovesTheWholeEnvelope)
     set ("m2_free", 5);
     set ("m2_loop", 1);
     set ("m1_free", 0);
-    MsegPage page (processor.apvts);
+    MsegPage page (processor.parameterState());
     auto& from = *page.panels[1];
     auto& to = *page.panels[0];
     ASSERT_EQ (from.cardMenus.size(), 2u);
@@ -244,7 +244,7 @@ TEST_F (ModPage, MatrixFadesSlotsWithoutASourceAndNeverTheirSource)
 {
     for (int n = 1; n <= 16; ++n)
         set (("x" + juce::String (n) + "_src").toRawUTF8(), 0);
-    MatrixPage page (processor.apvts);
+    MatrixPage page (processor.parameterState());
     for (const auto& row : page.slotRows)
     {
         EXPECT_NEAR (row.number->getAlpha(), 0.35f, 0.01f);
@@ -269,7 +269,7 @@ TEST_F (ModPage, MatrixFadesSlotsWithoutASourceAndNeverTheirSource)
 
 TEST_F (ModPage, MatrixAmountResetsToZeroWhateverItsDefault)
 {
-    MatrixPage page (processor.apvts);
+    MatrixPage page (processor.parameterState());
     auto& amount = *page.slotRows[4].amount;
     EXPECT_EQ (amount.getSliderStyle(), juce::Slider::LinearHorizontal);
     EXPECT_TRUE (amount.isDoubleClickReturnEnabled());
@@ -303,7 +303,7 @@ TEST_F (ModPage, MatrixAmountResetsToZeroWhateverItsDefault)
 
 TEST_F (ModPage, MatrixAmountsEachDriveTheirOwnSlotInOneGesture)
 {
-    MatrixPage page (processor.apvts);
+    MatrixPage page (processor.parameterState());
     for (int n = 1; n <= 16; ++n)
     {
         set (("x" + juce::String (n) + "_amt").toRawUTF8(), 0.0f);
@@ -315,7 +315,7 @@ TEST_F (ModPage, MatrixAmountsEachDriveTheirOwnSlotInOneGesture)
 
 TEST_F (ModPage, MatrixRowsAreNumberedAndCaptionedOnce)
 {
-    MatrixPage page (processor.apvts);
+    MatrixPage page (processor.parameterState());
     for (int n = 1; n <= 16; ++n)
         EXPECT_EQ (page.slotRows[(size_t) n - 1].number->getText(), juce::String (n).paddedLeft ('0', 2));
 
@@ -333,7 +333,7 @@ TEST_F (ModPage, MatrixRowsAreNumberedAndCaptionedOnce)
 
 TEST_F (ModPage, MatrixSequencerSourcesWearGold)
 {
-    MatrixPage page (processor.apvts);
+    MatrixPage page (processor.parameterState());
     auto* menu = page.slotRows[0].source->getRootMenu();
     ASSERT_NE (menu, nullptr);
     int items = 0;
@@ -353,7 +353,7 @@ TEST_F (ModPage, MatrixRowMenusCopyAWholeSlot)
     set ("x1_dst", 12);
     set ("x1_amt", -0.4f);
     set ("x6_amt", 0.9f);
-    MatrixPage page (processor.apvts);
+    MatrixPage page (processor.parameterState());
     ASSERT_EQ (page.menuAreas.size(), 16u);
 
     // A right-click on row 3's background lands in row 3's area, first.
@@ -436,7 +436,7 @@ protected:
 
 TEST_F (DesktopModPage, RightClickOnASlotRowOpensItsCardMenu)
 {
-    MatrixPage page (processor.apvts);
+    MatrixPage page (processor.parameterState());
     page.setSize (1000, 624);
     page.setLookAndFeel (&look);
     {

@@ -24,7 +24,7 @@ float yAt (float level) { return kBottom - kHeight * level; }
 class MsegGraphTest : public GuiTest
 {
 protected:
-    MsegGraph graph { processor.apvts, 1 };
+    MsegGraph graph { processor.parameterState(), 1 };
 
     MsegGraphTest()
     {
@@ -376,7 +376,7 @@ TEST_F (MsegGraphTest, ClosingMidDragEndsItsGestures)
 {
     GestureLog log (processor);
     {
-        MsegGraph other (processor.apvts, 2);
+        MsegGraph other (processor.parameterState(), 2);
         other.setSize (440, 254);
         other.mouseDown (mouseEvent (other, { 20.0f, kBottom - 200.0f * value ("m2_start") }, leftButton));
         EXPECT_EQ (other.openGestures(), 1);

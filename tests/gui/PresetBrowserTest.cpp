@@ -6,6 +6,7 @@
 
 #include "editor/look/Palette.h"
 #include "presets/PresetList.h"
+#include "support/ProcessorAccess.h"
 
 using namespace vorngui;
 
@@ -47,7 +48,7 @@ protected:
     }
 
     juce::String loaded() { return processor.presetIdentity().name; }
-    juce::String favouritesText() { return VornSynthProcessor::favouritesFile().loadFileAsString(); }
+    juce::String favouritesText() { return vornpresets::favouritesFile().loadFileAsString(); }
 };
 
 } // namespace
@@ -143,7 +144,7 @@ TEST_F (Browser, ClickingANameLoadsAndTheStarColumnOnlyStars)
 
 TEST_F (Browser, OneStarClickRemovesAKeyListedTwice)
 {
-    const auto file = VornSynthProcessor::favouritesFile();
+    const auto file = vornpresets::favouritesFile();
     file.getParentDirectory().createDirectory();
     file.replaceWithText ("factory/Fat Bass\r\nfactory/Fat Bass\r\n");
     panel().openBrowser();
@@ -174,7 +175,7 @@ TEST_F (Browser, AFavouritesFileThatCannotBeWrittenIsSaid)
 
     // The favourites folder replaced by a plain file: nobody, root included,
     // can write the favourites file now.
-    const auto file = VornSynthProcessor::favouritesFile();
+    const auto file = vornpresets::favouritesFile();
     const auto folder = file.getParentDirectory();
     ASSERT_TRUE (folder.deleteRecursively());
     ASSERT_TRUE (folder.replaceWithText ("in the way"));
@@ -202,7 +203,7 @@ TEST_F (Browser, AFavouritesFileThatCannotBeWrittenIsSaid)
 
 TEST_F (Browser, FavouritesOfRenamedPresetsAreReadUnderTheirNewNames)
 {
-    const auto file = VornSynthProcessor::favouritesFile();
+    const auto file = vornpresets::favouritesFile();
     file.getParentDirectory().createDirectory();
     file.replaceWithText ("\r\n  \r\nfactory/Dorez\r\n\r\n");
     panel().openBrowser();
@@ -284,18 +285,18 @@ TEST_F (Browser, UndoTakesBackLoadsOneByOne)
 
 TEST_F (Browser, UndoAfterAPatternPresetBringsBackTheBank)
 {
-    processor.setViewBank (1);
-    processor.cuePattern (10);
-    const auto before = processor.copyBank();
+    processor.patternBank().setViewBank (1);
+    processor.patternBank().cuePattern (10);
+    const auto before = processor.patternBank().copy();
     panel().browser.onPick (panel().presets[(size_t) listIndex ("Pattern 003")]);
-    EXPECT_EQ (processor.cuedPattern(), 8) << "the preset's pattern went into the bank shown";
+    EXPECT_EQ (processor.patternBank().cuedPattern(), 8) << "the preset's pattern went into the bank shown";
 
     panel().undo();
-    const auto after = processor.copyBank();
-    for (int i = 0; i < VornSynthProcessor::kNumPatterns; ++i)
+    const auto after = processor.patternBank().copy();
+    for (int i = 0; i < vornstate::PatternBank::kNumPatterns; ++i)
         EXPECT_TRUE (after.patterns[i] == before.patterns[i]) << "pattern " << i;
-    EXPECT_EQ (processor.cuedPattern(), 10);
-    EXPECT_EQ (processor.viewBank(), 1);
+    EXPECT_EQ (processor.patternBank().cuedPattern(), 10);
+    EXPECT_EQ (processor.patternBank().viewBank(), 1);
     EXPECT_EQ (loaded(), "Twang Bass");
 }
 
@@ -304,7 +305,7 @@ TEST_F (Browser, OpensOnTheLoadedPatternPresetsTab)
     auto& b = browser();
     pickCategory ("Sub");
     b.close();
-    processor.applyProgram (row ("Pattern 030"), true);
+    vorntest::loadProgram (processor, row ("Pattern 030"));
     panel().showCurrentPreset (false);
     panel().openBrowser();
     EXPECT_TRUE (b.isVisible());

@@ -5,6 +5,9 @@
 
 #include "EditorFixture.h"
 
+#include "presets/PresetList.h"
+#include "support/ProcessorAccess.h"
+
 #include <filesystem>
 
 using namespace vorngui;
@@ -35,7 +38,7 @@ protected:
     }
 
     static std::unique_ptr<juce::XmlElement> readPreset (const juce::File& f) { return juce::XmlDocument::parse (f); }
-    static juce::File presetFolder() { return VornSynthProcessor::userPresetFolder(); }
+    static juce::File presetFolder() { return vornpresets::userPresetFolder(); }
 };
 
 } // namespace
@@ -76,7 +79,7 @@ TEST_F (SaveTest, OpensEmptyForAFactoryPresetAndSavesIntoTheBrowser)
     EXPECT_EQ (shownNames(), juce::StringArray ("Night Drive"));
 
     // Loading it back brings the saved sound.
-    processor.applyProgram (row ("Fat Bass"), true);
+    vorntest::loadProgram (processor, row ("Fat Bass"));
     b.onPick (entry);
     EXPECT_NEAR (value ("f_cutoff"), 640.0f, 0.5f);
     EXPECT_EQ (processor.presetIdentity().name, "Night Drive");
@@ -111,7 +114,7 @@ TEST_F (SaveTest, TheFileHoldsTheStateAndOnlyWhatWasAskedFor)
     const auto text = presetFolder().getChildFile ("Bass/Plain.vornpreset").loadFileAsString();
     EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n"));
 
-    processor.setViewBank (2);
+    processor.patternBank().setViewBank (2);
     ASSERT_TRUE (write (" Bank Line ", "Acid Lines", true, "  With words. ", " Me ").wasOk());
     auto full = readPreset (presetFolder().getChildFile ("Acid Lines/Bank Line.vornpreset"));
     ASSERT_NE (full, nullptr);
@@ -155,7 +158,7 @@ TEST_F (SaveTest, NamesAndCategoriesStayInsideThePresetFolder)
         SCOPED_TRACE (c.name);
         ASSERT_TRUE (write (c.name, c.category).wasOk());
         const auto file = c.path != nullptr ? presetFolder().getChildFile (c.path)
-                                            : VornSynthProcessor::userPresetFile (c.name, c.category);
+                                            : vornpresets::userPresetFile (c.name, c.category);
         ASSERT_TRUE (file.existsAsFile()) << file.getFullPathName();
         EXPECT_TRUE (file.isAChildOf (presetFolder()));
         EXPECT_EQ (readPreset (file)->getStringAttribute ("name"), c.savedName);
@@ -226,8 +229,8 @@ TEST_F (SaveTest, SaveOrReplaceFollowsTheNameAndTheTypedCategory)
 
 TEST_F (SaveTest, PatternsSwapTheCategoriesAndNameTheBank)
 {
-    processor.setViewBank (2);
-    processor.applyProgram (row ("Pattern 001"), true);
+    processor.patternBank().setViewBank (2);
+    vorntest::loadProgram (processor, row ("Pattern 001"));
     panel().showCurrentPreset (false);
     panel().openSavePanel();
     auto& s = save();

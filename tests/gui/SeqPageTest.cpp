@@ -6,6 +6,7 @@
 
 #include "editor/look/Palette.h"
 #include "editor/sequencer/SeqPage.h"
+#include "files/UserFiles.h"
 #include "sequencer/SeqText.h"
 #include "support/ProcessorInternals.h"
 
@@ -48,7 +49,7 @@ class SeqPageTest : public GuiTest
 protected:
     SeqPageTest()
     {
-        page = std::make_unique<SeqPage> (processor.apvts);
+        page = std::make_unique<SeqPage> (processor);
         page->setLookAndFeel (&look);
     }
     ~SeqPageTest() override
@@ -58,10 +59,10 @@ protected:
     }
 
     vorntest::ProcessorInternals internals() { return vorntest::internals (processor); }
-    float raw (const juce::String& id) { return processor.apvts.getRawParameterValue (id)->load(); }
+    float raw (const juce::String& id) { return processor.parameterState().getRawParameterValue (id)->load(); }
     void setParam (const juce::String& id, float plain)
     {
-        auto* p = processor.apvts.getParameter (id);
+        auto* p = processor.parameterState().getParameter (id);
         p->setValueNotifyingHost (p->convertTo0to1 (plain));
     }
     void tick() { page->timerCallback(); }
@@ -77,7 +78,7 @@ protected:
 
     void setChain (std::vector<int> entries)
     {
-        processor.writeBank ([&] (VornSynthProcessor::Bank& b) {
+        processor.patternBank().write ([&] (vornstate::Bank& b) {
             b.chainLength = (int) entries.size();
             for (size_t i = 0; i < entries.size(); ++i)
                 b.chain[i] = entries[i];
@@ -86,7 +87,7 @@ protected:
 
     std::vector<int> chain()
     {
-        const auto b = processor.copyBank();
+        const auto b = processor.patternBank().copy();
         return { b.chain, b.chain + b.chainLength };
     }
 
@@ -151,7 +152,7 @@ TEST_F (SeqPageTest, StepDisplayNamesDegreesTiesAndDimming)
     using vorn::SeqStep;
     // Root A, Minor: C# (not in the scale) plays D; step 1 ties back to step 4's E
     // across the wrap; step 3 rests; length 5.
-    processor.setPattern (processor.editPattern(),
+    processor.setPattern (processor.patternBank().editPattern(),
                           patternOf ({ SeqStep { 0, 1, vorn::kGateTie }, SeqStep { 1, 1, vorn::kGateNote },
                                        SeqStep { 3, 1, vorn::kGateRest }, SeqStep { 4, 1, vorn::kGateNote },
                                        SeqStep { 7, 0, vorn::kGateTie } },
@@ -191,14 +192,14 @@ TEST_F (SeqPageTest, StepDisplayNamesDegreesTiesAndDimming)
 
 TEST_F (SeqPageTest, StepEditsReachTheBankByTheNextTick)
 {
-    const int edit = processor.editPattern();
+    const int edit = processor.patternBank().editPattern();
     processor.setPattern (edit, SeqPage::blankPattern());
     page->refresh (true);
     EXPECT_TRUE (page->patternButtons[(size_t) edit].blank);
 
     click (*page->steps[2].gate); // Rest
     tick();
-    EXPECT_EQ (processor.copyBank().patterns[edit].steps[2].gate, vorn::kGateRest);
+    EXPECT_EQ (processor.patternBank().copy().patterns[edit].steps[2].gate, vorn::kGateRest);
     EXPECT_FALSE (page->patternButtons[(size_t) edit].blank);
 }
 
@@ -333,7 +334,7 @@ TEST_F (SeqPageTest, NoteLaneDrawsBarsAtTheirPitchAndShadesBeyondTheLength)
 {
     using vorn::SeqStep;
     // Step 1: E at octave 0 (pitch 40), step 2 accented G at +1 (pitch 55), length 4.
-    processor.setPattern (processor.editPattern(),
+    processor.setPattern (processor.patternBank().editPattern(),
                           patternOf ({ SeqStep { 4, 1, vorn::kGateNote }, SeqStep { 7, 2, vorn::kGateNote, 1 },
                                        SeqStep { 0, 1, vorn::kGateRest }, SeqStep { 0, 1, vorn::kGateRest } },
                                      4));
@@ -421,13 +422,13 @@ TEST_F (SeqPageTest, ModLaneDragWritesEachStepInItsOwnOpenGesture)
 TEST_F (SeqPageTest, StoppedSlotClickEditsThePatternAtOnce)
 {
     click (page->bankButtons[2]);
-    EXPECT_EQ (processor.viewBank(), 2);
+    EXPECT_EQ (processor.patternBank().viewBank(), 2);
     EXPECT_TRUE (page->bankButtons[2].getToggleState());
     EXPECT_FALSE (page->bankButtons[0].getToggleState());
 
     click (page->patternButtons[4]);
-    EXPECT_EQ (processor.cuedPattern(), 20);
-    EXPECT_EQ (processor.editPattern(), 20);
+    EXPECT_EQ (processor.patternBank().cuedPattern(), 20);
+    EXPECT_EQ (processor.patternBank().editPattern(), 20);
     EXPECT_EQ (page->nowLabel.getText(), "EDITING C5");
     EXPECT_TRUE (page->patternButtons[4].current);
     EXPECT_EQ (page->nowLabel.findColour (juce::Label::textColourId), col::text);
@@ -438,7 +439,7 @@ TEST_F (SeqPageTest, WhilePlayingAPickIsCuedAndBlinks)
     play (0);
     click (page->patternButtons[1]);
     EXPECT_EQ (page->statusLabel.getText(), "A2 starts when A1 ends");
-    EXPECT_EQ (processor.cuedPattern(), 1);
+    EXPECT_EQ (processor.patternBank().cuedPattern(), 1);
     EXPECT_EQ (page->nowLabel.getText(), "NOW A1     NEXT A2");
     EXPECT_EQ (page->nowLabel.findColour (juce::Label::textColourId), col::coral);
     EXPECT_TRUE (page->patternButtons[1].next);
@@ -464,16 +465,16 @@ TEST_F (SeqPageTest, WhilePlayingAPickIsCuedAndBlinks)
 TEST_F (SeqPageTest, ARunningChainRefusesPicksAndShowsItsNext)
 {
     setChain ({ 0, 1, 2 });
-    processor.setChainOn (true);
+    processor.patternBank().setChainOn (true);
     play (2, 2);
     page->refresh (true);
     EXPECT_EQ (page->nowLabel.getText(), "NOW A3     NEXT A1"); // position 2 of 3 wraps to entry 0
     EXPECT_TRUE (page->chainButtons[2].current);
 
-    const int cued = processor.cuedPattern();
+    const int cued = processor.patternBank().cuedPattern();
     click (page->patternButtons[5]);
     EXPECT_EQ (page->statusLabel.getText(), "The chain is playing: turn Chain mode off to pick patterns");
-    EXPECT_EQ (processor.cuedPattern(), cued);
+    EXPECT_EQ (processor.patternBank().cuedPattern(), cued);
 
     // A chain of one has no next; an empty chain in chain mode plays the cue next.
     setChain ({ 4 });
@@ -481,7 +482,7 @@ TEST_F (SeqPageTest, ARunningChainRefusesPicksAndShowsItsNext)
     page->refresh (true);
     EXPECT_EQ (page->nowLabel.getText(), "NOW A5");
     setChain ({});
-    processor.cuePattern (6);
+    processor.patternBank().cuePattern (6);
     page->refresh (true);
     EXPECT_EQ (page->nowLabel.getText(), "NOW A5     NEXT A7");
 
@@ -490,13 +491,13 @@ TEST_F (SeqPageTest, ARunningChainRefusesPicksAndShowsItsNext)
     play (9, 0);
     page->refresh (true);
     click (page->chainModeButton);
-    EXPECT_FALSE (processor.chainOn());
-    EXPECT_EQ (processor.cuedPattern(), 9);
+    EXPECT_FALSE (processor.patternBank().chainOn());
+    EXPECT_EQ (processor.patternBank().cuedPattern(), 9);
 }
 
 TEST_F (SeqPageTest, ChainIsBuiltEditedAndEmptied)
 {
-    processor.cuePattern (3);
+    processor.patternBank().cuePattern (3);
     processor.updatePatterns();
     for (int i = 0; i < 16; ++i)
         click (page->addButton);
@@ -523,7 +524,7 @@ TEST_F (SeqPageTest, ChainIsBuiltEditedAndEmptied)
     // A plain click on a slot edits its pattern while stopped.
     click (page->chainButtons[1]);
     EXPECT_FALSE (page->chainButtons[1].rightClick);
-    EXPECT_EQ (processor.editPattern(), 1);
+    EXPECT_EQ (processor.patternBank().editPattern(), 1);
 
     click (page->removeButton);
     EXPECT_EQ (chain(), (std::vector<int> { 0, 1 }));
@@ -539,11 +540,11 @@ TEST_F (SeqPageTest, ClearBlanksTheEditedPattern)
 {
     processor.generatePattern (false, 12345u);
     page->refresh (true);
-    const int edit = processor.editPattern();
+    const int edit = processor.patternBank().editPattern();
     EXPECT_FALSE (page->patternButtons[(size_t) edit].blank);
     click (page->clearButton);
     EXPECT_EQ (page->statusLabel.getText(), "Cleared " + juce::String (vorn::seqPatternName (edit)));
-    EXPECT_EQ (processor.copyBank().patterns[edit], SeqPage::blankPattern());
+    EXPECT_EQ (processor.patternBank().copy().patterns[edit], SeqPage::blankPattern());
     page->refresh (true);
     EXPECT_TRUE (page->patternButtons[(size_t) edit].blank);
 }
@@ -556,7 +557,7 @@ TEST_F (SeqPageTest, ChainSeenWholeWhileAnotherThreadRewritesIt)
     std::atomic<bool> stop { false };
     std::thread writer ([&] {
         for (int k = 0; ! stop.load(); ++k)
-            processor.writeBank ([k] (VornSynthProcessor::Bank& b) {
+            processor.patternBank().write ([k] (vornstate::Bank& b) {
                 const bool longOne = (k & 1) != 0;
                 b.chainLength = longOne ? 16 : 3;
                 for (int i = 0; i < b.chainLength; ++i)
@@ -676,7 +677,7 @@ TEST_F (SeqPageTest, PreviewPlaysTheSequenceWhileTheHostIsStopped)
 
 TEST_F (SeqPageTest, RandomiseTwiceThenUndoTwiceRestoresTheOriginal)
 {
-    const int edit = processor.editPattern();
+    const int edit = processor.patternBank().editPattern();
     const auto original = processor.getPattern (edit);
     tick();
     EXPECT_FALSE (page->undoButton.isEnabled());
@@ -692,7 +693,7 @@ TEST_F (SeqPageTest, RandomiseTwiceThenUndoTwiceRestoresTheOriginal)
     click (page->undoButton);
     click (page->undoButton);
     EXPECT_EQ (processor.getPattern (edit), original);
-    EXPECT_EQ (processor.patternFromParams(), original); // the step columns show it
+    EXPECT_EQ (vorntest::internals (processor).patternFromParams(), original); // the step columns show it
     tick();
     EXPECT_FALSE (page->undoButton.isEnabled());
     EXPECT_NEAR (page->undoButton.getAlpha(), 0.35f, 0.005f);
@@ -717,7 +718,7 @@ TEST (SeqPageStandalone, TempoSliderAndRenderInsteadOfPreview)
 
     processor->setFreeTempo (133.0f);
     {
-        SeqPage page (processor->apvts);
+        SeqPage page (*processor);
         EXPECT_EQ (page.preview.getParentComponent(), nullptr);
         EXPECT_EQ (page.renderButton.getParentComponent(), &page);
         EXPECT_EQ (page.tempo.getParentComponent(), &page);
@@ -776,13 +777,13 @@ TEST_F (DesktopSeqPage, PopupClickOnAChainSlotOffersItsRemoval)
 {
     setChain ({ 0, 1, 2, 3 });
     page->refresh (true);
-    const int edit = processor.editPattern();
+    const int edit = processor.patternBank().editPattern();
     for (auto mods : { rightButton, ctrlLeft })
     {
         click (page->chainButtons[2], mods);
         EXPECT_TRUE (page->chainButtons[2].rightClick);
         EXPECT_TRUE (pumpUntil ([] { return shownMenuItems().contains ("Remove A3 from the chain"); }));
-        EXPECT_EQ (processor.editPattern(), edit); // not picked
+        EXPECT_EQ (processor.patternBank().editPattern(), edit); // not picked
         juce::PopupMenu::dismissAllActiveMenus();
         pump (50);
     }
@@ -805,7 +806,7 @@ TEST_F (SeqPageTest, ExchangeButtonsActAndReportInTheStatusLine)
     click (page->pasteButton);
     EXPECT_EQ (page->statusLabel.getText(), "Pasted into D1");
     EXPECT_EQ (processor.getPattern (24), b3);
-    EXPECT_EQ (processor.patternFromParams(), b3);
+    EXPECT_EQ (vorntest::internals (processor).patternFromParams(), b3);
 
     // The chain chosen but empty: the pattern goes out, and the status says so.
     click (page->exportChainButton);
@@ -815,7 +816,7 @@ TEST_F (SeqPageTest, ExchangeButtonsActAndReportInTheStatusLine)
     const auto status = page->statusLabel.getText();
     EXPECT_TRUE (status.startsWith ("Saved VornSynth D1")) << status;
     EXPECT_TRUE (status.endsWith (" (the chain is empty, so this is the pattern)")) << status;
-    EXPECT_EQ (VornSynthProcessor::patternFolder().findChildFiles (juce::File::findFiles, false, "*.mid").size(), 1);
+    EXPECT_EQ (vornfiles::patternFolder().findChildFiles (juce::File::findFiles, false, "*.mid").size(), 1);
 
     // The drag-out writes its file once per drag and says where to drop it.
     ASSERT_TRUE (page->dragHandle.makeFile != nullptr);
@@ -893,7 +894,7 @@ bool clickOnScreen (juce::Component& c, Condition done)
 // "My Bank.vornpattern", which exists: Cancel keeps it, Replace writes it.
 TEST_F (DesktopSeqPage, SaveBankAsksBeforeReplacingTheBankFileOfThatName)
 {
-    const auto folder = VornSynthProcessor::patternFolder(); // under the test's own HOME
+    const auto folder = vornfiles::patternFolder(); // under the test's own HOME
     ASSERT_TRUE (folder.createDirectory());
     const auto bank = folder.getChildFile ("My Bank.vornpattern");
     ASSERT_TRUE (bank.replaceWithText ("an older bank"));
@@ -943,7 +944,7 @@ TEST_F (DesktopSeqPage, SaveBankAsksBeforeReplacingTheBankFileOfThatName)
 // The page closing while the question is open leaves it unanswered: nothing is written.
 TEST_F (DesktopSeqPage, AQuestionLeftOpenByThePageWritesNothing)
 {
-    const auto folder = VornSynthProcessor::patternFolder();
+    const auto folder = vornfiles::patternFolder();
     ASSERT_TRUE (folder.createDirectory());
     const auto bank = folder.getChildFile ("Set.vornpattern");
     ASSERT_TRUE (bank.replaceWithText ("an older bank"));

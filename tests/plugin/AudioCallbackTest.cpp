@@ -237,18 +237,18 @@ TEST (AudioCallback, LowNotesCueThePatternsOfTheViewedBank)
 {
     Rig rig;
     sequencerPatch (rig, 1); // Transpose
-    rig.proc.setViewBank (2);
+    rig.proc.patternBank().setViewBank (2);
     rig.block();
     rig.noteOn (60, 100, 0);
     rig.noteOn (3, 100, 10);
     rig.block();
-    EXPECT_EQ (rig.proc.cuedPattern(), 2 * 8 + 3);
+    EXPECT_EQ (rig.proc.patternBank().cuedPattern(), 2 * 8 + 3);
     EXPECT_EQ (vorntest::internals (rig.proc).notes().heldKeyCount(), 1);
 
     setParam (rig.proc, "seq_keys", 2); // Play
     rig.noteOn (5, 100, 1);
     rig.block();
-    EXPECT_EQ (rig.proc.cuedPattern(), 2 * 8 + 5);
+    EXPECT_EQ (rig.proc.patternBank().cuedPattern(), 2 * 8 + 5);
     EXPECT_EQ (vorntest::internals (rig.proc).notes().heldKeyCount(), 0) << "the change of mode forgot the held key";
 }
 
@@ -260,6 +260,6 @@ TEST (AudioCallback, ControllerValuesOutliveTheBlocksParameterCopy)
     rig.pending.addEvent (juce::MidiMessage::pitchWheel (1, 0), 0);
     rig.block (16);
     rig.block (16);
-    EXPECT_FLOAT_EQ (rig.proc.livePatch().mod_wheel, 1.0f) << "kept from block to block";
-    EXPECT_FLOAT_EQ (rig.proc.livePatch().pitch_bend, -1.0f);
+    EXPECT_FLOAT_EQ (vorntest::internals (rig.proc).livePatch().mod_wheel, 1.0f) << "kept from block to block";
+    EXPECT_FLOAT_EQ (vorntest::internals (rig.proc).livePatch().pitch_bend, -1.0f);
 }

@@ -1,8 +1,10 @@
 #include "editor/sequencer/BankFiles.h"
+#include "files/UserFiles.h"
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
 #include "support/ExchangeRig.h"
 #include "support/ProcessorAccess.h"
+#include "support/ProcessorInternals.h"
 
 #include "support/CaseName.h"
 
@@ -32,7 +34,7 @@ void fillBank (VornSynthProcessor& p)
 
 void expectSameBank (const VornSynthProcessor& a, const VornSynthProcessor& b)
 {
-    const auto x = a.copyBank(), y = b.copyBank();
+    const auto x = a.patternBank().copy(), y = b.patternBank().copy();
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ (y.patterns[i], x.patterns[i]) << "pattern " << i;
     ASSERT_EQ (y.chainLength, x.chainLength);
@@ -67,8 +69,8 @@ TEST (BankFiles, SaveAndLoadRoundTrip)
     EXPECT_EQ (LoadBank::fromFile (b, chosen), "Loaded Acid Set.vornpattern");
     expectSameBank (a, b);
     // The edit pattern is cued and shown in the step parameters.
-    EXPECT_EQ (b.cuedPattern(), 13);
-    EXPECT_EQ (b.patternFromParams(), a.copyBank().patterns[13]);
+    EXPECT_EQ (b.patternBank().cuedPattern(), 13);
+    EXPECT_EQ (vorntest::internals (b).patternFromParams(), a.patternBank().copy().patterns[13]);
 
     // No temporary file is left beside it.
     EXPECT_EQ (scratch.dir.getNumberOfChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, "*"), 1);
@@ -102,14 +104,14 @@ TEST (BankFiles, StepEditsNotYetWrittenBackAreSaved)
     setEdit (a, 0);
     edit (a, "s3_note", 7);
     edit (a, "seq_len", 5);
-    ASSERT_NE (a.copyBank().patterns[0].steps[2].note, 7); // not in the bank yet
+    ASSERT_NE (a.patternBank().copy().patterns[0].steps[2].note, 7); // not in the bank yet
 
     const auto file = scratch.dir.getChildFile ("edits.vornpattern");
     SaveBank::toFile (a, file);
     VornSynthProcessor b;
     LoadBank::fromFile (b, file);
-    EXPECT_EQ (b.copyBank().patterns[0].steps[2].note, 7);
-    EXPECT_EQ (b.copyBank().patterns[0].len, 5);
+    EXPECT_EQ (b.patternBank().copy().patterns[0].steps[2].note, 7);
+    EXPECT_EQ (b.patternBank().copy().patterns[0].len, 5);
 }
 
 // Tags in another letter case are read; attributes the file lacks take their
@@ -126,7 +128,7 @@ TEST (BankFiles, OtherCaseAndOutOfRangeValuesLoad)
     VornSynthProcessor p;
     EXPECT_EQ (LoadBank::fromFile (p, file), "Loaded odd.vornpattern");
 
-    const auto bank = p.copyBank();
+    const auto bank = p.patternBank().copy();
     const auto& q = bank.patterns[3];
     EXPECT_EQ (q.len, 16);
     EXPECT_EQ (q.steps[0].note, 12);
@@ -169,13 +171,13 @@ TEST_P (HostileBankFile, ChangesNothingAndSaysSo)
     VornSynthProcessor p;
     fillBank (p);
     p.setPattern (5, vorn::seqPattern ("B B B"));
-    const auto before = p.copyBank();
+    const auto before = p.patternBank().copy();
 
     const auto file = scratch.dir.getChildFile ("bad.vornpattern");
     GetParam().write (file, valid.loadFileAsString());
     EXPECT_EQ (LoadBank::fromFile (p, file), notAPatternFile (file));
 
-    const auto after = p.copyBank();
+    const auto after = p.patternBank().copy();
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ (after.patterns[i], before.patterns[i]) << i;
     EXPECT_EQ (after.chainLength, before.chainLength);
@@ -268,7 +270,7 @@ class SaveBankOverAnotherFile : public ::testing::TestWithParam<ReplaceCase>
 TEST_P (SaveBankOverAnotherFile, AsksBeforeReplacingIt)
 {
     const auto& c = GetParam();
-    const auto folder = VornSynthProcessor::patternFolder(); // in the test's own HOME
+    const auto folder = vornfiles::patternFolder(); // in the test's own HOME
     ASSERT_TRUE (folder.createDirectory());
     for (const char* name : c.existing)
         ASSERT_TRUE (folder.getChildFile (name).replaceWithText (juce::String ("old ") + name));

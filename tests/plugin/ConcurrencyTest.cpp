@@ -56,7 +56,7 @@ TEST (Concurrency, BankWritersNeverTearTheAudioCopy)
             rig.proc.processBlock (buffer, midi);
             ++blocks;
             const auto* copy = vorntest::internals (rig.proc).audioPatterns();
-            for (int k = 0; k < VornSynthProcessor::kNumPatterns; ++k)
+            for (int k = 0; k < vornstate::PatternBank::kNumPatterns; ++k)
                 if (! consistent (copy[k]))
                     ++torn;
         }
@@ -75,7 +75,7 @@ TEST (Concurrency, BankWritersNeverTearTheAudioCopy)
     // The "host state thread": whole-bank writes.
     std::thread host ([&] {
         for (int i = 0; i < 200; ++i)
-            rig.proc.writeBank ([&] (VornSynthProcessor::Bank& bank) {
+            rig.proc.patternBank().write ([&] (vornstate::Bank& bank) {
                 for (int k = 0; k < 32; ++k)
                     bank.patterns[k] = stamped (5000 + i * 32 + k);
                 bank.chainLength = i % 17;
@@ -130,7 +130,7 @@ TEST (Concurrency, StepEditsSoundInTheNextBlockButNotDuringABulkWrite)
     vorntest::setParam (rig.proc, "s3_note", 9);
     rig.block();
     EXPECT_EQ (vorntest::internals (rig.proc).audioPatterns()[0].steps[2].note, 9) << "heard before the 50 ms save-back";
-    EXPECT_EQ (rig.proc.copyBank().patterns[0].steps[2].note, 0);
+    EXPECT_EQ (rig.proc.patternBank().copy().patterns[0].steps[2].note, 0);
 
     {
         vorntest::ProcessorInternals::BulkWrite bulk (rig.proc);

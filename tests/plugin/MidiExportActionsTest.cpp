@@ -1,4 +1,5 @@
 #include "editor/sequencer/MidiExportActions.h"
+#include "files/UserFiles.h"
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
 #include "support/CaseName.h"
@@ -81,7 +82,7 @@ TEST (MidiExportActions, ExportedFileBytes)
     setTempo (p, 120.0);
 
     EXPECT_EQ (ExportMidi::toPatternFolder (p, false), "Saved VornSynth A1.mid in Patterns");
-    const auto file = VornSynthProcessor::patternFolder().getChildFile ("VornSynth A1.mid");
+    const auto file = vornfiles::patternFolder().getChildFile ("VornSynth A1.mid");
     const auto bytes = bytesOf (file);
 
     const std::vector<std::uint8_t> track = {
@@ -108,7 +109,7 @@ TEST (MidiExportActions, ExportsNeverOverwriteEachOther)
 {
     VornSynthProcessor p;
     setEdit (p, 0);
-    const auto folder = VornSynthProcessor::patternFolder();
+    const auto folder = vornfiles::patternFolder();
     folder.deleteRecursively();
     EXPECT_EQ (ExportMidi::toPatternFolder (p, false), "Saved VornSynth A1.mid in Patterns");
     EXPECT_EQ (ExportMidi::toPatternFolder (p, false), "Saved VornSynth A1_2.mid in Patterns");

@@ -1,3 +1,4 @@
+#include "support/ProcessorInternals.h"
 #include "support/ProcessorRig.h"
 #include "support/Signal.h"
 
@@ -38,7 +39,7 @@ TEST_P (NonFiniteParameters, OutputStaysFiniteAndKeepsPlaying)
     for (const char* id : { "master", "ae_s", "o3_pw", "o1_pan", "o2_pan", "sub_pan", "f_cutoff", "f_res", "o1_semi", "f_type" })
     {
         if (poison.throughTheParameter)
-            rig.proc.paramList()[rig.proc.paramIndex (id)]->setValue (poison.value);
+            rig.proc.hostParameters().list()[rig.proc.hostParameters().indexOf (id)]->setValue (poison.value);
         else
             vorntest::setParam (rig.proc, id, poison.value);
     }
@@ -47,8 +48,8 @@ TEST_P (NonFiniteParameters, OutputStaysFiniteAndKeepsPlaying)
     EXPECT_TRUE (vorntest::allFinite (rig.left));
     EXPECT_TRUE (vorntest::allFinite (rig.right));
     EXPECT_GT (vorntest::rms (rig.left, before, rig.left.size()), 1e-3) << "the note goes on with the last finite values";
-    EXPECT_EQ (rig.proc.livePatch().master, 0.702f);
-    EXPECT_EQ (rig.proc.livePatch().f_type, 5);
+    EXPECT_EQ (vorntest::internals (rig.proc).livePatch().master, 0.702f);
+    EXPECT_EQ (vorntest::internals (rig.proc).livePatch().f_type, 5);
 }
 
 INSTANTIATE_TEST_SUITE_P (Values, NonFiniteParameters,

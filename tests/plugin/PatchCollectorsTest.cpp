@@ -1,5 +1,6 @@
 #include "params/Registry.h"
 #include "presets/FactoryPatches.h"
+#include "presets/Programs.h"
 #include "processor/PluginProcessor.h"
 #include "support/ProcessorAccess.h"
 #include "support/ProcessorInternals.h"
@@ -12,27 +13,27 @@ using vorntest::raw;
 
 namespace {
 
-void store (VornSynthProcessor& proc, const char* id, float v) { proc.paramValues()[proc.paramIndex (id)]->store (v); }
+void store (VornSynthProcessor& proc, const char* id, float v) { proc.hostParameters().values()[proc.hostParameters().indexOf (id)]->store (v); }
 
 } // namespace
 
 TEST (PatchCollectors, PatchValuesGiveOneValuePerParameterInHostOrder)
 {
     VornSynthProcessor proc;
-    const auto values = proc.patchValues (vorn::initPatch());
+    const auto values = proc.hostParameters().valuesOf (vorn::initPatch());
     ASSERT_EQ (values.size(), 581u);
 
     // Every slot is the patch's, also for parameters the processor currently has elsewhere.
     store (proc, "master", 0.1f);
-    const auto again = proc.patchValues (vorn::initPatch());
-    EXPECT_EQ (again[proc.paramIndex ("master")], 0.789f);
-    EXPECT_EQ (again[proc.paramIndex ("o1_level")], 0.7f);
+    const auto again = proc.hostParameters().valuesOf (vorn::initPatch());
+    EXPECT_EQ (again[proc.hostParameters().indexOf ("master")], 0.789f);
+    EXPECT_EQ (again[proc.hostParameters().indexOf ("o1_level")], 0.7f);
 
     for (size_t i = 0; i < values.size(); ++i)
     {
-        if (dynamic_cast<juce::AudioParameterFloat*> (proc.paramList()[i]) == nullptr)
+        if (dynamic_cast<juce::AudioParameterFloat*> (proc.hostParameters().list()[i]) == nullptr)
         {
-            EXPECT_EQ (values[i], std::round (values[i])) << proc.paramList()[i]->getParameterID();
+            EXPECT_EQ (values[i], std::round (values[i])) << proc.hostParameters().list()[i]->getParameterID();
         }
     }
 }
@@ -56,9 +57,9 @@ TEST (PatchCollectors, DiffersFromPresetUsesARelativeTolerance)
     for (const auto& c : cases)
     {
         VornSynthProcessor proc;
-        EXPECT_FALSE (proc.differsFromPreset());
+        EXPECT_FALSE (vorntest::internals (proc).differsFromPreset());
         store (proc, c.id, c.live);
-        EXPECT_EQ (proc.differsFromPreset(), c.differs) << c.id << " " << c.live;
+        EXPECT_EQ (vorntest::internals (proc).differsFromPreset(), c.differs) << c.id << " " << c.live;
     }
 
     // A name that differs from the row's only in case is no factory preset.
@@ -69,8 +70,8 @@ TEST (PatchCollectors, DiffersFromPresetUsesARelativeTolerance)
         const std::lock_guard<std::mutex> lock (in.stateLock());
         in.presetName() = "twang bass";
     }
-    EXPECT_TRUE (VornSynthProcessor::factoryReference (0, "twang bass").empty());
-    EXPECT_FALSE (VornSynthProcessor::factoryReference (0, "Twang Bass").empty());
+    EXPECT_TRUE (vornpresets::programReference (0, "twang bass").empty());
+    EXPECT_FALSE (vornpresets::programReference (0, "Twang Bass").empty());
 }
 
 TEST (PatchCollectors, SnapshotHoldsTheLiveValuesAndTheRuntimeDefaults)
@@ -80,7 +81,7 @@ TEST (PatchCollectors, SnapshotHoldsTheLiveValuesAndTheRuntimeDefaults)
     store (proc, "f_type", 2.5f); // a choice reads as the nearest index, halves away from zero
     store (proc, "master", std::numeric_limits<float>::quiet_NaN());
 
-    const auto snap = proc.snapshotParams();
+    const auto snap = proc.hostParameters().snapshot();
     EXPECT_EQ (snap.f_cutoff, 1234.5f);
     EXPECT_EQ (snap.f_type, 3);
     EXPECT_EQ (snap.master, vorn::Params().master) << "a non-finite value keeps the record's default";

@@ -32,7 +32,7 @@ struct ChangeCounter final : juce::AudioProcessorParameter::Listener
 
 void setPlain (VornSynthProcessor& p, const juce::String& id, float v)
 {
-    auto* param = p.paramList()[p.paramIndex (id)];
+    auto* param = p.hostParameters().list()[p.hostParameters().indexOf (id)];
     param->setValueNotifyingHost (param->convertTo0to1 (v));
 }
 
@@ -53,34 +53,34 @@ TEST (PatternBank, ResetMirrorsTheStepParametersIntoA1)
     VornSynthProcessor proc;
     setPlain (proc, "s2_note", 7);
     setPlain (proc, "seq_len", 12);
-    proc.setChainOn (true);
-    proc.setEditPattern (5);
+    proc.patternBank().setChainOn (true);
+    proc.patternBank().setEditPattern (5);
     const int versionBefore = vorntest::internals (proc).bankVersion().load();
     vorntest::internals (proc).resetPatterns();
 
     EXPECT_EQ (vorntest::internals (proc).bankVersion().load(), versionBefore + 1);
-    const auto bank = proc.copyBank();
+    const auto bank = proc.patternBank().copy();
     EXPECT_EQ (bank.patterns[0].steps[1].note, 7);
     EXPECT_EQ (bank.patterns[0].len, 12);
     for (int i = 1; i < 32; ++i)
         EXPECT_EQ (bank.patterns[i], vorn::SeqPattern {}) << i;
     EXPECT_EQ (bank.chainLength, 0);
-    EXPECT_FALSE (proc.chainOn());
-    EXPECT_EQ (proc.editPattern(), 0);
-    EXPECT_EQ (proc.cuedPattern(), 0);
-    EXPECT_EQ (proc.viewBank(), 0);
+    EXPECT_FALSE (proc.patternBank().chainOn());
+    EXPECT_EQ (proc.patternBank().editPattern(), 0);
+    EXPECT_EQ (proc.patternBank().cuedPattern(), 0);
+    EXPECT_EQ (proc.patternBank().viewBank(), 0);
 }
 
 TEST (PatternBank, EditsReachTheBankAtTheNextTickAndGetPatternAtOnce)
 {
     VornSynthProcessor proc;
     setPlain (proc, "s4_acc", 1);
-    EXPECT_EQ (proc.copyBank().patterns[0].steps[3].acc, 0) << "the bank lags until the save-back";
+    EXPECT_EQ (proc.patternBank().copy().patterns[0].steps[3].acc, 0) << "the bank lags until the save-back";
     EXPECT_EQ (proc.getPattern (0).steps[3].acc, 1) << "getPattern saves back first";
 
     setPlain (proc, "s4_slide", 1);
     proc.updatePatterns();
-    EXPECT_EQ (proc.copyBank().patterns[0].steps[3].slide, 1);
+    EXPECT_EQ (proc.patternBank().copy().patterns[0].steps[3].slide, 1);
 }
 
 TEST (PatternBank, ShowingTouchesOnlyParametersThatDiffer)
@@ -98,20 +98,20 @@ TEST (PatternBank, ShowingTouchesOnlyParametersThatDiffer)
 
     vorntest::internals (proc).showInParams (7, true);
     EXPECT_EQ (counter.changes, 1);
-    EXPECT_EQ (counter.lastIndex, (int) proc.paramIndex ("s4_acc"));
-    EXPECT_EQ (proc.editPattern(), 7);
-    EXPECT_FALSE (proc.presetModified()) << "showing a pattern is a bulk write";
+    EXPECT_EQ (counter.lastIndex, (int) proc.hostParameters().indexOf ("s4_acc"));
+    EXPECT_EQ (proc.patternBank().editPattern(), 7);
+    EXPECT_FALSE (proc.presetIdentity().modified) << "showing a pattern is a bulk write";
 }
 
 TEST (PatternBank, SetPatternOnTheEditPatternUpdatesTheParameters)
 {
     VornSynthProcessor proc;
     proc.setPattern (0, patternWith (11, 9));
-    const auto& live = proc.paramValues();
-    EXPECT_EQ (live[proc.paramIndex ("s1_note")]->load(), 11.0f);
-    EXPECT_EQ (live[proc.paramIndex ("s6_gate")]->load(), 2.0f);
-    EXPECT_EQ (live[proc.paramIndex ("s10_mod")]->load(), -40.0f);
-    EXPECT_EQ (live[proc.paramIndex ("seq_len")]->load(), 9.0f);
+    const auto& live = proc.hostParameters().values();
+    EXPECT_EQ (live[proc.hostParameters().indexOf ("s1_note")]->load(), 11.0f);
+    EXPECT_EQ (live[proc.hostParameters().indexOf ("s6_gate")]->load(), 2.0f);
+    EXPECT_EQ (live[proc.hostParameters().indexOf ("s10_mod")]->load(), -40.0f);
+    EXPECT_EQ (live[proc.hostParameters().indexOf ("seq_len")]->load(), 9.0f);
     EXPECT_EQ (proc.getPattern (0), patternWith (11, 9));
 }
 
@@ -123,10 +123,10 @@ TEST (PatternBank, IndicesAreClampedAtBothEnds)
     EXPECT_EQ (proc.getPattern (40), patternWith (3));
     EXPECT_EQ (proc.getPattern (-2), patternWith (4));
     vorntest::internals (proc).showInParams (40, true);
-    EXPECT_EQ (proc.editPattern(), 31);
-    EXPECT_EQ (proc.paramValues()[proc.paramIndex ("s1_note")]->load(), 3.0f);
+    EXPECT_EQ (proc.patternBank().editPattern(), 31);
+    EXPECT_EQ (proc.hostParameters().values()[proc.hostParameters().indexOf ("s1_note")]->load(), 3.0f);
     vorntest::internals (proc).showInParams (-7, true);
-    EXPECT_EQ (proc.editPattern(), 0);
+    EXPECT_EQ (proc.patternBank().editPattern(), 0);
 }
 
 TEST (PatternBank, StepParametersFollowThePlayingPatternAndStayWhenItStops)
@@ -134,23 +134,23 @@ TEST (PatternBank, StepParametersFollowThePlayingPatternAndStayWhenItStops)
     VornSynthProcessor proc;
     proc.setPattern (2, patternWith (2));
     proc.setPattern (3, patternWith (3));
-    proc.setChainOn (true);
+    proc.patternBank().setChainOn (true);
 
     vorntest::internals (proc).published().seqRunning.store (true);
     vorntest::internals (proc).published().playingPattern.store (3);
     proc.updatePatterns();
-    EXPECT_EQ (proc.editPattern(), 3);
-    EXPECT_EQ (proc.paramValues()[proc.paramIndex ("s1_note")]->load(), 3.0f);
+    EXPECT_EQ (proc.patternBank().editPattern(), 3);
+    EXPECT_EQ (proc.hostParameters().values()[proc.hostParameters().indexOf ("s1_note")]->load(), 3.0f);
 
     vorntest::internals (proc).published().seqRunning.store (false);
     vorntest::internals (proc).published().playingPattern.store (-1);
     proc.updatePatterns();
-    EXPECT_EQ (proc.editPattern(), 3);
-    EXPECT_EQ (proc.cuedPattern(), 3) << "the pattern last followed stays cued";
+    EXPECT_EQ (proc.patternBank().editPattern(), 3);
+    EXPECT_EQ (proc.patternBank().cuedPattern(), 3) << "the pattern last followed stays cued";
 
-    proc.cuePattern (2);
+    proc.patternBank().cuePattern (2);
     proc.updatePatterns();
-    EXPECT_EQ (proc.editPattern(), 2) << "stopped: the parameters show the cued pattern";
+    EXPECT_EQ (proc.patternBank().editPattern(), 2) << "stopped: the parameters show the cued pattern";
 }
 
 TEST (PatternBank, BulkWritesNestAndKeepTheBankFromHalfWrittenSteps)
@@ -161,7 +161,7 @@ TEST (PatternBank, BulkWritesNestAndKeepTheBankFromHalfWrittenSteps)
         vorntest::ProcessorInternals::BulkWrite outer (proc);
         setPlain (proc, "s1_note", 9);
         vorntest::internals (proc).saveBack();
-        EXPECT_EQ (proc.copyBank().patterns[0].steps[0].note, 0) << "no save-back inside a bulk write";
+        EXPECT_EQ (proc.patternBank().copy().patterns[0].steps[0].note, 0) << "no save-back inside a bulk write";
         {
             vorntest::ProcessorInternals::BulkWrite inner (proc);
             EXPECT_EQ (vorntest::internals (proc).bulkWriteDepth(), 2);
@@ -171,8 +171,8 @@ TEST (PatternBank, BulkWritesNestAndKeepTheBankFromHalfWrittenSteps)
     }
     EXPECT_EQ (vorntest::internals (proc).bulkWriteDepth(), 0);
     EXPECT_EQ (vorntest::internals (proc).paramWriteGeneration(), generation + 4);
-    EXPECT_FALSE (proc.presetModified());
+    EXPECT_FALSE (proc.presetIdentity().modified);
 
     setPlain (proc, "f_res", 0.9f);
-    EXPECT_TRUE (proc.presetModified()) << "an edit outside a bulk write marks the preset modified";
+    EXPECT_TRUE (proc.presetIdentity().modified) << "an edit outside a bulk write marks the preset modified";
 }

@@ -4,6 +4,7 @@
 #include "sequencer/SeqText.h"
 #include "support/ExchangeRig.h"
 #include "support/ProcessorAccess.h"
+#include "support/ProcessorInternals.h"
 
 #include "support/CaseName.h"
 
@@ -48,9 +49,9 @@ TEST_F (PatternClipboardTest, CopyOnePatternAndPasteItElsewhere)
 
     setEdit (p, 24); // D1
     EXPECT_EQ (PatternClipboard::paste (p), "Pasted into D1");
-    EXPECT_EQ (p.copyBank().patterns[24], numbered (3));
+    EXPECT_EQ (p.patternBank().copy().patterns[24], numbered (3));
     // Being the edit pattern, it shows in the step parameters at once.
-    EXPECT_EQ (p.patternFromParams(), numbered (3));
+    EXPECT_EQ (vorntest::internals (p).patternFromParams(), numbered (3));
 }
 
 // The copied pattern is the one being edited, step edits included.
@@ -62,7 +63,7 @@ TEST_F (PatternClipboardTest, CopyTakesStepEditsNotYetInTheBank)
     PatternClipboard::copy (p);
     setEdit (p, 1);
     PatternClipboard::paste (p);
-    EXPECT_EQ (p.copyBank().patterns[1].steps[1].note, 9);
+    EXPECT_EQ (p.patternBank().copy().patterns[1].steps[1].note, 9);
 }
 
 // A bank pastes into the bank shown now, whichever bank it came from.
@@ -78,7 +79,7 @@ TEST_F (PatternClipboardTest, BankGoesIntoTheBankShown)
 
     setShownBank (p, 2);
     EXPECT_EQ (PatternClipboard::pasteBank (p), "Pasted into bank C");
-    const auto bank = p.copyBank();
+    const auto bank = p.patternBank().copy();
     for (int k = 0; k < 8; ++k)
     {
         EXPECT_EQ (bank.patterns[16 + k], numbered (k + 1)) << k;
@@ -95,7 +96,7 @@ TEST_F (PatternClipboardTest, PartialBankTextChangesOnlyItsSlots)
                  "<PATTERN note=\"9\"/><PATTERN index=\"8\" note=\"9\"/><PATTERN index=\"-1\" note=\"9\"/><OTHER index=\"3\"/></vornsynthbank>";
     EXPECT_EQ (PatternClipboard::pasteBank (p), "Pasted into bank B");
 
-    const auto bank = p.copyBank();
+    const auto bank = p.patternBank().copy();
     for (int i = 0; i < 32; ++i)
     {
         if (i == 10)
@@ -134,14 +135,14 @@ TEST_P (PatternClipboardRefuses, ChangesNothing)
     p.setPattern (0, numbered (4));
     setEdit (p, 0);
     setShownBank (p, 0);
-    const auto before = p.copyBank();
+    const auto before = p.patternBank().copy();
     board.text = GetParam().text;
 
     if (GetParam().forPattern)
         EXPECT_EQ (PatternClipboard::paste (p), "Copy a pattern first");
     if (GetParam().forBank)
         EXPECT_EQ (PatternClipboard::pasteBank (p), "Copy a bank first");
-    const auto after = p.copyBank();
+    const auto after = p.patternBank().copy();
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ (after.patterns[i], before.patterns[i]) << i;
 }

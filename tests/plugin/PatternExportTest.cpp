@@ -1,3 +1,4 @@
+#include "files/UserFiles.h"
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
 #include "support/ProcessorInternals.h"
@@ -10,7 +11,7 @@ namespace {
 
 void setPlain (VornSynthProcessor& p, const juce::String& id, float v)
 {
-    auto* param = p.paramList()[p.paramIndex (id)];
+    auto* param = p.hostParameters().list()[p.hostParameters().indexOf (id)];
     param->setValueNotifyingHost (param->convertTo0to1 (v));
 }
 
@@ -24,7 +25,7 @@ vorn::SeqPattern patternOfLength (int len, int note = 0)
 
 void setChain (VornSynthProcessor& p, std::initializer_list<int> entries)
 {
-    p.writeBank ([&] (VornSynthProcessor::Bank& bank) {
+    p.patternBank().write ([&] (vornstate::Bank& bank) {
         bank.chainLength = 0;
         for (int e : entries)
             bank.chain[bank.chainLength++] = e;
@@ -87,7 +88,7 @@ std::vector<Note> notesOf (const juce::MidiMessageSequence& seq)
 TEST (PatternExport, NamesFollowTheEditPatternOrTheChain)
 {
     VornSynthProcessor proc;
-    proc.setEditPattern (19);
+    proc.patternBank().setEditPattern (19);
     EXPECT_EQ (proc.exportName (false), "VornSynth C4");
     EXPECT_EQ (proc.exportName (true), "VornSynth C4"); // an empty chain exports the edit pattern
 
@@ -116,7 +117,7 @@ TEST (PatternExport, RunIsTheChainInOrderOrTheEditPattern)
     const auto single = proc.exportRun (false);
     ASSERT_EQ (single.size(), 1u);
     EXPECT_EQ (single[0].steps[0].note, 11);
-    EXPECT_EQ (proc.lockedPattern (0).steps[0].note, 11);
+    EXPECT_EQ (proc.patternBank().pattern (0).steps[0].note, 11);
 }
 
 TEST (PatternExport, FileCarriesTheSettingsTransposeAndTempo)
@@ -230,6 +231,6 @@ TEST (PatternExport, FailuresLeaveWhatWasThere)
 TEST (PatternExport, PatternFolderIsInTheMusicFolder)
 {
     const auto music = juce::File::getSpecialLocation (juce::File::userMusicDirectory);
-    EXPECT_EQ (VornSynthProcessor::patternFolder(), music.getChildFile ("Plumora/VornSynth/Patterns"));
-    EXPECT_FALSE (VornSynthProcessor::patternFolder().exists());
+    EXPECT_EQ (vornfiles::patternFolder(), music.getChildFile ("Plumora/VornSynth/Patterns"));
+    EXPECT_FALSE (vornfiles::patternFolder().exists());
 }

@@ -1,4 +1,4 @@
-#include "processor/PatternXml.h"
+#include "files/PatternXml.h"
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
 #include "support/ProcessorAccess.h"
@@ -14,9 +14,9 @@ TEST (PatternTree, TheBankAsATreeAndBack)
     VornSynthProcessor a;
     a.setPattern (12, vorn::seqPattern ("C D# G~ A#!", { 5, -5 }));
     a.setPattern (31, vorn::seqPattern ("E = _ E+"));
-    a.writeBank ([] (VornSynthProcessor::Bank& bank) { bank.chain[0] = 31; bank.chain[1] = 12; bank.chainLength = 2; });
-    a.setChainOn (true);
-    a.setViewBank (3);
+    a.patternBank().write ([] (vornstate::Bank& bank) { bank.chain[0] = 31; bank.chain[1] = 12; bank.chainLength = 2; });
+    a.patternBank().setChainOn (true);
+    a.patternBank().setViewBank (3);
     vorntest::internals (a).showInParams (12, true);
 
     const auto tree = a.patternsToTree();
@@ -29,23 +29,23 @@ TEST (PatternTree, TheBankAsATreeAndBack)
 
     VornSynthProcessor b;
     b.patternsFromTree (tree);
-    const auto bankA = a.copyBank(), bankB = b.copyBank();
+    const auto bankA = a.patternBank().copy(), bankB = b.patternBank().copy();
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ (bankB.patterns[i], bankA.patterns[i]) << i;
     EXPECT_EQ (bankB.chainLength, 2);
     EXPECT_EQ (bankB.chain[0], 31);
-    EXPECT_TRUE (b.chainOn());
-    EXPECT_EQ (b.viewBank(), 3);
-    EXPECT_EQ (b.editPattern(), 12);
-    EXPECT_EQ (b.cuedPattern(), 12);
-    EXPECT_EQ (b.patternFromParams(), bankA.patterns[12]);
-    EXPECT_FALSE (b.presetModified()) << "showing the pattern is a bulk write";
+    EXPECT_TRUE (b.patternBank().chainOn());
+    EXPECT_EQ (b.patternBank().viewBank(), 3);
+    EXPECT_EQ (b.patternBank().editPattern(), 12);
+    EXPECT_EQ (b.patternBank().cuedPattern(), 12);
+    EXPECT_EQ (vorntest::internals (b).patternFromParams(), bankA.patterns[12]);
+    EXPECT_FALSE (b.presetIdentity().modified) << "showing the pattern is a bulk write";
 
     // An invalid tree changes nothing.
-    const auto before = b.copyBank();
+    const auto before = b.patternBank().copy();
     b.patternsFromTree (juce::ValueTree());
-    EXPECT_EQ (b.copyBank().patterns[12], before.patterns[12]);
-    EXPECT_EQ (b.editPattern(), 12);
+    EXPECT_EQ (b.patternBank().copy().patterns[12], before.patterns[12]);
+    EXPECT_EQ (b.patternBank().editPattern(), 12);
 }
 
 TEST (PatternTree, BankTextHoldsTheEightPatternsOfABankWithTheLatestEdit)
@@ -73,7 +73,7 @@ TEST (PatternTree, GeneratorRunsAreRepeatableAndUndoable)
         edit (proc, "seq_root", 9.0f);
         proc.setPattern (0, vorn::seqPattern ("C D E F G A B C+ C D E F G A B C+", { 1, 2, 3 }));
         proc.generatePattern (vary, seed);
-        return proc.copyBank().patterns[0];
+        return proc.patternBank().copy().patterns[0];
     };
     EXPECT_EQ (run (false, 12345), run (false, 12345));
     EXPECT_NE (run (false, 12345), run (false, 777));
@@ -84,23 +84,23 @@ TEST (PatternTree, GeneratorRunsAreRepeatableAndUndoable)
     const auto original = vorn::seqPattern ("C D E F G A B C+ C D E", { 1, 2, 3 });
     proc.setPattern (0, original);
     proc.generatePattern (false, 12345);
-    const auto randomised = proc.copyBank().patterns[0];
+    const auto randomised = proc.patternBank().copy().patterns[0];
     EXPECT_EQ (randomised.steps[0].note, 9) << "a randomised line starts on the root";
     EXPECT_EQ (randomised.len, original.len);
     EXPECT_EQ (randomised.steps[2].mod, 3);
-    EXPECT_EQ (proc.patternFromParams(), randomised) << "the step parameters show it";
-    ASSERT_EQ (proc.patternUndoDepth(), 1u);
+    EXPECT_EQ (vorntest::internals (proc).patternFromParams(), randomised) << "the step parameters show it";
+    ASSERT_EQ (vorntest::internals (proc).patternUndoDepth(), 1u);
     EXPECT_EQ (vorntest::internals (proc).patternUndos().back().label, "Randomise");
 
     for (int i = 0; i < 20; ++i)
         proc.generatePattern (true, 1000u + (juce::uint32) i);
-    EXPECT_EQ (proc.patternUndoDepth(), 20u);
+    EXPECT_EQ (vorntest::internals (proc).patternUndoDepth(), 20u);
     EXPECT_EQ (vorntest::internals (proc).patternUndos().back().label, "Vary");
     EXPECT_EQ (vorntest::internals (proc).patternUndos().front().pattern, randomised) << "the first run's step went";
 
     for (int i = 0; i < 20; ++i)
         ASSERT_TRUE (proc.undoPatternChange());
-    EXPECT_EQ (proc.copyBank().patterns[0], randomised);
+    EXPECT_EQ (proc.patternBank().copy().patterns[0], randomised);
     EXPECT_EQ (raw (proc, "s1_note"), 9.0f);
     EXPECT_FALSE (proc.undoPatternChange());
 }

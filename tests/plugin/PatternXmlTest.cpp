@@ -1,4 +1,4 @@
-#include "processor/PatternXml.h"
+#include "files/PatternXml.h"
 
 #include "sequencer/SeqText.h"
 

@@ -1,3 +1,4 @@
+#include "presets/FactoryPresets.h"
 #include "presets/PresetList.h"
 #include "processor/PluginProcessor.h"
 
@@ -8,14 +9,14 @@
 
 #include <unistd.h>
 
-using PresetInfo = VornSynthProcessor::PresetInfo;
+using PresetInfo = vornpresets::PresetInfo;
 
 namespace {
 
 // The user preset folder of the test HOME, emptied before and after each test.
 struct PresetFolder
 {
-    juce::File root = VornSynthProcessor::userPresetFolder();
+    juce::File root = vornpresets::userPresetFolder();
 
     PresetFolder()
     {
@@ -38,9 +39,9 @@ juce::String preset (const juce::String& rootAttributes, const juce::String& chi
     return "<?xml version=\"1.0\"?>\n<VornSynthPreset " + rootAttributes + ">" + children + "</VornSynthPreset>\n";
 }
 
-std::vector<PresetInfo> userEntries (const VornSynthProcessor& proc)
+std::vector<PresetInfo> userEntries()
 {
-    auto all = proc.scanPresets();
+    auto all = vornpresets::scanPresets();
     std::vector<PresetInfo> user;
     for (auto& e : all)
         if (e.program < 0)
@@ -64,8 +65,8 @@ TEST (PresetList, FactoryEntriesComeFirstInTableOrder)
 {
     VornSynthProcessor proc;
     PresetFolder folder;
-    const auto list = proc.scanPresets();
-    const auto& rows = VornSynthProcessor::presets();
+    const auto list = vornpresets::scanPresets();
+    const auto& rows = vorn::factoryPresets();
     ASSERT_EQ (rows.size(), 172u);
     ASSERT_EQ (list.size(), 172u);
 
@@ -144,7 +145,7 @@ TEST (PresetList, RenamedFactoryPresetsLeadToRowsThatExist)
     EXPECT_EQ (renamed.at ("Acid Burner"), "Pattern 021");
 
     juce::StringArray names;
-    for (const auto& row : VornSynthProcessor::presets())
+    for (const auto& row : vorn::factoryPresets())
         names.add (juce::String::fromUTF8 (row.name));
     for (const auto& [oldName, newName] : renamed)
     {
@@ -155,12 +156,12 @@ TEST (PresetList, RenamedFactoryPresetsLeadToRowsThatExist)
 
 TEST (PresetList, CategoriesOfferedWhenSaving)
 {
-    const auto sounds = VornSynthProcessor::presetCategories (false);
+    const auto sounds = vornpresets::presetCategories (false);
     EXPECT_EQ (sounds.size(), 14);
     EXPECT_EQ (sounds[0], "Acid");
     EXPECT_EQ (sounds[13], "Other");
     EXPECT_FALSE (sounds.contains ("Vintage"));
-    EXPECT_EQ (VornSynthProcessor::presetCategories (true),
+    EXPECT_EQ (vornpresets::presetCategories (true),
                juce::StringArray ({ "Acid Lines", "Techno", "Basslines" }));
 }
 
@@ -177,7 +178,7 @@ TEST (PresetList, UserEntryFieldsFromAttributesOrPlaces)
                   preset ("name=\"Shown\" category=\" Keys \" author=\"\" description=\"One | two\" version=\"2\""));
     folder.write ("Lead/unnamed.vornpreset", preset ("name=\"\""));
 
-    const auto user = userEntries (proc);
+    const auto user = userEntries();
     ASSERT_EQ (user.size(), 5u);
 
     const auto* deep = findByName (user, "Deep");
@@ -211,7 +212,7 @@ TEST (PresetList, PatternEntriesNeedTheFlagAndABank)
     folder.write ("P/bankOnly.vornpreset", preset ("", "<STATE/><VornSynthBank/>"));
     folder.write ("P/falseFlag.vornpreset", preset ("patterns=\"0\"", "<STATE/><VornSynthBank/>"));
 
-    const auto user = userEntries (proc);
+    const auto user = userEntries();
     ASSERT_EQ (user.size(), 4u);
     EXPECT_FALSE (findByName (user, "flagOnly")->isPattern);
     EXPECT_TRUE (findByName (user, "both")->isPattern);
@@ -237,7 +238,7 @@ TEST (PresetList, FilesThatAreNoPresetsAreLeftOut)
     folder.write ("A/backup.vornpreset.bak", good);
     folder.write ("A/dir.vornpreset/inner.vornpreset", preset ("name=\"inner\""));
 
-    const auto user = userEntries (proc);
+    const auto user = userEntries();
     juce::StringArray names;
     for (const auto& e : user)
         names.add (e.name);
@@ -254,7 +255,7 @@ TEST (PresetList, UserEntriesSortByCategoryThenNameIgnoringCase)
     folder.write ("x/3.vornpreset", preset ("category=\"acid\" name=\"z\""));
     folder.write ("x/4.vornpreset", preset ("category=\"Acid\" name=\"Y\""));
 
-    const auto user = userEntries (proc);
+    const auto user = userEntries();
     ASSERT_EQ (user.size(), 4u);
     const char* expected[][2] = { { "Acid", "Y" }, { "acid", "z" }, { "Bass", "a" }, { "bass", "b" } };
     for (size_t i = 0; i < 4; ++i)
@@ -284,7 +285,7 @@ TEST (PresetList, UserModWheelHintFromTheStoredMatrix)
     folder.write ("m/firstChildAnyTag.vornpreset",
                   preset ("", "<whatever>" + slot (1, "15", "19", "1") + "</whatever><STATE/>"));
 
-    const auto user = userEntries (proc);
+    const auto user = userEntries();
     EXPECT_EQ (findByName (user, "two")->modWheel, "Mod wheel moves Pitch (all) and Cutoff");
     EXPECT_EQ (findByName (user, "halfToEven")->modWheel, "");
     EXPECT_EQ (findByName (user, "nanAmount")->modWheel, "");
@@ -313,7 +314,7 @@ TEST (PresetList, ScanSurvivesLinkLoopsAndListsEachFileOnce)
     ASSERT_EQ (::symlink ("b.vornpreset", folder.root.getChildFile ("a.vornpreset").getFullPathName().toRawUTF8()), 0);
     ASSERT_EQ (::symlink ("a.vornpreset", folder.root.getChildFile ("b.vornpreset").getFullPathName().toRawUTF8()), 0);
 
-    const auto user = userEntries (proc);
+    const auto user = userEntries();
     detour.deleteFile();
     ASSERT_EQ (user.size(), 2u);
     EXPECT_EQ (user[0].id, "user/Bass/Deep.vornpreset");
@@ -331,7 +332,7 @@ TEST (PresetList, PresetsInALinkedFolderAreListed)
                           folder.root.getChildFile ("Shared").getFullPathName().toRawUTF8()),
                0);
 
-    const auto user = userEntries (proc);
+    const auto user = userEntries();
     elsewhere.deleteRecursively();
     ASSERT_EQ (user.size(), 1u);
     EXPECT_EQ (user[0].category, "Shared");
@@ -341,9 +342,9 @@ TEST (PresetList, PresetsInALinkedFolderAreListed)
 TEST (PresetList, MissingFolderGivesNoUserEntries)
 {
     VornSynthProcessor proc;
-    VornSynthProcessor::userPresetFolder().deleteRecursively();
-    EXPECT_EQ (proc.scanPresets().size(), 172u);
-    EXPECT_FALSE (VornSynthProcessor::userPresetFolder().exists());
+    vornpresets::userPresetFolder().deleteRecursively();
+    EXPECT_EQ (vornpresets::scanPresets().size(), 172u);
+    EXPECT_FALSE (vornpresets::userPresetFolder().exists());
 }
 
 // --- browse --------------------------------------------------------------
@@ -396,7 +397,7 @@ class Browse : public ::testing::TestWithParam<BrowseCase>
 TEST_P (Browse, ShowsTheMatchingEntriesInListOrder)
 {
     const auto& c = GetParam();
-    EXPECT_EQ (VornSynthProcessor::browse (browseFixture(), c.patterns, c.filter, c.search, c.favourites), c.shown);
+    EXPECT_EQ (vornpresets::browse (browseFixture(), c.patterns, c.filter, c.search, c.favourites), c.shown);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -427,11 +428,11 @@ TEST (PresetList, BrowseCountsOverTheFactoryTableAndUserFiles)
     folder.write ("Bass/Mine.vornpreset", preset (""));
     folder.write ("Other/Odd.vornpreset", preset (""));
     folder.write ("Lines/Loop.vornpreset", preset ("patterns=\"1\" category=\"Techno\"", "<STATE/><VornSynthBank/>"));
-    const auto list = proc.scanPresets();
+    const auto list = vornpresets::scanPresets();
     ASSERT_EQ (list.size(), 175u);
 
     auto count = [&list] (bool patterns, const char* filter) {
-        return VornSynthProcessor::browse (list, patterns, filter, "", {}).size();
+        return vornpresets::browse (list, patterns, filter, "", {}).size();
     };
     // 172 rows: 34 pattern presets, and "Init" and the removed row never shown.
     EXPECT_EQ (count (false, "All"), 136u + 2u);
@@ -444,7 +445,7 @@ TEST (PresetList, BrowseCountsOverTheFactoryTableAndUserFiles)
 
     // Every shown sound is in exactly one category.
     juce::StringArray categories;
-    for (int i : VornSynthProcessor::browse (list, false, "All", "", {}))
+    for (int i : vornpresets::browse (list, false, "All", "", {}))
         categories.addIfNotAlreadyThere (list[(size_t) i].category);
     size_t sum = 0;
     for (const auto& c : categories)
@@ -456,7 +457,7 @@ TEST (PresetList, BrowseCountsOverTheFactoryTableAndUserFiles)
 
 TEST (Favourites, ReadTrimsDropsBlanksAndRenamesOldFactoryNames)
 {
-    const auto file = VornSynthProcessor::favouritesFile();
+    const auto file = vornpresets::favouritesFile();
     EXPECT_TRUE (vornpresets::readFavourites (file).isEmpty()); // no file yet
 
     file.getParentDirectory().createDirectory();
@@ -469,7 +470,7 @@ TEST (Favourites, ReadTrimsDropsBlanksAndRenamesOldFactoryNames)
 
 TEST (Favourites, WriteUsesCrLfAndReplacesTheFileWhole)
 {
-    const auto file = VornSynthProcessor::favouritesFile();
+    const auto file = vornpresets::favouritesFile();
     const auto folder = file.getParentDirectory();
     folder.deleteRecursively();
 
@@ -490,7 +491,7 @@ TEST (Favourites, WriteUsesCrLfAndReplacesTheFileWhole)
 
 TEST (Favourites, FailedWriteKeepsTheOldFile)
 {
-    const auto file = VornSynthProcessor::favouritesFile();
+    const auto file = vornpresets::favouritesFile();
     const auto folder = file.getParentDirectory();
     folder.deleteRecursively();
     ASSERT_TRUE (vornpresets::writeFavourites (file, { "factory/Twang Bass" }));
@@ -529,8 +530,8 @@ class UserPresetPlace : public ::testing::TestWithParam<PlaceCase>
 TEST_P (UserPresetPlace, StaysInsideThePresetFolder)
 {
     const auto& c = GetParam();
-    const auto folder = VornSynthProcessor::userPresetFolder();
-    const auto file = VornSynthProcessor::userPresetFile (c.name, c.category);
+    const auto folder = vornpresets::userPresetFolder();
+    const auto file = vornpresets::userPresetFile (c.name, c.category);
     if (c.expected.isEmpty())
     {
         EXPECT_EQ (file, juce::File());

@@ -1,3 +1,4 @@
+#include "processor/HostLayout.h"
 #include "processor/PluginProcessor.h"
 
 #include "params/Registry.h"
@@ -108,7 +109,7 @@ TEST (HostLayout, ParameterFolders)
     };
     for (const auto& c : cases)
     {
-        const auto [group, sub] = VornSynthProcessor::parameterFolder (c.id);
+        const auto [group, sub] = vornlayout::parameterFolder (c.id);
         EXPECT_EQ (group, c.group) << c.id;
         EXPECT_EQ (sub, c.sub) << c.id;
     }
@@ -117,7 +118,7 @@ TEST (HostLayout, ParameterFolders)
 TEST (HostLayout, DefaultsAreTwangBassAndFloatTextsUseTheirUnits)
 {
     VornSynthProcessor proc;
-    ASSERT_EQ (proc.paramList().size(), 581u);
+    ASSERT_EQ (proc.hostParameters().list().size(), 581u);
 
     auto twang = vorn::twangBassPatch();
     RecordingVisitor rec;
@@ -125,14 +126,14 @@ TEST (HostLayout, DefaultsAreTwangBassAndFloatTextsUseTheirUnits)
     for (size_t i = 0; i < rec.calls.size(); ++i)
     {
         const auto& c = rec.calls[i];
-        auto* param = proc.paramList().at (proc.paramIndex (c.id));
+        auto* param = proc.hostParameters().list().at (proc.hostParameters().indexOf (c.id));
         const float def = param->convertFrom0to1 (param->getDefaultValue());
         EXPECT_NEAR (def, rec.value (i), std::max (1.0f, std::abs (rec.value (i))) * 1e-5f) << c.id;
         EXPECT_EQ (param->getName (100), juce::String (c.name));
     }
 
     const auto text = [&] (const char* id, float plain) {
-        auto* p = proc.paramList().at (proc.paramIndex (id));
+        auto* p = proc.hostParameters().list().at (proc.hostParameters().indexOf (id));
         return p->getText (p->convertTo0to1 (plain), 100);
     };
     EXPECT_EQ (text ("f_cutoff", 200.0f), "200 Hz");
@@ -144,14 +145,14 @@ TEST (HostLayout, DefaultsAreTwangBassAndFloatTextsUseTheirUnits)
     EXPECT_EQ (text ("o1_semi", -12.0f), "-12");
     EXPECT_EQ (text ("f_drift", 0.01f), "1.00 %");
 
-    auto* cutoff = proc.paramList().at (proc.paramIndex ("f_cutoff"));
+    auto* cutoff = proc.hostParameters().list().at (proc.hostParameters().indexOf ("f_cutoff"));
     EXPECT_NEAR (cutoff->convertFrom0to1 (0.5f), 725.9f, 0.1f);
     EXPECT_NEAR (cutoff->convertTo0to1 (1000.0f), 0.5581f, 1e-4f);
     EXPECT_NEAR (cutoff->getValueForText ("1.5 kHz"), cutoff->convertTo0to1 (1500.0f), 1e-5f);
 
-    auto* q = proc.paramList().at (proc.paramIndex ("eq_mid_q"));
+    auto* q = proc.hostParameters().list().at (proc.hostParameters().indexOf ("eq_mid_q"));
     EXPECT_NEAR (q->convertFrom0to1 (0.5f), 0.3f + 5.7f * std::pow (0.5f, 1.0f / 0.4f), 1e-4f);
-    auto* stageTime = proc.paramList().at (proc.paramIndex ("m1_t1"));
+    auto* stageTime = proc.hostParameters().list().at (proc.hostParameters().indexOf ("m1_t1"));
     EXPECT_NEAR (stageTime->convertFrom0to1 (0.5f), 0.51f, 1e-5f); // skew 0 is linear
 }
 
@@ -170,25 +171,25 @@ TEST (Binding, EveryFieldOnceAndRoundingHalvesAwayFromZero)
     EXPECT_EQ (targets.size(), 581u);
 
     // Host order: binding i feeds the field of registry call i.
-    EXPECT_EQ (vorntest::internals (proc).bindings()[45].floatTarget, &proc.livePatch().f_cutoff);
-    EXPECT_EQ (vorntest::internals (proc).bindings()[0].intTarget, &proc.livePatch().osc[0].wave);
+    EXPECT_EQ (vorntest::internals (proc).bindings()[45].floatTarget, &vorntest::internals (proc).livePatch().f_cutoff);
+    EXPECT_EQ (vorntest::internals (proc).bindings()[0].intTarget, &vorntest::internals (proc).livePatch().osc[0].wave);
 
     const struct
     {
         float raw;
         int stored;
     } rounding[] = { { 2.5f, 3 }, { -2.5f, -3 }, { 2.4999f, 2 }, { 7.0f, 7 } };
-    auto& semi = *proc.apvts.getRawParameterValue ("o1_semi");
+    auto& semi = *proc.parameterState().getRawParameterValue ("o1_semi");
     for (const auto& r : rounding)
     {
         semi.store (r.raw);
         vorntest::internals (proc).applyBindings();
-        EXPECT_EQ (proc.livePatch().osc[0].semi, r.stored) << r.raw;
+        EXPECT_EQ (vorntest::internals (proc).livePatch().osc[0].semi, r.stored) << r.raw;
     }
 
-    proc.apvts.getRawParameterValue ("f_cutoff")->store (1234.5f);
+    proc.parameterState().getRawParameterValue ("f_cutoff")->store (1234.5f);
     vorntest::internals (proc).applyBindings();
-    EXPECT_EQ (proc.livePatch().f_cutoff, 1234.5f);
+    EXPECT_EQ (vorntest::internals (proc).livePatch().f_cutoff, 1234.5f);
 }
 
 TEST (Processor, KeepRuleAndHostQueries)
@@ -210,7 +211,7 @@ TEST (Processor, KeepRuleAndHostQueries)
         { "f_cutoff", false },
     };
     for (const auto& c : cases)
-        EXPECT_EQ (VornSynthProcessor::keepsOnPreset (c.id), c.keep) << c.id;
+        EXPECT_EQ (vornstate::HostParameters::keepsOnPreset (c.id), c.keep) << c.id;
 
     VornSynthProcessor proc;
     EXPECT_EQ (proc.getName(), "VornSynth");
@@ -223,7 +224,7 @@ TEST (Processor, KeepRuleAndHostQueries)
     EXPECT_EQ (proc.getBus (false, 0)->getName(), "Output");
     EXPECT_EQ (proc.getBus (true, 0)->getName(), "Sidechain");
     EXPECT_EQ (vorntest::internals (proc).keepOnPreset().size(), 581u);
-    EXPECT_TRUE (vorntest::internals (proc).keepOnPreset()[proc.paramIndex ("s3_gate")]);
+    EXPECT_TRUE (vorntest::internals (proc).keepOnPreset()[proc.hostParameters().indexOf ("s3_gate")]);
 }
 
 TEST (Processor, SupportedBusLayouts)

@@ -1,3 +1,4 @@
+#include "presets/FactoryPresets.h"
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
 #include "support/LogReader.h"
@@ -48,7 +49,7 @@ TEST (Programs, CountNamesAndIndicesOutsideTheTable)
     vorntest::clearLog();
     proc.setCurrentProgram (172);
     proc.setCurrentProgram (-1);
-    proc.applyProgram (1000, true);
+    vorntest::loadProgram (proc, 1000);
     EXPECT_TRUE (vorntest::logEntries().isEmpty());
     EXPECT_EQ (proc.getCurrentProgram(), 0);
     EXPECT_EQ (proc.undoDepth(), 0u);
@@ -59,12 +60,12 @@ TEST (Programs, EveryRowAppliedTwiceChangesNothingTheSecondTime)
     for (int row = 0; row < 172; ++row)
     {
         VornSynthProcessor proc;
-        proc.applyProgram (row, true);
-        const auto name = VornSynthProcessor::presets()[(size_t) row].name;
-        EXPECT_FALSE (proc.differsFromPreset()) << name;
-        EXPECT_FALSE (proc.presetModified()) << name;
+        vorntest::loadProgram (proc, row);
+        const auto name = vorn::factoryPresets()[(size_t) row].name;
+        EXPECT_FALSE (vorntest::internals (proc).differsFromPreset()) << name;
+        EXPECT_FALSE (proc.presetIdentity().modified) << name;
 
-        proc.applyProgram (row, true);
+        vorntest::loadProgram (proc, row);
         const auto entry = vorntest::lastLogEntry();
         EXPECT_TRUE (entry.startsWith ("preset \"" + juce::String (name) + "\"")) << entry;
         EXPECT_EQ (changedCount (entry), 0) << entry;
@@ -72,7 +73,7 @@ TEST (Programs, EveryRowAppliedTwiceChangesNothingTheSecondTime)
         const auto identity = proc.presetIdentity();
         EXPECT_EQ (identity.program, row);
         EXPECT_EQ (identity.name, name);
-        EXPECT_EQ (identity.category, juce::String (VornSynthProcessor::presets()[(size_t) row].category));
+        EXPECT_EQ (identity.category, juce::String (vorn::factoryPresets()[(size_t) row].category));
     }
 }
 
@@ -99,12 +100,12 @@ TEST (Programs, SoundPresetsKeepStepsSequencerAndKeyPatternPresetsBringTheirOwn)
         edit (proc, k.id, k.value);
     edit (proc, "f_cutoff", 3000.0f);
 
-    proc.applyProgram (1, true); // a sound preset
+    vorntest::loadProgram (proc, 1); // a sound preset
     for (const auto& k : kept)
         EXPECT_NEAR (raw (proc, k.id), k.value, 1e-6f) << k.id;
     EXPECT_NE (raw (proc, "f_cutoff"), 3000.0f);
 
-    proc.applyProgram (26, true); // "Pattern 002": E Phrygian, swing 0.08, gate 0.75
+    vorntest::loadProgram (proc, 26); // "Pattern 002": E Phrygian, swing 0.08, gate 0.75
     for (const char* id : { "key_root", "key_scale", "sub_root", "seq_density" })
         EXPECT_NEAR (
             raw (proc, id), [&] { for (const auto& k : kept) if (juce::String (k.id) == id) return k.value; return -1.0f; }(), 1e-6f)
@@ -117,25 +118,25 @@ TEST (Programs, SoundPresetsKeepStepsSequencerAndKeyPatternPresetsBringTheirOwn)
     EXPECT_EQ (raw (proc, "seq_scale"), 4.0f);
     EXPECT_EQ (raw (proc, "seq_keys"), 0.0f) << "the preset's key mode";
     const auto first = vorn::seqPattern ("E- E-~ E! E- F~ E- G! E- E+ E-~ D! E- C~ B- E! F");
-    EXPECT_EQ (proc.patternFromParams(), first);
+    EXPECT_EQ (vorntest::internals (proc).patternFromParams(), first);
 
     // After a pattern preset, a sound preset keeps those steps, which differ from its own.
-    proc.applyProgram (1, true);
-    EXPECT_TRUE (proc.differsFromPreset());
+    vorntest::loadProgram (proc, 1);
+    EXPECT_TRUE (vorntest::internals (proc).differsFromPreset());
 }
 
 TEST (Programs, PatternPresetsWriteIntoTheBankShown)
 {
     VornSynthProcessor proc;
-    proc.setViewBank (2);
+    proc.patternBank().setViewBank (2);
     for (int i = 0; i < 32; ++i)
         proc.setPattern (i, marker (i + 1));
 
     const int before = proc.published().patternLoadCount();
-    proc.applyProgram (5, true); // one pattern
+    vorntest::loadProgram (proc, 5); // one pattern
     EXPECT_EQ (proc.published().patternLoadCount(), before + 1);
-    auto bank = proc.copyBank();
-    EXPECT_EQ (bank.patterns[16], vorn::SeqPattern (proc.patternFromParams()));
+    auto bank = proc.patternBank().copy();
+    EXPECT_EQ (bank.patterns[16], vorn::SeqPattern (vorntest::internals (proc).patternFromParams()));
     EXPECT_NE (bank.patterns[16], marker (17));
     for (int i = 0; i < 32; ++i)
     {
@@ -144,21 +145,21 @@ TEST (Programs, PatternPresetsWriteIntoTheBankShown)
             EXPECT_EQ (bank.patterns[i], marker (i + 1)) << i;
         }
     }
-    EXPECT_EQ (proc.cuedPattern(), 16);
-    EXPECT_EQ (proc.editPattern(), 16);
+    EXPECT_EQ (proc.patternBank().cuedPattern(), 16);
+    EXPECT_EQ (proc.patternBank().editPattern(), 16);
     EXPECT_TRUE (vorntest::lastLogEntry().startsWith ("preset \"Pattern 001\" (patterns): "));
 
-    proc.applyProgram (26, true); // two patterns
-    bank = proc.copyBank();
+    vorntest::loadProgram (proc, 26); // two patterns
+    bank = proc.patternBank().copy();
     EXPECT_EQ (bank.patterns[16], vorn::seqPattern ("E- E-~ E! E- F~ E- G! E- E+ E-~ D! E- C~ B- E! F"));
     EXPECT_EQ (bank.patterns[17], vorn::seqPattern ("E- E-~ E! E- F~ G A! E- E+ E-~ D! E- G~ F E! E-"));
     EXPECT_EQ (bank.patterns[18], marker (19));
     EXPECT_EQ (bank.patterns[15], marker (16));
 
     // A sound preset leaves the bank and the indices alone.
-    proc.applyProgram (1, true);
-    EXPECT_EQ (proc.copyBank().patterns[17], bank.patterns[17]);
-    EXPECT_EQ (proc.editPattern(), 16);
+    vorntest::loadProgram (proc, 1);
+    EXPECT_EQ (proc.patternBank().copy().patterns[17], bank.patterns[17]);
+    EXPECT_EQ (proc.patternBank().editPattern(), 16);
 }
 
 TEST (Programs, WhileTheSequenceRunsThePatternIsCuedAndTheEditPatternStays)
@@ -177,9 +178,9 @@ TEST (Programs, WhileTheSequenceRunsThePatternIsCuedAndTheEditPatternStays)
         vorntest::internals (proc).showInParams (3, true);
         vorntest::internals (proc).published().seqRunning.store (true);
 
-        proc.applyProgram (5, true);
-        EXPECT_EQ (proc.cuedPattern(), 0);
-        EXPECT_EQ (proc.editPattern(), 3);
+        vorntest::loadProgram (proc, 5);
+        EXPECT_EQ (proc.patternBank().cuedPattern(), 0);
+        EXPECT_EQ (proc.patternBank().editPattern(), 3);
         EXPECT_EQ (raw (proc, "seq_len"), c.seqLen) << c.len;
         EXPECT_EQ (raw (proc, "s1_note"), 3.0f) << "the step parameters still show pattern 3";
         EXPECT_EQ (raw (proc, "seq_on"), 1.0f);
@@ -204,12 +205,12 @@ TEST (Programs, OnlyValuesBeyondTheToleranceAreWritten)
     for (const auto& c : cases)
     {
         VornSynthProcessor proc;
-        proc.paramValues()[proc.paramIndex (c.id)]->store (c.current);
+        proc.hostParameters().values()[proc.hostParameters().indexOf (c.id)]->store (c.current);
         std::vector<float> values;
-        for (auto* cell : proc.paramValues())
+        for (auto* cell : proc.hostParameters().values())
             values.push_back (cell->load());
-        values[proc.paramIndex (c.id)] = c.next;
-        vorntest::internals (proc).applyPreset (values, {}, 0.0f, 0.0f, juce::Time::getMillisecondCounterHiRes());
+        values[proc.hostParameters().indexOf (c.id)] = c.next;
+        vorntest::internals (proc).writePreset (values, {}, 0.0f, 0.0f, juce::Time::getMillisecondCounterHiRes());
         EXPECT_EQ (changedCount (vorntest::lastLogEntry()), c.written) << c.id << " " << c.next;
         EXPECT_TRUE (std::isfinite (raw (proc, c.id)));
         if (c.written == 0)
@@ -229,7 +230,7 @@ TEST (Programs, HostProgramChangesLogAndPushUndoOnlyForPatterns)
     EXPECT_EQ (proc.getCurrentProgram(), 12);
     EXPECT_EQ (proc.undoDepth(), 0u) << "a sound from the host leaves no undo step";
 
-    proc.applyProgram (12, true);
+    vorntest::loadProgram (proc, 12);
     EXPECT_EQ (proc.undoDepth(), 1u) << "the editor's load does";
     proc.setCurrentProgram (27);
     EXPECT_EQ (proc.undoDepth(), 2u) << "a host change to a pattern preset does";
@@ -307,7 +308,7 @@ void onAHostThread (F&& f)
 TEST (Programs, AProgramChangeFromAHostThreadIsToldFromTheMessageThreadAfterAQuietMoment)
 {
     VornSynthProcessor proc;
-    auto& cutoff = *proc.paramList()[proc.paramIndex ("f_cutoff")];
+    auto& cutoff = *proc.hostParameters().list()[proc.hostParameters().indexOf ("f_cutoff")];
     const float before = raw (proc, "f_cutoff");
     Heard heard (cutoff);
 
@@ -320,21 +321,21 @@ TEST (Programs, AProgramChangeFromAHostThreadIsToldFromTheMessageThreadAfterAQui
     ASSERT_EQ (heard.heard().size(), 1u);
     EXPECT_FLOAT_EQ (cutoff.convertFrom0to1 (heard.heard()[0]), acid);
     EXPECT_FALSE (heard.offMessageThread);
-    EXPECT_FALSE (proc.presetModified()) << "telling the host is no edit";
+    EXPECT_FALSE (proc.presetIdentity().modified) << "telling the host is no edit";
 }
 
 TEST (Programs, AProgramReplayedBeforeARestoreIsToldWithTheRestoredValues)
 {
     // The saved project: "Acid Line" with its cutoff edited.
     VornSynthProcessor saved;
-    saved.applyProgram (4, true);
+    vorntest::loadProgram (saved, 4);
     edit (saved, "f_cutoff", 956.0f);
     juce::MemoryBlock chunk;
     saved.getStateInformation (chunk);
 
     // Reopening it: the host replays the program, then restores the state.
     VornSynthProcessor proc;
-    auto& cutoff = *proc.paramList()[proc.paramIndex ("f_cutoff")];
+    auto& cutoff = *proc.hostParameters().list()[proc.hostParameters().indexOf ("f_cutoff")];
     Heard heard (cutoff);
     onAHostThread ([&] {
         proc.setCurrentProgram (4);
@@ -346,5 +347,5 @@ TEST (Programs, AProgramReplayedBeforeARestoreIsToldWithTheRestoredValues)
     for (float v : heard.heard())
         EXPECT_NEAR (cutoff.convertFrom0to1 (v), 956.0f, 0.01f) << "the program's cutoff never reached the host";
     EXPECT_NEAR (raw (proc, "f_cutoff"), 956.0f, 0.01f);
-    EXPECT_TRUE (proc.presetModified()) << "the restore's own mark stands";
+    EXPECT_TRUE (proc.presetIdentity().modified) << "the restore's own mark stands";
 }

@@ -1,6 +1,7 @@
-#include "processor/LoadLog.h"
+#include "files/LoadLog.h"
+#include "files/Settings.h"
+#include "files/UserFiles.h"
 #include "processor/PluginProcessor.h"
-#include "processor/UserFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +9,7 @@ namespace {
 
 void writeSettings (const juce::String& text)
 {
-    auto f = VornSynthProcessor::settingsFile();
+    auto f = vornfiles::settingsFile();
     f.getParentDirectory().createDirectory();
     ASSERT_TRUE (f.replaceWithText (text));
 }
@@ -19,8 +20,8 @@ TEST (Settings, LivesUnderTheTestHome)
 {
     const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
     EXPECT_TRUE (home.getFullPathName().startsWith ("/tmp/vorn-test-home-"));
-    EXPECT_TRUE (VornSynthProcessor::settingsFile().isAChildOf (home));
-    EXPECT_EQ (VornSynthProcessor::settingsFile().getRelativePathFrom (home), ".config/Plumora/VornSynth/settings.xml");
+    EXPECT_TRUE (vornfiles::settingsFile().isAChildOf (home));
+    EXPECT_EQ (vornfiles::settingsFile().getRelativePathFrom (home), ".config/Plumora/VornSynth/settings.xml");
     EXPECT_EQ (vornfiles::logFile().getRelativePathFrom (home), ".config/Plumora/VornSynth.log");
 }
 
@@ -47,32 +48,32 @@ TEST (Settings, ViewScaleReadAtConstruction)
         VornSynthProcessor proc;
         EXPECT_FLOAT_EQ (proc.viewScale(), c.scale) << c.xml;
     }
-    VornSynthProcessor::settingsFile().deleteFile();
+    vornfiles::settingsFile().deleteFile();
     VornSynthProcessor proc;
     EXPECT_FLOAT_EQ (proc.viewScale(), 0.85f);
-    EXPECT_TRUE (VornSynthProcessor::loadGlobalShowInfo());
+    EXPECT_TRUE (vornsettings::showInfo());
 }
 
 TEST (Settings, SavingKeepsTheOtherAttributeAndReplacesForeignFiles)
 {
     writeSettings ("<VornSynthSettings showInfo=\"0\"/>");
-    VornSynthProcessor::saveGlobalViewScale (0.5f);
-    auto xml = juce::XmlDocument::parse (VornSynthProcessor::settingsFile());
+    vornsettings::saveViewScale (0.5f);
+    auto xml = juce::XmlDocument::parse (vornfiles::settingsFile());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getStringAttribute ("showInfo"), "0");
     EXPECT_EQ (xml->getStringAttribute ("viewScale"), "0.6");
-    EXPECT_FALSE (VornSynthProcessor::loadGlobalShowInfo());
+    EXPECT_FALSE (vornsettings::showInfo());
 
     writeSettings ("<Foreign a=\"1\"><child/></Foreign>");
-    VornSynthProcessor::saveGlobalViewScale (1.25f);
-    xml = juce::XmlDocument::parse (VornSynthProcessor::settingsFile());
+    vornsettings::saveViewScale (1.25f);
+    xml = juce::XmlDocument::parse (vornfiles::settingsFile());
     ASSERT_NE (xml, nullptr);
     EXPECT_EQ (xml->getTagName(), "VornSynthSettings");
     EXPECT_EQ (xml->getNumAttributes(), 1);
     EXPECT_EQ (xml->getNumChildElements(), 0);
     EXPECT_FLOAT_EQ ((float) xml->getDoubleAttribute ("viewScale"), 1.25f);
 
-    EXPECT_EQ (VornSynthProcessor::settingsFile().loadFileAsString(),
+    EXPECT_EQ (vornfiles::settingsFile().loadFileAsString(),
                "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<VornSynthSettings viewScale=\"1.25\"/>\r\n");
 
     const struct
@@ -92,10 +93,10 @@ TEST (Settings, SavingKeepsTheOtherAttributeAndReplacesForeignFiles)
     for (const auto& i : infos)
     {
         writeSettings (juce::String ("<VornSynthSettings showInfo=\"") + i.value + "\"/>");
-        EXPECT_EQ (VornSynthProcessor::loadGlobalShowInfo(), i.on) << i.value;
+        EXPECT_EQ (vornsettings::showInfo(), i.on) << i.value;
     }
-    VornSynthProcessor::saveGlobalShowInfo (true);
-    EXPECT_TRUE (VornSynthProcessor::loadGlobalShowInfo());
+    vornsettings::saveShowInfo (true);
+    EXPECT_TRUE (vornsettings::showInfo());
 }
 
 TEST (LoadLog, EntryFormatAndLineEnds)

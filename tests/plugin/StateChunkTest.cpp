@@ -1,42 +1,23 @@
-#include "processor/LoadLog.h"
+#include "files/LoadLog.h"
+#include "presets/PresetList.h"
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
 #include "support/LogReader.h"
 #include "support/ProcessorAccess.h"
 #include "support/ProcessorInternals.h"
+#include "support/StateChunks.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+using vorntest::chunkOf;
 using vorntest::edit;
+using vorntest::frame;
 using vorntest::raw;
+using vorntest::restore;
 
 namespace {
-
-juce::MemoryBlock chunkOf (VornSynthProcessor& proc)
-{
-    juce::MemoryBlock block;
-    proc.getStateInformation (block);
-    return block;
-}
-
-// The frame around any text: magic, length, the text, a zero byte.
-juce::MemoryBlock frame (const juce::String& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out (block, false);
-    out.writeInt (0x21324356);
-    out.writeInt ((int) text.getNumBytesAsUTF8());
-    out.write (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    out.writeByte (0);
-    return block;
-}
-
-void restore (VornSynthProcessor& proc, const juce::MemoryBlock& block)
-{
-    proc.setStateInformation (block.getData(), (int) block.getSize());
-}
 
 // A state of the current version written by hand: the attributes given, one
 // PARAM per pair, no PATTERNS unless asked for.
@@ -94,7 +75,7 @@ TEST (StateChunk, BytesOfTheFrameAndTheDocument)
 TEST (StateChunk, SaveAndRestoreGiveBackEverythingAndLogFiveLines)
 {
     VornSynthProcessor a;
-    a.applyProgram (26, true);
+    vorntest::loadProgram (a, 26);
     edit (a, "f_cutoff", 1234.5f); // skewed float
     edit (a, "o2_cents", -13.25f);
     edit (a, "f_type", 7.0f);   // choice
@@ -102,9 +83,9 @@ TEST (StateChunk, SaveAndRestoreGiveBackEverythingAndLogFiveLines)
     edit (a, "s3_note", 9.0f);  // a step edit not saved back yet
     vorn::SeqPattern p = vorn::seqPattern ("C D# G~ A#! = _ C+", { 10, -20, 30 });
     a.setPattern (20, p);
-    a.writeBank ([] (VornSynthProcessor::Bank& bank) { bank.chain[0] = 20; bank.chain[1] = 1; bank.chain[2] = 0; bank.chainLength = 3; });
-    a.setChainOn (true);
-    a.setViewBank (2);
+    a.patternBank().write ([] (vornstate::Bank& bank) { bank.chain[0] = 20; bank.chain[1] = 1; bank.chain[2] = 0; bank.chainLength = 3; });
+    a.patternBank().setChainOn (true);
+    a.patternBank().setViewBank (2);
     a.setViewScale (1.25f);
     a.setFreeTempo (133.0f);
 
@@ -115,25 +96,25 @@ TEST (StateChunk, SaveAndRestoreGiveBackEverythingAndLogFiveLines)
 
     // Choices and integers exactly; floats within 1e-6 relative (a skewed range's
     // round trip through 0..1 can move the last bits).
-    for (size_t i = 0; i < a.paramList().size(); ++i)
+    for (size_t i = 0; i < a.hostParameters().list().size(); ++i)
     {
-        const float va = a.paramValues()[i]->load(), vb = b.paramValues()[i]->load();
-        if (dynamic_cast<juce::AudioParameterFloat*> (a.paramList()[i]) != nullptr)
-            EXPECT_NEAR (vb, va, std::max (std::abs (va), 1.0f) * 1e-6f) << a.paramList()[i]->getParameterID();
+        const float va = a.hostParameters().values()[i]->load(), vb = b.hostParameters().values()[i]->load();
+        if (dynamic_cast<juce::AudioParameterFloat*> (a.hostParameters().list()[i]) != nullptr)
+            EXPECT_NEAR (vb, va, std::max (std::abs (va), 1.0f) * 1e-6f) << a.hostParameters().list()[i]->getParameterID();
         else
-            EXPECT_EQ (vb, va) << a.paramList()[i]->getParameterID();
+            EXPECT_EQ (vb, va) << a.hostParameters().list()[i]->getParameterID();
     }
-    const auto bankA = a.copyBank(), bankB = b.copyBank();
+    const auto bankA = a.patternBank().copy(), bankB = b.patternBank().copy();
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ (bankB.patterns[i], bankA.patterns[i]) << i;
     EXPECT_EQ (bankB.patterns[20], p);
     EXPECT_EQ (bankB.patterns[0].steps[2].note, 9) << "the step edit went into the chunk";
     EXPECT_EQ (bankB.chainLength, 3);
     EXPECT_EQ (bankB.chain[0], 20);
-    EXPECT_TRUE (b.chainOn());
-    EXPECT_EQ (b.viewBank(), 2);
-    EXPECT_EQ (b.editPattern(), a.editPattern());
-    EXPECT_EQ (b.cuedPattern(), a.editPattern());
+    EXPECT_TRUE (b.patternBank().chainOn());
+    EXPECT_EQ (b.patternBank().viewBank(), 2);
+    EXPECT_EQ (b.patternBank().editPattern(), a.patternBank().editPattern());
+    EXPECT_EQ (b.patternBank().cuedPattern(), a.patternBank().editPattern());
     EXPECT_EQ (b.viewScale(), 1.25f);
     EXPECT_EQ (b.freeTempo(), 133.0f);
     const auto identity = b.presetIdentity();
@@ -156,7 +137,7 @@ TEST (StateChunk, SaveAndRestoreGiveBackEverythingAndLogFiveLines)
     VornSynthProcessor c;
     restore (c, chunkOf (b));
     EXPECT_TRUE (vorntest::lastLogEntry().contains ("applied: all values match the saved ones"));
-    EXPECT_EQ (c.copyBank().patterns[20], p);
+    EXPECT_EQ (c.patternBank().copy().patterns[20], p);
 }
 
 TEST (StateChunk, RefusedChunksChangeNothingAndSaySo)
@@ -195,7 +176,7 @@ TEST (StateChunk, RefusedChunksChangeNothingAndSaySo)
     for (const auto& c : cases)
     {
         VornSynthProcessor proc;
-        proc.applyProgram (26, true);
+        vorntest::loadProgram (proc, 26);
         edit (proc, "f_cutoff", 999.0f);
         vorntest::internals (proc).pushPatternUndo ({ 3, vorn::SeqPattern(), "Vary" });
         const auto before = chunkOf (proc);
@@ -209,7 +190,7 @@ TEST (StateChunk, RefusedChunksChangeNothingAndSaySo)
         EXPECT_EQ (lines[1], "    " + c.error) << c.name;
         EXPECT_EQ (chunkOf (proc), before) << c.name << ": parameters, bank, identity and view unchanged";
         EXPECT_EQ (proc.undoDepth(), undoBefore) << c.name;
-        EXPECT_EQ (proc.patternUndoDepth(), 1u) << c.name;
+        EXPECT_EQ (vorntest::internals (proc).patternUndoDepth(), 1u) << c.name;
         EXPECT_FALSE (vorntest::internals (proc).stateRestored()) << c.name;
     }
 
@@ -392,8 +373,8 @@ TEST (StateChunk, WithoutAModifiedFlagTheValuesAreComparedWithThePreset)
 {
     const auto chunkWith = [] (const char* name, int program, float cutoff) {
         VornSynthProcessor source;
-        source.applyProgram (program, true);
-        source.paramValues()[source.paramIndex ("f_cutoff")]->store (cutoff);
+        vorntest::loadProgram (source, program);
+        source.hostParameters().values()[source.hostParameters().indexOf ("f_cutoff")]->store (cutoff);
         auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (chunkOf (source).getData()) + 8)));
         xml->removeAttribute ("presetModified");
         xml->setAttribute ("presetName", name);
@@ -415,12 +396,12 @@ TEST (StateChunk, WithoutAModifiedFlagTheValuesAreComparedWithThePreset)
     {
         VornSynthProcessor proc;
         restore (proc, chunkWith (c.name, 3, c.cutoff));
-        EXPECT_EQ (proc.presetModified(), c.modified) << c.cutoff;
+        EXPECT_EQ (proc.presetIdentity().modified, c.modified) << c.cutoff;
         EXPECT_EQ (vorntest::lastLogEntry().endsWith (" *"), c.modified);
     }
 
     // A user preset: its file holds the reference values; without the file nothing is modified.
-    const auto file = VornSynthProcessor::userPresetFile ("My Sound", "Mine");
+    const auto file = vornpresets::userPresetFile ("My Sound", "Mine");
     ASSERT_TRUE (file.getParentDirectory().createDirectory());
     ASSERT_TRUE (file.replaceWithText ("<VornSynthPreset version=\"2\"><STATE><PARAM id=\"f_cutoff\" value=\"500\"/>"
                                        "<PARAM id=\"master\" value=\"nan\"/></STATE></VornSynthPreset>"));
@@ -434,12 +415,12 @@ TEST (StateChunk, WithoutAModifiedFlagTheValuesAreComparedWithThePreset)
     {
         VornSynthProcessor proc;
         restore (proc, userChunk (cutoff));
-        EXPECT_EQ (proc.presetModified(), modified) << cutoff;
+        EXPECT_EQ (proc.presetIdentity().modified, modified) << cutoff;
     }
     file.deleteFile();
     VornSynthProcessor proc;
     restore (proc, userChunk (700.0f));
-    EXPECT_FALSE (proc.presetModified()) << "a missing file gives nothing to differ from";
+    EXPECT_FALSE (proc.presetIdentity().modified) << "a missing file gives nothing to differ from";
 }
 
 TEST (StateChunk, PatternsOfTheChunkOrTheStepParametersAsA1)
@@ -447,22 +428,22 @@ TEST (StateChunk, PatternsOfTheChunkOrTheStepParametersAsA1)
     VornSynthProcessor proc;
     proc.setPattern (7, vorn::seqPattern ("C D E"));
     restore (proc, frame (stateXml ("stateVersion=\"3\"", { { "s1_note", "5" }, { "seq_len", "6" } })));
-    const auto bank = proc.copyBank();
+    const auto bank = proc.patternBank().copy();
     vorn::SeqPattern a1;
     a1.steps[0].note = 5;
     a1.len = 6;
     EXPECT_EQ (bank.patterns[0], a1);
     EXPECT_EQ (bank.patterns[7], vorn::SeqPattern()) << "the rest of the bank is blank";
-    EXPECT_EQ (proc.editPattern(), 0);
+    EXPECT_EQ (proc.patternBank().editPattern(), 0);
 
     // "edit" 12: B5 is cued, edited and shown in the step parameters.
     const juce::String patterns = "<PATTERNS edit=\"12\" viewBank=\"1\" chainOn=\"1\" chain=\"12 3\">"
                                   "<PATTERN index=\"12\" len=\"4\" note=\"1 2 3 4\"/></PATTERNS>";
     restore (proc, frame (stateXml ("stateVersion=\"3\"", {}, patterns)));
-    EXPECT_EQ (proc.editPattern(), 12);
-    EXPECT_EQ (proc.cuedPattern(), 12);
-    EXPECT_EQ (proc.viewBank(), 1);
-    EXPECT_TRUE (proc.chainOn());
+    EXPECT_EQ (proc.patternBank().editPattern(), 12);
+    EXPECT_EQ (proc.patternBank().cuedPattern(), 12);
+    EXPECT_EQ (proc.patternBank().viewBank(), 1);
+    EXPECT_TRUE (proc.patternBank().chainOn());
     EXPECT_EQ (raw (proc, "s3_note"), 3.0f);
     EXPECT_EQ (raw (proc, "seq_len"), 4.0f);
     EXPECT_EQ (linesOf (vorntest::lastLogEntry())[3], "    sequencer: 1 patterns found");
@@ -483,7 +464,7 @@ TEST (StateChunk, OnlyParamChildrenGiveParameterValues)
 TEST (StateChunk, ProgramChangesAfterARestoreAndTheLookThreeSecondsLater)
 {
     VornSynthProcessor source;
-    source.applyProgram (5, true);
+    vorntest::loadProgram (source, 5);
     VornSynthProcessor proc;
     restore (proc, chunkOf (source));
     const juce::uint32 t0 = vorntest::internals (proc).restoreTimeMs();
@@ -494,7 +475,7 @@ TEST (StateChunk, ProgramChangesAfterARestoreAndTheLookThreeSecondsLater)
     EXPECT_EQ (vorntest::lastLogEntry(), "setCurrentProgram 7: ignored (sent while the project was opening)");
 
     // Three seconds after the load: a value moved by the host is named.
-    proc.paramValues()[proc.paramIndex ("f_res")]->store (0.9f);
+    proc.hostParameters().values()[proc.hostParameters().indexOf ("f_res")]->store (0.9f);
     vorntest::internals (proc).checkLoadedStateAt (vorntest::internals (proc).loadSnapshotMs() + 2999);
     EXPECT_TRUE (vorntest::lastLogEntry().startsWith ("setCurrentProgram 7")) << "not yet";
     vorntest::internals (proc).checkLoadedStateAt (vorntest::internals (proc).loadSnapshotMs() + 3000);

@@ -3,6 +3,7 @@
 // the load snapshot, and the audio thread plays. Run under ThreadSanitizer as
 // well (its filter takes every "Concurrency" suite).
 
+#include "support/ProcessorAccess.h"
 #include "support/ProcessorInternals.h"
 #include "support/ProcessorRig.h"
 
@@ -19,7 +20,7 @@ TEST (ConcurrencyState, HostStateCallsAgainstTheEditorTimerAndAudio)
     for (int row : { 0, 26, 5, 152 })
     {
         VornSynthProcessor source;
-        source.applyProgram (row, true);
+        vorntest::loadProgram (source, row);
         chunks.emplace_back();
         source.getStateInformation (chunks.back());
     }
@@ -56,7 +57,7 @@ TEST (ConcurrencyState, HostStateCallsAgainstTheEditorTimerAndAudio)
         reads += identity.name.isNotEmpty() ? 1 : 0;
         reads += proc.undoLabel().length() >= 0 ? 1 : 0;
         proc.getCurrentProgram();
-        proc.applyProgram (i % 7, true);
+        vorntest::loadProgram (proc, i % 7);
         vorntest::internals (proc).checkLoadedStateAt (juce::Time::getMillisecondCounter() + 10000);
         if (i % 5 == 0)
             proc.undoLastLoad();
@@ -69,5 +70,5 @@ TEST (ConcurrencyState, HostStateCallsAgainstTheEditorTimerAndAudio)
     audio.join();
     EXPECT_EQ (reads, 48);
     EXPECT_GT (blocks.load(), 0);
-    EXPECT_LE (proc.undoDepth(), VornSynthProcessor::kMaxUndoSteps);
+    EXPECT_LE (proc.undoDepth(), vornstate::PresetRecord::kMaxUndoSteps);
 }

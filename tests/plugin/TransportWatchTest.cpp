@@ -1,6 +1,6 @@
-#include "processor/LoadLog.h"
+#include "files/LoadLog.h"
+#include "files/UserFiles.h"
 #include "processor/PluginProcessor.h"
-#include "processor/UserFiles.h"
 #include "support/ProcessorInternals.h"
 
 #include <gtest/gtest.h>

@@ -14,7 +14,7 @@ TEST (Undo, TenStepsOfPresetLoadsAndNoMore)
     const int rows[] = { 1, 2, 4, 6, 7, 8, 9, 11, 12, 13, 14 };
     for (size_t k = 0; k < std::size (rows); ++k)
     {
-        proc.applyProgram (rows[k], true);
+        vorntest::loadProgram (proc, rows[k]);
         edit (proc, "seq_density", 0.05f * (float) (k + 1)); // kept by loads, restored by undo
         edit (proc, "f_cutoff", 100.0f * (float) (k + 1));
     }
@@ -53,7 +53,7 @@ TEST (Undo, AStepTakenAMomentAgoChangesNothingAndClearsTheRestoreFlag)
     EXPECT_TRUE (proc.undoLastLoad());
     EXPECT_EQ (vorntest::maskMs (vorntest::lastLogEntry()), "undo loading \"Label\": <t> ms, 0 parameters changed");
     EXPECT_FALSE (vorntest::internals (proc).stateRestored());
-    EXPECT_FALSE (proc.presetModified()) << "the restore is a bulk write";
+    EXPECT_FALSE (proc.presetIdentity().modified) << "the restore is a bulk write";
 }
 
 TEST (Undo, AStepBringsBackTheBankAndItsIndices)
@@ -64,23 +64,23 @@ TEST (Undo, AStepBringsBackTheBankAndItsIndices)
     edited.len = 7;
     proc.setPattern (0, edited);
     proc.setPattern (9, edited);
-    proc.writeBank ([] (VornSynthProcessor::Bank& bank) { bank.chain[0] = 9; bank.chain[1] = 0; bank.chainLength = 2; });
-    proc.setChainOn (true);
+    proc.patternBank().write ([] (vornstate::Bank& bank) { bank.chain[0] = 9; bank.chain[1] = 0; bank.chainLength = 2; });
+    proc.patternBank().setChainOn (true);
 
-    proc.applyProgram (26, true); // writes A1 and A2, cues and shows A1
-    ASSERT_NE (proc.copyBank().patterns[0], edited);
+    vorntest::loadProgram (proc, 26); // writes A1 and A2, cues and shows A1
+    ASSERT_NE (proc.patternBank().copy().patterns[0], edited);
     edit (proc, "s5_note", 11.0f);
     vorntest::internals (proc).saveBack();
 
     ASSERT_TRUE (proc.undoLastLoad());
-    const auto bank = proc.copyBank();
+    const auto bank = proc.patternBank().copy();
     EXPECT_EQ (bank.patterns[0], edited);
     EXPECT_EQ (bank.patterns[1], vorn::SeqPattern());
     EXPECT_EQ (bank.patterns[9], edited);
     EXPECT_EQ (bank.chainLength, 2);
     EXPECT_EQ (bank.chain[0], 9);
-    EXPECT_TRUE (proc.chainOn());
-    EXPECT_EQ (proc.patternFromParams(), edited) << "the step parameters show the restored edit pattern";
+    EXPECT_TRUE (proc.patternBank().chainOn());
+    EXPECT_EQ (vorntest::internals (proc).patternFromParams(), edited) << "the step parameters show the restored edit pattern";
     EXPECT_EQ (proc.presetIdentity().name, "Twang Bass");
 }
 
@@ -94,14 +94,14 @@ TEST (Undo, PatternStepsKeepTheLastTwentyAndRestoreOnlyTheirPattern)
         p.steps[0].mod = i;
         vorntest::internals (proc).pushPatternUndo ({ i % 32, p, i % 2 == 0 ? "Randomise" : "Vary" });
     }
-    EXPECT_EQ (proc.patternUndoDepth(), 20u);
+    EXPECT_EQ (vorntest::internals (proc).patternUndoDepth(), 20u);
     EXPECT_EQ (vorntest::internals (proc).patternUndos().front().pattern.steps[0].mod, 1) << "the oldest went";
     EXPECT_TRUE (proc.hasPatternUndo());
 
-    proc.setEditPattern (4);
-    const auto before = proc.copyBank();
+    proc.patternBank().setEditPattern (4);
+    const auto before = proc.patternBank().copy();
     ASSERT_TRUE (proc.undoPatternChange()); // step 20: pattern 20
-    const auto after = proc.copyBank();
+    const auto after = proc.patternBank().copy();
     EXPECT_EQ (after.patterns[20].steps[0].mod, 20);
     for (int i = 0; i < 32; ++i)
     {
@@ -110,6 +110,6 @@ TEST (Undo, PatternStepsKeepTheLastTwentyAndRestoreOnlyTheirPattern)
             EXPECT_EQ (after.patterns[i], before.patterns[i]) << i;
         }
     }
-    EXPECT_EQ (proc.editPattern(), 4);
-    EXPECT_EQ (proc.patternUndoDepth(), 19u);
+    EXPECT_EQ (proc.patternBank().editPattern(), 4);
+    EXPECT_EQ (vorntest::internals (proc).patternUndoDepth(), 19u);
 }

@@ -1,4 +1,4 @@
-#include "processor/UntrustedXml.h"
+#include "files/UntrustedXml.h"
 
 #include <gtest/gtest.h>
 

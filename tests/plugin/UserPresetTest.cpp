@@ -1,32 +1,33 @@
+#include "files/UserFiles.h"
 #include "presets/FactoryPatches.h"
 #include "presets/PresetList.h"
 #include "processor/PluginProcessor.h"
-#include "processor/UserFiles.h"
 #include "sequencer/SeqText.h"
+#include "support/ProcessorAccess.h"
 #include "support/ProcessorInternals.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-using PresetInfo = VornSynthProcessor::PresetInfo;
+using PresetInfo = vornpresets::PresetInfo;
 
 namespace {
 
 float raw (VornSynthProcessor& p, const juce::String& id)
 {
-    return p.paramValues()[p.paramIndex (id)]->load();
+    return p.hostParameters().values()[p.hostParameters().indexOf (id)]->load();
 }
 
 void setPlain (VornSynthProcessor& p, const juce::String& id, float v)
 {
-    auto* param = p.paramList()[p.paramIndex (id)];
+    auto* param = p.hostParameters().list()[p.hostParameters().indexOf (id)];
     param->setValueNotifyingHost (param->convertTo0to1 (v));
 }
 
 float initValue (VornSynthProcessor& p, const juce::String& id)
 {
-    return p.patchValues (vorn::initPatch())[p.paramIndex (id)];
+    return p.hostParameters().valuesOf (vorn::initPatch())[p.hostParameters().indexOf (id)];
 }
 
 // Within the round trip of a value through its parameter's normalised form,
@@ -57,7 +58,7 @@ struct PresetFile
 
     explicit PresetFile (const juce::String& text, const juce::String& name = "Saved")
     {
-        file = VornSynthProcessor::userPresetFolder().getChildFile ("Tests").getChildFile (name + ".vornpreset");
+        file = vornpresets::userPresetFolder().getChildFile ("Tests").getChildFile (name + ".vornpreset");
         file.getParentDirectory().createDirectory();
         file.replaceWithText (text);
         entry.name = name;
@@ -71,7 +72,7 @@ struct PresetFile
 void load (VornSynthProcessor& proc, const juce::String& text)
 {
     PresetFile f (text);
-    proc.loadPreset (f.entry);
+    vorntest::loadPreset (proc, f.entry);
 }
 
 juce::int64 logSize()
@@ -87,14 +88,14 @@ TEST (UserPreset, FactoryEntryLoadsLikeTheProgram)
     PresetInfo entry;
     entry.program = 12;
     entry.name = "P-Funk Squelch";
-    viaEntry.loadPreset (entry);
-    viaProgram.applyProgram (12, true);
+    vorntest::loadPreset (viaEntry, entry);
+    vorntest::loadProgram (viaProgram, 12);
 
     EXPECT_EQ (viaEntry.getCurrentProgram(), 12);
     EXPECT_EQ (viaEntry.undoDepth(), 1u);
     EXPECT_EQ (viaProgram.undoDepth(), 1u);
-    for (size_t i = 0; i < viaEntry.paramValues().size(); ++i)
-        EXPECT_EQ (viaEntry.paramValues()[i]->load(), viaProgram.paramValues()[i]->load()) << i;
+    for (size_t i = 0; i < viaEntry.hostParameters().values().size(); ++i)
+        EXPECT_EQ (viaEntry.hostParameters().values()[i]->load(), viaProgram.hostParameters().values()[i]->load()) << i;
 }
 
 TEST (UserPreset, LowerCaseTagsAreAccepted)
@@ -114,9 +115,9 @@ TEST (UserPreset, WhatTheFileLacksComesFromInit)
     setPlain (proc, "master", 0.1f);
     load (proc, presetText ("name=\"empty\" version=\"2\"", ""));
 
-    for (size_t i = 0; i < proc.paramList().size(); ++i)
+    for (size_t i = 0; i < proc.hostParameters().list().size(); ++i)
     {
-        const auto& id = proc.paramList()[i]->getParameterID();
+        const auto& id = proc.hostParameters().list()[i]->getParameterID();
         if (! vorntest::internals (proc).keepOnPreset()[i] && id != "slide_time")
             EXPECT_TRUE (closeTo (raw (proc, id), initValue (proc, id))) << id;
     }
@@ -180,13 +181,13 @@ TEST (UserPreset, NothingNonFiniteReachesAnyParameter)
     VornSynthProcessor proc;
     juce::String body;
     const char* poison[] = { "nan", "inf", "-inf", "1e999", "-nan", "NAN(0x1)", "infinity" };
-    for (size_t i = 0; i < proc.paramList().size(); ++i)
-        body += param (proc.paramList()[i]->getParameterID(), poison[i % 7]);
+    for (size_t i = 0; i < proc.hostParameters().list().size(); ++i)
+        body += param (proc.hostParameters().list()[i]->getParameterID(), poison[i % 7]);
     load (proc, presetText ("name=\"poison\"", body));
 
-    for (size_t i = 0; i < proc.paramList().size(); ++i)
+    for (size_t i = 0; i < proc.hostParameters().list().size(); ++i)
     {
-        const auto& id = proc.paramList()[i]->getParameterID();
+        const auto& id = proc.hostParameters().list()[i]->getParameterID();
         EXPECT_TRUE (std::isfinite (raw (proc, id))) << id;
         if (! vorntest::internals (proc).keepOnPreset()[i] && id != "slide_time" && id != "chorus_on" && id != "ph_stereo")
             EXPECT_TRUE (closeTo (raw (proc, id), initValue (proc, id))) << id;
@@ -243,7 +244,7 @@ TEST (UserPreset, SoundPresetKeepsSequencerAndKeySettings)
 TEST (UserPreset, PatternsFillTheEightSlotsOfTheBankShown)
 {
     VornSynthProcessor proc;
-    proc.setViewBank (1);
+    proc.patternBank().setViewBank (1);
     auto marked = [] (int note) {
         vorn::SeqPattern p;
         p.steps[0].note = note;
@@ -263,7 +264,7 @@ TEST (UserPreset, PatternsFillTheEightSlotsOfTheBankShown)
                               "</VornSynthBank>";
     load (proc, presetText ("name=\"pat\" patterns=\"1\"", param ("seq_rate", "3") + param ("seq_gate", "0.5") + param ("seq_density", "0.1"), bank));
 
-    const auto b = proc.copyBank();
+    const auto b = proc.patternBank().copy();
     for (int k = 0; k < 8; ++k)
     {
         const auto& p = b.patterns[8 + k];
@@ -280,7 +281,7 @@ TEST (UserPreset, PatternsFillTheEightSlotsOfTheBankShown)
     for (int i : { 0, 7, 16, 31 })
         EXPECT_EQ (b.patterns[i], marked (1)) << i;
 
-    EXPECT_EQ (proc.cuedPattern(), 8);
+    EXPECT_EQ (proc.patternBank().cuedPattern(), 8);
     EXPECT_EQ (proc.published().patternLoadCount(), 1);
     EXPECT_EQ (raw (proc, "seq_on"), 1.0f);
     EXPECT_EQ (raw (proc, "seq_rate"), 3.0f);
@@ -291,9 +292,9 @@ TEST (UserPreset, PatternsFillTheEightSlotsOfTheBankShown)
 TEST (UserPreset, PatternsFlagWithoutBankLoadsNoPatterns)
 {
     VornSynthProcessor proc;
-    const auto before = proc.copyBank();
+    const auto before = proc.patternBank().copy();
     load (proc, presetText ("name=\"flag\" patterns=\"1\"", param ("f_type", "3")));
-    const auto after = proc.copyBank();
+    const auto after = proc.patternBank().copy();
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ (after.patterns[i], before.patterns[i]);
     EXPECT_EQ (proc.published().patternLoadCount(), 0);
@@ -303,25 +304,25 @@ TEST (UserPreset, PatternsFlagWithoutBankLoadsNoPatterns)
 TEST (UserPreset, IdentityAndUndoAfterALoad)
 {
     VornSynthProcessor proc;
-    proc.applyProgram (12, true);
+    vorntest::loadProgram (proc, 12);
     setPlain (proc, "master", 0.3f); // modified
     const auto depth = proc.undoDepth();
 
     PresetFile named (presetText ("name=\"From File\" category=\"  \"", param ("f_type", "1")), "OnDisk");
-    proc.loadPreset (named.entry);
+    vorntest::loadPreset (proc, named.entry);
     auto id = proc.presetIdentity();
     EXPECT_EQ (id.name, "From File");
     EXPECT_EQ (id.category, "Other");
     EXPECT_EQ (id.program, 12); // a user preset leaves the program as it was
     EXPECT_FALSE (id.modified);
-    EXPECT_FALSE (proc.presetModified());
+    EXPECT_FALSE (proc.presetIdentity().modified);
     EXPECT_EQ (proc.undoDepth(), depth + 1);
     EXPECT_EQ (proc.undoLabel(), "From File");
 
     // Without name and category attributes the list entry's are used.
     PresetFile unnamed (presetText ("", ""), "Plain");
     unnamed.entry.category = " Bass ";
-    proc.loadPreset (unnamed.entry);
+    vorntest::loadPreset (proc, unnamed.entry);
     id = proc.presetIdentity();
     EXPECT_EQ (id.name, "Plain");
     EXPECT_EQ (id.category, "Bass");
@@ -342,7 +343,7 @@ TEST (UserPreset, FilesThatAreNoPresetsChangeNothing)
     for (const auto& text : texts)
     {
         VornSynthProcessor proc;
-        proc.applyProgram (12, true);
+        vorntest::loadProgram (proc, 12);
         const auto depth = proc.undoDepth();
         const auto logBefore = logSize();
         const float fType = raw (proc, "f_type");
@@ -357,8 +358,8 @@ TEST (UserPreset, FilesThatAreNoPresetsChangeNothing)
     // A file that is not there at all.
     VornSynthProcessor proc;
     PresetInfo missing;
-    missing.file = VornSynthProcessor::userPresetFolder().getChildFile ("None/gone.vornpreset");
-    proc.loadPreset (missing);
+    missing.file = vornpresets::userPresetFolder().getChildFile ("None/gone.vornpreset");
+    vorntest::loadPreset (proc, missing);
     EXPECT_EQ (proc.undoDepth(), 0u);
 }
 
@@ -366,7 +367,7 @@ TEST (UserPreset, SavedPresetRoundTripsThroughScanAndLoad)
 {
     // A file as the save panel writes it: every parameter, version 2, patterns.
     VornSynthProcessor source;
-    source.applyProgram (26, true);
+    vorntest::loadProgram (source, 26);
     setPlain (source, "f_cutoff", 1234.0f);
 
     juce::XmlElement root ("VornSynthPreset");
@@ -376,14 +377,14 @@ TEST (UserPreset, SavedPresetRoundTripsThroughScanAndLoad)
     root.setAttribute ("author", "Tester");
     root.setAttribute ("patterns", "1");
     auto* state = root.createNewChildElement ("STATE");
-    for (size_t i = 0; i < source.paramList().size(); ++i)
+    for (size_t i = 0; i < source.hostParameters().list().size(); ++i)
     {
         auto* p = state->createNewChildElement ("PARAM");
-        p->setAttribute ("id", source.paramList()[i]->getParameterID());
-        p->setAttribute ("value", (double) source.paramValues()[i]->load());
+        p->setAttribute ("id", source.hostParameters().list()[i]->getParameterID());
+        p->setAttribute ("value", (double) source.hostParameters().values()[i]->load());
     }
     auto* bank = root.createNewChildElement ("VornSynthBank");
-    const auto b = source.copyBank();
+    const auto b = source.patternBank().copy();
     for (int k = 0; k < 8; ++k)
     {
         auto* e = bank->createNewChildElement ("PATTERN");
@@ -397,28 +398,61 @@ TEST (UserPreset, SavedPresetRoundTripsThroughScanAndLoad)
             e->setAttribute (vorn::seqFieldWord (field), items.joinIntoString (" "));
         }
     }
-    const auto file = VornSynthProcessor::userPresetFile ("Round Trip", "Acid Lines");
+    const auto file = vornpresets::userPresetFile ("Round Trip", "Acid Lines");
     ASSERT_TRUE (file.getParentDirectory().createDirectory().wasOk());
     ASSERT_TRUE (root.writeTo (file));
 
     VornSynthProcessor target;
-    const auto list = target.scanPresets();
+    const auto list = vornpresets::scanPresets();
     ASSERT_EQ (list.size(), 173u);
     const auto& entry = list.back();
     EXPECT_TRUE (entry.isPattern);
     EXPECT_EQ (entry.author, "Tester");
-    target.loadPreset (entry);
+    vorntest::loadPreset (target, entry);
     file.getParentDirectory().deleteRecursively();
 
-    for (size_t i = 0; i < target.paramList().size(); ++i)
+    for (size_t i = 0; i < target.hostParameters().list().size(); ++i)
     {
-        const auto& id = target.paramList()[i]->getParameterID();
-        const float want = source.paramValues()[i]->load();
+        const auto& id = target.hostParameters().list()[i]->getParameterID();
+        const float want = source.hostParameters().values()[i]->load();
         if (id == "seq_density" || id.startsWith ("key_") || id == "sub_root")
             continue; // kept by every preset load
-        EXPECT_NEAR (target.paramValues()[i]->load(), want, std::max (std::abs (want), 1.0f) * 1e-6f) << id;
+        EXPECT_NEAR (target.hostParameters().values()[i]->load(), want, std::max (std::abs (want), 1.0f) * 1e-6f) << id;
     }
-    const auto tb = target.copyBank();
+    const auto tb = target.patternBank().copy();
     for (int k = 0; k < 8; ++k)
         EXPECT_EQ (tb.patterns[k], b.patterns[k]) << k;
+}
+
+TEST (UserPreset, NotModifiedRightAfterItLoads)
+{
+    // A choice saved between two entries, a time past its range and a step
+    // that the load keeps from before: the reference is what the load leaves.
+    PresetFile saved (presetText ("name=\"Saved\" category=\"Tests\" version=\"2\"",
+                                  param ("f_type", "2.4") + param ("glide", "99") + param ("s1_note", "11")));
+    VornSynthProcessor proc;
+    vorntest::loadPreset (proc, saved.entry);
+    ASSERT_EQ (raw (proc, "f_type"), 2.0f);
+    ASSERT_EQ (raw (proc, "glide"), 2.0f);
+    EXPECT_FALSE (vorntest::internals (proc).differsFromPreset());
+
+    // A state without the modified flag (older versions wrote none) compares
+    // the restored values with the preset.
+    const auto restoredModified = [] (VornSynthProcessor& source) {
+        juce::MemoryBlock chunk;
+        source.getStateInformation (chunk);
+        auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (chunk.getData()) + 8)));
+        xml->removeAttribute ("presetModified");
+        juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
+        VornSynthProcessor target;
+        target.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        return target.presetIdentity().modified;
+    };
+    EXPECT_FALSE (restoredModified (proc));
+
+    // One value edited afterwards makes it modified.
+    setPlain (proc, "f_cutoff", 5000.0f);
+    EXPECT_TRUE (proc.presetIdentity().modified);
+    EXPECT_TRUE (vorntest::internals (proc).differsFromPreset());
+    EXPECT_TRUE (restoredModified (proc));
 }

@@ -1,5 +1,6 @@
 #include "editor/sequencer/MidiExportActions.h"
 #include "editor/sequencer/WavRender.h"
+#include "files/UserFiles.h"
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
 #include "support/CaseName.h"
@@ -114,7 +115,7 @@ TEST (WavRender, LengthFormatAndLevel)
     setTempo (*p, 120.0);
 
     const auto job = RenderWav::makeJob (*p, false);
-    EXPECT_EQ (job.file, VornSynthProcessor::patternFolder().getChildFile ("VornSynth A1 120 BPM.wav"));
+    EXPECT_EQ (job.file, vornfiles::patternFolder().getChildFile ("VornSynth A1 120 BPM.wav"));
     EXPECT_EQ (job.render.sampleRate, 44100.0);
     std::atomic<bool> stop { false };
     juce::String error;
@@ -155,7 +156,7 @@ TEST (WavRender, LengthFormatAndLevel)
 // even); a taken name gets a number right after "BPM".
 TEST (WavRender, FileNames)
 {
-    const auto folder = VornSynthProcessor::patternFolder();
+    const auto folder = vornfiles::patternFolder();
     EXPECT_EQ (RenderWav::fileFor ("VornSynth A1", 127.6).getFileName(), "VornSynth A1 128 BPM.wav");
     EXPECT_EQ (RenderWav::fileFor ("VornSynth A1", 126.5).getFileName(), "VornSynth A1 126 BPM.wav");
     EXPECT_EQ (RenderWav::fileFor ("VornSynth A1", 127.5).getFileName(), "VornSynth A1 128 BPM.wav");
@@ -229,15 +230,15 @@ TEST (WavRender, StartReportsWhenDone)
     vorntest::pumpUntil ([&] { return done.called; }, 20000);
     ASSERT_TRUE (done.called);
     EXPECT_EQ (done.status, "Saved VornSynth A1 120 BPM.wav in Patterns (the chain is empty, so this is the pattern)");
-    EXPECT_TRUE (VornSynthProcessor::patternFolder().getChildFile ("VornSynth A1 120 BPM.wav").existsAsFile());
-    VornSynthProcessor::patternFolder().deleteRecursively();
+    EXPECT_TRUE (vornfiles::patternFolder().getChildFile ("VornSynth A1 120 BPM.wav").existsAsFile());
+    vornfiles::patternFolder().deleteRecursively();
 }
 
 // The page closing does not stop the render: the file is written, and the
 // completion finds no page. The processor's end waits for the render.
 TEST (WavRender, ClosingThePageLetsTheRenderFinish)
 {
-    const auto file = VornSynthProcessor::patternFolder().getChildFile ("VornSynth A1 120 BPM.wav");
+    const auto file = vornfiles::patternFolder().getChildFile ("VornSynth A1 120 BPM.wav");
     Done done;
     {
         auto p = preparedStandalone (44100.0);
@@ -253,7 +254,7 @@ TEST (WavRender, ClosingThePageLetsTheRenderFinish)
     EXPECT_TRUE (readWav (file).ok);
     vorntest::pumpUntil ([] { return false; }, 50);
     EXPECT_FALSE (done.called);
-    VornSynthProcessor::patternFolder().deleteRecursively();
+    vornfiles::patternFolder().deleteRecursively();
 }
 
 // A render that outlasts the grace is stopped: no file, no completion.
@@ -275,7 +276,7 @@ TEST (WavRender, AStoppedRenderLeavesNoFile)
     EXPECT_LT (std::chrono::steady_clock::now() - before, std::chrono::seconds (5));
     EXPECT_EQ (p->backgroundJobs().running(), 0);
 
-    const auto folder = VornSynthProcessor::patternFolder();
+    const auto folder = vornfiles::patternFolder();
     EXPECT_EQ (folder.getNumberOfChildFiles (juce::File::findFiles, "*.wav"), 0);
     vorntest::pumpUntil ([] { return false; }, 50);
     EXPECT_FALSE (done.called);
@@ -377,9 +378,9 @@ TEST_P (ExportTempo, RenderAndMidiFollowIt)
     EXPECT_LT ((double) firstSound (wav.left), onset + 240.0);
 
     EXPECT_EQ (exchange::ExportMidi::toPatternFolder (p, false), "Saved VornSynth A1.mid in Patterns");
-    EXPECT_NEAR (midiFileTempo (VornSynthProcessor::patternFolder().getChildFile ("VornSynth A1.mid")), c.expected, 1e-3);
+    EXPECT_NEAR (midiFileTempo (vornfiles::patternFolder().getChildFile ("VornSynth A1.mid")), c.expected, 1e-3);
 
-    VornSynthProcessor::patternFolder().deleteRecursively();
+    vornfiles::patternFolder().deleteRecursively();
 }
 
 INSTANTIATE_TEST_SUITE_P (

@@ -17,20 +17,20 @@ namespace vorntest {
 // stopped: cue it, and the pattern step shows it in the step parameters.
 inline void setEdit (VornSynthProcessor& p, int index)
 {
-    p.cuePattern (index);
+    p.patternBank().cuePattern (index);
     p.updatePatterns();
 }
-inline void setShownBank (VornSynthProcessor& p, int bank) { p.setViewBank (bank); }
-inline void setChainMode (VornSynthProcessor& p, bool on) { p.setChainOn (on); }
-inline int editOf (const VornSynthProcessor& p) { return p.editPattern(); }
-inline int shownBankOf (const VornSynthProcessor& p) { return p.viewBank(); }
-inline bool chainModeOf (const VornSynthProcessor& p) { return p.chainOn(); }
+inline void setShownBank (VornSynthProcessor& p, int bank) { p.patternBank().setViewBank (bank); }
+inline void setChainMode (VornSynthProcessor& p, bool on) { p.patternBank().setChainOn (on); }
+inline int editOf (const VornSynthProcessor& p) { return p.patternBank().editPattern(); }
+inline int shownBankOf (const VornSynthProcessor& p) { return p.patternBank().viewBank(); }
+inline bool chainModeOf (const VornSynthProcessor& p) { return p.patternBank().chainOn(); }
 // The tempo exports and renders play at when no host gave one: the free tempo.
 inline void setTempo (VornSynthProcessor& p, double bpm) { p.setFreeTempo ((float) bpm); }
 
 inline void setChain (VornSynthProcessor& p, std::initializer_list<int> entries)
 {
-    p.writeBank ([&] (VornSynthProcessor::Bank& b) {
+    p.patternBank().write ([&] (vornstate::Bank& b) {
         b.chainLength = 0;
         for (int e : entries)
             b.chain[b.chainLength++] = e;

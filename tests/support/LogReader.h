@@ -3,7 +3,7 @@
 // Reads the diagnostic log back as entries, with the time stamps masked, so
 // tests compare what was logged and not when.
 
-#include "processor/UserFiles.h"
+#include "files/UserFiles.h"
 
 #include <juce_core/juce_core.h>
 

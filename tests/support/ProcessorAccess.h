@@ -2,6 +2,9 @@
 
 // Small reads and writes of a processor's host parameters for the tests.
 
+#include "presets/PresetList.h"
+#include "presets/Programs.h"
+#include "presets/UserPresets.h"
 #include "processor/PluginProcessor.h"
 
 #include <juce_core/juce_core.h>
@@ -10,14 +13,29 @@ namespace vorntest {
 
 inline float raw (const VornSynthProcessor& proc, const juce::String& id)
 {
-    return proc.paramValues()[proc.paramIndex (id)]->load();
+    return proc.hostParameters().values()[proc.hostParameters().indexOf (id)]->load();
 }
 
 // As a user or the host would: through the parameter, notifying everybody.
 inline void edit (VornSynthProcessor& proc, const juce::String& id, float plain)
 {
-    auto& param = *proc.paramList()[proc.paramIndex (id)];
+    auto& param = *proc.hostParameters().list()[proc.hostParameters().indexOf (id)];
     param.setValueNotifyingHost (param.convertTo0to1 (plain));
+}
+
+// Loads factory row `row` as the editor does (the preset box, the browser, Init).
+inline void loadProgram (VornSynthProcessor& proc, int row)
+{
+    if (const auto preset = vornpresets::programPreset (row, proc.hostParameters(), true))
+        proc.applyPreset (*preset);
+}
+
+// Loads a preset list entry as the browser does; an entry that cannot be
+// read changes nothing.
+inline void loadPreset (VornSynthProcessor& proc, const vornpresets::PresetInfo& entry)
+{
+    if (const auto preset = vornpresets::presetFor (entry, proc.hostParameters()))
+        proc.applyPreset (*preset);
 }
 
 // The count of "... N parameters changed" in a log entry, or -1.

@@ -18,61 +18,80 @@ struct ProcessorInternals
     VornSynthProcessor& p;
 
     // A bulk-write bracket: RAII, open while the object lives.
-    using BulkWrite = VornSynthProcessor::BulkWrite;
+    struct BulkWrite : vornstate::BulkWrite
+    {
+        explicit BulkWrite (VornSynthProcessor& proc) : vornstate::BulkWrite (proc.writes) {}
+    };
 
     // --- what the audio thread and the tuner thread publish, writable ---
     vorn::PublishedValues& published() { return p.publishedValues; }
 
     // --- the audio thread's own state ---
-    vorn::Engine& engine() { return p.engine; }
-    vorn::NoteHandler& notes() { return p.notes; }
-    const vorn::TransportClock& transportClock() const { return p.transportClock; }
-    const vorn::SeqPattern* audioPatterns() const { return p.audioPatterns; }
-    int audioBankVersion() const { return p.audioBankVersion; }
-    void applyBindings() { p.applyBindings(); }
+    vorn::Engine& engine() { return p.audio.engine; }
+    vorn::NoteHandler& notes() { return p.audio.notes; }
+    const vorn::TransportClock& transportClock() const { return p.audio.transportClock; }
+    const vorn::SeqPattern* audioPatterns() const { return p.audio.bankCopy.patterns; }
+    int audioBankVersion() const { return p.audio.bankCopy.version; }
+    void applyBindings() { p.audio.applyBindings(); }
+    // The patch as the last block played it.
+    const vorn::Params& livePatch() const { return p.audio.params; }
 
     // --- side chain and tuner thread ---
-    const vorn::SideChainAnalyser& sideChain() const { return p.sideChain; }
-    const vorn::KickStream& kickStream() const { return p.kickStream; }
-    bool tunerRunning() const { return p.tunerThread.isThreadRunning(); }
+    const vorn::SideChainAnalyser& sideChain() const { return p.audio.sideChain; }
+    const vorn::KickStream& kickStream() const { return p.audio.kickStream; }
+    bool tunerRunning() const { return p.audio.tunerThread.isThreadRunning(); }
 
     // --- the bank's hand-off: lock, version, bulk-write bracket ---
-    juce::SpinLock& patternLock() { return p.patternLock; }
-    VornSynthProcessor::Bank& bankUnlocked() { return p.patternBank; }
-    std::atomic<int>& bankVersion() { return p.bankVersion; }
-    int bulkWriteDepth() const { return p.bulkWriteDepth.load(); }
-    int paramWriteGeneration() const { return p.paramWriteGeneration.load(); }
-    bool bulkApply() const { return p.bulkApply.load(); }
+    juce::SpinLock& patternLock() { return p.bank.lock; }
+    vornstate::Bank& bankUnlocked() { return p.bank.bank; }
+    std::atomic<int>& bankVersion() { return p.bank.version; }
+    int bulkWriteDepth() const { return p.writes.depth(); }
+    int paramWriteGeneration() const { return p.writes.generation(); }
+    bool bulkApply() const { return p.writes.quiet(); }
     void saveBack() { p.saveBack(); }
     void showInParams (int index, bool saveBackFirst) { p.showInParams (index, saveBackFirst); }
     void resetPatterns() { p.resetPatterns(); }
+    // The pattern the step parameters hold.
+    vorn::SeqPattern patternFromParams() const { return p.steps.pattern(); }
 
     // --- host parameter tables ---
-    const auto& bindings() const { return p.hostParams.bindings; }
-    const std::vector<bool>& keepOnPreset() const { return p.hostParams.keepOnPreset; }
+    const auto& bindings() const { return p.audio.bindings; }
+    std::vector<bool> keepOnPreset() const
+    {
+        std::vector<bool> keep;
+        for (size_t i = 0; i < p.hostParams.size(); ++i)
+            keep.push_back (p.hostParams.keptOnPreset (i));
+        return keep;
+    }
 
     // --- presets, restore and undo (message thread and host state thread) ---
-    std::mutex& stateLock() { return p.stateLock; }
-    bool& stateRestored() { return p.stateRestored; } // under stateLock
-    juce::uint32& restoreTimeMs() { return p.restoreTimeMs; }
-    int& program() { return p.program; }
-    juce::String& presetName() { return p.presetName; }
-    std::map<juce::String, float>& loadSnapshot() { return p.loadSnapshot; }
-    juce::uint32& loadSnapshotMs() { return p.loadSnapshotMs; }
+    std::mutex& stateLock() { return p.record.lock; }
+    bool& stateRestored() { return p.record.stateRestored; } // under stateLock
+    juce::uint32& restoreTimeMs() { return p.record.restoreTimeMs; }
+    int& program() { return p.record.currentProgram; }
+    juce::String& presetName() { return p.record.presetName; }
+    std::map<juce::String, float>& loadSnapshot() { return p.record.loadSnapshot; }
+    juce::uint32& loadSnapshotMs() { return p.record.loadSnapshotMs; }
+    // Whether the live parameters differ from the loaded preset's values.
+    bool differsFromPreset() const { return p.differsFromPreset(); }
 
     void setCurrentProgramAt (int index, juce::uint32 nowMs) { p.setCurrentProgramAt (index, nowMs); }
-    void applyPreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& patterns, float seqRate,
+    void writePreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& patterns, float seqRate,
                       float swing, double startMs)
     {
-        p.applyPreset (std::move (values), patterns, seqRate, swing, startMs);
+        p.writePreset (std::move (values), patterns, seqRate, swing, startMs);
     }
     void pushUndo (const juce::String& label) { p.pushUndo (label); }
-    void pushPatternUndo (VornSynthProcessor::PatternUndo step) { p.pushPatternUndo (std::move (step)); }
-    std::vector<VornSynthProcessor::UndoStep> undoSteps() const { return p.undoStepsCopy(); }
-    std::vector<VornSynthProcessor::PatternUndo> patternUndos() const { return p.patternUndosCopy(); }
+    void pushPatternUndo (vornstate::PatternUndo step) { p.record.pushPatternUndo (std::move (step)); }
+    std::vector<vornstate::UndoStep> undoSteps() const { return p.record.undoSteps(); }
+    std::vector<vornstate::PatternUndo> patternUndos() const { return p.record.patternUndos(); }
+    size_t patternUndoDepth() const { return p.record.patternUndoDepth(); }
 
     // --- the 50 ms timer's log steps at a given millisecond counter ---
-    void logTransportAt (juce::uint32 nowMs) { p.logTransportAt (nowMs); }
+    void logTransportAt (juce::uint32 nowMs)
+    {
+        p.transportWatch.log (nowMs, p.publishedValues, p.hostParams.live ("seq_on") > 0.5f);
+    }
     void checkLoadedStateAt (juce::uint32 nowMs) { p.checkLoadedStateAt (nowMs); }
 };
 

@@ -45,7 +45,7 @@ inline void loadPatch (VornSynthProcessor& proc, vorn::Params patch)
     {
         VornSynthProcessor& p;
         explicit Writer (VornSynthProcessor& pr) : p (pr) {}
-        void set (const std::string& id, float v) { p.apvts.getRawParameterValue (juce::String (id))->store (v); }
+        void set (const std::string& id, float v) { p.parameterState().getRawParameterValue (juce::String (id))->store (v); }
         void flt (const std::string& id, const std::string&, float, float, float, vornparams::Unit, float* f) override { set (id, *f); }
         void choice (const std::string& id, const std::string&, const vornparams::ChoiceList&, int* f) override { set (id, (float) *f); }
         void integer (const std::string& id, const std::string&, int, int, int* f) override { set (id, (float) *f); }
@@ -55,7 +55,7 @@ inline void loadPatch (VornSynthProcessor& proc, vorn::Params patch)
 
 inline void setParam (VornSynthProcessor& proc, const char* id, float plain)
 {
-    proc.apvts.getRawParameterValue (id)->store (plain);
+    proc.parameterState().getRawParameterValue (id)->store (plain);
 }
 
 struct Rig

@@ -22,7 +22,7 @@ namespace {
 
 void setPlain (VornSynthProcessor& p, const char* id, float value)
 {
-    if (auto* param = p.apvts.getParameter (id))
+    if (auto* param = p.parameterState().getParameter (id))
         param->setValueNotifyingHost (param->convertTo0to1 (value));
 }
 
@@ -152,9 +152,9 @@ void TipSample::paint (juce::Graphics& g)
 // --- ControlsPage ------------------------------------------------------------
 
 ControlsPage::ControlsPage (VornSynthProcessor& processor)
-    : bank (processor.apvts, *this)
+    : bank (processor.parameterState(), *this)
 {
-    auto& state = processor.apvts;
+    auto& state = processor.parameterState();
     setSize (kWidth, kHeight);
 
     const int tagX = addHeading (16, 0, "Controls", "Every control kind of the editor, in its look", 72);
@@ -339,7 +339,7 @@ void setSequencerDemo (VornSynthProcessor& p)
     second.steps[3].gate = 1;
     p.setPattern (1, second);
     p.setPattern (9, second);
-    p.writeBank ([] (VornSynthProcessor::Bank& b) {
+    p.patternBank().write ([] (vornstate::Bank& b) {
         const int chain[] = { 0, 0, 1, 9 };
         b.chainLength = 4;
         for (int i = 0; i < 4; ++i)
@@ -353,7 +353,7 @@ namespace {
 
 // A tab page at its size in the main panel.
 std::function<std::unique_ptr<juce::Component> (VornSynthProcessor&)>
-sizedPage (std::unique_ptr<juce::Component> (*make) (VornSynthProcessor&))
+sizedPage (std::unique_ptr<juce::Component> (*make) (EditorLink&))
 {
     return [make] (VornSynthProcessor& p) {
         auto page = make (p);
@@ -374,20 +374,20 @@ const std::vector<Target>& targets()
           } },
         { "osc", "the Oscillators page with the loaded patch (1000 x 624)",
           [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> {
-              auto page = std::make_unique<OscPage> (p.apvts);
+              auto page = std::make_unique<OscPage> (p.parameterState());
               page->setSize (1000, 624);
               return page;
           } },
         { "filter", "the Filter + Env page with the loaded patch (1000 x 624)",
           [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> {
-              auto page = std::make_unique<FilterPage> (p.apvts);
+              auto page = std::make_unique<FilterPage> (p.parameterState());
               page->setSize (1000, 624);
               return page;
           } },
         { "sequencer", "the Sequencer tab with an acid line, a chain and a scale (1000 x 624)",
           [] (VornSynthProcessor& p) -> std::unique_ptr<juce::Component> {
               setSequencerDemo (p);
-              auto page = std::make_unique<SeqPage> (p.apvts);
+              auto page = std::make_unique<SeqPage> (p);
               page->select (6);
               page->timerCallback();
               return page;

@@ -1,4 +1,4 @@
-#include "UntrustedXml.h"
+#include "files/UntrustedXml.h"
 
 #include <cstring>
 

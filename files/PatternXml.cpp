@@ -1,5 +1,5 @@
-#include "processor/PatternXml.h"
-#include "processor/UntrustedXml.h"
+#include "files/PatternXml.h"
+#include "files/UntrustedXml.h"
 
 #include <algorithm>
 

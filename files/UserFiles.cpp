@@ -1,4 +1,4 @@
-#include "UserFiles.h"
+#include "files/UserFiles.h"
 
 namespace vornfiles {
 
@@ -10,6 +10,11 @@ juce::File musicFolder()
 juce::File userDataFolder()
 {
     return musicFolder().getChildFile ("Plumora").getChildFile ("VornSynth");
+}
+
+juce::File patternFolder()
+{
+    return userDataFolder().getChildFile ("Patterns");
 }
 
 juce::File settingsFile()

@@ -1,6 +1,6 @@
-#include "LoadLog.h"
+#include "files/LoadLog.h"
 
-#include "UserFiles.h"
+#include "files/UserFiles.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

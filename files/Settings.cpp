@@ -1,7 +1,7 @@
-#include "PluginProcessor.h"
+#include "files/Settings.h"
 
-#include "UntrustedXml.h"
-#include "UserFiles.h"
+#include "files/UntrustedXml.h"
+#include "files/UserFiles.h"
 
 #include "params/NumberText.h"
 
@@ -11,7 +11,7 @@ constexpr const char* kRootTag = "VornSynthSettings";
 
 std::unique_ptr<juce::XmlElement> readSettings()
 {
-    auto xml = vornxml::parseUntrustedFile (VornSynthProcessor::settingsFile());
+    auto xml = vornxml::parseUntrustedFile (vornfiles::settingsFile());
     if (xml != nullptr && xml->getTagName().equalsIgnoreCase (kRootTag))
         return xml;
     return nullptr;
@@ -23,17 +23,14 @@ void storeAttribute (const juce::String& name, const juce::String& value)
     if (xml == nullptr)
         xml = std::make_unique<juce::XmlElement> (kRootTag);
     xml->setAttribute (name, value);
-    vornfiles::replaceFileWithText (VornSynthProcessor::settingsFile(), xml->toString());
+    vornfiles::replaceFileWithText (vornfiles::settingsFile(), xml->toString());
 }
 
 } // namespace
 
-juce::File VornSynthProcessor::settingsFile()
-{
-    return vornfiles::settingsFile();
-}
+namespace vornsettings {
 
-float VornSynthProcessor::loadGlobalViewScale()
+float viewScale()
 {
     const auto xml = readSettings();
     if (xml == nullptr || ! xml->hasAttribute ("viewScale"))
@@ -43,12 +40,12 @@ float VornSynthProcessor::loadGlobalViewScale()
     return scale.has_value() ? juce::jlimit (0.6f, 1.6f, *scale) : 0.85f;
 }
 
-void VornSynthProcessor::saveGlobalViewScale (float scale)
+void saveViewScale (float scale)
 {
     storeAttribute ("viewScale", juce::String ((double) juce::jlimit (0.6f, 1.6f, scale)));
 }
 
-bool VornSynthProcessor::loadGlobalShowInfo()
+bool showInfo()
 {
     const auto xml = readSettings();
     if (xml == nullptr || ! xml->hasAttribute ("showInfo"))
@@ -57,7 +54,9 @@ bool VornSynthProcessor::loadGlobalShowInfo()
     return first == '1' || first == 't' || first == 'T' || first == 'y' || first == 'Y';
 }
 
-void VornSynthProcessor::saveGlobalShowInfo (bool on)
+void saveShowInfo (bool on)
 {
     storeAttribute ("showInfo", on ? "1" : "0");
 }
+
+} // namespace vornsettings

@@ -11,6 +11,7 @@ namespace vornfiles {
 
 juce::File musicFolder();    // the user's (XDG) Music folder
 juce::File userDataFolder(); // <Music>/Plumora/VornSynth
+juce::File patternFolder();  // <Music>/Plumora/VornSynth/Patterns: MIDI exports, bank files, renders
 juce::File settingsFile();   // <app data>/Plumora/VornSynth/settings.xml
 juce::File logFile();        // <system log folder>/Plumora/VornSynth.log
 
