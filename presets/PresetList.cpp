@@ -3,6 +3,7 @@
 #include "files/UntrustedXml.h"
 #include "files/UserFiles.h"
 #include "params/ChoiceLists.h"
+#include "engine/modulation/ModSources.h"
 #include "params/NumberText.h"
 #include "presets/FactoryPresets.h"
 
@@ -16,8 +17,6 @@ namespace {
 const char* const kPresetRootTag = "VornSynthPreset";
 const char* const kBankTag = "VornSynthBank";
 const char* const kFactoryAuthor = "Plumora";
-constexpr int kModWheelSource = 15;
-constexpr int kMatrixSlots = 16;
 
 juce::String categoryOrOther (const juce::String& category)
 {
@@ -173,10 +172,10 @@ std::optional<UserEntryFields> readUserEntry (const juce::XmlElement& root, cons
     };
 
     std::vector<std::pair<int, float>> pairs;
-    for (int b = 1; b <= kMatrixSlots; ++b)
+    for (int b = 1; b <= vorn::kNumSlots; ++b)
     {
         const juce::String slot = "x" + juce::String (b);
-        if (matrixIndex (value (slot + "_src")) == kModWheelSource)
+        if (matrixIndex (value (slot + "_src")) == vorn::kSrcModWheel)
             pairs.emplace_back (matrixIndex (value (slot + "_dst")), value (slot + "_amt"));
     }
     e.modWheel = modWheelFromMatrix (pairs);
@@ -312,7 +311,7 @@ std::vector<PresetInfo> scanPresets()
         {
             std::vector<std::pair<int, float>> pairs;
             for (const auto& slot : p.matrix)
-                if (slot.src == kModWheelSource)
+                if (slot.src == vorn::kSrcModWheel)
                     pairs.emplace_back (slot.dst, slot.amt);
             e.modWheel = modWheelFromMatrix (pairs);
         }

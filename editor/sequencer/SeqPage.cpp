@@ -29,9 +29,9 @@ juce::String nameOf (int index)
     return juce::String (vorn::seqPatternName (index));
 }
 
-juce::String stepId (int step, const char* field)
+juce::String stepParamId (int step, vorn::SeqField field)
 {
-    return "s" + juce::String (step + 1) + "_" + field;
+    return juce::String (vorn::stepId (step, field));
 }
 
 // Tints a button with `colour` (its text too), or takes the tint away.
@@ -376,12 +376,12 @@ SeqPage::SeqPage (EditorLink& link)
         s.note->setTooltip ("Select this step, then pick its note on the keys below");
         s.note->onClick = [this, i] { select (i); };
 
-        s.octave = std::make_unique<CycleButton> (*apvts.getParameter (stepId (i, "oct")),
+        s.octave = std::make_unique<CycleButton> (*apvts.getParameter (stepParamId (i, vorn::SeqField::oct)),
                                                   juce::StringArray { "-1", "0", "+1" });
         s.octave->setBounds (x, 418, 50, 18);
         s.octave->setTooltip ("Octave: -1, 0 or +1");
 
-        s.gate = std::make_unique<CycleButton> (*apvts.getParameter (stepId (i, "gate")),
+        s.gate = std::make_unique<CycleButton> (*apvts.getParameter (stepParamId (i, vorn::SeqField::gate)),
                                                 juce::StringArray { "Note", "Rest", "Tie" });
         s.gate->setBounds (x, 440, 50, 18);
         s.gate->setTooltip ("Note, Rest, or Tie (holds the note before it)");
@@ -398,9 +398,9 @@ SeqPage::SeqPage (EditorLink& link)
             b->getProperties().set ("acid", true);
             b->setColour (juce::TextButton::textColourOnId, col::body);
         }
-        s.accentAttachment = std::make_unique<juce::ButtonParameterAttachment> (*apvts.getParameter (stepId (i, "acc")),
+        s.accentAttachment = std::make_unique<juce::ButtonParameterAttachment> (*apvts.getParameter (stepParamId (i, vorn::SeqField::acc)),
                                                                                 *s.accent);
-        s.slideAttachment = std::make_unique<juce::ButtonParameterAttachment> (*apvts.getParameter (stepId (i, "slide")),
+        s.slideAttachment = std::make_unique<juce::ButtonParameterAttachment> (*apvts.getParameter (stepParamId (i, vorn::SeqField::slide)),
                                                                                *s.slide);
 
         for (juce::Component* c : std::initializer_list<juce::Component*> { s.note.get(), s.octave.get(), s.gate.get(),
@@ -651,9 +651,9 @@ void SeqPage::stepDisplay()
     juce::uint32 h = (juce::uint32) n;
     for (int i = 0; i < 16; ++i)
     {
-        note[i] = juce::jlimit (0, 12, raw (stepId (i, "note")));
-        oct[i] = juce::jlimit (0, 2, raw (stepId (i, "oct")));
-        gate[i] = juce::jlimit (0, 2, raw (stepId (i, "gate")));
+        note[i] = juce::jlimit (0, 12, raw (stepParamId (i, vorn::SeqField::note)));
+        oct[i] = juce::jlimit (0, 2, raw (stepParamId (i, vorn::SeqField::oct)));
+        gate[i] = juce::jlimit (0, 2, raw (stepParamId (i, vorn::SeqField::gate)));
         h = 117u * h + (juce::uint32) (9 * note[i] + 3 * oct[i] + gate[i]);
     }
 
@@ -748,11 +748,11 @@ void SeqPage::pick (int key)
 {
     const int s = selectedStep;
     auto& apvts = processor->parameterState();
-    const int cur = (int) apvts.getRawParameterValue (stepId (s, "oct"))->load();
+    const int cur = (int) apvts.getRawParameterValue (stepParamId (s, vorn::SeqField::oct))->load();
     const int noteValue = key < 12 ? key : key - 12;
     const int octValue = key < 12 ? (cur != 0 ? 1 : 0) : (cur == 0 ? 1 : 2);
-    writeGesture (stepId (s, "note"), (float) noteValue);
-    writeGesture (stepId (s, "oct"), (float) octValue);
+    writeGesture (stepParamId (s, vorn::SeqField::note), (float) noteValue);
+    writeGesture (stepParamId (s, vorn::SeqField::oct), (float) octValue);
 
     const int rawLen = (int) apvts.getRawParameterValue ("seq_len")->load();
     const int m = rawLen < 2 ? 1 : juce::jmin (rawLen, 16);
