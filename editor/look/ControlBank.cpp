@@ -4,61 +4,62 @@
 #include "Fonts.h"
 #include "HelpTexts.h"
 #include "Palette.h"
+#include "engine/Readouts.h"
+#include "params/FxDsts.h"
 
 #include <cmath>
 
 namespace {
 
-// Whole ids of the modulation readout, from index 32 on (the effect targets
-// follow the matrix's effect destinations in order).
-const char* const kSingleTargets[] = {
-    "sub_level", "f_cutoff", "f_res", "f_drive", "spread", // 32 … 36
+using vorn::readoutIndex;
+
+// Parameters whose knob shows one readout of their own.
+struct SingleTarget
+{
+    const char* id;
+    vorn::ReadoutGroup group;
 };
-const char* const kEffectTargets[] = {
-    "chorus_mix", "chorus_width", "ph_rate", "ph_depth", "ph_fb", "ph_mix",             // 49 … 54
-    "dly_time", "dly_fb", "dly_locut", "dly_hicut", "dly_duck", "dly_mix",              // 55 … 60
-    "rev_size", "rev_decay", "rev_pre", "rev_damp", "rev_locut", "rev_warp", "rev_mix", // 61 … 67
-    "eq_lo_freq", "eq_lo_gain", "eq_mid_freq", "eq_mid_gain", "eq_mid_q", "eq_hi_freq", "eq_hi_gain", "eq_mix",
-    "comp_thresh", "comp_ratio", "comp_attack", "comp_release", "comp_makeup", "comp_mix", // 76 … 81
-    "fx_lowcut", "ph_stereo", "pump_depth",                                                // 82 … 84
+constexpr SingleTarget kSingleTargets[] = {
+    { "sub_level", vorn::kReadSubLevel }, { "f_cutoff", vorn::kReadCutoff }, { "f_res", vorn::kReadResonance },
+    { "f_drive", vorn::kReadDrive },      { "spread", vorn::kReadSpread },
+};
+
+// The readout group and member of a numbered block's field ("o3_pan": the
+// oscillators' pan, member 2), or no group.
+struct NumberedTarget
+{
+    char block;
+    const char* field;
+    vorn::ReadoutGroup group;
+    int count;
+};
+constexpr NumberedTarget kNumberedTargets[] = {
+    { 'o', "semi", vorn::kReadOscPitch, vorn::kNumOscs },  { 'o', "level", vorn::kReadOscLevel, vorn::kNumOscs },
+    { 'o', "pw", vorn::kReadOscWidth, vorn::kNumOscs },    { 'o', "pan", vorn::kReadOscPan, vorn::kNumOscs },
+    { 'l', "rate", vorn::kReadLfoRate, vorn::kNumLfos },   { 'l', "depth", vorn::kReadLfoDepth, vorn::kNumLfos },
+    { 'm', "len", vorn::kReadMsegLength, vorn::kNumMsegs },
 };
 
 } // namespace
 
 int ControlBank::modViewIndex (const juce::String& id)
 {
-    for (int i = 0; i < (int) std::size (kSingleTargets); ++i)
-        if (id == kSingleTargets[i])
-            return 32 + i;
-    for (int i = 0; i < (int) std::size (kEffectTargets); ++i)
-        if (id == kEffectTargets[i])
-            return 49 + i;
+    for (const auto& t : kSingleTargets)
+        if (id == t.id)
+            return readoutIndex (t.group);
+    // The effect rows follow the matrix's effect destinations in order.
+    for (int row = 0; row < vorn::kNumFxDsts; ++row)
+        if (id == vorn::fxDsts()[(size_t) row].id)
+            return readoutIndex (vorn::kReadFx, row);
 
     // Numbered blocks: letter, one digit n >= 1, underscore, field.
     if (id.length() < 4 || id[2] != '_' || ! juce::CharacterFunctions::isDigit (id[1]))
         return -1;
     const int n = id[1] - '0';
     const auto field = id.substring (3);
-    if (id[0] == 'o' && n >= 1 && n <= 8)
-    {
-        if (field == "semi")
-            return n - 1;
-        if (field == "level")
-            return n + 7;
-        if (field == "pw")
-            return n + 15;
-        if (field == "pan")
-            return n + 23;
-    }
-    if (id[0] == 'l' && n >= 1 && n <= 4)
-    {
-        if (field == "rate")
-            return n + 36;
-        if (field == "depth")
-            return n + 40;
-    }
-    if (id[0] == 'm' && n >= 1 && n <= 4 && field == "len")
-        return n + 44;
+    for (const auto& t : kNumberedTargets)
+        if (id[0] == t.block && n >= 1 && n <= t.count && field == t.field)
+            return readoutIndex (t.group, n - 1);
     return -1;
 }
 
@@ -106,10 +107,9 @@ juce::ComboBox* ControlBank::combo (const juce::String& id, int x, int y, int w,
     auto box = std::make_unique<juce::ComboBox>();
     if (auto* choice = dynamic_cast<juce::AudioParameterChoice*> (state.getParameter (id)))
     {
-        constexpr int kFirstEffectDestination = 45;
         for (int i = 0; i < choice->choices.size(); ++i)
         {
-            if (i == kFirstEffectDestination && id.endsWith ("_dst"))
+            if (i == vorn::kFirstFxDst && id.endsWith ("_dst"))
                 box->addSectionHeading ("Effects");
             box->addItem (choice->choices[i], i + 1);
         }
