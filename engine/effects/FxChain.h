@@ -62,7 +62,7 @@ inline namespace VORN_ISA_NAMESPACE {
 template <typename T>
 VORN_LANE_INLINE T compressorReduction (T overDb, T ratio) noexcept
 {
-    const T one = T {} + 1.0f;
+    const T one = splat<T> (1.0f);
     const T slope = 1.0f - 1.0f / select (one < ratio, ratio, one);
     const T knee = slope * (overDb + 3.0f) * (overDb + 3.0f) / 12.0f;
     return select (overDb <= -3.0f, T {}, select (overDb >= 3.0f, slope * overDb, knee));
@@ -113,7 +113,7 @@ struct FxChain
 
     // FX low-cut split (4th-order Linkwitz-Riley).
     SvfState splitLowLeft[2], splitLowRight[2], splitHighLeft[2], splitHighRight[2];
-    float splitFreq = 5.0f; // crossover in use, Hz (5 = parked below hearing)
+    float splitFreq = 5.0f;                                 // crossover in use, Hz (5 = parked below hearing)
     float splitStuckTarget = -1.0f, splitStuckFreq = -1.0f; // a glide step that moved nothing: its target and value
     float splitFade = 0.0f;
     SvfCoefs splitCoefs;          // for splitCoefsFreq

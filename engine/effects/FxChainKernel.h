@@ -132,7 +132,7 @@ VORN_LANE_INLINE void runStaggered (int n, Step&& step) noexcept
 
 template <typename Isa>
 void FxChain::processOn (float* left, float* right, int n, const Params& params, const float* fxValue,
-                       float phaserRate, float delaySeconds) noexcept
+                         float phaserRate, float delaySeconds) noexcept
 {
     using namespace fxchainkernel;
     if (n <= 0)
@@ -163,18 +163,18 @@ void FxChain::processOn (float* left, float* right, int n, const Params& params,
     int i = 0;
     for (; i + 8 <= n; i += 8)
     {
-        store8 (left + i, tanhLanes (drive * load8 (left + i)));
-        store8 (right + i, tanhLanes (drive * load8 (right + i)));
+        storeLanes (left + i, tanhLanes (drive * loadLanes<F8> (left + i)));
+        storeLanes (right + i, tanhLanes (drive * loadLanes<F8> (right + i)));
     }
     for (; i + 4 <= n; i += 4)
     {
-        store4 (left + i, tanhLanes (drive * load4 (left + i)));
-        store4 (right + i, tanhLanes (drive * load4 (right + i)));
+        storeLanes (left + i, tanhLanes (drive * loadLanes<F4> (left + i)));
+        storeLanes (right + i, tanhLanes (drive * loadLanes<F4> (right + i)));
     }
     for (; i < n; ++i)
     {
-        left[i] = tanhLanes (splat (drive * left[i]))[0];
-        right[i] = tanhLanes (splat (drive * right[i]))[0];
+        left[i] = tanhLanes (splat<F4> (drive * left[i]))[0];
+        right[i] = tanhLanes (splat<F4> (drive * right[i]))[0];
     }
 }
 
@@ -277,7 +277,7 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
     SvfLanes second = gatherStates (&splitLowLeft[1], &splitLowRight[1], &splitHighLeft[1], &splitHighRight[1]);
     const I4 high { 0, 0, -1, -1 };
     SvfCoefs coefFirst = blockCoefs[0], coefSecond = blockCoefs[0];
-    F4 carried = splat (0.0f); // the first section's output of the step before
+    F4 carried = splat<F4> (0.0f); // the first section's output of the step before
 #if VORN_NATIVE_F8
     // Both sections in one register, the first in the low half and the
     // second in the high half, two samples apart: the second takes sample
@@ -291,12 +291,13 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
     F8 k8 {};
     auto takeCoefs = [&] {
         const SvfCoefs c = coefFirst, d = coefSecond;
-        coefs8 = { halves (splat (c.a1), splat (d.a1)), halves (splat (c.a2), splat (d.a2)), halves (splat (c.a3), splat (d.a3)) };
-        k8 = halves (splat (c.k), splat (d.k));
+        coefs8 = { halves (splat<F4> (c.a1), splat<F4> (d.a1)), halves (splat<F4> (c.a2), splat<F4> (d.a2)), halves (splat<F4> (c.a3), splat<F4> (d.a3)) };
+        k8 = halves (splat<F4> (c.k), splat<F4> (d.k));
     };
     takeCoefs();
-    F4 carried2 = splat (0.0f); // the first section's output of two steps before
-    auto iterate = [&] (int at, bool head) __attribute__ ((always_inline)) {
+    F4 carried2 = splat<F4> (0.0f); // the first section's output of two steps before
+    auto iterate = [&](int at, bool head) __attribute__ ((always_inline))
+    {
         bool changed = false;
         if ((at & 15) == 0 && at < n)
         {
@@ -310,10 +311,10 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
         }
         if (changed)
             takeCoefs();
-        const F4 x = at < n ? F4 { left[at], right[at], left[at], right[at] } : splat (0.0f);
+        const F4 x = at < n ? F4 { left[at], right[at], left[at], right[at] } : splat<F4> (0.0f);
         const F8 in = halves (x, carried2);
         if (head)
-            stepWhere (both, coefs8, in, halves (splat32 (-(at < n)), splat32 (-(at >= 2))));
+            stepWhere (both, coefs8, in, halves (splat<I4> (-(at < n)), splat<I4> (-(at >= 2))));
         else
             step (both, coefs8, in);
         const F8 out = select (high8, in - k8 * both.bp - both.lp, both.lp);
@@ -333,17 +334,18 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
     runStaggered<2> (n, iterate);
     unjoin (both, first, second);
 #else
-    auto iterate = [&] (int at, bool head) __attribute__ ((always_inline)) {
+    auto iterate = [&](int at, bool head) __attribute__ ((always_inline))
+    {
         if ((at & 15) == 0 && at < n)
             coefFirst = blockCoefs[at / 16];
         if (at >= 1 && ((at - 1) & 15) == 0)
             coefSecond = blockCoefs[(at - 1) / 16];
         const SvfCoefs c = coefFirst, d = coefSecond;
-        const F4 x = at < n ? F4 { left[at], right[at], left[at], right[at] } : splat (0.0f);
+        const F4 x = at < n ? F4 { left[at], right[at], left[at], right[at] } : splat<F4> (0.0f);
         if (head)
         {
-            stepWhere (first, c, x, splat32 (-(at < n)));
-            stepWhere (second, d, carried, splat32 (-(at >= 1)));
+            stepWhere (first, c, x, splat<I4> (-(at < n)));
+            stepWhere (second, d, carried, splat<I4> (-(at >= 1)));
         }
         else
         {
@@ -520,7 +522,9 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
     auto lanesOf = [] (const BandCoefs& p, const BandCoefs& q) {
         return LaneSet { { F4 { p.c.a1, p.c.a1, q.c.a1, q.c.a1 }, F4 { p.c.a2, p.c.a2, q.c.a2, q.c.a2 },
                            F4 { p.c.a3, p.c.a3, q.c.a3, q.c.a3 } },
-                         F4 { p.m0, p.m0, q.m0, q.m0 }, F4 { p.m1, p.m1, q.m1, q.m1 }, F4 { p.m2, p.m2, q.m2, q.m2 } };
+                         F4 { p.m0, p.m0, q.m0, q.m0 },
+                         F4 { p.m1, p.m1, q.m1, q.m1 },
+                         F4 { p.m2, p.m2, q.m2, q.m2 } };
     };
     auto setOf = [&setAt, n] (int i) { return int (setAt[std::max (0, std::min (i, n - 1))]); };
     SvfLanes first = gatherStates (&eqBands[0].left, &eqBands[0].right, &eqBands[1].left, &eqBands[1].right);
@@ -540,15 +544,18 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
         const LaneSet lo = lanesOf (sets[setOf (at)][0], sets[setOf (at - 2)][1]);
         const LaneSet hi = lanesOf (sets[setOf (at - 4)][2], sets[setOf (at - 4)][2]);
         return LaneSet8 { { halves (lo.c.a1, hi.c.a1), halves (lo.c.a2, hi.c.a2), halves (lo.c.a3, hi.c.a3) },
-                          halves (lo.m0, hi.m0), halves (lo.m1, hi.m1), halves (lo.m2, hi.m2) };
+                          halves (lo.m0, hi.m0),
+                          halves (lo.m1, hi.m1),
+                          halves (lo.m2, hi.m2) };
     };
     SvfLanes8 bands = joined (first, third);
     LaneSet8 coefs = setsAt (0);
-    F8 carried1 = splat8 (0.0f), carried2 = splat8 (0.0f); // the outputs of one and two steps before
-    auto iterate = [&] (int at, bool head) __attribute__ ((always_inline)) {
+    F8 carried1 = splat<F8> (0.0f), carried2 = splat<F8> (0.0f); // the outputs of one and two steps before
+    auto iterate = [&](int at, bool head) __attribute__ ((always_inline))
+    {
         if (head || setOf (at) != setOf (at - 5)) // the three samples' sets, unless all are the last step's
             coefs = setsAt (at);
-        const F4 x = at < n ? F4 { left[at], right[at], 0.0f, 0.0f } : splat (0.0f);
+        const F4 x = at < n ? F4 { left[at], right[at], 0.0f, 0.0f } : splat<F4> (0.0f);
         const F8 in = __builtin_shufflevector (halves (x, x), carried2, 0, 1, 8, 9, 10, 11, 10, 11);
         if (head)
         {
@@ -576,21 +583,22 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
 #else
     LaneSet coefFirst = lanesOf (sets[setOf (0)][0], sets[setOf (-1)][1]);
     LaneSet coefThird = lanesOf (sets[setOf (-2)][2], sets[setOf (-2)][2]);
-    F4 carried = splat (0.0f); // the first register's outputs of the step before
-    auto iterate = [&] (int at, bool head) __attribute__ ((always_inline)) {
+    F4 carried = splat<F4> (0.0f); // the first register's outputs of the step before
+    auto iterate = [&](int at, bool head) __attribute__ ((always_inline))
+    {
         if (head || setOf (at) != setOf (at - 3)) // the three samples' sets, unless all are the last step's
         {
             coefFirst = lanesOf (sets[setOf (at)][0], sets[setOf (at - 1)][1]);
             coefThird = lanesOf (sets[setOf (at - 2)][2], sets[setOf (at - 2)][2]);
         }
-        const F4 x = at < n ? F4 { left[at], right[at], 0.0f, 0.0f } : splat (0.0f);
+        const F4 x = at < n ? F4 { left[at], right[at], 0.0f, 0.0f } : splat<F4> (0.0f);
         const F4 inFirst = __builtin_shufflevector (x, carried, 0, 1, 4, 5);
         const F4 inThird = __builtin_shufflevector (carried, carried, 2, 3, 2, 3);
         if (head)
         {
             const I4 live { -(at < n), -(at < n), -(at >= 1 && at <= n), -(at >= 1 && at <= n) };
             stepWhere (first, coefFirst.c, inFirst, live);
-            stepWhere (third, coefThird.c, inThird, splat32 (-(at >= 2)));
+            stepWhere (third, coefThird.c, inThird, splat<I4> (-(at >= 2)));
         }
         else
         {
@@ -680,20 +688,21 @@ void FxChain::compressor (float* left, float* right, int n, int on, float master
     };
     auto reductionOf = [] (auto level, auto thresh, auto ratio) {
         using V = decltype (level);
-        const V db = log2Of (select (level > 0.000001f, level, splatLanes<V> (0.000001f))) * 6.0206f;
+        const V db = log2Of (select (level > 0.000001f, level, splat<V> (0.000001f))) * 6.0206f;
         return compressorReduction (db - thresh, ratio);
     };
-    auto reductionsAt = [&] (int at, auto& loudestSoFar) __attribute__ ((always_inline)) {
+    auto reductionsAt = [&](int at, auto& loudestSoFar) __attribute__ ((always_inline))
+    {
         using V = std::remove_reference_t<decltype (loudestSoFar)>;
         const V level = levelOf (loadLanes<V> (left + at), loadLanes<V> (right + at));
         loudestSoFar = select (loudestSoFar < level, level, loudestSoFar);
         storeLanes (reduction + at, reductionOf (level, loadLanes<V> (threshAt + at), loadLanes<V> (ratioAt + at)));
     };
-    F4 loudest = splat (0.0f);
+    F4 loudest = splat<F4> (0.0f);
     int i = 0;
 #if VORN_NATIVE_F8
     {
-        F8 loudest8 = splat8 (0.0f);
+        F8 loudest8 = splat<F8> (0.0f);
         for (; i + 8 <= n; i += 8)
             reductionsAt (i, loudest8);
         // The largest is the largest whichever lane held it.
@@ -705,26 +714,27 @@ void FxChain::compressor (float* left, float* right, int n, int on, float master
         reductionsAt (i, loudest);
     for (; i < n; ++i)
     {
-        const F4 level = levelOf (splat (left[i]), splat (right[i]));
+        const F4 level = levelOf (splat<F4> (left[i]), splat<F4> (right[i]));
         loudest = select (loudest < level, level, loudest);
-        reduction[i] = reductionOf (level, splat (threshAt[i]), splat (ratioAt[i]))[0];
+        reduction[i] = reductionOf (level, splat<F4> (threshAt[i]), splat<F4> (ratioAt[i]))[0];
     }
     compLevelMax = std::max ({ compLevelMax, loudest[0], loudest[1], loudest[2], loudest[3] });
 
     // The envelope's coefficient depends only on the direction it moves.
     {
-        const F4 attack4 = splat (attackCoef), release4 = splat (releaseCoef);
-        F4 env = splat (compEnv);
+        const F4 attack4 = splat<F4> (attackCoef), release4 = splat<F4> (releaseCoef);
+        F4 env = splat<F4> (compEnv);
         for (i = 0; i < n; ++i)
         {
-            const F4 gr = splat (reduction[i]);
+            const F4 gr = splat<F4> (reduction[i]);
             env = env + select (gr > env, attack4, release4) * (gr - env);
             envAt[i] = env[0];
         }
         compEnv = env[0];
     }
 
-    auto gainsAt = [&] (int at, auto& grMaxSoFar) __attribute__ ((always_inline)) {
+    auto gainsAt = [&](int at, auto& grMaxSoFar) __attribute__ ((always_inline))
+    {
         using V = std::remove_reference_t<decltype (grMaxSoFar)>;
         const V env = loadLanes<V> (envAt + at), fade = loadLanes<V> (fadeAt + at);
         grMaxSoFar = larger (grMaxSoFar, fade * env);
@@ -733,11 +743,11 @@ void FxChain::compressor (float* left, float* right, int n, int on, float master
         storeLanes (left + at, loadLanes<V> (left + at) * gain);
         storeLanes (right + at, loadLanes<V> (right + at) * gain);
     };
-    F4 grMax = splat (compGrMax);
+    F4 grMax = splat<F4> (compGrMax);
     i = 0;
 #if VORN_NATIVE_F8
     {
-        F8 grMax8 = splat8 (compGrMax);
+        F8 grMax8 = splat<F8> (compGrMax);
         for (; i + 8 <= n; i += 8)
             gainsAt (i, grMax8);
         grMax = larger (lowHalf (grMax8), highHalf (grMax8));
@@ -747,9 +757,9 @@ void FxChain::compressor (float* left, float* right, int n, int on, float master
         gainsAt (i, grMax);
     for (; i < n; ++i)
     {
-        const F4 env = splat (envAt[i]), fade = splat (fadeAt[i]);
+        const F4 env = splat<F4> (envAt[i]), fade = splat<F4> (fadeAt[i]);
         grMax = larger (grMax, fade * env);
-        const F4 ge = (splat (makeupAt[i]) - env) * (3.321928095f / 20.0f);
+        const F4 ge = (splat<F4> (makeupAt[i]) - env) * (3.321928095f / 20.0f);
         const float gain = (1.0f + (exp2Lanes (ge) - 1.0f) * mixAt[i] * fade)[0];
         left[i] *= gain;
         right[i] *= gain;
@@ -801,10 +811,11 @@ void FxChain::bassMono (float* left, float* right, int n, const Params& params) 
     SvfLanes8 all = joined (pairs, side);
     const SvfLaneCoefs8 allCoefs { halves (pairCoefs.a1, sideCoefs.a1), halves (pairCoefs.a2, sideCoefs.a2),
                                    halves (pairCoefs.a3, sideCoefs.a3) };
-    const F8 kBp = halves (k1, kSide), kLp = halves (k2, splat (1.0f));
-    F8 out1 = splat8 (0.0f), out2 = splat8 (0.0f); // the outputs of one and two steps before
-    auto iterate = [&] (int at, bool head) __attribute__ ((always_inline)) {
-        const F4 x = at < n ? F4 { (left[at] + right[at]) * 0.5f, (left[at] - right[at]) * 0.5f, 0.0f, 0.0f } : splat (0.0f);
+    const F8 kBp = halves (k1, kSide), kLp = halves (k2, splat<F4> (1.0f));
+    F8 out1 = splat<F8> (0.0f), out2 = splat<F8> (0.0f); // the outputs of one and two steps before
+    auto iterate = [&](int at, bool head) __attribute__ ((always_inline))
+    {
+        const F4 x = at < n ? F4 { (left[at] + right[at]) * 0.5f, (left[at] - right[at]) * 0.5f, 0.0f, 0.0f } : splat<F4> (0.0f);
         const F8 in = __builtin_shufflevector (halves (x, x), out2, 0, 1, 8, 9, 11, 12, 11, 12);
         if (head)
         {
@@ -832,9 +843,10 @@ void FxChain::bassMono (float* left, float* right, int n, const Params& params) 
     runStaggered<6> (n, iterate);
     unjoin (all, pairs, side);
 #else
-    F4 pairsOut = splat (0.0f), sideOut = splat (0.0f); // the outputs of the step before
-    auto iterate = [&] (int at, bool head) __attribute__ ((always_inline)) {
-        const F4 x = at < n ? F4 { (left[at] + right[at]) * 0.5f, (left[at] - right[at]) * 0.5f, 0.0f, 0.0f } : splat (0.0f);
+    F4 pairsOut = splat<F4> (0.0f), sideOut = splat<F4> (0.0f); // the outputs of the step before
+    auto iterate = [&](int at, bool head) __attribute__ ((always_inline))
+    {
+        const F4 x = at < n ? F4 { (left[at] + right[at]) * 0.5f, (left[at] - right[at]) * 0.5f, 0.0f, 0.0f } : splat<F4> (0.0f);
         const F4 inPairs = __builtin_shufflevector (x, pairsOut, 0, 1, 4, 5);
         const F4 inSide = __builtin_shufflevector (pairsOut, sideOut, 3, 4, 3, 4);
         if (head)

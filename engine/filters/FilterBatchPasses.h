@@ -82,25 +82,6 @@ struct Lanes
 
 // ---- Moving one chain in and out of a lane ----
 
-template <typename V>
-VORN_LANE_INLINE void put (V& v, int lane, float x) noexcept
-{
-    setLane (v, lane, x);
-}
-VORN_LANE_INLINE void put (I4& m, int lane, bool x) noexcept { setMaskLane (m, lane, x); }
-VORN_LANE_INLINE void put (I8& m, int lane, bool x) noexcept { setMaskLane (m, lane, x); }
-template <typename V>
-VORN_LANE_INLINE void take (const V& v, int lane, float& x) noexcept
-{
-    x = getLane (v, lane);
-}
-VORN_LANE_INLINE void take (const I4& m, int lane, bool& x) noexcept { x = maskLane (m, lane); }
-VORN_LANE_INLINE void take (const I8& m, int lane, bool& x) noexcept { x = maskLane (m, lane); }
-#if VORN_NATIVE_F8
-VORN_LANE_INLINE void put (I16& m, int lane, bool x) noexcept { setMaskLane (m, lane, x); }
-VORN_LANE_INLINE void take (const I16& m, int lane, bool& x) noexcept { x = maskLane (m, lane); }
-#endif
-
 // Each field of a lane structure with the same field of its one-chain twin.
 template <typename T, typename S, typename F>
 void eachField (SoftCurveCoefs<T>& v, S& s, F&& f) noexcept
@@ -249,13 +230,13 @@ void eachAnalogField (int fam, AnalogCoefs<T>& v, S& s, F&& f) noexcept
 template <typename V, typename S>
 void toLane (V& v, int lane, const S& s) noexcept
 {
-    eachField (v, s, [lane] (auto& vv, const auto& x) { put (vv, lane, x); });
+    eachField (v, s, [lane] (auto& vv, const auto& x) { setLane (vv, lane, x); });
 }
 
 template <typename V, typename S>
 void fromLane (const V& v, int lane, S& s) noexcept
 {
-    eachField (const_cast<V&> (v), s, [lane] (auto& vv, auto& x) { take (vv, lane, x); });
+    eachField (const_cast<V&> (v), s, [lane] (auto& vv, auto& x) { x = getLane (vv, lane); });
 }
 
 // How much of a ring's history a chain takes with it into a lane and back,
@@ -367,10 +348,10 @@ void applyLadder (Lanes<T>& ln, int l, const Settings& st) noexcept
         setLane (c.resCompS, l, st.ladder.resComp);
         for (int i = 0; i < 3; ++i)
             setLane (c.w[i], l, i == st.slope ? 1.0f : 0.0f);
-        setMaskLane (c.fading, l, false);
+        setLane (c.fading, l, false);
     }
     if (st.ladderSet && ! st.ladder.neutral)
-        setMaskLane (c.extras, l, true);
+        setLane (c.extras, l, true);
 }
 
 // The filter's coefficients of an analog model or a state-variable type.
@@ -378,7 +359,7 @@ template <typename T>
 void applyFilter (Lanes<T>& ln, int l, int fam, const Settings& st) noexcept
 {
     if (isAnalog (fam))
-        eachAnalogField (fam, ln.analogCoefs, st.analog, [l] (auto& vv, const auto& x) { put (vv, l, x); });
+        eachAnalogField (fam, ln.analogCoefs, st.analog, [l] (auto& vv, const auto& x) { setLane (vv, l, x); });
     else
         toLane (ln.svfCoefs, l, st.svf);
 }
@@ -420,20 +401,6 @@ VORN_LANE_INLINE void postStage (Lanes<T>& k, T& x, const HalfBandTaps& taps) no
     const T dry = k.postRing.delayedInput();
     const T o = hardTail (k.tailCoefs, k.tail, y);
     x = (dry + (o - dry) * k.postMix) * k.postMakeUp;
-}
-
-// x in every lane (T {} + x would turn a -0 into +0).
-template <typename T>
-VORN_LANE_INLINE T everyLane (float x) noexcept
-{
-    if constexpr (std::is_same_v<T, F4>)
-        return splat (x);
-#if VORN_NATIVE_F8
-    else if constexpr (std::is_same_v<T, F16>)
-        return splat16 (x);
-#endif
-    else
-        return splat8 (x);
 }
 
 template <typename T>
@@ -879,7 +846,7 @@ void runPack (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, int to
         // it, and the other chains' put into their lanes after.
         const float* in = pk.input[0];
         for (int s = from; s < to; ++s)
-            ln.buf[s] = everyLane<T> (in[s]);
+            ln.buf[s] = splat<T> (in[s]);
         for (int l = 1; l < pk.lanes; ++l)
         {
             const float* other = pk.input[l];
@@ -1067,8 +1034,7 @@ inline void storeChain (void* lanes, int k, const FilterBatch::Resident& r, int 
         storeLane (*r.section[l], r.channel[l], r.kind, pl.pair[k], l);
 }
 
-constexpr FilterLanePasses kPasses { kMaxLanes, &packWidth, &createLanes, &destroyLanes, &loadPacks,
-                                     &runPacks, &storeChain, { &exactExp2Array, &exactExpArray } };
+constexpr FilterLanePasses kPasses { kMaxLanes, &packWidth, &createLanes, &destroyLanes, &loadPacks, &runPacks, &storeChain, { &exactExp2Array, &exactExpArray } };
 
 } // namespace filterpasses
 

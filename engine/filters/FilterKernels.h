@@ -25,10 +25,10 @@ namespace vorn {
 template <typename T>
 struct SoftCurveCoefs
 {
-    T gain = T {} + 1.0f;
+    T gain = splat<T> (1.0f);
     T bias {};
     T biasOffset {}; // saturate (bias), removed from the output
-    T scale = T {} + 1.0f;
+    T scale = splat<T> (1.0f);
 };
 
 inline namespace VORN_ISA_NAMESPACE {
@@ -46,8 +46,8 @@ VORN_LANE_INLINE T softCurve (const SoftCurveCoefs<T>& c, T x) noexcept
 template <typename T>
 struct HardCurveCoefs
 {
-    T gain = T {} + 1.0f;
-    T negScale = T {} + 1.0f;
+    T gain = splat<T> (1.0f);
+    T negScale = splat<T> (1.0f);
 };
 
 inline namespace VORN_ISA_NAMESPACE {
@@ -68,7 +68,7 @@ VORN_LANE_INLINE T hardCurve (const HardCurveCoefs<T>& c, T x) noexcept
     }
     else
     {
-        const T scale = select (y >= 0.0f, T {} + 1.0f, c.negScale);
+        const T scale = select (y >= 0.0f, splat<T> (1.0f), c.negScale);
         return saturate (y * scale) / scale;
     }
 }
@@ -78,8 +78,8 @@ VORN_LANE_INLINE T hardCurve (const HardCurveCoefs<T>& c, T x) noexcept
 template <typename T>
 struct HardTailCoefs
 {
-    T toneCoef = T {} + 1.0f; // the voice writes it from the cutoff
-    T a1 = T {} + 1.0f, a2 {}, a3 {};
+    T toneCoef = splat<T> (1.0f); // the voice writes it from the cutoff
+    T a1 = splat<T> (1.0f), a2 {}, a3 {};
     T dcCoef {};
 };
 
@@ -119,16 +119,16 @@ template <typename T>
 struct LadderCoefs
 {
     using Mask = LaneMask<T>;
-    T g = T {} + 0.1f; // one-pole coefficient at the ladder's rate
-    T k {};            // feedback
-    T comp = T {} + 1.0f;
-    T drv = T {} + 1.0f; // stage saturation gain 1..4
-    T invDrv = T {} + 1.0f;
-    T inputGain = T {} + 1.0f;
-    T match = T {} + 1.0f;
-    T resComp = T {} + 1.0f;
+    T g = splat<T> (0.1f); // one-pole coefficient at the ladder's rate
+    T k {};                // feedback
+    T comp = splat<T> (1.0f);
+    T drv = splat<T> (1.0f); // stage saturation gain 1..4
+    T invDrv = splat<T> (1.0f);
+    T inputGain = splat<T> (1.0f);
+    T match = splat<T> (1.0f);
+    T resComp = splat<T> (1.0f);
     T lowCoef {};
-    T smoothCoef = T {} + 1.0f;
+    T smoothCoef = splat<T> (1.0f);
     Mask slope0 {}, slope1 {}; // slope "12 dB" or "18 dB"; neither is "24 dB"
     Mask neutral = laneTrue<T>();
 };
@@ -137,16 +137,16 @@ template <typename T>
 struct LadderState
 {
     using Mask = LaneMask<T>;
-    T s[4] {};                  // stage states
-    T t[4] {};                  // each stage's saturated output divided by drv
-    T y {};                     // last stage output, the feedback
-    T inputGainS = T {} + 1.0f; // smoothed option values
-    T matchS = T {} + 1.0f;
-    T resCompS = T {} + 1.0f;
-    T low1 {}, low2 {};                   // low-end restore filter
-    T w[3] = { T {}, T {}, T {} + 1.0f }; // weights of the 2-, 3- and 4-stage outputs
-    Mask fading {};                       // weights still moving
-    Mask extras {};                       // the full tick must run
+    T s[4] {};                      // stage states
+    T t[4] {};                      // each stage's saturated output divided by drv
+    T y {};                         // last stage output, the feedback
+    T inputGainS = splat<T> (1.0f); // smoothed option values
+    T matchS = splat<T> (1.0f);
+    T resCompS = splat<T> (1.0f);
+    T low1 {}, low2 {};                       // low-end restore filter
+    T w[3] = { T {}, T {}, splat<T> (1.0f) }; // weights of the 2-, 3- and 4-stage outputs
+    Mask fading {};                           // weights still moving
+    Mask extras {};                           // the full tick must run
 };
 
 inline namespace VORN_ISA_NAMESPACE {
@@ -253,7 +253,7 @@ VORN_LANE_INLINE T ladderFull (const LadderCoefs<T>& c, LadderState<T>& k, T x, 
 
     // Slope: the chosen stage's output, or the weights' crossfade while they move.
     const Mask slope2 = laneNot (laneOr (c.slope0, c.slope1));
-    const T one = T {} + 1.0f, zero = T {};
+    const T one = splat<T> (1.0f), zero = T {};
     const T wAtSlope = select (c.slope0, k.w[0], select (c.slope1, k.w[1], k.w[2]));
     const Mask settled = laneAnd (laneNot (k.fading), wAtSlope == 1.0f);
     const T direct = select (c.slope0, k.s[1], select (c.slope1, k.s[2], k.s[3]));
@@ -313,16 +313,16 @@ VORN_LANE_INLINE bool ladderNeedsFull (const LadderCoefs<T>& c, const LadderStat
 template <typename T>
 struct AnalogCoefs
 {
-    T g = T {} + 0.1f; // prewarped integrator gain
-    T G = T {} + 0.1f; // g / (1 + g)
-    T k {};            // feedback or damping
-    T inScale = T {} + 1.0f;
-    T comp = T {} + 1.0f;     // output gain
-    T mode {};                // SVF morph 0..1
-    T modeNorm = T {} + 1.0f; // SVF: max (1 - mode, mode)
+    T g = splat<T> (0.1f); // prewarped integrator gain
+    T G = splat<T> (0.1f); // g / (1 + g)
+    T k {};                // feedback or damping
+    T inScale = splat<T> (1.0f);
+    T comp = splat<T> (1.0f);     // output gain
+    T mode {};                    // SVF morph 0..1
+    T modeNorm = splat<T> (1.0f); // SVF: max (1 - mode, mode)
     LaneMask<T> bandPass {};
     T a1 {}, a2 {}, a3 {};                        // SVF
-    T c0 = T {} + 1.0f, c1 {}, c2 {};             // Scream
+    T c0 = splat<T> (1.0f), c1 {}, c2 {};         // Scream
     T cp[4] {}, inv[4] {}, sub[4] {}, resp[4] {}; // diode: tridiagonal factorisation and unit response
     T dcCoef {};                                  // diode: 44.7 Hz
     T fbCoef {};                                  // diode: 375 Hz
@@ -487,7 +487,7 @@ VORN_LANE_INLINE decltype (auto) withAnalogModel (FilterType type, F&& f)
 template <typename T>
 struct SvfCoefsT
 {
-    T k = T {} + 1.0f;
+    T k = splat<T> (1.0f);
     T a1 {}, a2 {}, a3 {};
 };
 

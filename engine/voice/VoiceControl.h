@@ -93,56 +93,55 @@ struct ControlState
 template <typename V>
 void gatherLane (ControlState<V>& s, int k, const Voice& v, const SourceWork::Run& run, bool used) noexcept
 {
-    using namespace lanes;
-    setLaneValue (s.note, k, float (v.note));
-    setLaneValue (s.glidePitch, k, v.glidePitch);
-    setLaneValue (s.frequency, k, v.frequency);
-    setLaneValue (s.glideCoef, k, v.glideCoef);
+    setLane (s.note, k, float (v.note));
+    setLane (s.glidePitch, k, v.glidePitch);
+    setLane (s.frequency, k, v.frequency);
+    setLane (s.glideCoef, k, v.glideCoef);
     for (int i = 0; i < kNumModSources; ++i)
-        setLaneValue (s.src[i], k, v.src[i]);
+        setLane (s.src[i], k, v.src[i]);
     for (int e = 0; e < kNumEnvs; ++e)
     {
         const EnvState& env = v.env[e];
-        setLaneValue (s.envStage[e], k, env.stage);
-        setLaneValue (s.envLevel[e], k, env.level);
-        setLaneValue (s.envAttack[e], k, env.attackStep);
-        setLaneValue (s.envDecay[e], k, env.decayCoef);
-        setLaneValue (s.envRelease[e], k, env.releaseCoef);
-        setLaneValue (s.envSustain[e], k, env.sustain);
+        setLane (s.envStage[e], k, env.stage);
+        setLane (s.envLevel[e], k, env.level);
+        setLane (s.envAttack[e], k, env.attackStep);
+        setLane (s.envDecay[e], k, env.decayCoef);
+        setLane (s.envRelease[e], k, env.releaseCoef);
+        setLane (s.envSustain[e], k, env.sustain);
     }
     for (int j = 0; j < kNumLfos; ++j)
     {
         const LfoState& l = v.lfo[j];
-        setLaneValue (s.lfoPhase[j], k, l.phase);
-        setLaneValue (s.lfoFrom[j], k, l.randFrom);
-        setLaneValue (s.lfoTo[j], k, l.randTo);
-        setLaneValue (s.lfoHeld[j], k, l.held);
-        setLaneValue (s.lfoFade[j], k, l.fadeCount);
+        setLane (s.lfoPhase[j], k, l.phase);
+        setLane (s.lfoFrom[j], k, l.randFrom);
+        setLane (s.lfoTo[j], k, l.randTo);
+        setLane (s.lfoHeld[j], k, l.held);
+        setLane (s.lfoFade[j], k, l.fadeCount);
     }
-    setLaneValue (s.driftPitch, k, v.driftPitch);
-    setLaneValue (s.driftPitchTarget, k, v.driftPitchTarget);
-    setLaneValue (s.driftCutoff, k, v.driftCutoff);
-    setLaneValue (s.driftCutoffTarget, k, v.driftCutoffTarget);
-    setLaneValue (s.driftCounter, k, float (v.driftCounter));
-    setLaneValue (s.ampLevel, k, v.ampLevel);
-    setLaneValue (s.fadeFromLevel, k, v.fadeFromLevel);
-    setLaneValue (s.fadePos, k, v.fadePos);
-    setLaneValue (s.fadeFromAccentGain, k, v.fadeFromAccentGain);
-    setLaneValue (s.fadeFromVelocity, k, v.fadeFromVelocity);
-    setLaneValue (s.fadeDelay, k, float (v.fadeDelay));
-    setLaneValue (s.velocity, k, v.velocity);
-    setLaneValue (s.accentGain, k, v.accentGain);
-    setLaneValue (s.targetAccentGain, k, run.targetAccentGain);
-    setLaneValue (s.accentDepth, k, run.accentDepth);
-    setLaneValue (s.subFactor, k, run.t.subFactor);
-    setLaneValue (s.envCutoffOct, k, v.envCutoffOct);
-    setLaneValue (s.accentCutoffOct, k, v.accentCutoffOct);
-    setLaneValue (s.subFrequency, k, v.subFrequency);
+    setLane (s.driftPitch, k, v.driftPitch);
+    setLane (s.driftPitchTarget, k, v.driftPitchTarget);
+    setLane (s.driftCutoff, k, v.driftCutoff);
+    setLane (s.driftCutoffTarget, k, v.driftCutoffTarget);
+    setLane (s.driftCounter, k, float (v.driftCounter));
+    setLane (s.ampLevel, k, v.ampLevel);
+    setLane (s.fadeFromLevel, k, v.fadeFromLevel);
+    setLane (s.fadePos, k, v.fadePos);
+    setLane (s.fadeFromAccentGain, k, v.fadeFromAccentGain);
+    setLane (s.fadeFromVelocity, k, v.fadeFromVelocity);
+    setLane (s.fadeDelay, k, float (v.fadeDelay));
+    setLane (s.velocity, k, v.velocity);
+    setLane (s.accentGain, k, v.accentGain);
+    setLane (s.targetAccentGain, k, run.targetAccentGain);
+    setLane (s.accentDepth, k, run.accentDepth);
+    setLane (s.subFactor, k, run.t.subFactor);
+    setLane (s.envCutoffOct, k, v.envCutoffOct);
+    setLane (s.accentCutoffOct, k, v.accentCutoffOct);
+    setLane (s.subFrequency, k, v.subFrequency);
     for (int j = 0; j < kNumMsegs; ++j)
         v.mseg[j].putInto (s.mseg[j], k);
-    setLaneOn (s.accented, k, v.accented != 0);
-    setLaneOn (s.gate, k, v.gate != 0);
-    setLaneOn (s.live, k, used);
+    setLane (s.accented, k, v.accented != 0);
+    setLane (s.gate, k, v.gate != 0);
+    setLane (s.live, k, used);
     if (used)
         s.liveBits |= 1u << k;
     s.gridStart[k] = v.gridPhase;
@@ -152,50 +151,48 @@ void gatherLane (ControlState<V>& s, int k, const Voice& v, const SourceWork::Ru
 template <typename V>
 void scatterLane (const ControlState<V>& s, int k, Voice& v, int done) noexcept
 {
-    using namespace lanes;
-    v.glidePitch = laneValue (s.glidePitch, k);
-    v.frequency = laneValue (s.frequency, k);
+    v.glidePitch = getLane (s.glidePitch, k);
+    v.frequency = getLane (s.frequency, k);
     for (int i = 0; i < kNumModSources; ++i)
-        v.src[i] = laneValue (s.src[i], k);
+        v.src[i] = getLane (s.src[i], k);
     for (int d = 0; d < kNumModDsts; ++d)
-        v.modDst[d] = laneValue (s.sum[d], k);
+        v.modDst[d] = getLane (s.sum[d], k);
     for (int e = 0; e < kNumEnvs; ++e)
     {
-        v.env[e].stage = laneValue (s.envStage[e], k);
-        v.env[e].level = laneValue (s.envLevel[e], k);
+        v.env[e].stage = getLane (s.envStage[e], k);
+        v.env[e].level = getLane (s.envLevel[e], k);
     }
     for (int j = 0; j < kNumLfos; ++j)
     {
         LfoState& l = v.lfo[j];
-        l.phase = laneValue (s.lfoPhase[j], k);
-        l.randFrom = laneValue (s.lfoFrom[j], k);
-        l.randTo = laneValue (s.lfoTo[j], k);
-        l.held = laneValue (s.lfoHeld[j], k);
-        l.fadeCount = laneValue (s.lfoFade[j], k);
+        l.phase = getLane (s.lfoPhase[j], k);
+        l.randFrom = getLane (s.lfoFrom[j], k);
+        l.randTo = getLane (s.lfoTo[j], k);
+        l.held = getLane (s.lfoHeld[j], k);
+        l.fadeCount = getLane (s.lfoFade[j], k);
     }
     for (int j = 0; j < kNumMsegs; ++j)
         v.mseg[j].takeFrom (s.mseg[j], k);
-    v.driftPitch = laneValue (s.driftPitch, k);
-    v.driftPitchTarget = laneValue (s.driftPitchTarget, k);
-    v.driftCutoff = laneValue (s.driftCutoff, k);
-    v.driftCutoffTarget = laneValue (s.driftCutoffTarget, k);
-    v.driftCounter = int (laneValue (s.driftCounter, k));
-    v.ampLevel = laneValue (s.ampLevel, k);
-    v.fadePos = laneValue (s.fadePos, k);
-    v.fadeDelay = int (laneValue (s.fadeDelay, k));
-    v.accentGain = laneValue (s.accentGain, k);
-    v.envCutoffOct = laneValue (s.envCutoffOct, k);
-    v.accentCutoffOct = laneValue (s.accentCutoffOct, k);
-    v.subFrequency = laneValue (s.subFrequency, k);
+    v.driftPitch = getLane (s.driftPitch, k);
+    v.driftPitchTarget = getLane (s.driftPitchTarget, k);
+    v.driftCutoff = getLane (s.driftCutoff, k);
+    v.driftCutoffTarget = getLane (s.driftCutoffTarget, k);
+    v.driftCounter = int (getLane (s.driftCounter, k));
+    v.ampLevel = getLane (s.ampLevel, k);
+    v.fadePos = getLane (s.fadePos, k);
+    v.fadeDelay = int (getLane (s.fadeDelay, k));
+    v.accentGain = getLane (s.accentGain, k);
+    v.envCutoffOct = getLane (s.envCutoffOct, k);
+    v.accentCutoffOct = getLane (s.accentCutoffOct, k);
+    v.subFrequency = getLane (s.subFrequency, k);
     v.gridPhase = std::uint8_t ((s.gridStart[k] + done) & 15);
 }
 
 template <typename V>
 void gatherControl (ControlState<V>& s, Voice* const* voices, SourceWork::Run* const* runs, int numVoices) noexcept
 {
-    using namespace lanes;
     for (V& d : s.sum)
-        d = broadcast<V> (0.0f); // the matrix's sums start each call cleared
+        d = splat<V> (0.0f); // the matrix's sums start each call cleared
     s.liveBits = 0;
     for (int k = 0; k < ControlState<V>::kWidth; ++k)
     {
@@ -241,10 +238,10 @@ template <typename V>
         const int k = __builtin_ctz (bits);
         if (! laneOn (redraw, k))
             continue;
-        setLaneValue (s.driftPitchTarget, k, voiceRandom (voices[k]->rng));
-        setLaneValue (s.driftCutoffTarget, k, voiceRandom (voices[k]->rng));
+        setLane (s.driftPitchTarget, k, voiceRandom (voices[k]->rng));
+        setLane (s.driftCutoffTarget, k, voiceRandom (voices[k]->rng));
     }
-    s.driftCounter = select (redraw, lanes::broadcast<V> (0.0f), s.driftCounter);
+    s.driftCounter = select (redraw, splat<V> (0.0f), s.driftCounter);
 }
 
 // The voices of lanes `ends` stop at sample i: written back, marked ended.
@@ -263,17 +260,17 @@ template <typename V>
         runs[k]->ended = true;
         runs[k]->end = i;
         s.liveBits &= ~(1u << k);
-        setLaneOn (s.live, k, false);
+        setLane (s.live, k, false);
     }
 }
 
 template <typename V>
 [[gnu::noinline]] V fadeWeights (V fadePos, LaneMask<V> fading) noexcept
 {
-    V w = lanes::broadcast<V> (1.0f);
+    V w = splat<V> (1.0f);
     for (int k = 0; k < ControlState<V>::kWidth; ++k)
         if (laneOn (fading, k))
-            setLaneValue (w, k, 0.5f - 0.5f * std::cos (kPi * laneValue (fadePos, k)));
+            setLane (w, k, 0.5f - 0.5f * std::cos (kPi * getLane (fadePos, k)));
     return w;
 }
 
@@ -288,13 +285,13 @@ template <typename V>
         FilterChunk& fc = chunks[k]->filter;
         fc.updateAt[fc.numUpdates] = std::uint8_t (i);
         FilterModulation& fm = fc.updates[fc.numUpdates++];
-        fm.envCutoffOct = FilterSection::envCutoffOctaves (laneValue (s.envLevel[kEnvFilter], k), p);
+        fm.envCutoffOct = FilterSection::envCutoffOctaves (getLane (s.envLevel[kEnvFilter], k), p);
         fm.accentCutoffOct =
-            in.accentSweep != nullptr ? FilterSection::accentCutoffOctaves (in.accentSweep[i], laneValue (s.accentDepth, k)) : 0.0f;
-        fm.cutoffMod = laneValue (m[kDstCutoff], k);
-        fm.resonanceMod = laneValue (m[kDstResonance], k);
-        fm.driveMod = laneValue (m[kDstDrive], k);
-        fm.driftCutoff = laneValue (s.driftCutoff, k);
+            in.accentSweep != nullptr ? FilterSection::accentCutoffOctaves (in.accentSweep[i], getLane (s.accentDepth, k)) : 0.0f;
+        fm.cutoffMod = getLane (m[kDstCutoff], k);
+        fm.resonanceMod = getLane (m[kDstResonance], k);
+        fm.driveMod = getLane (m[kDstDrive], k);
+        fm.driftCutoff = getLane (s.driftCutoff, k);
         fm.note = voices[k]->note;
     }
 }
@@ -321,11 +318,11 @@ template <typename V>
             }
             continue;
         }
-        const float spread = unit (p.spread + laneValue (m[kDstSpread], k));
+        const float spread = unit (p.spread + getLane (m[kDstSpread], k));
         for (int o = 0; o < kNumOscs; ++o)
         {
             const float side = (o & 1) == 0 ? -spread : spread;
-            const PanGains g = panGains (std::clamp (p.osc[o].pan + side + laneValue (m[kDstOscPan1 + o], k), -1.0f, 1.0f));
+            const PanGains g = panGains (std::clamp (p.osc[o].pan + side + getLane (m[kDstOscPan1 + o], k), -1.0f, 1.0f));
             v.oscPanLeft[o] = run.panLeft[set][o] = g.left;
             v.oscPanRight[o] = run.panRight[set][o] = g.right;
         }
@@ -348,12 +345,12 @@ inline int lonePitch (ControlState<float>& s, const float* semis, const float* h
     int j = from;
     for (; j + 4 <= to; j += 4)
     {
-        const F4 x = load4 (semis + j), f = load4 (hz + j);
-        const I4 moved = x != splat (0.0f);
-        const F4 ratio = anyLane (moved) ? select (moved, exactExp2 (x / splat (12.0f)), splat (1.0f)) : splat (1.0f);
-        const F4 base = f * ratio * splat (sh.invRate);
-        const F4 subHz = f * splat (s.subFactor) * ratio;
-        const F4 subInc = subHz * splat (sh.invRate);
+        const F4 x = loadLanes<F4> (semis + j), f = loadLanes<F4> (hz + j);
+        const I4 moved = x != splat<F4> (0.0f);
+        const F4 ratio = anyLane (moved) ? select (moved, exactExp2 (x / splat<F4> (12.0f)), splat<F4> (1.0f)) : splat<F4> (1.0f);
+        const F4 base = f * ratio * splat<F4> (sh.invRate);
+        const F4 subHz = f * splat<F4> (s.subFactor) * ratio;
+        const F4 subInc = subHz * splat<F4> (sh.invRate);
         for (int q = 0; q < 4; ++q)
         {
             w.baseInc[j + q][0] = base[q];
@@ -372,12 +369,11 @@ template <typename V>
 int lanePitch (ControlState<V>& s, const float (*semis)[LaneTraits<V>::kLanes], const float (*hz)[LaneTraits<V>::kLanes],
                int from, int to, const SharedSetup& sh, SourceWork& w) noexcept
 {
-    using namespace lanes;
-    const V one = broadcast<V> (1.0f), invRate = broadcast<V> (sh.invRate);
+    const V one = splat<V> (1.0f), invRate = splat<V> (sh.invRate);
     for (int j = from; j < to; ++j)
     {
         const V x = loadLanes<V> (semis[j]), f = loadLanes<V> (hz[j]);
-        const V ratio = anyLane (x != broadcast<V> (0.0f)) ? exactExp2 (x / broadcast<V> (12.0f)) : one; // 2^0 is exactly 1
+        const V ratio = anyLane (x != splat<V> (0.0f)) ? exactExp2 (x / splat<V> (12.0f)) : one; // 2^0 is exactly 1
         storeLanes (w.baseInc[j], f * ratio * invRate);
         const V subHz = f * s.subFactor * ratio;
         storeLanes (w.subInc[j], subHz * invRate);
@@ -407,28 +403,27 @@ VORN_LANE_INLINE void controlOutputs (const T* m, T drift, T ampLevel, T accentG
                                       const SharedSetup& sh, const int* levelMods, const float* levelBase,
                                       int numLevelMods, const int* pitchMods, int numPitchMods, Put&& put) noexcept
 {
-    using namespace lanes;
-    const T one = broadcast<T> (1.0f);
+    const T one = splat<T> (1.0f);
     put (ControlOutput::semis, 0,
-         (broadcast<T> (24.0f) * m[kDstPitch] + broadcast<T> (sh.bendSemis))
-             + drift * broadcast<T> (p.drift) * broadcast<T> (kDriftSemitones));
+         (splat<T> (24.0f) * m[kDstPitch] + splat<T> (sh.bendSemis))
+             + drift * splat<T> (p.drift) * splat<T> (kDriftSemitones));
     const T ampFactor = clampLanes (one + m[kDstAmp], 0.0f, 2.0f);
     if (sh.widthMod)
-        put (ControlOutput::pulseWidth, 0, broadcast<T> (0.45f) * m[kDstPulseWidth]);
+        put (ControlOutput::pulseWidth, 0, splat<T> (0.45f) * m[kDstPulseWidth]);
     for (int u = 0; u < numLevelMods; ++u)
     {
         const int n = levelMods[u];
-        put (ControlOutput::level, n, minOf (one, broadcast<T> (levelBase[u]) + m[kDstOscLevel1 + sh.oscList[n]]));
+        put (ControlOutput::level, n, minOf (one, splat<T> (levelBase[u]) + m[kDstOscLevel1 + sh.oscList[n]]));
     }
     for (int u = 0; u < numPitchMods; ++u)
     {
         const int n = pitchMods[u];
-        put (ControlOutput::incFactor, n, exactExp2 (broadcast<T> (2.0f) * m[kDstOscPitch1 + sh.oscList[n]]));
+        put (ControlOutput::incFactor, n, exactExp2 (splat<T> (2.0f) * m[kDstOscPitch1 + sh.oscList[n]]));
     }
-    put (ControlOutput::subLevel, 0, minOf (one, broadcast<T> (p.sub_level) + m[kDstSubLevel]));
+    put (ControlOutput::subLevel, 0, minOf (one, splat<T> (p.sub_level) + m[kDstSubLevel]));
     put (ControlOutput::gain, 0,
-         ampFactor * ampLevel * (one - broadcast<T> (sh.velAmount) * (one - velocity)) * accentGain
-             * broadcast<T> (kOutputScale));
+         ampFactor * ampLevel * (one - splat<T> (sh.velAmount) * (one - velocity)) * accentGain
+             * splat<T> (kOutputScale));
 }
 
 // What a lone voice's per-sample loop keeps for the sums read at every
@@ -438,7 +433,7 @@ VORN_LANE_INLINE void controlOutputs (const T* m, T drift, T ampLevel, T accentG
 struct LoneTrail
 {
     static constexpr int kLength = SourceWork::kStretch;
-    alignas (16) float env[kLength][kNumEnvs]; // the four envelopes' sources, a sample's side by side
+    alignas (16) float env[kLength][kNumEnvs];        // the four envelopes' sources, a sample's side by side
     alignas (16) float rows[kNumModSources][kLength]; // the other per-sample sources the sums take (kept)
     alignas (16) float velocity[kLength], drift[kLength], amp[kLength], accent[kLength];
     // (No initialisers: the trail lives on the stack of every call, and only
@@ -484,14 +479,14 @@ struct LoneTrail
             seen[source] = true;
             if (! perSample (source))
             {
-                src4[source] = splat (src[source]);
+                src4[source] = splat<F4> (src[source]);
                 src1[source] = src[source];
             }
             else if (source != kSrcVelocity && (source < kSrcAmpEnv || source > kSrcEnv2))
                 kept[numKept++] = source;
         }
         const auto take = [this, sum] (int d) {
-            sum4[d] = splat (sum[d]);
+            sum4[d] = splat<F4> (sum[d]);
             sum1[d] = sum[d];
         };
         take (kDstPitch);
@@ -524,7 +519,6 @@ VORN_LANE_INLINE void loneOutputsAt (LoneTrail& t, int j, const ModMatrix& matri
                                      const SharedSetup& sh, SourceWork& w, float* pendingSemis, const int* levelMods,
                                      const float* levelBase, int numLevelMods, const int* pitchMods, int numPitchMods) noexcept
 {
-    using namespace lanes;
     constexpr bool four = std::is_same_v<T, F4>;
     T* src;
     T* m;
@@ -532,7 +526,7 @@ VORN_LANE_INLINE void loneOutputsAt (LoneTrail& t, int j, const ModMatrix& matri
     {
         src = t.src4;
         m = t.sum4;
-        F4 e0 = load4 (t.env[j]), e1 = load4 (t.env[j + 1]), e2 = load4 (t.env[j + 2]), e3 = load4 (t.env[j + 3]);
+        F4 e0 = loadLanes<F4> (t.env[j]), e1 = loadLanes<F4> (t.env[j + 1]), e2 = loadLanes<F4> (t.env[j + 2]), e3 = loadLanes<F4> (t.env[j + 3]);
         transpose4 (e0, e1, e2, e3);
         src[kSrcAmpEnv] = e0;
         src[kSrcFilterEnv] = e1;
@@ -609,12 +603,11 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
                    SourceWork::Run* const* runs, int from, int to, const Params& p, const VoiceInputs& in,
                    const SharedSetup& sh, SourceWork& __restrict w) noexcept
 {
-    using namespace lanes;
     using M = LaneMask<V>;
     const VoiceModulation& mod = w.mod;
     const ModMatrix& matrix = mod.matrix;
-    const V zero = broadcast<V> (0.0f);
-    const V one = broadcast<V> (1.0f);
+    const V zero = splat<V> (0.0f);
+    const V one = splat<V> (1.0f);
     for (unsigned bits = s.liveBits; bits != 0; bits &= bits - 1)
     {
         SourceWork::Run& run = *runs[__builtin_ctz (bits)];
@@ -656,13 +649,13 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         const int l = lfos[u];
         if (matrix.varies[kDstLfoRate1 + l] || matrix.varies[kDstLfoDepth1 + l])
             continue;
-        const V d = clampLanes (broadcast<V> (mod.lfo[l].depth) + s.sum[kDstLfoDepth1 + l], 0.0f, 1.0f);
+        const V d = clampLanes (splat<V> (mod.lfo[l].depth) + s.sum[kDstLfoDepth1 + l], 0.0f, 1.0f);
         if (anyLane (d != zero))
             continue;
         lfoInc[u] = LfoState::incrementLanes<V> (mod.lfo[l], s.sum[kDstLfoRate1 + l]);
         bool finite = true;
         for (int k = 0; k < LaneTraits<V>::kLanes; ++k)
-            finite = finite && std::isfinite (laneValue (lfoInc[u], k)) && std::isfinite (laneValue (s.lfoPhase[l], k));
+            finite = finite && std::isfinite (getLane (lfoInc[u], k)) && std::isfinite (getLane (s.lfoPhase[l], k));
         lfoSilent[u] = finite;
     }
 
@@ -680,7 +673,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         if (sh.pitchMod[n])
             pitchMods[numPitchMods++] = n;
     }
-    const V driftPeriod = broadcast<V> (float (sh.driftPeriod));
+    const V driftPeriod = splat<V> (float (sh.driftPeriod));
 
     // The pitch ratios 2^(semitones / 12) wait for the end of the stretch
     // (or the sample where a voice ends): there each sample's is on its own,
@@ -722,8 +715,8 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
     // are written back.
     const auto setEventSources = [&] (int i) {
         s.src[kSrcSlide] = select (s.glidePitch != s.note, one, zero);
-        s.src[kSrcAccent] = in.accentEnv != nullptr ? select (s.accented, broadcast<V> (in.accentEnv[i]), zero) : zero;
-        s.src[kSrcKick] = in.kick != nullptr ? broadcast<V> (in.kick[i]) : zero;
+        s.src[kSrcAccent] = in.accentEnv != nullptr ? select (s.accented, splat<V> (in.accentEnv[i]), zero) : zero;
+        s.src[kSrcKick] = in.kick != nullptr ? splat<V> (in.kick[i]) : zero;
     };
     const bool eventSources = matrix.used[kSrcSlide] || matrix.used[kSrcAccent] || matrix.used[kSrcKick];
 
@@ -739,12 +732,12 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
     if constexpr (lone)
     {
         std::memcpy (&envStage4, s.envStage, sizeof (envStage4));
-        envLevel4 = load4 (s.envLevel);
-        envAttack4 = load4 (s.envAttack);
-        envDecay4 = load4 (s.envDecay);
-        envRelease4 = load4 (s.envRelease);
-        envSustain4 = load4 (s.envSustain);
-        envSrcHeld4 = load4 (&s.src[kSrcAmpEnv]);
+        envLevel4 = loadLanes<F4> (s.envLevel);
+        envAttack4 = loadLanes<F4> (s.envAttack);
+        envDecay4 = loadLanes<F4> (s.envDecay);
+        envRelease4 = loadLanes<F4> (s.envRelease);
+        envSustain4 = loadLanes<F4> (s.envSustain);
+        envSrcHeld4 = loadLanes<F4> (&s.src[kSrcAmpEnv]);
         envSteps4 = I4 { -1, -1, env1 ? -1 : 0, env2 ? -1 : 0 };
     }
 
@@ -764,9 +757,9 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         if (anyLane (moving))
         {
             V x = s.glidePitch + (s.note - s.glidePitch) * s.glideCoef;
-            x = select (laneOr (x == s.glidePitch, absLanes (s.note - x) < broadcast<V> (kGlideSnap)), s.note, x);
+            x = select (laneOr (x == s.glidePitch, absLanes (s.note - x) < splat<V> (kGlideSnap)), s.note, x);
             s.glidePitch = select (moving, x, s.glidePitch);
-            s.frequency = select (moving, broadcast<V> (440.0f) * exactExp2 ((x - broadcast<V> (69.0f)) / broadcast<V> (12.0f)),
+            s.frequency = select (moving, splat<V> (440.0f) * exactExp2 ((x - splat<V> (69.0f)) / splat<V> (12.0f)),
                                   s.frequency);
         }
         // Per-sample sources from the engine.
@@ -797,7 +790,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         const M redraw = s.driftCounter >= driftPeriod;
         if (__builtin_expect (anyLane (redraw), 0))
             redrawDrift (s, redraw, voices);
-        const V driftStep = broadcast<V> (sh.driftStep);
+        const V driftStep = splat<V> (sh.driftStep);
         driftPitch = driftPitch + (s.driftPitchTarget - driftPitch) * driftStep;
         driftCutoff = driftCutoff + (s.driftCutoffTarget - driftCutoff) * driftStep;
 
@@ -815,11 +808,11 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
             envStage4 = select (envSteps4, stage, envStage4);
             envLevel4 = select (envSteps4, level, envLevel4);
             std::memcpy (s.envStage, &envStage4, sizeof (envStage4));
-            store4 (s.envLevel, envLevel4);
+            storeLanes (s.envLevel, envLevel4);
             const F4 envSrc = select (envSteps4, envLevel4, envSrcHeld4);
-            store4 (&s.src[kSrcAmpEnv], envSrc);
+            storeLanes (&s.src[kSrcAmpEnv], envSrc);
             if (deferred)
-                store4 (trail.env[j], envSrc);
+                storeLanes (trail.env[j], envSrc);
         }
         else
         {
@@ -890,7 +883,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
         // (held back by the path's latency), then the envelope; the accent
         // gain glides over 2 ms.
         const V envLevel = s.envLevel[kEnvAmp];
-        V accentGain = accentGainNow + (s.targetAccentGain - accentGainNow) * broadcast<V> (sh.c2);
+        V accentGain = accentGainNow + (s.targetAccentGain - accentGainNow) * splat<V> (sh.c2);
         V ampLevel = envLevel;
         if (__builtin_expect (anyLane (fading), 0))
         {
@@ -899,7 +892,7 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
                                  accentGain);
             const M waits = s.fadeDelay > zero;
             s.fadeDelay = select (laneAnd (fading, waits), s.fadeDelay - one, s.fadeDelay);
-            s.fadePos = select (laneAnd (fading, laneNot (waits)), s.fadePos + broadcast<V> (sh.fadeStep), s.fadePos);
+            s.fadePos = select (laneAnd (fading, laneNot (waits)), s.fadePos + splat<V> (sh.fadeStep), s.fadePos);
         }
         s.ampLevel = ampLevel;
         accentGainNow = accentGain;
@@ -940,8 +933,8 @@ void controlLanes (ControlState<V>& __restrict s, Voice* const* voices, VoiceChu
     keep();
 
     // The cutoff offsets of the last sample, for the readouts.
-    s.envCutoffOct = s.envLevel[kEnvFilter] * broadcast<V> (p.f_env) * broadcast<V> (6.0f);
-    s.accentCutoffOct = in.accentSweep != nullptr ? broadcast<V> (in.accentSweep[to - 1]) * s.accentDepth : zero;
+    s.envCutoffOct = s.envLevel[kEnvFilter] * splat<V> (p.f_env) * splat<V> (6.0f);
+    s.accentCutoffOct = in.accentSweep != nullptr ? splat<V> (in.accentSweep[to - 1]) * s.accentDepth : zero;
 }
 
 // The filter input of stretch [from, to) of the call's voices. The work
@@ -984,7 +977,7 @@ void finishLanes (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::R
         // Eight-float registers: blocks of eight samples by the eight voices.
         const int blocked = (to - from) & ~7;
         unsigned whole = 0, watch = 0;
-        F8 panL = splat8 (0.0f), panR = splat8 (0.0f);
+        F8 panL = splat<F8> (0.0f), panR = splat<F8> (0.0f);
         for (int k = 0; k < numVoices && blocked > 0; ++k)
             if (runs[k]->end == to)
             {
@@ -994,19 +987,19 @@ void finishLanes (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::R
                 if (voices[k]->monoPath != 0)
                     watch |= 1u << k;
             }
-        const F8 subDirect = splat8 (sh.subDirect), subRest = splat8 (sh.subRest);
+        const F8 subDirect = splat<F8> (sh.subDirect), subRest = splat<F8> (sh.subRest);
         for (int j = 0; j < blocked && whole != 0; j += 8)
         {
             F8 d[8], g[8], l[8], r[8];
-            I8 allSame = splat32x8 (-1);
+            I8 allSame = splat<I8> (-1);
             for (int n = 0; n < 8; ++n)
             {
-                const F8 sub = load8 (w.sub[j + n]);
+                const F8 sub = loadLanes<F8> (w.sub[j + n]);
                 const F8 rest = sub * subRest;
                 d[n] = sub * subDirect;
-                l[n] = load8 (w.sumLeft[j + n]) + rest * panL;
-                r[n] = load8 (w.sumRight[j + n]) + rest * panR;
-                g[n] = load8 (w.gain[j + n]);
+                l[n] = loadLanes<F8> (w.sumLeft[j + n]) + rest * panL;
+                r[n] = loadLanes<F8> (w.sumRight[j + n]) + rest * panR;
+                g[n] = loadLanes<F8> (w.gain[j + n]);
                 allSame = allSame & (l[n] == r[n]);
             }
             if ((watch & ~unsigned (_mm256_movemask_ps ((__m256) allSame))) != 0)
@@ -1032,10 +1025,10 @@ void finishLanes (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::R
             {
                 const int k = __builtin_ctz (bits);
                 VoiceChunk& c = *chunks[k];
-                store8 (c.direct + from + j, d[k]);
-                store8 (c.gain + from + j, g[k]);
-                store8 (c.filter.left + from + j, l[k]);
-                store8 (c.filter.right + from + j, r[k]);
+                storeLanes (c.direct + from + j, d[k]);
+                storeLanes (c.gain + from + j, g[k]);
+                storeLanes (c.filter.left + from + j, l[k]);
+                storeLanes (c.filter.right + from + j, r[k]);
             }
         }
         for (int k = 0; k < numVoices; ++k)
@@ -1053,13 +1046,13 @@ void finishLanes (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::R
                 whole |= 1u << k;
         if (blocked == 0)
             whole = 0;
-        const F4 subDirect = splat (sh.subDirect), subRest = splat (sh.subRest);
+        const F4 subDirect = splat<F4> (sh.subDirect), subRest = splat<F4> (sh.subRest);
         for (int k0 = 0; k0 < numVoices; k0 += 4)
         {
             const unsigned group = (whole >> k0) & 15;
             if (group == 0)
                 continue;
-            F4 panL = splat (0.0f), panR = splat (0.0f);
+            F4 panL = splat<F4> (0.0f), panR = splat<F4> (0.0f);
             unsigned watch = 0; // voices whose channels have not parted yet
             for (unsigned bits = group; bits != 0; bits &= bits - 1)
             {
@@ -1074,12 +1067,12 @@ void finishLanes (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::R
                 F4 d[4], g[4], l[4], r[4];
                 for (int n = 0; n < 4; ++n)
                 {
-                    const F4 sub = load4 (&w.sub[j + n][k0]);
+                    const F4 sub = loadLanes<F4> (&w.sub[j + n][k0]);
                     const F4 rest = sub * subRest;
                     d[n] = sub * subDirect;
-                    l[n] = load4 (&w.sumLeft[j + n][k0]) + rest * panL;
-                    r[n] = load4 (&w.sumRight[j + n][k0]) + rest * panR;
-                    g[n] = load4 (&w.gain[j + n][k0]);
+                    l[n] = loadLanes<F4> (&w.sumLeft[j + n][k0]) + rest * panL;
+                    r[n] = loadLanes<F4> (&w.sumRight[j + n][k0]) + rest * panR;
+                    g[n] = loadLanes<F4> (&w.gain[j + n][k0]);
                 }
                 // While both channels carry the same signal the section runs
                 // one; the first sample that differs parts them.
@@ -1107,10 +1100,10 @@ void finishLanes (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::R
                 {
                     const int q = __builtin_ctz (bits);
                     VoiceChunk& c = *chunks[k0 + q];
-                    store4 (c.direct + from + j, d[q]);
-                    store4 (c.gain + from + j, g[q]);
-                    store4 (c.filter.left + from + j, l[q]);
-                    store4 (c.filter.right + from + j, r[q]);
+                    storeLanes (c.direct + from + j, d[q]);
+                    storeLanes (c.gain + from + j, g[q]);
+                    storeLanes (c.filter.left + from + j, l[q]);
+                    storeLanes (c.filter.right + from + j, r[q]);
                 }
             }
         }

@@ -47,7 +47,7 @@ void put (T& v, int lane, float x)
 template <typename T>
 void put (T& m, int lane, bool x)
 {
-    vorn::setMaskLane (m, lane, x);
+    vorn::setLane (m, lane, x);
 }
 
 template <typename T>
@@ -287,7 +287,7 @@ TYPED_TEST (FilterKernelLanes, LadderTicksWithTheirOptions)
                         f.set (300.0f + 450.0f * float (l), 0.1f + 0.12f * float (l), 0.0f, patch (l, true), 0, kRate);
                         later.push_back (f.c);
                         if (f.channels[0].st.extras)
-                            vorn::setMaskLane (laneState.extras, l, true);
+                            vorn::setLane (laneState.extras, l, true);
                     }
                     laneCoefs = ladderLanes<T> (later);
                 }
