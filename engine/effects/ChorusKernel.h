@@ -1,7 +1,7 @@
 #pragma once
 
 // The chorus's per-sample code, included by Chorus.cpp (the baseline
-// instance) and ChorusAvx2.cpp (the AVX2 one): see FxIsa.h.
+// instance) and ChorusAvx2.cpp (the AVX2 one): see FxChain.h.
 
 #include "engine/dsp/DspCommon.h"
 #include "engine/dsp/Lanes.h"
@@ -35,6 +35,7 @@ template <typename Isa>
 void Chorus::run (float* left, float* right, int n, const Params& params, float sampleRate, float mixValue,
                   float widthValue) noexcept
 {
+    static_assert (compiledHere<Isa>, "each path's instance is compiled in its own file");
     using namespace choruskernel;
     if (n <= 0)
         return;

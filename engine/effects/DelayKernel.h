@@ -1,7 +1,7 @@
 #pragma once
 
 // The delay's per-sample code, included by Delay.cpp (the baseline instance)
-// and DelayAvx2.cpp (the AVX2 one): see FxIsa.h.
+// and DelayAvx2.cpp (the AVX2 one): see FxChain.h.
 
 #include "engine/effects/Delay.h"
 
@@ -79,6 +79,7 @@ template <typename Isa>
 void Delay::processOn (float* left, float* right, int n, int on, int mode, const float* fx, const float* dryLeft,
                        const float* dryRight, float timeSeconds, float sampleRate, float detectorGain) noexcept
 {
+    static_assert (compiledHere<Isa>, "each path's instance is compiled in its own file");
     using namespace delaykernel;
     if (ring.empty())
         return;

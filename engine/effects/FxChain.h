@@ -16,12 +16,23 @@
 // the units of their parameters); switches and choices come from the patch.
 //
 // No allocation, lock or file access in process; prepare allocates.
+//
+// The effects' per-sample code is compiled twice: for every x86-64 processor
+// (the baseline, SSE2) and, in the translation units named *Avx2.cpp, for
+// processors with AVX2. The AVX2 instances run the same operations on the
+// same lanes, in the same order and with no fused multiply-add (those units
+// are compiled with -ffp-contract=off, and their state-variable steps take
+// the unfused form), so both give the same samples bit for bit; the AVX2 one
+// is faster for its three-operand instructions and, where lanes of four
+// pair up, its eight-float registers. Each effect's kernels are member
+// templates on the path's tag (IsaNamespace.h), and the effect picks one per
+// call from the path it was given (onPath).
 
 #include "engine/dsp/DspCommon.h"
+#include "engine/dsp/InstructionSet.h"
 #include "engine/dsp/Lanes.h"
 #include "engine/effects/Chorus.h"
 #include "engine/effects/Delay.h"
-#include "engine/effects/FxIsa.h"
 #include "engine/effects/Phaser.h"
 #include "engine/effects/Reverb.h"
 #include "params/Params.h"
@@ -134,7 +145,7 @@ struct FxChain
     SvfState monoSide2A, monoSide2B; // second side high-pass pair
 
     float sampleRate = 44100.0f;
-    InstructionSet path = instructionSet(); // the instances every stage runs (FxIsa.h)
+    InstructionSet path = instructionSet(); // the instances every stage runs (onPath)
 
     // Sizes the delay and reverb buffers for the rate and resets every stage,
     // to run on `wanted` (granted where the processor has it). Allocates:
@@ -167,5 +178,9 @@ private:
     void bassMono (float* left, float* right, int n, const Params& params) noexcept;
     void resetBassMono() noexcept;
 };
+
+// Each path's instance is made in its own file (FxChain.cpp, FxChainAvx2.cpp).
+extern template void FxChain::processOn<baseline::Isa> (float*, float*, int, const Params&, const float*, float, float) noexcept;
+extern template void FxChain::processOn<avx2::Isa> (float*, float*, int, const Params&, const float*, float, float) noexcept;
 
 } // namespace vorn

@@ -2,7 +2,7 @@
 
 // The effects chain's own per-sample code (the FX split, the EQ, the
 // compressor, bass mono and the master stage), included by FxChain.cpp (the
-// baseline instance) and FxChainAvx2.cpp (the AVX2 one): see FxIsa.h.
+// baseline instance) and FxChainAvx2.cpp (the AVX2 one): see FxChain.h.
 
 #include "engine/effects/FxChain.h"
 #include "engine/effects/LaneMath.h"
@@ -134,6 +134,7 @@ template <typename Isa>
 void FxChain::processOn (float* left, float* right, int n, const Params& params, const float* fxValue,
                          float phaserRate, float delaySeconds) noexcept
 {
+    static_assert (compiledHere<Isa>, "each path's instance is compiled in its own file");
     using namespace fxchainkernel;
     if (n <= 0)
         return;

@@ -1,7 +1,7 @@
 #pragma once
 
 // The phaser's per-sample code, included by Phaser.cpp (the baseline
-// instance) and PhaserAvx2.cpp (the AVX2 one): see FxIsa.h.
+// instance) and PhaserAvx2.cpp (the AVX2 one): see FxChain.h.
 
 #include "engine/dsp/Lanes.h"
 #include "engine/effects/LaneMath.h"
@@ -141,6 +141,7 @@ template <typename Isa>
 void Phaser::run (float* left, float* right, int n, int on, int stages, const float* fx, float rateHz,
                   float sampleRate) noexcept
 {
+    static_assert (compiledHere<Isa>, "each path's instance is compiled in its own file");
     using namespace phaserkernel;
     if (fade == 0.0f && on == 0)
     {

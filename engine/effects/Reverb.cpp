@@ -2,9 +2,7 @@
 
 namespace vorn {
 
-#if VORN_HAS_AVX2_PATH
-extern template void Reverb::processOn<avx2::FxIsa> (float*, float*, int, int, int, const float*) noexcept;
-#endif
+template void Reverb::processOn<baseline::Isa> (float*, float*, int, int, int, const float*) noexcept;
 
 using reverbkernel::nextPow2;
 
@@ -134,11 +132,7 @@ void Reverb::makeBlock (Block& b, const float* fx, int requestedType, int on) no
 
 void Reverb::process (float* left, float* right, int n, int on, int type, const float* fx) noexcept
 {
-#if VORN_HAS_AVX2_PATH
-    if (fxOnAvx2 (path))
-        return processOn<avx2::FxIsa> (left, right, n, on, type, fx);
-#endif
-    processOn<baseline::FxIsa> (left, right, n, on, type, fx);
+    onPath (path, [&] (auto isa) { processOn<decltype (isa)> (left, right, n, on, type, fx); });
 }
 
 int Reverb::glides (const Block& b, int n, Piece& p) noexcept

@@ -1,7 +1,7 @@
 #pragma once
 
 // The reverb's per-sample code, included by Reverb.cpp (the baseline
-// instance) and ReverbAvx2.cpp (the AVX2 one): see FxIsa.h.
+// instance) and ReverbAvx2.cpp (the AVX2 one): see FxChain.h.
 
 #include "engine/effects/Reverb.h"
 
@@ -230,6 +230,7 @@ struct Reverb::Block
 template <typename Isa>
 void Reverb::processOn (float* left, float* right, int n, int on, int type, const float* fx) noexcept
 {
+    static_assert (compiledHere<Isa>, "each path's instance is compiled in its own file");
     using namespace reverbkernel;
     if (lineRing.empty())
         return;

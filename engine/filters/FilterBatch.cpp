@@ -7,6 +7,8 @@
 
 namespace vorn {
 
+template const FilterLanePasses& filterLanePasses<baseline::Isa>() noexcept;
+
 namespace {
 
 // A chain's kind: which path its section takes per sample
@@ -29,12 +31,7 @@ bool cheapAlone (int kind) noexcept
 
 const FilterLanePasses& passesFor (InstructionSet path) noexcept
 {
-#if VORN_HAS_AVX2_PATH
-    if (path == InstructionSet::avx2)
-        return avx2::filterLanePasses();
-#endif
-    (void) path;
-    return baseline::filterLanePasses();
+    return onPath (path, [] (auto isa) -> const FilterLanePasses& { return filterLanePasses<decltype (isa)>(); });
 }
 
 int kindOf (const FilterSection& s) noexcept
@@ -117,9 +114,7 @@ void FilterBatch::setInstructionSet (InstructionSet wanted)
 {
     if (passes != nullptr)
         giveBackAll();
-    const InstructionSet granted = wanted == InstructionSet::avx2 && VORN_HAS_AVX2_PATH && processorHasAvx2AndFma()
-        ? InstructionSet::avx2
-        : InstructionSet::baseline;
+    const InstructionSet granted = grantedPath (wanted);
     const FilterLanePasses& next = passesFor (granted);
     void* nextLanes = next.create();
     if (passes != nullptr)

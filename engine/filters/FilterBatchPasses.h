@@ -1037,11 +1037,13 @@ inline void storeChain (void* lanes, int k, const FilterBatch::Resident& r, int 
 constexpr FilterLanePasses kPasses { kMaxLanes, &packWidth, &createLanes, &destroyLanes, &loadPacks, &runPacks, &storeChain, { &exactExp2Array, &exactExpArray } };
 
 } // namespace filterpasses
+} // namespace VORN_ISA_NAMESPACE
 
+template <typename Isa>
 const FilterLanePasses& filterLanePasses() noexcept
 {
+    static_assert (compiledHere<Isa>, "each path's instance is compiled in its own file");
     return filterpasses::kPasses;
 }
 
-} // namespace VORN_ISA_NAMESPACE
 } // namespace vorn

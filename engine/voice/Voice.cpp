@@ -19,8 +19,8 @@ namespace {
 constexpr float kUnisonLaw = 1.4142f; // pan law of the unison copies
 constexpr float kMaxAccentDb = 11.25f;
 constexpr float kAccentSweepOctaves = 1.27f;
-constexpr float kDriftCents = 4.0f;      // per-oscillator detune at full drift
-constexpr float kSubFloorHz = 30.0f;     // the sub never drops an octave below this
+constexpr float kDriftCents = 4.0f;  // per-oscillator detune at full drift
+constexpr float kSubFloorHz = 30.0f; // the sub never drops an octave below this
 constexpr float kRootFloorHz = 29.99f;
 
 inline float unit (float v) noexcept
@@ -279,13 +279,6 @@ void finishStretch (Voice& v, SourceWork::Run& run, VoiceChunk& chunk, int k, in
     }
 }
 
-void eightVoiceStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs, int numVoices,
-                          int count, int stretch, const Params& p, const VoiceInputs& in,
-                          const SharedSetup& sh, SourceWork& w) noexcept
-{
-    voicecontrol::runStretches<F8> (voices, chunks, runs, numVoices, count, stretch, p, in, sh, w);
-}
-
 void eightVoiceSources (Voice* const* voices, SourceWork::Run* const* runs, int length, int from, const SharedSetup& sh,
                         SourceWork& w) noexcept
 {
@@ -294,14 +287,13 @@ void eightVoiceSources (Voice* const* voices, SourceWork::Run* const* runs, int 
 
 } // namespace baseline
 
+template void eightVoiceStretches<baseline::Isa> (Voice* const*, VoiceChunk* const*, SourceWork::Run* const*, int, int,
+                                                  int, const Params&, const VoiceInputs&, const SharedSetup&,
+                                                  SourceWork&) noexcept;
+
 SourceWork::EightVoiceRun SourceWork::eightVoiceRunFor (InstructionSet path) noexcept
 {
-#if VORN_HAS_AVX2_PATH
-    if (path == InstructionSet::avx2)
-        return &avx2::eightVoiceStretches;
-#endif
-    (void) path;
-    return &baseline::eightVoiceStretches;
+    return onPath (path, [] (auto isa) -> EightVoiceRun { return &eightVoiceStretches<decltype (isa)>; });
 }
 
 void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float sampleRate,
@@ -370,7 +362,6 @@ void Voice::renderSources (Voice* const* voices, VoiceChunk* const* chunks, int 
         run.startsMono = v.monoPath != 0;
         run.ended = false;
         run.end = 0;
-
     }
     if (count <= 0)
         return;

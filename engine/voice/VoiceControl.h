@@ -33,18 +33,6 @@ void finishStretch (Voice& v, SourceWork::Run& run, VoiceChunk& chunk, int k, in
                     const SharedSetup& sh, const SourceWork& w) noexcept;
 }
 
-// Voices [0, numVoices) of a call (five to eight) through the whole chunk
-// in eight lanes, on each path (Voice.cpp, VoiceControlAvx2.cpp).
-namespace baseline {
-void eightVoiceStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs, int numVoices,
-                          int count, int stretch, const Params& p, const VoiceInputs& in,
-                          const SharedSetup& sh, SourceWork& w) noexcept;
-}
-namespace avx2 {
-void eightVoiceStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs, int numVoices,
-                          int count, int stretch, const Params& p, const VoiceInputs& in,
-                          const SharedSetup& sh, SourceWork& w) noexcept;
-}
 
 inline namespace VORN_ISA_NAMESPACE {
 namespace voicecontrol {
@@ -1192,4 +1180,24 @@ void runStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::
 
 } // namespace voicecontrol
 } // namespace VORN_ISA_NAMESPACE
+
+// Voices [0, numVoices) of a call (five to eight) through the whole chunk in
+// eight lanes: each path's instance is made in its own file (Voice.cpp,
+// VoiceControlAvx2.cpp) and SourceWork picks one (onPath).
+template <typename Isa>
+void eightVoiceStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs, int numVoices,
+                          int count, int stretch, const Params& p, const VoiceInputs& in, const SharedSetup& sh,
+                          SourceWork& w) noexcept
+{
+    static_assert (compiledHere<Isa>, "each path's instance is compiled in its own file");
+    voicecontrol::runStretches<F8> (voices, chunks, runs, numVoices, count, stretch, p, in, sh, w);
+}
+
+extern template void eightVoiceStretches<baseline::Isa> (Voice* const*, VoiceChunk* const*, SourceWork::Run* const*,
+                                                         int, int, int, const Params&, const VoiceInputs&,
+                                                         const SharedSetup&, SourceWork&) noexcept;
+extern template void eightVoiceStretches<avx2::Isa> (Voice* const*, VoiceChunk* const*, SourceWork::Run* const*, int,
+                                                     int, int, const Params&, const VoiceInputs&, const SharedSetup&,
+                                                     SourceWork&) noexcept;
+
 } // namespace vorn
