@@ -21,8 +21,8 @@ void Delay::prepare (float sampleRate)
 
 void Delay::resetState() noexcept
 {
-    lowCutLeft.reset();
-    lowCutRight.reset();
+    lowCutLeft = {};
+    lowCutRight = {};
     hiCutLeft1 = hiCutLeft2 = hiCutRight1 = hiCutRight2 = 0.0f;
     duckEnv = 0.0f;
     duckGain = 1.0f;

@@ -112,7 +112,7 @@ void Delay::processOn (float* left, float* right, int n, int on, int mode, const
     b.fadeTarget = on != 0 ? 1.0f : 0.0f;
     b.pingPong = mode == 1;
     b.hcCoef = 1.0f - std::exp (-2.0f * kPi * std::clamp (fx[kFxDelayHighCut], 1.0f, 0.45f * sr) / sr);
-    b.lowCut.set (std::clamp (fx[kFxDelayLowCut], 1.0f, 0.45f * sr), 1.4142099618911743f, sr);
+    setSvfCoefs (b.lowCut, svfGain (std::clamp (fx[kFxDelayLowCut], 1.0f, 0.45f * sr), sr), 1.4142099618911743f);
     b.delayCoef = 1.0 - std::exp (-1.0 / (0.08 * double (sr)));
     b.setCoef = smoothingCoef (0.03f, sr);
     b.fadeCoef = smoothingCoef (0.02f, sr);
@@ -311,11 +311,7 @@ float Delay::run (float* left, float* right, int n, const float* dryLeft, const 
             F4 wet = y0 * (1.0f - f) + y1 * f;
 
             // Low cut (the state-variable high-pass) and the two-pole high cut.
-            const F4 t = wet - ic2;
-            bp = c.a1 * ic1 + c.a2 * t;
-            lp = ic2 + c.a2 * ic1 + c.a3 * t;
-            ic1 = 2.0f * bp - ic1;
-            ic2 = 2.0f * lp - ic2;
+            svfStep<SvfRounding::asWritten> (c, ic1, ic2, wet, bp, lp);
             wet = wet - c.k * bp - lp;
             hc1 += (wet - hc1) * hcCoef;
             hc2 += (hc1 - hc2) * hcCoef;

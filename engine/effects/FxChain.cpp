@@ -29,10 +29,10 @@ void FxChain::prepare (float rate, InstructionSet wanted)
 
     for (int s = 0; s < 2; ++s)
     {
-        splitLowLeft[s].reset();
-        splitLowRight[s].reset();
-        splitHighLeft[s].reset();
-        splitHighRight[s].reset();
+        splitLowLeft[s] = {};
+        splitLowRight[s] = {};
+        splitHighLeft[s] = {};
+        splitHighRight[s] = {};
     }
     splitFreq = 5.0f;
     splitFade = 0.0f;
@@ -50,6 +50,6 @@ void FxChain::process (float* left, float* right, int n, const Params& params, c
 void FxChain::resetBassMono() noexcept
 {
     for (auto* section : { &monoMidA, &monoMidB, &monoSide1A, &monoSide1B, &monoSide2A, &monoSide2B })
-        section->reset();
+        *section = {};
 }
 } // namespace vorn

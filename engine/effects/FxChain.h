@@ -31,6 +31,7 @@
 #include "engine/dsp/DspCommon.h"
 #include "engine/dsp/InstructionSet.h"
 #include "engine/dsp/Lanes.h"
+#include "engine/dsp/Svf.h"
 #include "engine/effects/Chorus.h"
 #include "engine/effects/Delay.h"
 #include "engine/effects/Phaser.h"
@@ -97,7 +98,7 @@ struct FxChain
         }
         float run (SvfState& s, float x) noexcept
         {
-            s.step (c, x);
+            svfStep (c, s, x);
             return m0 * x + m1 * s.bp + m2 * s.lp;
         }
     };

@@ -22,52 +22,19 @@ namespace fxchainkernel {
 constexpr float kShelfK = 1.4142099618911743f;
 constexpr float kSqrt2 = 1.4142135f;
 
-// Section coefficients from a prewarped g rather than a frequency.
-inline void setFromG (SvfCoefs& c, float g, float k) noexcept
-{
-    c.k = k;
-    c.a1 = 1.0f / (1.0f + g * (g + k));
-    c.a2 = g * c.a1;
-    c.a3 = g * c.a2;
-}
-
 // State-variable sections side by side, one per lane (four to a register,
-// or eight where the processor has AVX2): SvfState's step lane by lane.
-template <typename V>
-struct SvfLanesOf
-{
-    V ic1, ic2, bp, lp;
-};
-
-// A coefficient set per lane.
-template <typename V>
-struct SvfLaneCoefsOf
-{
-    V a1, a2, a3;
-};
-
-using SvfLanes = SvfLanesOf<F4>;
-using SvfLaneCoefs = SvfLaneCoefsOf<F4>;
-
-// One step, with one coefficient set for every lane (SvfCoefs) or a set per
-// lane.
-template <typename V, typename C>
-VORN_LANE_INLINE void step (SvfLanesOf<V>& s, const C& c, V x) noexcept
-{
-    const V t = x - s.ic2;
-    s.bp = c.a1 * s.ic1 + c.a2 * t;
-    s.lp = s.ic2 + c.a2 * s.ic1 + c.a3 * t;
-    s.ic1 = 2.0f * s.bp - s.ic1;
-    s.ic2 = 2.0f * s.lp - s.ic2;
-}
+// or eight where the processor has AVX2), with a coefficient set for every
+// lane (SvfCoefs) or one per lane, stepped as written (Svf.h).
+using SvfLanes = SvfSectionOf<F4>;
+using SvfLaneCoefs = SvfCoefsOf<F4>;
 
 // A step in the lanes where the mask is set; the others keep their state, as
 // if they had not stepped (the head and the tail of a staggered cascade).
 template <typename V, typename C, typename M>
-VORN_LANE_INLINE void stepWhere (SvfLanesOf<V>& s, const C& c, V x, M on) noexcept
+VORN_LANE_INLINE void stepWhere (SvfSectionOf<V>& s, const C& c, V x, M on) noexcept
 {
-    SvfLanesOf<V> next = s;
-    step (next, c, x);
+    SvfSectionOf<V> next = s;
+    svfStep (c, next, x);
     s.ic1 = select (on, next.ic1, s.ic1);
     s.ic2 = select (on, next.ic2, s.ic2);
     s.bp = select (on, next.bp, s.bp);
@@ -91,8 +58,8 @@ inline void scatterStates (const SvfLanes& s, SvfState* a, SvfState* b, SvfState
 #if VORN_NATIVE_F8
 // Two registers' worth of sections in one on AVX2, so that a cascade of
 // them takes one step per sample instead of two.
-using SvfLanes8 = SvfLanesOf<F8>;
-using SvfLaneCoefs8 = SvfLaneCoefsOf<F8>;
+using SvfLanes8 = SvfSectionOf<F8>;
+using SvfLaneCoefs8 = SvfCoefsOf<F8>;
 
 VORN_LANE_INLINE SvfLanes8 joined (const SvfLanes& lo, const SvfLanes& hi) noexcept
 {
@@ -246,7 +213,7 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
         const bool keep = splitFreq >= 5.1f || fxActive;
         if (splitFreq != splitCoefsFreq)
         {
-            setFromG (splitCoefs, std::tan (kPi * std::min (0.45f * sr, splitFreq) / sr), kSqrt2);
+            setSvfCoefs (splitCoefs, svfGain (std::min (0.45f * sr, splitFreq), sr), kSqrt2);
             splitCoefsFreq = splitFreq;
         }
         blockCoefs[start / 16] = splitCoefs;
@@ -289,11 +256,10 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
     SvfLanes8 both = joined (first, second);
     const I8 high8 = halves (high, high);
     SvfLaneCoefs8 coefs8 {};
-    F8 k8 {};
     auto takeCoefs = [&] {
         const SvfCoefs c = coefFirst, d = coefSecond;
-        coefs8 = { halves (splat<F4> (c.a1), splat<F4> (d.a1)), halves (splat<F4> (c.a2), splat<F4> (d.a2)), halves (splat<F4> (c.a3), splat<F4> (d.a3)) };
-        k8 = halves (splat<F4> (c.k), splat<F4> (d.k));
+        coefs8 = { halves (splat<F4> (c.k), splat<F4> (d.k)), halves (splat<F4> (c.a1), splat<F4> (d.a1)),
+                   halves (splat<F4> (c.a2), splat<F4> (d.a2)), halves (splat<F4> (c.a3), splat<F4> (d.a3)) };
     };
     takeCoefs();
     F4 carried2 = splat<F4> (0.0f); // the first section's output of two steps before
@@ -317,8 +283,8 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
         if (head)
             stepWhere (both, coefs8, in, halves (splat<I4> (-(at < n)), splat<I4> (-(at >= 2))));
         else
-            step (both, coefs8, in);
-        const F8 out = select (high8, in - k8 * both.bp - both.lp, both.lp);
+            svfStep (coefs8, both, in);
+        const F8 out = select (high8, in - coefs8.k * both.bp - both.lp, both.lp);
         const F4 z = highHalf (out);
         carried2 = carried;
         carried = lowHalf (out);
@@ -350,8 +316,8 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
         }
         else
         {
-            step (first, c, x);
-            step (second, d, carried);
+            svfStep (c, first, x);
+            svfStep (d, second, carried);
         }
         const F4 z = select (high, carried - d.k * second.bp - second.lp, second.lp);
         carried = select (high, x - c.k * first.bp - first.lp, first.lp);
@@ -395,11 +361,11 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
 
     auto makeCoefs = [this, sr] {
         const float fmax = 0.45f * sr;
-        auto g = [sr, fmax] (float f) { return std::tan (kPi * std::min (fmax, std::max (1.0f, f)) / sr); };
+        auto g = [sr, fmax] (float f) { return svfGain (std::min (fmax, std::max (1.0f, f)), sr); };
 
         EqBand& lo = eqBands[0];
         const float aLo = std::pow (10.0f, eqLoGain / 40.0f);
-        setFromG (lo.c, g (eqLoFreq) / std::sqrt (aLo), kShelfK);
+        setSvfCoefs (lo.c, g (eqLoFreq) / std::sqrt (aLo), kShelfK);
         lo.m0 = 1.0f;
         lo.m1 = kShelfK * (aLo - 1.0f);
         lo.m2 = aLo * aLo - 1.0f;
@@ -407,14 +373,14 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
         EqBand& mid = eqBands[1];
         const float aMid = std::pow (10.0f, eqMidGain / 40.0f);
         const float kMid = 1.0f / (eqMidQ * aMid);
-        setFromG (mid.c, g (eqMidFreq), kMid);
+        setSvfCoefs (mid.c, g (eqMidFreq), kMid);
         mid.m0 = 1.0f;
         mid.m1 = kMid * (aMid * aMid - 1.0f);
         mid.m2 = 0.0f;
 
         EqBand& hi = eqBands[2];
         const float aHi = std::pow (10.0f, eqHiGain / 40.0f);
-        setFromG (hi.c, g (eqHiFreq) * std::sqrt (aHi), kShelfK);
+        setSvfCoefs (hi.c, g (eqHiFreq) * std::sqrt (aHi), kShelfK);
         hi.m0 = aHi * aHi;
         hi.m1 = kShelfK * (1.0f - aHi) * aHi;
         hi.m2 = 1.0f - aHi * aHi;
@@ -517,11 +483,11 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
     // step; a sample goes through the same operations as in a plain cascade.
     struct LaneSet
     {
-        SvfLaneCoefs c;
+        SvfLaneCoefs c; // its k is not read: the bands mix their outputs by m0, m1 and m2
         F4 m0, m1, m2;
     };
     auto lanesOf = [] (const BandCoefs& p, const BandCoefs& q) {
-        return LaneSet { { F4 { p.c.a1, p.c.a1, q.c.a1, q.c.a1 }, F4 { p.c.a2, p.c.a2, q.c.a2, q.c.a2 },
+        return LaneSet { { F4 {}, F4 { p.c.a1, p.c.a1, q.c.a1, q.c.a1 }, F4 { p.c.a2, p.c.a2, q.c.a2, q.c.a2 },
                            F4 { p.c.a3, p.c.a3, q.c.a3, q.c.a3 } },
                          F4 { p.m0, p.m0, q.m0, q.m0 },
                          F4 { p.m1, p.m1, q.m1, q.m1 },
@@ -544,7 +510,7 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
     auto setsAt = [&] (int at) {
         const LaneSet lo = lanesOf (sets[setOf (at)][0], sets[setOf (at - 2)][1]);
         const LaneSet hi = lanesOf (sets[setOf (at - 4)][2], sets[setOf (at - 4)][2]);
-        return LaneSet8 { { halves (lo.c.a1, hi.c.a1), halves (lo.c.a2, hi.c.a2), halves (lo.c.a3, hi.c.a3) },
+        return LaneSet8 { { F8 {}, halves (lo.c.a1, hi.c.a1), halves (lo.c.a2, hi.c.a2), halves (lo.c.a3, hi.c.a3) },
                           halves (lo.m0, hi.m0),
                           halves (lo.m1, hi.m1),
                           halves (lo.m2, hi.m2) };
@@ -564,7 +530,7 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
             stepWhere (bands, coefs.c, in, I8 { firstOn, firstOn, secondOn, secondOn, thirdOn, thirdOn, thirdOn, thirdOn });
         }
         else
-            step (bands, coefs.c, in);
+            svfStep (coefs.c, bands, in);
         const F8 out = coefs.m0 * in + coefs.m1 * bands.bp + coefs.m2 * bands.lp;
         carried2 = carried1;
         carried1 = out;
@@ -603,8 +569,8 @@ void FxChain::eq (float* left, float* right, int n, int on, const float* fx) noe
         }
         else
         {
-            step (first, coefFirst.c, inFirst);
-            step (third, coefThird.c, inThird);
+            svfStep (coefFirst.c, first, inFirst);
+            svfStep (coefThird.c, third, inThird);
         }
         carried = coefFirst.m0 * inFirst + coefFirst.m1 * first.bp + coefFirst.m2 * first.lp;
         const int done = at - 2;
@@ -780,9 +746,9 @@ void FxChain::bassMono (float* left, float* right, int n, const Params& params) 
 
     const float sr = sampleRate;
     const float f = std::clamp (params.bass_mono_freq, 20.0f, 1000.0f);
-    const float g = std::tan (kPi * std::min (0.45f * sr, f) / sr);
-    setFromG (monoA, g, 1.847759f);
-    setFromG (monoB, g, 0.76536697f);
+    const float g = svfGain (std::min (0.45f * sr, f), sr);
+    setSvfCoefs (monoA, g, 1.847759f);
+    setSvfCoefs (monoB, g, 0.76536697f);
 
     // Four sections in series, staggered: the first pair (lane 0 the mid's
     // all-pass, lane 1 the side's high-pass) takes sample t while the second
@@ -796,9 +762,10 @@ void FxChain::bassMono (float* left, float* right, int n, const Params& params) 
     const SvfCoefs coefA = monoA, coefB = monoB; // locals: left and right could alias the members
     SvfLanes pairs = gatherStates (&monoMidA, &monoSide1A, &monoMidB, &monoSide1B);
     SvfLanes side = gatherStates (&monoSide2A, &monoSide2B, &monoSide2A, &monoSide2B);
-    const SvfLaneCoefs pairCoefs { F4 { coefA.a1, coefA.a1, coefB.a1, coefB.a1 }, F4 { coefA.a2, coefA.a2, coefB.a2, coefB.a2 },
+    // (Their k is not read: each lane's output takes its own k1 and k2.)
+    const SvfLaneCoefs pairCoefs { F4 {}, F4 { coefA.a1, coefA.a1, coefB.a1, coefB.a1 }, F4 { coefA.a2, coefA.a2, coefB.a2, coefB.a2 },
                                    F4 { coefA.a3, coefA.a3, coefB.a3, coefB.a3 } };
-    const SvfLaneCoefs sideCoefs { F4 { coefA.a1, coefB.a1, coefA.a1, coefB.a1 }, F4 { coefA.a2, coefB.a2, coefA.a2, coefB.a2 },
+    const SvfLaneCoefs sideCoefs { F4 {}, F4 { coefA.a1, coefB.a1, coefA.a1, coefB.a1 }, F4 { coefA.a2, coefB.a2, coefA.a2, coefB.a2 },
                                    F4 { coefA.a3, coefB.a3, coefA.a3, coefB.a3 } };
     const F4 k1 { 2.0f * coefA.k, coefA.k, 2.0f * coefB.k, coefB.k }, k2 { 0.0f, 1.0f, 0.0f, 1.0f };
     const F4 kSide { coefA.k, coefB.k, coefA.k, coefB.k };
@@ -810,7 +777,7 @@ void FxChain::bassMono (float* left, float* right, int n, const Params& params) 
     // register puts out comes back in two steps later, so two steps' work
     // overlaps. A high-pass's lp times 1 is its lp.
     SvfLanes8 all = joined (pairs, side);
-    const SvfLaneCoefs8 allCoefs { halves (pairCoefs.a1, sideCoefs.a1), halves (pairCoefs.a2, sideCoefs.a2),
+    const SvfLaneCoefs8 allCoefs { F8 {}, halves (pairCoefs.a1, sideCoefs.a1), halves (pairCoefs.a2, sideCoefs.a2),
                                    halves (pairCoefs.a3, sideCoefs.a3) };
     const F8 kBp = halves (k1, kSide), kLp = halves (k2, splat<F4> (1.0f));
     F8 out1 = splat<F8> (0.0f), out2 = splat<F8> (0.0f); // the outputs of one and two steps before
@@ -825,7 +792,7 @@ void FxChain::bassMono (float* left, float* right, int n, const Params& params) 
             stepWhere (all, allCoefs, in, I8 { firstOn, firstOn, secondOn, secondOn, thirdOn, fourthOn, thirdOn, fourthOn });
         }
         else
-            step (all, allCoefs, in);
+            svfStep (allCoefs, all, in);
         const F8 out = (in - kBp * all.bp) - kLp * all.lp;
         out2 = out1;
         out1 = out;
@@ -859,8 +826,8 @@ void FxChain::bassMono (float* left, float* right, int n, const Params& params) 
         }
         else
         {
-            step (pairs, pairCoefs, inPairs);
-            step (side, sideCoefs, inSide);
+            svfStep (pairCoefs, pairs, inPairs);
+            svfStep (sideCoefs, side, inSide);
         }
         pairsOut = (inPairs - k1 * pairs.bp) - k2 * pairs.lp;
         sideOut = (inSide - kSide * side.bp) - side.lp;

@@ -20,11 +20,6 @@ inline float onePole (float& s, float v, float g) noexcept
     return lp;
 }
 
-inline float unitClamp (float v) noexcept
-{
-    return v > 0.0f ? std::min (v, 1.0f) : 0.0f; // NaN counts as 0
-}
-
 } // namespace
 
 void RatDistortion::setParams (float drive, float tone, float sampleRate) noexcept

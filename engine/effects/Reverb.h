@@ -24,6 +24,7 @@
 
 #include "engine/dsp/DspCommon.h"
 #include "engine/dsp/InstructionSet.h"
+#include "engine/dsp/Svf.h"
 
 #include <cstdint>
 #include <vector>

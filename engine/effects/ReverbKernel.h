@@ -288,7 +288,7 @@ void Reverb::processOn (float* left, float* right, int n, int on, int type, cons
         // on with it for the rest of the chunk.
         for (float& d : lines.damp)
             d = 0.0f;
-        lowCut.reset();
+        lowCut = {};
         freshLines = freshAllPass = freshPre = freshDiff = 0;
         storedType = t;
         const float scale = std::clamp (fx[kFxReverbSize], 0.0f, 1.0f) + 0.5f;
@@ -436,7 +436,7 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
         preAt = (preAt + 1) & preMask;
         if constexpr (Guarded)
             preFresh = std::min (preFresh + 1u, preCap);
-        return cut.highPass (b.lowCut, readFrac<Guarded> (pre, preMask, preAt, 1.0f + p.pre[i], preFresh));
+        return svfHighPass (b.lowCut, cut, readFrac<Guarded> (pre, preMask, preAt, 1.0f + p.pre[i], preFresh));
     };
     auto inputSample = [&](int i) __attribute__ ((always_inline))
     {

@@ -20,12 +20,7 @@ void DriveStage::remake (float d, float sampleRate, bool useMakeUpTable) noexcep
 
     tailCoefs.dcCoef = 1.0f - 50.2654839f / sampleRate; // DC blocker at 8 Hz
 
-    const float f = std::min (0.45f * sampleRate, 8000.0f);
-    const float g = std::tan (kPi * f / sampleRate);
-    const float k = 1.41421354f;
-    tailCoefs.a1 = 1.0f / (1.0f + g * (g + k));
-    tailCoefs.a2 = tailCoefs.a1 * g;
-    tailCoefs.a3 = tailCoefs.a2 * g;
+    setSvfCoefs (tailCoefs, svfGain (std::min (0.45f * sampleRate, 8000.0f), sampleRate), 1.41421354f); // 8 kHz low-pass
 
     mix = std::min (1.0f, 10.0f * d); // fades in over the first tenth of the range
 
@@ -124,7 +119,7 @@ detail::PostMakeUpGrid detail::buildPostMakeUp()
 float DriveStage::postMakeUp (float drive) noexcept
 {
     const auto& grid = detail::filterTables.postMakeUp;
-    const float t = 32.0f * (drive > 0.0f ? std::min (drive, 1.0f) : 0.0f);
+    const float t = 32.0f * unitClamp (drive);
     const int j = std::min (int (t), 31);
     return grid[j] + (grid[j + 1] - grid[j]) * (t - float (j));
 }

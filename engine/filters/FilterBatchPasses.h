@@ -73,8 +73,8 @@ struct Lanes
     // filter, with its second section for "LP 24".
     AnalogCoefs<T> analogCoefs;
     AnalogState<T> analog;
-    SvfCoefsT<T> svfCoefs;
-    SvfStateT<T> svf[2];
+    SvfCoefsOf<T> svfCoefs;
+    SvfStateOf<T> svf[2];
 
     // The segment's signal between stages, sample by sample.
     T buf[FilterBatch::kMaxSamples];
@@ -168,7 +168,7 @@ void eachField (AnalogState<T>& v, S& s, F&& f) noexcept
 }
 
 template <typename T, typename S, typename F>
-void eachField (SvfCoefsT<T>& v, S& s, F&& f) noexcept
+void eachField (SvfCoefsOf<T>& v, S& s, F&& f) noexcept
 {
     f (v.k, s.k);
     f (v.a1, s.a1);
@@ -177,7 +177,7 @@ void eachField (SvfCoefsT<T>& v, S& s, F&& f) noexcept
 }
 
 template <typename T, typename S, typename F>
-void eachField (SvfStateT<T>& v, S& s, F&& f) noexcept
+void eachField (SvfStateOf<T>& v, S& s, F&& f) noexcept
 {
     f (v.ic1, s.ic1);
     f (v.ic2, s.ic2);

@@ -14,6 +14,7 @@
 // inside it (IsaNamespace.h).
 
 #include "engine/dsp/Lanes.h"
+#include "engine/dsp/Svf.h"
 #include "engine/filters/FilterType.h"
 
 #include <type_traits>
@@ -100,11 +101,8 @@ VORN_LANE_INLINE T hardTail (const HardTailCoefs<T>& c, HardTailState<T>& s, T y
 {
     s.tone1 += (y - s.tone1) * c.toneCoef;
     s.tone2 += (s.tone1 - s.tone2) * c.toneCoef;
-    const T d = s.tone2 - s.ic2;
-    const T b = mulAdd (c.a1, s.ic1, c.a2 * d);
-    const T l = mulAdd (c.a3, d, s.ic2 + c.a2 * s.ic1);
-    s.ic1 = 2.0f * b - s.ic1;
-    s.ic2 = 2.0f * l - s.ic2;
+    T b, l;
+    svfStep<SvfRounding::fused> (c, s.ic1, s.ic2, s.tone2, b, l);
     const T o = (l - s.dcX) + c.dcCoef * s.dcY;
     s.dcX = l;
     s.dcY = o;
@@ -302,8 +300,8 @@ VORN_LANE_INLINE bool ladderNeedsFull (const LadderCoefs<T>& c, const LadderStat
 
 // ---- The analog models, at twice the sample rate ----
 //
-// Here and in the state-variable step, a sum of two products names the one
-// it fuses (mulAdd): left to the compiler, an eight-float register and each
+// Here and in the state-variable steps (Svf.h's fused form), a sum of two
+// products names the one it fuses (mulAdd): left to the compiler, an eight-float register and each
 // half of a pair of them could fuse different ones, and a chain's rounding
 // would then hang on how many other chains share its pack. On the baseline
 // the sum is the same as written.
@@ -425,11 +423,8 @@ template <typename T>
 VORN_LANE_INLINE T svfMultimodeTick (const AnalogCoefs<T>& c, AnalogState<T>& st, T x) noexcept
 {
     const T u = saturate (x);
-    const T d = u - st.s[1];
-    const T b = mulAdd (c.a1, st.s[0], c.a2 * d);
-    const T l = mulAdd (c.a3, d, st.s[1] + c.a2 * st.s[0]);
-    st.s[0] = 2.0f * b - st.s[0];
-    st.s[1] = 2.0f * l - st.s[1];
+    T b, l;
+    svfStep<SvfRounding::fused> (c, st.s[0], st.s[1], u, b, l);
     const T m = c.mode;
     return select (c.bandPass, c.k * b, mulAdd (l, 1.0f - m, (u - c.k * b - l) * m) / c.modeNorm);
 }
@@ -482,47 +477,19 @@ VORN_LANE_INLINE decltype (auto) withAnalogModel (FilterType type, F&& f)
 
 // ---- The state-variable filter of the types up to the notch ----
 
-} // namespace VORN_ISA_NAMESPACE
-
-template <typename T>
-struct SvfCoefsT
-{
-    T k = splat<T> (1.0f);
-    T a1 {}, a2 {}, a3 {};
-};
-
-template <typename T>
-struct SvfStateT
-{
-    T ic1 {}, ic2 {};
-};
-
-inline namespace VORN_ISA_NAMESPACE {
-
-// One trapezoidal step; b and l are the band- and low-pass outputs.
-template <typename T>
-VORN_LANE_INLINE void svfStep (const SvfCoefsT<T>& c, SvfStateT<T>& s, T x, T& b, T& l) noexcept
-{
-    const T d = x - s.ic2;
-    b = mulAdd (c.a1, s.ic1, c.a2 * d);
-    l = mulAdd (c.a3, d, s.ic2 + c.a2 * s.ic1);
-    s.ic1 = 2.0f * b - s.ic1;
-    s.ic2 = 2.0f * l - s.ic2;
-}
-
 // One sample of a state-variable type: a step (two for "LP 24", through its
 // second section), the type's response taken from it.
 template <FilterType Type, typename T>
-VORN_LANE_INLINE T svfTypeTick (const SvfCoefsT<T>& c, SvfStateT<T>& first, SvfStateT<T>& second, T x) noexcept
+VORN_LANE_INLINE T svfTypeTick (const SvfCoefsOf<T>& c, SvfStateOf<T>& first, SvfStateOf<T>& second, T x) noexcept
 {
     T b, l;
-    svfStep (c, first, x, b, l);
+    svfStep<SvfRounding::fused> (c, first, x, b, l);
     if constexpr (Type == FilterType::lp12)
         return l;
     else if constexpr (Type == FilterType::lp24)
     {
         T b2, l2;
-        svfStep (c, second, l, b2, l2);
+        svfStep<SvfRounding::fused> (c, second, l, b2, l2);
         return l2;
     }
     else if constexpr (Type == FilterType::hp12)

@@ -48,8 +48,8 @@ struct FilterBatch;
 struct FilterSvf
 {
     float g = 0.0f;
-    SvfCoefsT<float> c;
-    SvfStateT<float> st[4];
+    SvfCoefsOf<float> c;
+    SvfStateOf<float> st[4];
 
     void clear() noexcept;
     void set (float cutoffHz, float resonance, float sampleRate) noexcept;
@@ -262,8 +262,8 @@ struct FilterSection
         HalfBandOversampler& hqOuter;      // high quality: the first doubling
         ShortHalfBandOversampler& hqInner; // and the second
         AnalogFilter::Channel& analog;     // an analog model's ring and states
-        SvfStateT<float>& svf;             // the state-variable filter
-        SvfStateT<float>& svfSecond;       // and its second section ("LP 24")
+        SvfStateOf<float>& svf;            // the state-variable filter
+        SvfStateOf<float>& svfSecond;      // and its second section ("LP 24")
         LadderState<float>& ladder;
         HardTailState<float>& tail; // the hard stage's base-rate filters
     };
@@ -279,7 +279,7 @@ struct FilterSection
         float postMix, postMakeUp;
         LadderCoefs<float> ladder;
         AnalogCoefs<float> analog; // made for an analog model alone
-        SvfCoefsT<float> svf;      // for a state-variable type alone
+        SvfCoefsOf<float> svf;     // for a state-variable type alone
         int slope;
         bool ladderSet; // the ladder's settings were made (its type was chosen)
         bool fresh;     // its first since the note started: the smoothed options snap to their targets

@@ -8,15 +8,6 @@
 
 namespace vorn {
 
-namespace {
-
-inline float unitClamp (float v) noexcept
-{
-    return v > 0.0f ? std::min (v, 1.0f) : 0.0f; // NaN counts as 0
-}
-
-} // namespace
-
 void LadderFilter::start() noexcept
 {
     for (auto& ch : channels)

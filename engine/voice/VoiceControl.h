@@ -41,11 +41,6 @@ constexpr float kGlideSnap = 0.002f;     // a glide this close to its note lands
 constexpr float kOutputScale = 0.25f;    // headroom for eight voices
 constexpr float kDriftSemitones = 0.15f; // pitch wander at full drift
 
-VORN_LANE_INLINE float unit (float v) noexcept
-{
-    return v > 0.0f ? std::min (v, 1.0f) : 0.0f; // NaN counts as 0
-}
-
 // The control state of the call's voices, one lane per voice: gathered
 // from the voices when the call starts, written back when it ends (or,
 // for a voice whose amplitude envelope ends, at that sample).
@@ -306,7 +301,7 @@ template <typename V>
             }
             continue;
         }
-        const float spread = unit (p.spread + getLane (m[kDstSpread], k));
+        const float spread = unitClamp (p.spread + getLane (m[kDstSpread], k));
         for (int o = 0; o < kNumOscs; ++o)
         {
             const float side = (o & 1) == 0 ? -spread : spread;
