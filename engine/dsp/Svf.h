@@ -12,9 +12,11 @@
 // the builder and the step are inside it.
 
 #include "engine/dsp/DspCommon.h"
+#include "engine/dsp/Fields.h"
 #include "engine/dsp/Lanes.h"
 
 #include <cmath>
+#include <tuple>
 #include <type_traits>
 #include <utility>
 
@@ -27,7 +29,13 @@ struct SvfCoefsOf
 {
     T k = splat<T> (1.0f);
     T a1 {}, a2 {}, a3 {};
+
+    static constexpr auto fields() noexcept
+    {
+        return std::make_tuple (&SvfCoefsOf::k, &SvfCoefsOf::a1, &SvfCoefsOf::a2, &SvfCoefsOf::a3);
+    }
 };
+static_assert (declaresEveryField<SvfCoefsOf<F4>>(), "SvfCoefsOf::fields lists every field");
 using SvfCoefs = SvfCoefsOf<float>;
 
 // A section's two integrator states.
@@ -35,7 +43,10 @@ template <typename T>
 struct SvfStateOf
 {
     T ic1 {}, ic2 {};
+
+    static constexpr auto fields() noexcept { return std::make_tuple (&SvfStateOf::ic1, &SvfStateOf::ic2); }
 };
+static_assert (declaresEveryField<SvfStateOf<F4>>(), "SvfStateOf::fields lists every field");
 
 // A section that keeps the band- and low-pass outputs of its last step
 // beside its states (the effects read them after the step, and their

@@ -2,6 +2,7 @@
 
 #include "engine/dsp/DspCommon.h"
 #include "engine/dsp/FilterTables.h"
+#include "engine/filters/FilterKinds.h"
 
 #include <algorithm>
 #include <cmath>

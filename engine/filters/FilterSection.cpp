@@ -96,7 +96,7 @@ int FilterSection::start (const Params& p) noexcept
         return kHalfBandLatency;
     if (ladderHqFactor == 2)
         return 34;
-    const int oversampledFilter = p.f_type >= choiceOf (FilterType::ladder24) ? 1 : 0;
+    const int oversampledFilter = filterKind (filterTypeOf (p.f_type)).pack != PackKind::stateVariable ? 1 : 0;
     const int drives = p.f_drive > 0.0f ? 1 : 0;
     return kHalfBandLatency * (oversampledFilter + 2 * drives);
 }

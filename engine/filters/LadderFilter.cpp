@@ -48,33 +48,10 @@ void LadderFilter::set (float resonance, const Params& p, int hqFactor, float sa
         c.smoothCoef = 1.0f - std::exp (-1.0f / (0.005f * R));
     }
 
-    if (fresh)
-    {
-        fresh = 0;
-        for (auto& ch : channels)
-        {
-            ch.st.inputGainS = c.inputGain;
-            ch.st.matchS = c.match;
-            ch.st.resCompS = c.resComp;
-            for (int i = 0; i < 3; ++i)
-                ch.st.w[i] = i == slope ? 1.0f : 0.0f;
-            ch.st.fading = false;
-        }
-    }
-
-    if (c.drv == 1.0f && c.inputGain == 1.0f && c.match == 1.0f && c.resComp == 1.0f)
-    {
-        c.neutral = slope == 2;
-        if (slope < 2)
-            for (auto& ch : channels)
-                ch.st.extras = true;
-    }
-    else
-    {
-        c.neutral = false;
-        for (auto& ch : channels)
-            ch.st.extras = true;
-    }
+    c.neutral = c.drv == 1.0f && c.inputGain == 1.0f && c.match == 1.0f && c.resComp == 1.0f && slope == 2;
+    for (auto& ch : channels)
+        snapLadderOptions (ch.st, 0, c, slope, fresh != 0);
+    fresh = 0;
 }
 
 float LadderFilter::process (float x, int channel) noexcept
