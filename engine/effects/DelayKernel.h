@@ -6,6 +6,7 @@
 #include "engine/effects/Delay.h"
 
 #include "engine/dsp/Lanes.h"
+#include "engine/dsp/Saturation.h"
 #include "engine/effects/LaneMath.h"
 #include "params/FxDsts.h"
 

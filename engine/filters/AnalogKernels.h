@@ -8,6 +8,7 @@
 
 #include "engine/dsp/Fields.h"
 #include "engine/dsp/Lanes.h"
+#include "engine/dsp/Saturation.h"
 #include "engine/dsp/Svf.h"
 #include "engine/filters/FilterType.h"
 

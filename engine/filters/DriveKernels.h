@@ -7,6 +7,7 @@
 
 #include "engine/dsp/Fields.h"
 #include "engine/dsp/Lanes.h"
+#include "engine/dsp/Saturation.h"
 #include "engine/dsp/Svf.h"
 
 #include <tuple>

@@ -1,5 +1,6 @@
 #include "engine/filters/DriveStage.h"
 
+#include "engine/dsp/Calibration.h"
 #include "engine/dsp/FilterTables.h"
 
 #include <algorithm>
@@ -92,24 +93,11 @@ detail::PostMakeUpGrid detail::buildPostMakeUp()
         stage.set (float (i) / 32.0f, 48000.0f, false);
         stage.tailCoefs.toneCoef = 0.692136f; // a 9 kHz one-pole at 48 kHz
 
-        float phase = 0.0f;
         float low = 0.0f;
-        double energyIn = 0.0, energyOut = 0.0;
-        for (int n = 0; n < 6000; ++n)
-        {
-            const float saw = 0.7f * (2.0f * phase - 1.0f);
-            phase += 0.0022916666f;
-            if (phase >= 1.0f)
-                phase -= 1.0f;
-            low += (saw - low) * 0.17827505f;
-            const float out = stage.process (low, 0);
-            if (n >= 2000)
-            {
-                energyIn += double (low) * low;
-                energyOut += double (out) * out;
-            }
-        }
-        const double g = 1.07 * std::sqrt (energyIn / std::max (1.0e-12, energyOut));
+        const SawEnergies e = measureSaw (
+            0.7f, 0.0022916666f, 6000, 2000, [&low] (float saw) { return low += (saw - low) * 0.17827505f; },
+            [&stage] (float x) { return stage.process (x, 0); });
+        const double g = 1.07 * std::sqrt (e.in / std::max (1.0e-12, e.out));
         grid[i] = float (std::clamp (g, 1.0 / 32.0, 2.0));
     }
     countTableBuild();

@@ -1,5 +1,6 @@
 #include "engine/filters/LadderFilter.h"
 
+#include "engine/dsp/Calibration.h"
 #include "engine/dsp/FilterTables.h"
 
 #include <algorithm>
@@ -85,21 +86,11 @@ double ladderTestLevel (float inGain, float drv)
     c.st.inputGainS = inGain;
     c.st.extras = true;
 
-    float phase = 0.0f;
     float low = 0.0f;
-    double energy = 0.0;
-    for (int n = 0; n < 8000; ++n)
-    {
-        const float saw = 0.7f * (2.0f * phase - 1.0f);
-        phase += 0.00114583329f;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
-        low += (saw - low) * 0.0935095549f;
-        const float out = ladder.tick (c, low);
-        if (n >= 3000)
-            energy += double (out) * out;
-    }
-    return std::sqrt (energy);
+    return std::sqrt (measureSaw (
+                          0.7f, 0.00114583329f, 8000, 3000, [&low] (float saw) { return low += (saw - low) * 0.0935095549f; },
+                          [&ladder, &c] (float x) { return ladder.tick (c, x); })
+                          .out);
 }
 
 } // namespace
