@@ -20,6 +20,14 @@
 #include <type_traits>
 #include <utility>
 
+// The walks melt into their callers, so that a field set known there (an
+// analog model's, where its family is) picks its fields as it compiles.
+#if defined(__GNUC__)
+#define VORN_FIELDS_INLINE inline __attribute__ ((always_inline))
+#else
+#define VORN_FIELDS_INLINE inline
+#endif
+
 namespace vorn {
 
 namespace fielddetail {
@@ -40,7 +48,7 @@ constexpr std::size_t kFieldCount = std::tuple_size_v<FieldList<S>>;
 
 // f (x, y) for a field of each, an array field element by element.
 template <typename X, typename Y, typename F>
-void fieldPair (X& x, Y& y, F& f) noexcept
+VORN_FIELDS_INLINE void fieldPair (X& x, Y& y, F& f) noexcept
 {
     if constexpr (std::is_array_v<X>)
     {
@@ -53,7 +61,7 @@ void fieldPair (X& x, Y& y, F& f) noexcept
 }
 
 template <typename A, typename B, typename F, std::size_t... I>
-void eachFieldAt (std::uint64_t set, A& a, B& b, F& f, std::index_sequence<I...>) noexcept
+VORN_FIELDS_INLINE void eachFieldAt (std::uint64_t set, A& a, B& b, F& f, std::index_sequence<I...>) noexcept
 {
     constexpr auto fa = std::remove_const_t<A>::fields();
     constexpr auto fb = std::remove_const_t<B>::fields();
@@ -108,7 +116,7 @@ constexpr FieldSet fieldSet (M... members) noexcept
 // structure template (a lane structure and its one-chain twin), in list
 // order, an array field element by element; with a set, only its fields.
 template <typename A, typename B, typename F>
-void eachField (A& a, B& b, F&& f, FieldSet set = kEveryField) noexcept
+VORN_FIELDS_INLINE void eachField (A& a, B& b, F&& f, FieldSet set = kEveryField) noexcept
 {
     static_assert (fielddetail::kFieldCount<A> == fielddetail::kFieldCount<B>, "twins list as many fields");
     fielddetail::eachFieldAt (set, a, b, f, std::make_index_sequence<fielddetail::kFieldCount<A>> {});

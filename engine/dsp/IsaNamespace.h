@@ -37,17 +37,17 @@
 namespace vorn {
 #if VORN_ISA_IS_AVX2
 inline namespace avx2 {
-}
+struct Isa
+{
+};
+} // namespace avx2
 namespace baseline {
-}
+struct Isa
+{
+};
+} // namespace baseline
 #else
 inline namespace baseline {
-}
-namespace avx2 {
-}
-#endif
-
-namespace baseline {
 struct Isa
 {
 };
@@ -57,6 +57,7 @@ struct Isa
 {
 };
 } // namespace avx2
+#endif
 
 inline namespace VORN_ISA_NAMESPACE {
 // Whether a path's tag is this translation unit's own.

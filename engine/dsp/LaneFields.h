@@ -12,14 +12,14 @@ namespace vorn {
 inline namespace VORN_ISA_NAMESPACE {
 
 template <typename V, typename S>
-void toLane (V& v, int lane, const S& s, FieldSet set = kEveryField) noexcept
+VORN_LANE_INLINE void toLane (V& v, int lane, const S& s, FieldSet set = kEveryField) noexcept
 {
     eachField (
         v, s, [lane] (auto& vv, const auto& x) { setLane (vv, lane, x); }, set);
 }
 
 template <typename V, typename S>
-void fromLane (const V& v, int lane, S& s, FieldSet set = kEveryField) noexcept
+VORN_LANE_INLINE void fromLane (const V& v, int lane, S& s, FieldSet set = kEveryField) noexcept
 {
     eachField (
         v, s, [lane] (const auto& vv, auto& x) { x = getLane (vv, lane); }, set);

@@ -166,9 +166,10 @@ void applyLadder (Lanes<T>& ln, int l, const Settings& st) noexcept
 }
 
 // The filter's coefficients of an analog model (those its tick reads) or a
-// state-variable type.
+// state-variable type. Inlined: where the family is known, so are the
+// fields it moves.
 template <typename T>
-void applyFilter (Lanes<T>& ln, int l, int fam, const Settings& st) noexcept
+VORN_LANE_INLINE void applyFilter (Lanes<T>& ln, int l, int fam, const Settings& st) noexcept
 {
     if (isAnalog (fam))
         toLane (ln.analogCoefs, l, st.analog, familyKind (fam).analogFields);
