@@ -20,14 +20,6 @@
 #include <type_traits>
 #include <utility>
 
-// The walks melt into their callers, so that a field set known there (an
-// analog model's, where its family is) picks its fields as it compiles.
-#if defined(__GNUC__)
-#define VORN_FIELDS_INLINE inline __attribute__ ((always_inline))
-#else
-#define VORN_FIELDS_INLINE inline
-#endif
-
 namespace vorn {
 
 namespace fielddetail {
@@ -48,7 +40,7 @@ constexpr std::size_t kFieldCount = std::tuple_size_v<FieldList<S>>;
 
 // f (x, y) for a field of each, an array field element by element.
 template <typename X, typename Y, typename F>
-VORN_FIELDS_INLINE void fieldPair (X& x, Y& y, F& f) noexcept
+void fieldPair (X& x, Y& y, F& f) noexcept
 {
     if constexpr (std::is_array_v<X>)
     {
@@ -60,12 +52,12 @@ VORN_FIELDS_INLINE void fieldPair (X& x, Y& y, F& f) noexcept
         f (x, y);
 }
 
-template <typename A, typename B, typename F, std::size_t... I>
-VORN_FIELDS_INLINE void eachFieldAt (std::uint64_t set, A& a, B& b, F& f, std::index_sequence<I...>) noexcept
+template <std::uint64_t Set, typename A, typename B, typename F, std::size_t... I>
+void eachFieldAt (A& a, B& b, F& f, std::index_sequence<I...>) noexcept
 {
     constexpr auto fa = std::remove_const_t<A>::fields();
     constexpr auto fb = std::remove_const_t<B>::fields();
-    ((((set >> I) & 1u) != 0 ? fieldPair (a.*std::get<I> (fa), b.*std::get<I> (fb), f) : void()), ...);
+    ((((Set >> I) & 1u) != 0 ? fieldPair (a.*std::get<I> (fa), b.*std::get<I> (fb), f) : void()), ...);
 }
 
 template <typename S, typename M, std::size_t... I>
@@ -114,12 +106,13 @@ constexpr FieldSet fieldSet (M... members) noexcept
 
 // f (a's field, b's field) for each listed field of two instances of one
 // structure template (a lane structure and its one-chain twin), in list
-// order, an array field element by element; with a set, only its fields.
-template <typename A, typename B, typename F>
-VORN_FIELDS_INLINE void eachField (A& a, B& b, F&& f, FieldSet set = kEveryField) noexcept
+// order, an array field element by element; with a set, only its fields
+// (known when it compiles, so that the walk is the fields' moves alone).
+template <FieldSet Set = kEveryField, typename A, typename B, typename F>
+void eachField (A& a, B& b, F&& f) noexcept
 {
     static_assert (fielddetail::kFieldCount<A> == fielddetail::kFieldCount<B>, "twins list as many fields");
-    fielddetail::eachFieldAt (set, a, b, f, std::make_index_sequence<fielddetail::kFieldCount<A>> {});
+    fielddetail::eachFieldAt<Set> (a, b, f, std::make_index_sequence<fielddetail::kFieldCount<A>> {});
 }
 
 } // namespace vorn

@@ -2,7 +2,8 @@
 
 // A one-chain structure moved into one lane of its lane twin and back, field
 // by field in the order its list gives (Fields.h): a float field into a lane
-// of floats, a bool into a mask lane. With a field set, only its fields.
+// of floats, a bool into a mask lane. With a field set, only its fields
+// (a compile-time constant, Fields.h).
 // Never in a per-sample loop.
 
 #include "engine/dsp/Fields.h"
@@ -11,18 +12,16 @@
 namespace vorn {
 inline namespace VORN_ISA_NAMESPACE {
 
-template <typename V, typename S>
-VORN_LANE_INLINE void toLane (V& v, int lane, const S& s, FieldSet set = kEveryField) noexcept
+template <FieldSet Set = kEveryField, typename V, typename S>
+void toLane (V& v, int lane, const S& s) noexcept
 {
-    eachField (
-        v, s, [lane] (auto& vv, const auto& x) { setLane (vv, lane, x); }, set);
+    eachField<Set> (v, s, [lane] (auto& vv, const auto& x) { setLane (vv, lane, x); });
 }
 
-template <typename V, typename S>
-VORN_LANE_INLINE void fromLane (const V& v, int lane, S& s, FieldSet set = kEveryField) noexcept
+template <FieldSet Set = kEveryField, typename V, typename S>
+void fromLane (const V& v, int lane, S& s) noexcept
 {
-    eachField (
-        v, s, [lane] (const auto& vv, auto& x) { x = getLane (vv, lane); }, set);
+    eachField<Set> (v, s, [lane] (const auto& vv, auto& x) { x = getLane (vv, lane); });
 }
 
 } // namespace VORN_ISA_NAMESPACE

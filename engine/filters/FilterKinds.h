@@ -20,7 +20,9 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <type_traits>
+#include <utility>
 
 namespace vorn {
 
@@ -97,10 +99,35 @@ constexpr const FilterKind& filterKind (FilterType type) noexcept
     return kFilterKinds[std::size_t (type)];
 }
 
+namespace filterkinds {
+// The types of a pack kind as bits, and each type's family as a byte: the
+// table's columns in the forms the settings updates read fastest.
+constexpr std::uint32_t typesOf (PackKind pack) noexcept
+{
+    std::uint32_t bits = 0;
+    for (const FilterKind& k : kFilterKinds)
+        if (k.pack == pack)
+            bits |= std::uint32_t (1) << int (k.type);
+    return bits;
+}
+constexpr std::uint32_t kAnalogTypes = typesOf (PackKind::analog);
+constexpr std::uint32_t kLadderTypes = typesOf (PackKind::ladder);
+static_assert (kNumFilterTypes <= 32, "a type is a bit of a word");
+
+constexpr std::array<std::uint8_t, kNumFilterTypes> familiesByType() noexcept
+{
+    std::array<std::uint8_t, kNumFilterTypes> f {};
+    for (std::size_t t = 0; t < f.size(); ++t)
+        f[t] = std::uint8_t (kFilterKinds[t].family);
+    return f;
+}
+constexpr std::array<std::uint8_t, kNumFilterTypes> kFamilyByType = familiesByType();
+} // namespace filterkinds
+
 // The analog models are the types whose chains run in the analog packs.
 constexpr bool isAnalogModel (FilterType type) noexcept
 {
-    return filterKind (type).pack == PackKind::analog;
+    return ((filterkinds::kAnalogTypes >> int (type)) & 1u) != 0;
 }
 
 // A pack family: the type whose chains it groups, with their pack kind and,
@@ -138,10 +165,10 @@ constexpr const FamilyKind& familyKind (int family) noexcept
 // (0 off, 1 by two, 2 by four).
 constexpr int familyOf (FilterType type, int hqFactor = 0) noexcept
 {
-    const FilterKind& k = filterKind (type);
-    if (k.pack != PackKind::ladder || hqFactor <= 0)
-        return k.family;
-    return k.family + (hqFactor == 2 ? 2 : 1);
+    const int family = filterkinds::kFamilyByType[std::size_t (type)];
+    if (((filterkinds::kLadderTypes >> int (type)) & 1u) == 0 || hqFactor <= 0)
+        return family;
+    return family + (hqFactor == 2 ? 2 : 1);
 }
 
 inline namespace VORN_ISA_NAMESPACE {
@@ -165,6 +192,23 @@ VORN_LANE_INLINE decltype (auto) withAnalogModelFrom (FilterType type, F& f)
     }
 }
 } // namespace filterkinds
+
+namespace filterkinds {
+template <typename F, int... Families>
+VORN_LANE_INLINE void withFamilyIn (int family, F& f, std::integer_sequence<int, Families...>)
+{
+    (void) ((family == Families + 1 ? (f (std::integral_constant<int, Families + 1> {}), true) : false) || ...);
+}
+} // namespace filterkinds
+
+// f (std::integral_constant<int, family>) for a family known only as it runs
+// (any after 0, which no pack holds): code that depends on the family's row
+// compiles for each.
+template <typename F>
+VORN_LANE_INLINE void withFamily (int family, F&& f)
+{
+    filterkinds::withFamilyIn (family, f, std::make_integer_sequence<int, kNumFamilies - 1> {});
+}
 
 // f (FilterTypeConstant<model>) for an analog model's type; any other type
 // takes the Scream's, as the model's constants do (AnalogFilter::model).

@@ -166,13 +166,13 @@ void applyLadder (Lanes<T>& ln, int l, const Settings& st) noexcept
 }
 
 // The filter's coefficients of an analog model (those its tick reads) or a
-// state-variable type. Inlined: where the family is known, so are the
-// fields it moves.
-template <typename T>
-VORN_LANE_INLINE void applyFilter (Lanes<T>& ln, int l, int fam, const Settings& st) noexcept
+// state-variable type.
+template <int Family, typename T>
+void applyFilter (Lanes<T>& ln, int l, const Settings& st) noexcept
 {
-    if (isAnalog (fam))
-        toLane (ln.analogCoefs, l, st.analog, familyKind (fam).analogFields);
+    constexpr FamilyKind kind = familyKind (Family);
+    if constexpr (kind.pack == PackKind::analog)
+        toLane<kind.analogFields> (ln.analogCoefs, l, st.analog);
     else
         toLane (ln.svfCoefs, l, st.svf);
 }
@@ -201,7 +201,7 @@ void loadLane (FilterSection& s, int ch, int kind, Lanes<T>& ln, int l, bool bot
             ringToLane (ln.postRing, l, c.postRing, bothCopies);
             toLane (ln.tail, l, c.tail);
         }
-        applyFilter (ln, l, fam, st);
+        withFamily (fam, [&] (auto family) { applyFilter<decltype (family)::value> (ln, l, st); });
         if (isAnalog (fam))
         {
             ringToLane (ln.ladderRing, l, c.analog.os, bothCopies);
@@ -278,7 +278,9 @@ void repeatFirstLane (Lanes<T>& ln, int from, int kind) noexcept
     }
     else if (isAnalog (fam))
     {
-        eachField (ln.analogCoefs, ln.analogCoefs, repeat, familyKind (fam).analogFields);
+        withFamily (fam, [&] (auto family) {
+            eachField<familyKind (decltype (family)::value).analogFields> (ln.analogCoefs, ln.analogCoefs, repeat);
+        });
         eachField (ln.analog, ln.analog, repeat);
     }
     else

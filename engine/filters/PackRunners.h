@@ -294,7 +294,7 @@ void runChain (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, int t
                 const int l = pk.eventLane[e];
                 if (Pre)
                     applyPre (ln, l, st);
-                applyFilter (ln, l, Family, st);
+                applyFilter<Family> (ln, l, st);
                 if (Post)
                     applyPost (ln, l, st);
             }
@@ -340,15 +340,6 @@ void runFamily (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, int 
     });
 }
 
-// runFamily for the family a runtime value names: any after 0, which no pack
-// holds.
-template <typename T, int... Families>
-void runFamilyOf (int fam, const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, int to,
-                  std::integer_sequence<int, Families...>) noexcept
-{
-    (void) ((fam == Families + 1 ? (runFamily<T, Families + 1> (seg, pk, ln, from, to), true) : false) || ...);
-}
-
 template <typename T>
 void runPack (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, int to) noexcept
 {
@@ -373,7 +364,7 @@ void runPack (const Segment& seg, const Pack& pk, Lanes<T>& ln, int from, int to
         }
     }
 
-    runFamilyOf (family (pk.kind), seg, pk, ln, from, to, std::make_integer_sequence<int, kNumFamilies - 1> {});
+    withFamily (family (pk.kind), [&] (auto fam) { runFamily<T, decltype (fam)::value> (seg, pk, ln, from, to); });
 
     for (int l = 0; l < pk.lanes; ++l)
     {
