@@ -20,6 +20,14 @@
 #include <type_traits>
 #include <utility>
 
+// A walk melts into its caller: a structure's moves then cost what writing
+// them out field by field did.
+#if defined(__GNUC__)
+#define VORN_FIELDS_INLINE inline __attribute__ ((always_inline))
+#else
+#define VORN_FIELDS_INLINE inline
+#endif
+
 namespace vorn {
 
 namespace fielddetail {
@@ -40,7 +48,7 @@ constexpr std::size_t kFieldCount = std::tuple_size_v<FieldList<S>>;
 
 // f (x, y) for a field of each, an array field element by element.
 template <typename X, typename Y, typename F>
-void fieldPair (X& x, Y& y, F& f) noexcept
+VORN_FIELDS_INLINE void fieldPair (X& x, Y& y, F& f) noexcept
 {
     if constexpr (std::is_array_v<X>)
     {
@@ -53,11 +61,18 @@ void fieldPair (X& x, Y& y, F& f) noexcept
 }
 
 template <std::uint64_t Set, typename A, typename B, typename F, std::size_t... I>
-void eachFieldAt (A& a, B& b, F& f, std::index_sequence<I...>) noexcept
+VORN_FIELDS_INLINE void eachFieldAt (A& a, B& b, F& f, std::index_sequence<I...>) noexcept
 {
     constexpr auto fa = std::remove_const_t<A>::fields();
     constexpr auto fb = std::remove_const_t<B>::fields();
     ((((Set >> I) & 1u) != 0 ? fieldPair (a.*std::get<I> (fa), b.*std::get<I> (fb), f) : void()), ...);
+}
+
+// Called only where a field set names a member its structure does not list:
+// not constexpr, so that the set's constant fails to compile.
+inline std::uint64_t memberNotListed() noexcept
+{
+    return 0;
 }
 
 template <typename S, typename M, std::size_t... I>
@@ -72,7 +87,7 @@ constexpr std::uint64_t bitOf (M member, std::index_sequence<I...>) noexcept
                     bits |= std::uint64_t (1) << I;
         }(),
         ...);
-    return bits;
+    return bits != 0 ? bits : memberNotListed();
 }
 
 } // namespace fielddetail
@@ -93,7 +108,8 @@ constexpr bool declaresEveryField() noexcept
     return sizeOfFields<S>() == sizeof (S);
 }
 
-// A set of S's fields, as bits by their place in its list.
+// A set of S's fields, as bits by their place in its list; a member the list
+// leaves out fails the build where the set is a constant.
 using FieldSet = std::uint64_t;
 constexpr FieldSet kEveryField = ~FieldSet (0);
 
@@ -109,7 +125,7 @@ constexpr FieldSet fieldSet (M... members) noexcept
 // order, an array field element by element; with a set, only its fields
 // (known when it compiles, so that the walk is the fields' moves alone).
 template <FieldSet Set = kEveryField, typename A, typename B, typename F>
-void eachField (A& a, B& b, F&& f) noexcept
+VORN_FIELDS_INLINE void eachField (A& a, B& b, F&& f) noexcept
 {
     static_assert (fielddetail::kFieldCount<A> == fielddetail::kFieldCount<B>, "twins list as many fields");
     fielddetail::eachFieldAt<Set> (a, b, f, std::make_index_sequence<fielddetail::kFieldCount<A>> {});

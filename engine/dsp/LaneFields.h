@@ -13,13 +13,13 @@ namespace vorn {
 inline namespace VORN_ISA_NAMESPACE {
 
 template <FieldSet Set = kEveryField, typename V, typename S>
-void toLane (V& v, int lane, const S& s) noexcept
+VORN_LANE_INLINE void toLane (V& v, int lane, const S& s) noexcept
 {
     eachField<Set> (v, s, [lane] (auto& vv, const auto& x) { setLane (vv, lane, x); });
 }
 
 template <FieldSet Set = kEveryField, typename V, typename S>
-void fromLane (const V& v, int lane, S& s) noexcept
+VORN_LANE_INLINE void fromLane (const V& v, int lane, S& s) noexcept
 {
     eachField<Set> (v, s, [lane] (const auto& vv, auto& x) { x = getLane (vv, lane); });
 }

@@ -140,20 +140,36 @@ using Pack = FilterBatch::Pack;
 using Segment = FilterBatch::Segment;
 using Event = FilterBatch::Event;
 
+// A settings event's moves into lane l: the soft stage's, the hard stage's
+// and the filter's coefficients. They run inside the runners' per-sample
+// loops, at the samples of events, and melt into them: a call there would
+// send the loop's registers to memory and back.
 template <typename T>
-void applyPre (Lanes<T>& ln, int l, const Settings& st) noexcept
+VORN_LANE_INLINE void applyPre (Lanes<T>& ln, int l, const Settings& st) noexcept
 {
     toLane (ln.soft, l, st.soft);
     setLane (ln.preMix, l, st.preMix);
 }
 
 template <typename T>
-void applyPost (Lanes<T>& ln, int l, const Settings& st) noexcept
+VORN_LANE_INLINE void applyPost (Lanes<T>& ln, int l, const Settings& st) noexcept
 {
     toLane (ln.hard, l, st.hard);
     toLane (ln.tailCoefs, l, st.tail);
     setLane (ln.postMix, l, st.postMix);
     setLane (ln.postMakeUp, l, st.postMakeUp);
+}
+
+// The filter's coefficients of an analog model (those its tick reads) or a
+// state-variable type.
+template <int Family, typename T>
+VORN_LANE_INLINE void applyFilter (Lanes<T>& ln, int l, const Settings& st) noexcept
+{
+    constexpr FamilyKind kind = familyKind (Family);
+    if constexpr (kind.pack == PackKind::analog)
+        toLane<kind.analogFields> (ln.analogCoefs, l, st.analog);
+    else
+        toLane (ln.svfCoefs, l, st.svf);
 }
 
 // The ladder's coefficients, and the same to a lane's states.
@@ -163,18 +179,6 @@ void applyLadder (Lanes<T>& ln, int l, const Settings& st) noexcept
     toLane (ln.ladderCoefs, l, st.ladder);
     if (st.ladderSet)
         snapLadderOptions (ln.ladder, l, st.ladder, st.slope, st.fresh);
-}
-
-// The filter's coefficients of an analog model (those its tick reads) or a
-// state-variable type.
-template <int Family, typename T>
-void applyFilter (Lanes<T>& ln, int l, const Settings& st) noexcept
-{
-    constexpr FamilyKind kind = familyKind (Family);
-    if constexpr (kind.pack == PackKind::analog)
-        toLane<kind.analogFields> (ln.analogCoefs, l, st.analog);
-    else
-        toLane (ln.svfCoefs, l, st.svf);
 }
 
 // A chain of the given kind into lane l: its section's coefficients, states
@@ -201,7 +205,10 @@ void loadLane (FilterSection& s, int ch, int kind, Lanes<T>& ln, int l, bool bot
             ringToLane (ln.postRing, l, c.postRing, bothCopies);
             toLane (ln.tail, l, c.tail);
         }
-        withFamily (fam, [&] (auto family) { applyFilter<decltype (family)::value> (ln, l, st); });
+        withFamily (fam, [&] (auto family) {
+            if constexpr (familyKind (decltype (family)::value).pack != PackKind::ladder)
+                applyFilter<decltype (family)::value> (ln, l, st);
+        });
         if (isAnalog (fam))
         {
             ringToLane (ln.ladderRing, l, c.analog.os, bothCopies);
