@@ -39,13 +39,13 @@ struct Exp2Table
     std::uint64_t bits[32];
 };
 constexpr Exp2Table exp2Table = { { 0x3ff0000000000000ull, 0x3fefd9b0d3158574ull, 0x3fefb5586cf9890full, 0x3fef9301d0125b51ull,
-                                           0x3fef72b83c7d517bull, 0x3fef54873168b9aaull, 0x3fef387a6e756238ull, 0x3fef1e9df51fdee1ull,
-                                           0x3fef06fe0a31b715ull, 0x3feef1a7373aa9cbull, 0x3feedea64c123422ull, 0x3feece086061892dull,
-                                           0x3feebfdad5362a27ull, 0x3feeb42b569d4f82ull, 0x3feeab07dd485429ull, 0x3feea47eb03a5585ull,
-                                           0x3feea09e667f3bcdull, 0x3fee9f75e8ec5f74ull, 0x3feea11473eb0187ull, 0x3feea589994cce13ull,
-                                           0x3feeace5422aa0dbull, 0x3feeb737b0cdc5e5ull, 0x3feec49182a3f090ull, 0x3feed503b23e255dull,
-                                           0x3feee89f995ad3adull, 0x3feeff76f2fb5e47ull, 0x3fef199bdd85529cull, 0x3fef3720dcef9069ull,
-                                           0x3fef5818dcfba487ull, 0x3fef7c97337b9b5full, 0x3fefa4afa2a490daull, 0x3fefd0765b6e4540ull } };
+                                    0x3fef72b83c7d517bull, 0x3fef54873168b9aaull, 0x3fef387a6e756238ull, 0x3fef1e9df51fdee1ull,
+                                    0x3fef06fe0a31b715ull, 0x3feef1a7373aa9cbull, 0x3feedea64c123422ull, 0x3feece086061892dull,
+                                    0x3feebfdad5362a27ull, 0x3feeb42b569d4f82ull, 0x3feeab07dd485429ull, 0x3feea47eb03a5585ull,
+                                    0x3feea09e667f3bcdull, 0x3fee9f75e8ec5f74ull, 0x3feea11473eb0187ull, 0x3feea589994cce13ull,
+                                    0x3feeace5422aa0dbull, 0x3feeb737b0cdc5e5ull, 0x3feec49182a3f090ull, 0x3feed503b23e255dull,
+                                    0x3feee89f995ad3adull, 0x3feeff76f2fb5e47ull, 0x3fef199bdd85529cull, 0x3fef3720dcef9069ull,
+                                    0x3fef5818dcfba487ull, 0x3fef7c97337b9b5full, 0x3fefa4afa2a490daull, 0x3fefd0765b6e4540ull } };
 
 inline namespace VORN_ISA_NAMESPACE {
 
@@ -110,7 +110,7 @@ template <typename Reduced, typename Plain>
 VORN_LANE_INLINE F4 onFourLanes (F4 x, float limit, Reduced reduced, Plain plain) noexcept
 {
     const I4 inRange = absLanes (x) < limit;
-    const F4 safe = select (inRange, x, splat (0.0f));
+    const F4 safe = select (inRange, x, splat<F4> (0.0f));
     const D2 lo = reduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 0, 1), D2));
     const D2 hi = reduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 2, 3), D2));
     const F2 flo = __builtin_convertvector(lo, F2);
@@ -127,7 +127,7 @@ VORN_LANE_INLINE F4 onFourLanes (F4 x, float limit, Reduced reduced, Plain plain
 VORN_LANE_INLINE F4 exactExp2 (F4 x) noexcept
 {
     return onFourLanes (
-        x, 128.0f, [] (D2 d) __attribute__ ((always_inline)) { return exp2Reduced (d); },
+        x, 128.0f, [](D2 d) __attribute__ ((always_inline)) { return exp2Reduced (d); },
         [] (float v) { return std::exp2 (v); });
 }
 
@@ -159,7 +159,7 @@ template <typename Reduced, typename Plain>
 VORN_LANE_INLINE F8 onEightLanes (F8 x, float limit, Reduced reduced, Plain plain) noexcept
 {
     const I8 inRange = absLanes (x) < limit;
-    const F8 safe = select (inRange, x, splat8 (0.0f));
+    const F8 safe = select (inRange, x, splat<F8> (0.0f));
     const D4v lo = reduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 0, 1, 2, 3), D4v));
     const D4v hi = reduced (__builtin_convertvector(__builtin_shufflevector (safe, safe, 4, 5, 6, 7), D4v));
     const F4 flo = __builtin_convertvector(lo, F4);
@@ -176,7 +176,7 @@ VORN_LANE_INLINE F8 onEightLanes (F8 x, float limit, Reduced reduced, Plain plai
 VORN_LANE_INLINE F8 exactExp2 (F8 x) noexcept
 {
     return onEightLanes (
-        x, 128.0f, [] (D4v d) __attribute__ ((always_inline)) { return exp2Reduced (d); },
+        x, 128.0f, [](D4v d) __attribute__ ((always_inline)) { return exp2Reduced (d); },
         [] (float v) { return std::exp2 (v); });
 }
 #else
@@ -249,7 +249,7 @@ VORN_LANE_INLINE D2 expReduced (D2 xd) noexcept
 VORN_LANE_INLINE F4 exactExp (F4 x) noexcept
 {
     return onFourLanes (
-        x, 88.0f, [] (D2 d) __attribute__ ((always_inline)) { return expReduced (d); },
+        x, 88.0f, [](D2 d) __attribute__ ((always_inline)) { return expReduced (d); },
         [] (float v) { return std::exp (v); });
 }
 
@@ -275,7 +275,7 @@ VORN_LANE_INLINE D4v expReduced (D4v xd) noexcept
 VORN_LANE_INLINE F8 exactExp (F8 x) noexcept
 {
     return onEightLanes (
-        x, 88.0f, [] (D4v d) __attribute__ ((always_inline)) { return expReduced (d); },
+        x, 88.0f, [](D4v d) __attribute__ ((always_inline)) { return expReduced (d); },
         [] (float v) { return std::exp (v); });
 }
 #else
@@ -290,13 +290,13 @@ VORN_LANE_INLINE F8 exactExp (F8 x) noexcept
 inline void exactExpArray (const float* x, float* y, int n) noexcept
 {
     for (int i = 0; i < n; i += 8)
-        store8 (y + i, exactExp (load8 (x + i)));
+        storeLanes (y + i, exactExp (loadLanes<F8> (x + i)));
 }
 
 inline void exactExp2Array (const float* x, float* y, int n) noexcept
 {
     for (int i = 0; i < n; i += 8)
-        store8 (y + i, exactExp2 (load8 (x + i)));
+        storeLanes (y + i, exactExp2 (loadLanes<F8> (x + i)));
 }
 
 } // namespace VORN_ISA_NAMESPACE

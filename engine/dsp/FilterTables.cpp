@@ -1,7 +1,5 @@
 #include "engine/dsp/FilterTables.h"
 
-#include "engine/effects/RatDistortion.h"
-
 #include <atomic>
 #include <mutex>
 
@@ -43,7 +41,7 @@ void prepareFilterTables() noexcept
         detail::filterTables.postMakeUp = detail::buildPostMakeUp();
         detail::shortHalfBandKernel = detail::buildHalfBand<ShortHalfBand::kTaps>();
         detail::filterTables.outputMatch = detail::buildOutputMatch();
-        RatDistortion::buildMakeUpGrid();
+        detail::filterTables.distortionMakeUp = detail::buildDistortionMakeUp();
         const auto [w180, kCrit] = detail::buildDiodeShape();
         detail::filterTables.diodeW180 = w180;
         detail::filterTables.diodeKCrit = kCrit;

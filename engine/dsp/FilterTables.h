@@ -41,20 +41,26 @@ using PostMakeUpGrid = std::array<float, 33>;
 // saturations 0, 0.25 .. 1.
 using OutputMatchGrid = std::array<std::array<float, 5>, 11>;
 
+// The distortion's make-up gain at drives 0, 0.05 .. 1 and tones 0, 0.2 .. 1.
+using DistortionMakeUpGrid = std::array<std::array<float, 6>, 21>;
+
 // The tables the filters read, filled by prepareFilterTables().
 struct FilterTableData
 {
     PostMakeUpGrid postMakeUp;
     OutputMatchGrid outputMatch;
+    DistortionMakeUpGrid distortionMakeUp;
     double diodeW180;  // frequency at which the diode loop's phase is 180 degrees
     double diodeKCrit; // feedback at which it oscillates there
 };
 
 extern FilterTableData filterTables;
 
-// The builders, each in the file of the stage it measures.
+// The builders, each in the file of the stage it measures (the level grids
+// with measureSaw, Calibration.h).
 PostMakeUpGrid buildPostMakeUp();
 OutputMatchGrid buildOutputMatch();
+DistortionMakeUpGrid buildDistortionMakeUp();
 std::pair<double, double> buildDiodeShape() noexcept;
 
 } // namespace detail

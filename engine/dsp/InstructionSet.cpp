@@ -38,6 +38,12 @@ InstructionSet instructionSet() noexcept
     return chosen;
 }
 
+InstructionSet grantedPath (InstructionSet wanted) noexcept
+{
+    return wanted == InstructionSet::avx2 && VORN_HAS_AVX2_PATH && processorHasAvx2AndFma() ? InstructionSet::avx2
+                                                                                            : InstructionSet::baseline;
+}
+
 const char* nameOf (InstructionSet set) noexcept
 {
     return set == InstructionSet::avx2 ? "avx2" : "baseline";

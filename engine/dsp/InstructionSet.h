@@ -11,11 +11,14 @@
 // the same template compiled twice with different flags would otherwise get
 // the same symbol, and the linker could hand AVX2 code to the baseline path.
 // A caller picks its path from instructionSet() once (at prepare), never per
-// sample.
+// sample: grantedPath() for the path it is asked to run on, onPath() for the
+// instance of an entry point on it (IsaNamespace.h).
 //
 // The environment variable VORN_INSTRUCTION_SET=baseline forces the baseline
 // on any processor (the test suite runs once that way); "avx2" asks for the
 // eight-float path, which is granted only where the processor has it.
+
+#include "engine/dsp/IsaNamespace.h"
 
 namespace vorn {
 
@@ -38,5 +41,23 @@ bool processorHasAvx2AndFma() noexcept;
 
 // "baseline" or "avx2", for logs and benchmark labels.
 const char* nameOf (InstructionSet set) noexcept;
+
+// The path granted to code asked to run on `wanted`: AVX2 only where this
+// build has that path and the processor has AVX2 with FMA.
+InstructionSet grantedPath (InstructionSet wanted) noexcept;
+
+// f (tag) with the tag of a path (baseline::Isa or avx2::Isa): the one place
+// that turns a path into the instance of an entry point on it, as in
+//   onPath (path, [&] (auto isa) { return run<decltype (isa)> (...); }).
+template <typename F>
+decltype (auto) onPath (InstructionSet path, F&& f)
+{
+#if VORN_HAS_AVX2_PATH
+    if (path == InstructionSet::avx2)
+        return f (avx2::Isa {});
+#endif
+    (void) path;
+    return f (baseline::Isa {});
+}
 
 } // namespace vorn

@@ -24,6 +24,18 @@
 // instantiates with F4 would get the same symbol as the baseline's F4
 // instance (F4 is the same vector type in both): the AVX2 units use F8, F16
 // (a type of their namespace) and float only, and ctest checks their symbols (scripts/check-no-vex.sh).
+//
+// The vocabulary, the same for every lane type (float, F4, F8, F16, their
+// masks and integer lanes, and the pairs of them):
+//
+//   splat<V> (x)              every lane set to x (the sign of a zero kept)
+//   loadLanes<V> (p), storeLanes (p, v)   the lanes from and to memory
+//   getLane (v, k), setLane (v, k, x)     one lane read and written (moving
+//                             values in and out of lanes; never in a
+//                             per-sample loop); a bool written into a mask
+//                             lane sets it all ones or all zeros
+//   laneOn (m, k)             a mask lane as the one-chain bool
+//   LaneTraits<V>             the lane count, the scalar and the mask type
 
 #include "engine/dsp/DspCommon.h"
 #include "engine/dsp/IsaNamespace.h"
@@ -32,6 +44,7 @@
 #include <cstdint>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #if defined(__SSE__)
 #include <xmmintrin.h>
@@ -59,8 +72,148 @@ inline namespace VORN_ISA_NAMESPACE {
 typedef float F4 __attribute__ ((vector_size (16)));
 typedef std::int32_t I4 __attribute__ ((vector_size (16)));
 
-VORN_LANE_INLINE F4 splat (float x) noexcept { return F4 { x, x, x, x }; }
-VORN_LANE_INLINE I4 splat32 (std::int32_t x) noexcept { return I4 { x, x, x, x }; }
+// Two registers as one lane type: the lanes of `lo`, then those of `hi`.
+// Every operation applies to each half as it does to one register, so a half
+// computes exactly what the register computes alone. The baseline's F8 is a
+// pair of F4 and the AVX2 units' F16 a pair of F8: a filter's long serial
+// chain of saturations leaves the processor mostly idle while it waits, and
+// two registers' chains interleave and run in about the time of one.
+template <typename H>
+struct LanePair
+{
+    H lo, hi;
+};
+
+template <typename V>
+struct IsLanePair : std::false_type
+{
+};
+template <typename H>
+struct IsLanePair<LanePair<H>> : std::true_type
+{
+};
+
+namespace lanedetail {
+// The value one lane holds: a scalar is its own lane, a pair's lane is a
+// half's.
+template <typename V>
+constexpr auto scalarOf() noexcept
+{
+    if constexpr (std::is_arithmetic_v<V>)
+        return V {};
+    else if constexpr (IsLanePair<V>::value)
+        return scalarOf<decltype (V::lo)>();
+    else
+        return std::decay_t<decltype (std::declval<V&>()[0])> {};
+}
+} // namespace lanedetail
+
+// The value one lane of V holds, and how many lanes V has.
+template <typename V>
+using LaneScalar = decltype (lanedetail::scalarOf<V>());
+template <typename V>
+constexpr int kLaneCount = int (sizeof (V) / sizeof (LaneScalar<V>));
+
+namespace lanedetail {
+template <typename V, std::size_t... I>
+VORN_LANE_INLINE V splatEach (LaneScalar<V> x, std::index_sequence<I...>) noexcept
+{
+    return V { ((void) I, x)... };
+}
+} // namespace lanedetail
+
+// Every lane of V set to x (x itself for one lane; the sign of a zero kept,
+// which T {} + x would lose).
+template <typename V>
+VORN_LANE_INLINE V splat (LaneScalar<V> x) noexcept
+{
+    if constexpr (std::is_arithmetic_v<V>)
+        return x;
+    else if constexpr (IsLanePair<V>::value)
+        return V { splat<decltype (V::lo)> (x), splat<decltype (V::lo)> (x) };
+    else
+        return lanedetail::splatEach<V> (x, std::make_index_sequence<kLaneCount<V>> {});
+}
+
+// The lanes of V from memory, and back.
+template <typename V>
+VORN_LANE_INLINE V loadLanes (const LaneScalar<V>* p) noexcept
+{
+    if constexpr (std::is_arithmetic_v<V>)
+        return *p;
+    else if constexpr (IsLanePair<V>::value)
+        return V { loadLanes<decltype (V::lo)> (p), loadLanes<decltype (V::lo)> (p + kLaneCount<decltype (V::lo)>) };
+    else
+    {
+        V v;
+        std::memcpy (&v, p, sizeof (v));
+        return v;
+    }
+}
+
+template <typename V>
+VORN_LANE_INLINE void storeLanes (LaneScalar<V>* p, V v) noexcept
+{
+    if constexpr (std::is_arithmetic_v<V>)
+        *p = v;
+    else if constexpr (IsLanePair<V>::value)
+    {
+        storeLanes (p, v.lo);
+        storeLanes (p + kLaneCount<decltype (V::lo)>, v.hi);
+    }
+    else
+        std::memcpy (p, &v, sizeof (v));
+}
+
+// One lane, read and written (for moving values in and out of lanes; never
+// in a per-sample loop). A bool written into an integer lane (a mask) sets
+// it all ones or all zeros.
+template <typename V>
+VORN_LANE_INLINE LaneScalar<V> getLane (const V& v, int lane) noexcept
+{
+    if constexpr (std::is_arithmetic_v<V>)
+    {
+        (void) lane;
+        return v;
+    }
+    else if constexpr (IsLanePair<V>::value)
+    {
+        constexpr int half = kLaneCount<decltype (V::lo)>;
+        return lane < half ? getLane (v.lo, lane) : getLane (v.hi, lane - half);
+    }
+    else
+        return v[lane];
+}
+
+template <typename V, typename X>
+VORN_LANE_INLINE void setLane (V& v, int lane, X x) noexcept
+{
+    using S = LaneScalar<V>;
+    if constexpr (std::is_same_v<X, bool> && std::is_integral_v<S> && ! std::is_same_v<S, bool>)
+        setLane (v, lane, S (x ? -1 : 0));
+    else if constexpr (std::is_arithmetic_v<V>)
+    {
+        (void) lane;
+        v = V (x);
+    }
+    else if constexpr (IsLanePair<V>::value)
+    {
+        constexpr int half = kLaneCount<decltype (V::lo)>;
+        if (lane < half)
+            setLane (v.lo, lane, x);
+        else
+            setLane (v.hi, lane - half, x);
+    }
+    else
+        v[lane] = S (x);
+}
+
+// A mask lane as the one-chain bool.
+template <typename M>
+VORN_LANE_INLINE bool laneOn (const M& m, int lane) noexcept
+{
+    return getLane (m, lane) != 0;
+}
 
 VORN_LANE_INLINE F4 select (I4 mask, F4 a, F4 b) noexcept
 {
@@ -72,21 +225,9 @@ VORN_LANE_INLINE I4 select (I4 mask, I4 a, I4 b) noexcept
     return (mask & a) | (~mask & b);
 }
 
-VORN_LANE_INLINE F4 load4 (const float* p) noexcept
-{
-    F4 v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-
-VORN_LANE_INLINE void store4 (float* p, F4 v) noexcept
-{
-    std::memcpy (p, &v, sizeof (v));
-}
-
 VORN_LANE_INLINE F4 absLanes (F4 x) noexcept
 {
-    return (F4) ((I4) x & splat32 (0x7fffffff));
+    return (F4) ((I4) x & splat<I4> (0x7fffffff));
 }
 
 VORN_LANE_INLINE bool anyLane (I4 m) noexcept
@@ -116,37 +257,19 @@ VORN_LANE_INLINE void transpose4 (F4& a, F4& b, F4& c, F4& d) noexcept
 VORN_LANE_INLINE F4 atLeast (F4 r, float lo) noexcept
 {
 #if defined(__SSE__)
-    return (F4) _mm_max_ps ((__m128) splat (lo), (__m128) r); // lo > r ? lo : r
+    return (F4) _mm_max_ps ((__m128) splat<F4> (lo), (__m128) r); // lo > r ? lo : r
 #else
-    return select (r < lo, splat (lo), r);
+    return select (r < lo, splat<F4> (lo), r);
 #endif
 }
 
 VORN_LANE_INLINE F4 atMost (F4 r, float hi) noexcept
 {
 #if defined(__SSE__)
-    return (F4) _mm_min_ps ((__m128) splat (hi), (__m128) r); // hi < r ? hi : r
+    return (F4) _mm_min_ps ((__m128) splat<F4> (hi), (__m128) r); // hi < r ? hi : r
 #else
-    return select (hi < r, splat (hi), r);
+    return select (hi < r, splat<F4> (hi), r);
 #endif
-}
-
-// The saturation curve of DspCommon.h lane by lane: the same rational
-// function, and exactly +-1 beyond +-4.97. The test of the input's size runs
-// beside the division, off the critical path. The scalar curve's clamp to
-// +-1 is left out: up to +-4.97 the function stays within it, in this
-// arithmetic and with fused multiply-adds (FilterKernelsTest checks every
-// float near the end, where it comes closest), so the clamp never changes a
-// value, and a saturation is the link of a ladder's serial chain.
-VORN_LANE_INLINE F4 saturate (F4 x) noexcept
-{
-    const I4 beyond = absLanes (x) > 4.97f;
-    const F4 end = (F4) (((I4) x & splat32 (std::int32_t (0x80000000u))) | (I4) splat (1.0f)); // +-1 with x's sign
-    const F4 x2 = x * x;
-    const F4 x4 = x2 * x2;
-    const F4 num = x * ((135135.0f + 17325.0f * x2) + x4 * (378.0f + x2));
-    const F4 den = (135135.0f + 62370.0f * x2) + x4 * (3150.0f + 28.0f * x2);
-    return select (beyond, end, num / den);
 }
 
 #if VORN_NATIVE_F8
@@ -155,8 +278,6 @@ VORN_LANE_INLINE F4 saturate (F4 x) noexcept
 typedef float F8 __attribute__ ((vector_size (32)));
 typedef std::int32_t I8 __attribute__ ((vector_size (32)));
 
-VORN_LANE_INLINE F8 splat8 (float x) noexcept { return F8 { x, x, x, x, x, x, x, x }; }
-VORN_LANE_INLINE I8 splat32x8 (std::int32_t x) noexcept { return I8 { x, x, x, x, x, x, x, x }; }
 
 // Masks are all ones or all zeros per lane, so the blend's sign test is the
 // whole mask.
@@ -165,117 +286,154 @@ VORN_LANE_INLINE F8 select (I8 m, F8 a, F8 b) noexcept
     return (F8) _mm256_blendv_ps ((__m256) b, (__m256) a, (__m256) m);
 }
 VORN_LANE_INLINE I8 select (I8 m, I8 a, I8 b) noexcept { return (m & a) | (~m & b); }
-VORN_LANE_INLINE F8 absLanes (F8 x) noexcept { return (F8) ((I8) x & splat32x8 (0x7fffffff)); }
+VORN_LANE_INLINE F8 absLanes (F8 x) noexcept { return (F8) ((I8) x & splat<I8> (0x7fffffff)); }
 VORN_LANE_INLINE bool anyLane (I8 m) noexcept { return _mm256_movemask_ps ((__m256) m) != 0; }
 
-VORN_LANE_INLINE F8 load8 (const float* p) noexcept
-{
-    F8 v;
-    std::memcpy (&v, p, sizeof (v));
-    return v;
-}
-VORN_LANE_INLINE void store8 (float* p, F8 v) noexcept { std::memcpy (p, &v, sizeof (v)); }
-
-// The saturation curve, as for F4 (without the clamp, which changes
-// nothing). The numerator x (135135 + 17325 x^2 + x^4 (378 + x^2)) is summed
-// as (17325 x) x^2 + 135135 x and x x^2 + 378 x, joined by x^4, in fused
-// steps: it is ready when the denominator is, three steps sooner than with
-// its factor x applied last (a saturation is the link of a ladder's chain).
-VORN_LANE_INLINE F8 saturate (F8 x) noexcept
-{
-    const I8 beyond = absLanes (x) > 4.97f;
-    const F8 end = (F8) (((I8) x & splat32x8 (std::int32_t (0x80000000u))) | (I8) splat8 (1.0f));
-    const __m256 v = (__m256) x;
-    const __m256 x2 = _mm256_mul_ps (v, v);
-    const __m256 x4 = _mm256_mul_ps (x2, x2);
-    const __m256 low = _mm256_fmadd_ps (_mm256_mul_ps (v, _mm256_set1_ps (17325.0f)), x2, _mm256_mul_ps (v, _mm256_set1_ps (135135.0f)));
-    const __m256 high = _mm256_fmadd_ps (v, x2, _mm256_mul_ps (v, _mm256_set1_ps (378.0f)));
-    const __m256 num = _mm256_fmadd_ps (x4, high, low);
-    const __m256 den = _mm256_fmadd_ps (x4, _mm256_fmadd_ps (x2, _mm256_set1_ps (28.0f), _mm256_set1_ps (3150.0f)),
-                                        _mm256_fmadd_ps (x2, _mm256_set1_ps (62370.0f), _mm256_set1_ps (135135.0f)));
-    return select (beyond, end, (F8) _mm256_div_ps (num, den));
-}
-
-VORN_LANE_INLINE float getLane (const F8& v, int lane) noexcept { return v[lane]; }
-VORN_LANE_INLINE std::int32_t getLane (const I8& v, int lane) noexcept { return v[lane]; }
-VORN_LANE_INLINE void setLane (F8& v, int lane, float x) noexcept { v[lane] = x; }
-VORN_LANE_INLINE void setLane (I8& v, int lane, std::int32_t x) noexcept { v[lane] = x; }
 
 #endif
 
-// Two registers as one lane type: the lanes of `lo`, then those of `hi`.
-// Every operation applies to each half as it does to one register, so a half
-// computes exactly what the register computes alone. The baseline's F8 is a
-// pair of F4 and the AVX2 units' F16 a pair of F8: a filter's long serial
-// chain of saturations leaves the processor mostly idle while it waits, and
-// two registers' chains interleave and run in about the time of one.
 template <typename H>
-struct LanePair
+VORN_LANE_INLINE LanePair<H> operator+ (LanePair<H> a, LanePair<H> b) noexcept
 {
-    H lo, hi;
-};
-
+    return { a.lo + b.lo, a.hi + b.hi };
+}
 template <typename H>
-VORN_LANE_INLINE LanePair<H> operator+ (LanePair<H> a, LanePair<H> b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
+VORN_LANE_INLINE LanePair<H> operator- (LanePair<H> a, LanePair<H> b) noexcept
+{
+    return { a.lo - b.lo, a.hi - b.hi };
+}
 template <typename H>
-VORN_LANE_INLINE LanePair<H> operator- (LanePair<H> a, LanePair<H> b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
+VORN_LANE_INLINE LanePair<H> operator* (LanePair<H> a, LanePair<H> b) noexcept
+{
+    return { a.lo * b.lo, a.hi * b.hi };
+}
 template <typename H>
-VORN_LANE_INLINE LanePair<H> operator* (LanePair<H> a, LanePair<H> b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
+VORN_LANE_INLINE LanePair<H> operator/ (LanePair<H> a, LanePair<H> b) noexcept
+{
+    return { a.lo / b.lo, a.hi / b.hi };
+}
 template <typename H>
-VORN_LANE_INLINE LanePair<H> operator/ (LanePair<H> a, LanePair<H> b) noexcept { return { a.lo / b.lo, a.hi / b.hi }; }
+VORN_LANE_INLINE LanePair<H> operator+ (float a, LanePair<H> b) noexcept
+{
+    return { a + b.lo, a + b.hi };
+}
 template <typename H>
-VORN_LANE_INLINE LanePair<H> operator+ (float a, LanePair<H> b) noexcept { return { a + b.lo, a + b.hi }; }
+VORN_LANE_INLINE LanePair<H> operator- (float a, LanePair<H> b) noexcept
+{
+    return { a - b.lo, a - b.hi };
+}
 template <typename H>
-VORN_LANE_INLINE LanePair<H> operator- (float a, LanePair<H> b) noexcept { return { a - b.lo, a - b.hi }; }
+VORN_LANE_INLINE LanePair<H> operator* (float a, LanePair<H> b) noexcept
+{
+    return { a * b.lo, a * b.hi };
+}
 template <typename H>
-VORN_LANE_INLINE LanePair<H> operator* (float a, LanePair<H> b) noexcept { return { a * b.lo, a * b.hi }; }
+VORN_LANE_INLINE LanePair<H> operator/ (float a, LanePair<H> b) noexcept
+{
+    return { a / b.lo, a / b.hi };
+}
 template <typename H>
-VORN_LANE_INLINE LanePair<H> operator/ (float a, LanePair<H> b) noexcept { return { a / b.lo, a / b.hi }; }
+VORN_LANE_INLINE LanePair<H> operator+ (LanePair<H> a, float b) noexcept
+{
+    return { a.lo + b, a.hi + b };
+}
 template <typename H>
-VORN_LANE_INLINE LanePair<H> operator+ (LanePair<H> a, float b) noexcept { return { a.lo + b, a.hi + b }; }
+VORN_LANE_INLINE LanePair<H> operator- (LanePair<H> a, float b) noexcept
+{
+    return { a.lo - b, a.hi - b };
+}
 template <typename H>
-VORN_LANE_INLINE LanePair<H> operator- (LanePair<H> a, float b) noexcept { return { a.lo - b, a.hi - b }; }
+VORN_LANE_INLINE LanePair<H> operator* (LanePair<H> a, float b) noexcept
+{
+    return { a.lo * b, a.hi * b };
+}
 template <typename H>
-VORN_LANE_INLINE LanePair<H> operator* (LanePair<H> a, float b) noexcept { return { a.lo * b, a.hi * b }; }
+VORN_LANE_INLINE LanePair<H> operator/ (LanePair<H> a, float b) noexcept
+{
+    return { a.lo / b, a.hi / b };
+}
 template <typename H>
-VORN_LANE_INLINE LanePair<H> operator/ (LanePair<H> a, float b) noexcept { return { a.lo / b, a.hi / b }; }
+VORN_LANE_INLINE LanePair<H>& operator+= (LanePair<H>& a, LanePair<H> b) noexcept
+{
+    return a = a + b;
+}
 template <typename H>
-VORN_LANE_INLINE LanePair<H>& operator+= (LanePair<H>& a, LanePair<H> b) noexcept { return a = a + b; }
-template <typename H>
-VORN_LANE_INLINE LanePair<H>& operator-= (LanePair<H>& a, LanePair<H> b) noexcept { return a = a - b; }
+VORN_LANE_INLINE LanePair<H>& operator-= (LanePair<H>& a, LanePair<H> b) noexcept
+{
+    return a = a - b;
+}
 
 // Comparisons give the pair of the halves' masks.
 template <typename H>
 using PairMask = LanePair<decltype (H {} < H {})>;
 
 template <typename H>
-VORN_LANE_INLINE PairMask<H> operator<(LanePair<H> a, LanePair<H> b) noexcept { return { a.lo < b.lo, a.hi < b.hi }; }
+VORN_LANE_INLINE PairMask<H> operator<(LanePair<H> a, LanePair<H> b) noexcept
+{
+    return { a.lo < b.lo, a.hi < b.hi };
+}
 template <typename H>
-VORN_LANE_INLINE PairMask<H> operator> (LanePair<H> a, LanePair<H> b) noexcept { return { a.lo > b.lo, a.hi > b.hi }; }
+VORN_LANE_INLINE PairMask<H> operator> (LanePair<H> a, LanePair<H> b) noexcept
+{
+    return { a.lo > b.lo, a.hi > b.hi };
+}
 template <typename H>
-VORN_LANE_INLINE PairMask<H> operator>= (LanePair<H> a, LanePair<H> b) noexcept { return { a.lo >= b.lo, a.hi >= b.hi }; }
+VORN_LANE_INLINE PairMask<H> operator>= (LanePair<H> a, LanePair<H> b) noexcept
+{
+    return { a.lo >= b.lo, a.hi >= b.hi };
+}
 template <typename H>
-VORN_LANE_INLINE PairMask<H> operator== (LanePair<H> a, LanePair<H> b) noexcept { return { a.lo == b.lo, a.hi == b.hi }; }
+VORN_LANE_INLINE PairMask<H> operator== (LanePair<H> a, LanePair<H> b) noexcept
+{
+    return { a.lo == b.lo, a.hi == b.hi };
+}
 template <typename H>
-VORN_LANE_INLINE PairMask<H> operator!= (LanePair<H> a, LanePair<H> b) noexcept { return { a.lo != b.lo, a.hi != b.hi }; }
+VORN_LANE_INLINE PairMask<H> operator!= (LanePair<H> a, LanePair<H> b) noexcept
+{
+    return { a.lo != b.lo, a.hi != b.hi };
+}
 template <typename H>
-VORN_LANE_INLINE PairMask<H> operator<(LanePair<H> a, float b) noexcept { return { a.lo < b, a.hi < b }; }
+VORN_LANE_INLINE PairMask<H> operator<(LanePair<H> a, float b) noexcept
+{
+    return { a.lo < b, a.hi < b };
+}
 template <typename H>
-VORN_LANE_INLINE PairMask<H> operator> (LanePair<H> a, float b) noexcept { return { a.lo > b, a.hi > b }; }
+VORN_LANE_INLINE PairMask<H> operator> (LanePair<H> a, float b) noexcept
+{
+    return { a.lo > b, a.hi > b };
+}
 template <typename H>
-VORN_LANE_INLINE PairMask<H> operator>= (LanePair<H> a, float b) noexcept { return { a.lo >= b, a.hi >= b }; }
+VORN_LANE_INLINE PairMask<H> operator>= (LanePair<H> a, float b) noexcept
+{
+    return { a.lo >= b, a.hi >= b };
+}
 template <typename H>
-VORN_LANE_INLINE PairMask<H> operator== (LanePair<H> a, float b) noexcept { return { a.lo == b, a.hi == b }; }
+VORN_LANE_INLINE PairMask<H> operator== (LanePair<H> a, float b) noexcept
+{
+    return { a.lo == b, a.hi == b };
+}
 template <typename H>
-VORN_LANE_INLINE PairMask<H> operator!= (LanePair<H> a, float b) noexcept { return { a.lo != b, a.hi != b }; }
+VORN_LANE_INLINE PairMask<H> operator!= (LanePair<H> a, float b) noexcept
+{
+    return { a.lo != b, a.hi != b };
+}
 
 // Masks: the halves' bits.
 template <typename H>
-VORN_LANE_INLINE LanePair<H> operator& (LanePair<H> a, LanePair<H> b) noexcept { return { a.lo & b.lo, a.hi & b.hi }; }
+VORN_LANE_INLINE LanePair<H> operator& (LanePair<H> a, LanePair<H> b) noexcept
+{
+    return { a.lo & b.lo, a.hi & b.hi };
+}
 template <typename H>
-VORN_LANE_INLINE LanePair<H> operator| (LanePair<H> a, LanePair<H> b) noexcept { return { a.lo | b.lo, a.hi | b.hi }; }
+VORN_LANE_INLINE LanePair<H> operator| (LanePair<H> a, LanePair<H> b) noexcept
+{
+    return { a.lo | b.lo, a.hi | b.hi };
+}
 template <typename H>
-VORN_LANE_INLINE LanePair<H> operator~(LanePair<H> a) noexcept { return { ~a.lo, ~a.hi }; }
+VORN_LANE_INLINE LanePair<H> operator~(LanePair<H> a) noexcept
+{
+    return { ~a.lo, ~a.hi };
+}
 
 template <typename M, typename H>
 VORN_LANE_INLINE LanePair<H> select (LanePair<M> m, LanePair<H> a, LanePair<H> b) noexcept
@@ -283,27 +441,14 @@ VORN_LANE_INLINE LanePair<H> select (LanePair<M> m, LanePair<H> a, LanePair<H> b
     return { select (m.lo, a.lo, b.lo), select (m.hi, a.hi, b.hi) };
 }
 template <typename H>
-VORN_LANE_INLINE LanePair<H> absLanes (LanePair<H> x) noexcept { return { absLanes (x.lo), absLanes (x.hi) }; }
-template <typename M>
-VORN_LANE_INLINE bool anyLane (LanePair<M> m) noexcept { return anyLane (m.lo | m.hi); }
-template <typename H>
-VORN_LANE_INLINE LanePair<H> saturate (LanePair<H> x) noexcept { return { saturate (x.lo), saturate (x.hi) }; }
-
-// One lane, read and written (never in a per-sample loop).
-template <typename H>
-VORN_LANE_INLINE auto getLane (const LanePair<H>& v, int lane) noexcept
+VORN_LANE_INLINE LanePair<H> absLanes (LanePair<H> x) noexcept
 {
-    constexpr int half = int (sizeof (H) / 4);
-    return lane < half ? v.lo[lane] : v.hi[lane - half];
+    return { absLanes (x.lo), absLanes (x.hi) };
 }
-template <typename H, typename X>
-VORN_LANE_INLINE void setLane (LanePair<H>& v, int lane, X x) noexcept
+template <typename M>
+VORN_LANE_INLINE bool anyLane (LanePair<M> m) noexcept
 {
-    constexpr int half = int (sizeof (H) / 4);
-    if (lane < half)
-        v.lo[lane] = x;
-    else
-        v.hi[lane - half] = x;
+    return anyLane (m.lo | m.hi);
 }
 
 #if VORN_NATIVE_F8
@@ -313,8 +458,6 @@ VORN_LANE_INLINE void setLane (LanePair<H>& v, int lane, X x) noexcept
 using F16 = LanePair<F8>;
 using I16 = LanePair<I8>;
 
-VORN_LANE_INLINE F16 splat16 (float x) noexcept { return { splat8 (x), splat8 (x) }; }
-VORN_LANE_INLINE I16 splat32x16 (std::int32_t x) noexcept { return { splat32x8 (x), splat32x8 (x) }; }
 
 #else
 
@@ -322,15 +465,6 @@ VORN_LANE_INLINE I16 splat32x16 (std::int32_t x) noexcept { return { splat32x8 (
 using F8 = LanePair<F4>;
 using I8 = LanePair<I4>;
 
-VORN_LANE_INLINE F8 splat8 (float x) noexcept { return { splat (x), splat (x) }; }
-VORN_LANE_INLINE I8 splat32x8 (std::int32_t x) noexcept { return { splat32 (x), splat32 (x) }; }
-
-VORN_LANE_INLINE F8 load8 (const float* p) noexcept { return { load4 (p), load4 (p + 4) }; }
-VORN_LANE_INLINE void store8 (float* p, F8 v) noexcept
-{
-    store4 (p, v.lo);
-    store4 (p + 4, v.hi);
-}
 
 #endif
 
@@ -366,39 +500,15 @@ VORN_LANE_INLINE bool select (bool m, bool a, bool b) noexcept { return m ? a : 
 VORN_LANE_INLINE float absLanes (float x) noexcept { return std::abs (x); }
 VORN_LANE_INLINE bool anyLane (bool m) noexcept { return m; }
 
-// The mask type of a lane type, and the mask operations for all three.
+// A lane type's lane count, the value one lane holds and its mask (what
+// comparing two of it gives: a bool for one lane).
 template <typename T>
-struct LaneTraits;
-
-template <>
-struct LaneTraits<float>
+struct LaneTraits
 {
-    using Mask = bool;
-    static constexpr int kLanes = 1;
+    using Scalar = LaneScalar<T>;
+    using Mask = decltype (std::declval<T>() < std::declval<T>());
+    static constexpr int kLanes = kLaneCount<T>;
 };
-
-template <>
-struct LaneTraits<F4>
-{
-    using Mask = I4;
-    static constexpr int kLanes = 4;
-};
-
-template <>
-struct LaneTraits<F8>
-{
-    using Mask = I8;
-    static constexpr int kLanes = 8;
-};
-
-#if VORN_NATIVE_F8
-template <>
-struct LaneTraits<F16>
-{
-    using Mask = I16;
-    static constexpr int kLanes = 16;
-};
-#endif
 
 template <typename T>
 using LaneMask = typename LaneTraits<T>::Mask;
@@ -413,7 +523,10 @@ VORN_LANE_INLINE I8 laneAnd (I8 a, I8 b) noexcept { return a & b; }
 VORN_LANE_INLINE I8 laneOr (I8 a, I8 b) noexcept { return a | b; }
 VORN_LANE_INLINE I8 laneNot (I8 a) noexcept { return ~a; }
 #if VORN_NATIVE_F8
-VORN_LANE_INLINE I16 laneAnd (I16 a, I16 b) noexcept { return a & b; }
+VORN_LANE_INLINE I16 laneAnd (I16 a, I16 b) noexcept
+{
+    return a & b;
+}
 VORN_LANE_INLINE I16 laneOr (I16 a, I16 b) noexcept { return a | b; }
 VORN_LANE_INLINE I16 laneNot (I16 a) noexcept { return ~a; }
 #endif
@@ -422,34 +535,8 @@ VORN_LANE_INLINE I16 laneNot (I16 a) noexcept { return ~a; }
 template <typename T>
 VORN_LANE_INLINE LaneMask<T> laneTrue() noexcept
 {
-    if constexpr (std::is_same_v<T, float>)
-        return true;
-    else if constexpr (std::is_same_v<T, F4>)
-        return splat32 (-1);
-    else if constexpr (std::is_same_v<T, F8>)
-        return splat32x8 (-1);
-#if VORN_NATIVE_F8
-    else if constexpr (std::is_same_v<T, F16>)
-        return splat32x16 (-1);
-#endif
-}
-
-// One lane of a vector, read and written (for moving chains in and out of
-// lanes; never in a per-sample loop).
-VORN_LANE_INLINE float getLane (const F4& v, int lane) noexcept { return v[lane]; }
-VORN_LANE_INLINE void setLane (F4& v, int lane, float x) noexcept { v[lane] = x; }
-VORN_LANE_INLINE std::int32_t getLane (const I4& v, int lane) noexcept { return v[lane]; }
-VORN_LANE_INLINE void setLane (I4& v, int lane, std::int32_t x) noexcept { v[lane] = x; }
-// A mask lane as the one-chain bool, and back.
-template <typename M>
-VORN_LANE_INLINE bool maskLane (const M& m, int lane) noexcept
-{
-    return getLane (m, lane) != 0;
-}
-template <typename M>
-VORN_LANE_INLINE void setMaskLane (M& m, int lane, bool on) noexcept
-{
-    setLane (m, lane, on ? -1 : 0);
+    using M = LaneMask<T>;
+    return splat<M> (LaneScalar<M> (std::is_same_v<M, bool> ? 1 : -1));
 }
 
 } // namespace VORN_ISA_NAMESPACE

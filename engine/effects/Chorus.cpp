@@ -2,9 +2,7 @@
 
 namespace vorn {
 
-#if VORN_HAS_AVX2_PATH
-extern template void Chorus::run<avx2::FxIsa> (float*, float*, int, const Params&, float, float, float) noexcept;
-#endif
+template void Chorus::run<baseline::Isa> (float*, float*, int, const Params&, float, float, float) noexcept;
 
 void Chorus::reset() noexcept
 {
@@ -22,11 +20,7 @@ void Chorus::reset() noexcept
 void Chorus::process (float* left, float* right, int n, const Params& params, float sampleRate, float mixValue,
                       float widthValue) noexcept
 {
-#if VORN_HAS_AVX2_PATH
-    if (fxOnAvx2 (path))
-        return run<avx2::FxIsa> (left, right, n, params, sampleRate, mixValue, widthValue);
-#endif
-    run<baseline::FxIsa> (left, right, n, params, sampleRate, mixValue, widthValue);
+    onPath (path, [&] (auto isa) { run<decltype (isa)> (left, right, n, params, sampleRate, mixValue, widthValue); });
 }
 
 } // namespace vorn

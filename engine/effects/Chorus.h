@@ -3,7 +3,7 @@
 // Two-tap modulated delay with the three classic bucket-brigade modes:
 // I (slow, wide), II (a little faster) and I+II (fast, shallow vibrato).
 
-#include "engine/effects/FxIsa.h"
+#include "engine/dsp/InstructionSet.h"
 #include "params/Params.h"
 
 namespace vorn {
@@ -26,7 +26,7 @@ struct Chorus
     float width = 1.0f;                                       // smoothed width
     float lpA1 = 0.0f, lpA2 = 0.0f, lpB1 = 0.0f, lpB2 = 0.0f; // 7 kHz one-poles per tap
     bool initialised = false;
-    InstructionSet path = instructionSet(); // the instances it runs (FxIsa.h)
+    InstructionSet path = instructionSet(); // the instances it runs (onPath)
 
     // Clears everything: history, sweep, fade, filters. Called by prepare only;
     // switching the chorus off never clears it, it keeps writing its history so
@@ -43,5 +43,9 @@ struct Chorus
     void run (float* left, float* right, int n, const Params& params, float sampleRate, float mixValue,
               float widthValue) noexcept;
 };
+
+// Each path's instance is made in its own file (Chorus.cpp, ChorusAvx2.cpp).
+extern template void Chorus::run<baseline::Isa> (float*, float*, int, const Params&, float, float, float) noexcept;
+extern template void Chorus::run<avx2::Isa> (float*, float*, int, const Params&, float, float, float) noexcept;
 
 } // namespace vorn

@@ -1,10 +1,10 @@
-// The chorus's AVX2 instance (FxIsa.h): compiled with -mavx2 and
+// The chorus's AVX2 instance (FxChain.h): compiled with -mavx2 and
 // -ffp-contract=off, in namespace vorn::avx2.
 
 #include "engine/effects/ChorusKernel.h"
 
 namespace vorn {
 
-template void Chorus::run<avx2::FxIsa> (float*, float*, int, const Params&, float, float, float) noexcept;
+template void Chorus::run<avx2::Isa> (float*, float*, int, const Params&, float, float, float) noexcept;
 
 } // namespace vorn

@@ -1,11 +1,11 @@
 #pragma once
 
 // The chorus's per-sample code, included by Chorus.cpp (the baseline
-// instance) and ChorusAvx2.cpp (the AVX2 one): see FxIsa.h.
+// instance) and ChorusAvx2.cpp (the AVX2 one): see FxChain.h.
 
-#include "engine/effects/Chorus.h"
 #include "engine/dsp/DspCommon.h"
 #include "engine/dsp/Lanes.h"
+#include "engine/effects/Chorus.h"
 #include "engine/effects/LaneMath.h"
 
 #include <algorithm>
@@ -35,6 +35,7 @@ template <typename Isa>
 void Chorus::run (float* left, float* right, int n, const Params& params, float sampleRate, float mixValue,
                   float widthValue) noexcept
 {
+    static_assert (compiledHere<Isa>, "each path's instance is compiled in its own file");
     using namespace choruskernel;
     if (n <= 0)
         return;
@@ -104,7 +105,8 @@ void Chorus::run (float* left, float* right, int n, const Params& params, float 
     int at = write;
 
     // One sample's input into the history.
-    auto record = [&] (float inL, float inR) __attribute__ ((always_inline)) {
+    auto record = [&](float inL, float inR) __attribute__ ((always_inline))
+    {
         const float mono = (inL + inR) * 0.5f;
         buffer[at] = mono;
         if (at < kGuard)
@@ -112,7 +114,8 @@ void Chorus::run (float* left, float* right, int n, const Params& params, float 
         at = (at + 1) & kMask;
     };
     // Both taps' filters one sample on; the output from their second stages.
-    auto filters = [&] (F4 tap, int i, int j) __attribute__ ((always_inline)) {
+    auto filters = [&](F4 tap, int i, int j) __attribute__ ((always_inline))
+    {
         lp1 += (tap - lp1) * lpCoef;
         lp2 += (lp1 - lp2) * lpCoef;
         const float mid = (lp2[0] + lp2[1]) * 0.5f;
@@ -180,20 +183,21 @@ void Chorus::run (float* left, float* right, int n, const Params& params, float 
         for (; j + 4 <= live; j += 4)
         {
             const int i = start + j;
-            const F4 c = load4 (centreAt + j), dp = load4 (depthAt + j), tri = load4 (triAt + j);
+            const F4 c = loadLanes<F4> (centreAt + j), dp = loadLanes<F4> (depthAt + j), tri = loadLanes<F4> (triAt + j);
             F8 d = halves (c + dp * tri, c - dp * tri);
-            d = select (d < 1.0f, splat8 (1.0f), select (d > kMaxTap, splat8 (kMaxTap), d));
+            d = select (d < 1.0f, splat<F8> (1.0f), select (d > kMaxTap, splat<F8> (kMaxTap), d));
             const I8 id = truncLanes (d);
-            if (anyLane (id > splat32x8 (kSize - 6)))
+            if (anyLane (id > splat<I8> (kSize - 6)))
                 break;
             const F8 f = d - floatLanes (id);
             const int first = at; // s(0) of the group's first sample
             for (int k = 0; k < 4; ++k)
                 record (left[i + k], right[i + k]);
             // Tap t of sample k: its points s (id + 2) .. s (id - 1), oldest first.
-            auto points = [&] (int k) __attribute__ ((always_inline)) {
-                return halves (load4 (buffer + ((first + k - getLane (id, k) - 2) & kMask)),
-                               load4 (buffer + ((first + k - getLane (id, 4 + k) - 2) & kMask)));
+            auto points = [&](int k) __attribute__ ((always_inline))
+            {
+                return halves (loadLanes<F4> (buffer + ((first + k - getLane (id, k) - 2) & kMask)),
+                               loadLanes<F4> (buffer + ((first + k - getLane (id, 4 + k) - 2) & kMask)));
             };
             F8 y2 = points (0), y1 = points (1), y0 = points (2), ym = points (3);
             transposeHalves (y2, y1, y0, ym);
@@ -217,10 +221,10 @@ void Chorus::run (float* left, float* right, int n, const Params& params, float 
             const F4 late = __builtin_shufflevector (out[2], out[3], 0, 4, 1, 5);
             const F4 a = __builtin_shufflevector (early, late, 0, 1, 4, 5), b = __builtin_shufflevector (early, late, 2, 3, 6, 7);
             const F4 mid = (a + b) * 0.5f;
-            const F4 side = (a - b) * 0.5f * load4 (widthAt + j);
-            const F4 dry = load4 (dryAt + j), wet = load4 (wetAt + j);
-            store4 (left + i, load4 (left + i) * dry + (mid + side) * wet);
-            store4 (right + i, load4 (right + i) * dry + (mid - side) * wet);
+            const F4 side = (a - b) * 0.5f * loadLanes<F4> (widthAt + j);
+            const F4 dry = loadLanes<F4> (dryAt + j), wet = loadLanes<F4> (wetAt + j);
+            storeLanes (left + i, loadLanes<F4> (left + i) * dry + (mid + side) * wet);
+            storeLanes (right + i, loadLanes<F4> (right + i) * dry + (mid - side) * wet);
         }
         // The rest one at a time: a sample's input, then its taps.
         for (; j < len; ++j)
@@ -234,13 +238,13 @@ void Chorus::run (float* left, float* right, int n, const Params& params, float 
             // Four-point cubic reads at the taps' delays.
             const float c = centreAt[j], dp = depthAt[j], tri = triAt[j];
             F4 d { c + dp * tri, c - dp * tri, 1.0f, 1.0f };
-            d = select (d < 1.0f, splat (1.0f), select (kMaxTap < d, splat (kMaxTap), d));
+            d = select (d < 1.0f, splat<F4> (1.0f), select (kMaxTap < d, splat<F4> (kMaxTap), d));
             const I4 id = __builtin_convertvector(d, I4);
             const F4 f = d - __builtin_convertvector(id, F4);
             // A tap's points s (id + 2) .. s (id - 1) are four floats in a
             // row, oldest first; lanes 0 and 1 are the two taps.
-            const F4 a = load4 (buffer + ((newest - id[0] - 2) & kMask));
-            const F4 b = load4 (buffer + ((newest - id[1] - 2) & kMask));
+            const F4 a = loadLanes<F4> (buffer + ((newest - id[0] - 2) & kMask));
+            const F4 b = loadLanes<F4> (buffer + ((newest - id[1] - 2) & kMask));
             const F4 lo = __builtin_shufflevector (a, b, 0, 4, 1, 5), hi = __builtin_shufflevector (a, b, 2, 6, 3, 7);
             const F4 y2 = lo, y1 = __builtin_shufflevector (lo, lo, 2, 3, 2, 3);
             const F4 y0 = hi, ym = __builtin_shufflevector (hi, hi, 2, 3, 2, 3);

@@ -2,9 +2,7 @@
 
 namespace vorn {
 
-#if VORN_HAS_AVX2_PATH
-extern template void Delay::processOn<avx2::FxIsa> (float*, float*, int, int, int, const float*, const float*, const float*, float, float, float) noexcept;
-#endif
+template void Delay::processOn<baseline::Isa> (float*, float*, int, int, int, const float*, const float*, const float*, float, float, float) noexcept;
 
 void Delay::prepare (float sampleRate)
 {
@@ -23,8 +21,8 @@ void Delay::prepare (float sampleRate)
 
 void Delay::resetState() noexcept
 {
-    lowCutLeft.reset();
-    lowCutRight.reset();
+    lowCutLeft = {};
+    lowCutRight = {};
     hiCutLeft1 = hiCutLeft2 = hiCutRight1 = hiCutRight2 = 0.0f;
     duckEnv = 0.0f;
     duckGain = 1.0f;
@@ -37,11 +35,7 @@ void Delay::resetState() noexcept
 void Delay::process (float* left, float* right, int n, int on, int mode, const float* fx, const float* dryLeft,
                      const float* dryRight, float timeSeconds, float sampleRate, float detectorGain) noexcept
 {
-#if VORN_HAS_AVX2_PATH
-    if (fxOnAvx2 (path))
-        return processOn<avx2::FxIsa> (left, right, n, on, mode, fx, dryLeft, dryRight, timeSeconds, sampleRate, detectorGain);
-#endif
-    processOn<baseline::FxIsa> (left, right, n, on, mode, fx, dryLeft, dryRight, timeSeconds, sampleRate, detectorGain);
+    onPath (path, [&] (auto isa) { processOn<decltype (isa)> (left, right, n, on, mode, fx, dryLeft, dryRight, timeSeconds, sampleRate, detectorGain); });
 }
 
 } // namespace vorn

@@ -19,7 +19,8 @@
 // sample, as a delay that had run all along would.
 
 #include "engine/dsp/DspCommon.h"
-#include "engine/effects/FxIsa.h"
+#include "engine/dsp/InstructionSet.h"
+#include "engine/dsp/Svf.h"
 
 #include <cstdint>
 #include <vector>
@@ -50,7 +51,7 @@ struct Delay
     bool idle = false;
     bool mayIdle = true;
     std::uint64_t idleSamples = 0;
-    InstructionSet path = instructionSet(); // the instances it runs (FxIsa.h)
+    InstructionSet path = instructionSet(); // the instances it runs (onPath)
 
     // Allocates zeroed buffers for the rate (smallest power of two >= 4.2 s + 8
     // samples) and resets everything. Not for the audio thread.
@@ -92,5 +93,9 @@ private:
     template <typename Isa>
     void ramp (const Block& b, const float* dryLeft, const float* dryRight, int n, Ramp& r) noexcept;
 };
+
+// Each path's instance is made in its own file (Delay.cpp, DelayAvx2.cpp).
+extern template void Delay::processOn<baseline::Isa> (float*, float*, int, int, int, const float*, const float*, const float*, float, float, float) noexcept;
+extern template void Delay::processOn<avx2::Isa> (float*, float*, int, int, int, const float*, const float*, const float*, float, float, float) noexcept;
 
 } // namespace vorn

@@ -1,10 +1,10 @@
-// The delay's AVX2 instance (FxIsa.h): compiled with -mavx2 and
+// The delay's AVX2 instance (FxChain.h): compiled with -mavx2 and
 // -ffp-contract=off, in namespace vorn::avx2.
 
 #include "engine/effects/DelayKernel.h"
 
 namespace vorn {
 
-template void Delay::processOn<avx2::FxIsa> (float*, float*, int, int, int, const float*, const float*, const float*, float, float, float) noexcept;
+template void Delay::processOn<avx2::Isa> (float*, float*, int, int, int, const float*, const float*, const float*, float, float, float) noexcept;
 
 } // namespace vorn

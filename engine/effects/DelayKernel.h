@@ -1,11 +1,12 @@
 #pragma once
 
 // The delay's per-sample code, included by Delay.cpp (the baseline instance)
-// and DelayAvx2.cpp (the AVX2 one): see FxIsa.h.
+// and DelayAvx2.cpp (the AVX2 one): see FxChain.h.
 
 #include "engine/effects/Delay.h"
 
 #include "engine/dsp/Lanes.h"
+#include "engine/dsp/Saturation.h"
 #include "engine/effects/LaneMath.h"
 #include "params/FxDsts.h"
 
@@ -79,6 +80,7 @@ template <typename Isa>
 void Delay::processOn (float* left, float* right, int n, int on, int mode, const float* fx, const float* dryLeft,
                        const float* dryRight, float timeSeconds, float sampleRate, float detectorGain) noexcept
 {
+    static_assert (compiledHere<Isa>, "each path's instance is compiled in its own file");
     using namespace delaykernel;
     if (ring.empty())
         return;
@@ -111,7 +113,7 @@ void Delay::processOn (float* left, float* right, int n, int on, int mode, const
     b.fadeTarget = on != 0 ? 1.0f : 0.0f;
     b.pingPong = mode == 1;
     b.hcCoef = 1.0f - std::exp (-2.0f * kPi * std::clamp (fx[kFxDelayHighCut], 1.0f, 0.45f * sr) / sr);
-    b.lowCut.set (std::clamp (fx[kFxDelayLowCut], 1.0f, 0.45f * sr), 1.4142099618911743f, sr);
+    setSvfCoefs (b.lowCut, svfGain (std::clamp (fx[kFxDelayLowCut], 1.0f, 0.45f * sr), sr), 1.4142099618911743f);
     b.delayCoef = 1.0 - std::exp (-1.0 / (0.08 * double (sr)));
     b.setCoef = smoothingCoef (0.03f, sr);
     b.fadeCoef = smoothingCoef (0.02f, sr);
@@ -121,7 +123,7 @@ void Delay::processOn (float* left, float* right, int n, int on, int mode, const
 
     // Idle while the input stays quiet and every position the read can reach
     // (the delay now or where it glides to, and the one after) holds silence.
-    F4 in = splat (0.0f);
+    F4 in = splat<F4> (0.0f);
     for (int i = 0; i < n; ++i)
         in = larger (in, absLanes (F4 { left[i], right[i], 0.0f, 0.0f }));
     const bool quietIn = in[0] < kQuiet && in[1] < kQuiet;
@@ -174,7 +176,8 @@ void Delay::ramp (const Block& b, const float* dryLeft, const float* dryRight, i
     // while the gain still glides through these. (The four stay in registers:
     // a four-float load right after four one-float stores to the same place
     // would wait for the stores to reach the cache.)
-    auto envelopeAt = [&] (int i) __attribute__ ((always_inline)) {
+    auto envelopeAt = [&](int i) __attribute__ ((always_inline))
+    {
         if (duckingAt[i] > 0.0001f)
         {
             const float level = std::max (std::abs (dryLeft[i]), std::abs (dryRight[i])) * detectorGain;
@@ -183,24 +186,26 @@ void Delay::ramp (const Block& b, const float* dryLeft, const float* dryRight, i
         }
         return 0.0f; // no ducking
     };
-    auto targetOf = [] (F4 e, F4 duckingNow) __attribute__ ((always_inline)) {
+    auto targetOf = [](F4 e, F4 duckingNow) __attribute__ ((always_inline))
+    {
         // Below -36 dB the curve is at 0. Where nothing ducks the amount is 0
         // and the target 1 exactly.
-        const F4 amount = select (duckingNow > 0.0001f, 0.9f * duckingNow, splat (0.0f));
+        const F4 amount = select (duckingNow > 0.0001f, 0.9f * duckingNow, splat<F4> (0.0f));
         const F4 db = 20.0f * (log2Lanes (e + 1e-9f) * 0.301029996f);
-        const F4 t = select (e < 0.0158f, splat (0.0f), atMost (atLeast ((db + 36.0f) / 18.0f, 0.0f), 1.0f));
+        const F4 t = select (e < 0.0158f, splat<F4> (0.0f), atMost (atLeast ((db + 36.0f) / 18.0f, 0.0f), 1.0f));
         return 1.0f - amount * t;
     };
-    auto gainsOf = [&r] (int g, F4 gains) __attribute__ ((always_inline)) {
-        const F4 wet = load4 (r.mix + g) * load4 (r.fade + g);
-        store4 (r.dryGain + g, atMost (2.0f * (1.0f - wet), 1.0f));
-        store4 (r.wetGain + g, atMost (2.0f * wet, 1.0f) * gains);
+    auto gainsOf = [&r](int g, F4 gains) __attribute__ ((always_inline))
+    {
+        const F4 wet = loadLanes<F4> (r.mix + g) * loadLanes<F4> (r.fade + g);
+        storeLanes (r.dryGain + g, atMost (2.0f * (1.0f - wet), 1.0f));
+        storeLanes (r.wetGain + g, atMost (2.0f * wet, 1.0f) * gains);
     };
     int g = 0;
     for (; g + 4 <= n; g += 4)
     {
         const float e0 = envelopeAt (g), e1 = envelopeAt (g + 1), e2 = envelopeAt (g + 2), e3 = envelopeAt (g + 3);
-        const F4 target = targetOf (F4 { e0, e1, e2, e3 }, load4 (duckingAt + g));
+        const F4 target = targetOf (F4 { e0, e1, e2, e3 }, loadLanes<F4> (duckingAt + g));
         const float g0 = gain += (target[0] - gain) * setCoef; // 30 ms, like the other settings
         const float g1 = gain += (target[1] - gain) * setCoef;
         const float g2 = gain += (target[2] - gain) * setCoef;
@@ -219,13 +224,13 @@ void Delay::ramp (const Block& b, const float* dryLeft, const float* dryRight, i
             mixes[i - g] = r.mix[i];
             fades[i - g] = r.fade[i];
         }
-        const F4 target = targetOf (load4 (e), load4 (duckings));
+        const F4 target = targetOf (loadLanes<F4> (e), loadLanes<F4> (duckings));
         for (int i = g; i < n; ++i)
             gains[i - g] = gain += (target[i - g] - gain) * setCoef;
         alignas (16) float dry[4], wet[4];
-        const F4 w = load4 (mixes) * load4 (fades);
-        store4 (dry, atMost (2.0f * (1.0f - w), 1.0f));
-        store4 (wet, atMost (2.0f * w, 1.0f) * load4 (gains));
+        const F4 w = loadLanes<F4> (mixes) * loadLanes<F4> (fades);
+        storeLanes (dry, atMost (2.0f * (1.0f - w), 1.0f));
+        storeLanes (wet, atMost (2.0f * w, 1.0f) * loadLanes<F4> (gains));
         for (int i = g; i < n; ++i)
         {
             r.dryGain[i] = dry[i - g];
@@ -268,7 +273,7 @@ float Delay::run (float* left, float* right, int n, const float* dryLeft, const 
     const SvfCoefs c = b.lowCut; // copies: the ring's and the output's writes could alias the block's fields
     const float hcCoef = b.hcCoef;
     const bool pingPong = b.pingPong;
-    F4 loudest = splat (0.0f);
+    F4 loudest = splat<F4> (0.0f);
     Ramp r;
     int at = write; // locals: the ring's writes could alias the members
     std::uint32_t written = fresh;
@@ -300,18 +305,14 @@ float Delay::run (float* left, float* right, int n, const float* dryLeft, const 
                 const std::uint32_t age0 = std::uint32_t ((at - a0) & mask);
                 const std::uint32_t age1 = std::uint32_t ((at - a1) & mask);
                 if (age0 == 0u || age0 > written)
-                    y0 = splat (0.0f);
+                    y0 = splat<F4> (0.0f);
                 if (age1 == 0u || age1 > written)
-                    y1 = splat (0.0f);
+                    y1 = splat<F4> (0.0f);
             }
             F4 wet = y0 * (1.0f - f) + y1 * f;
 
             // Low cut (the state-variable high-pass) and the two-pole high cut.
-            const F4 t = wet - ic2;
-            bp = c.a1 * ic1 + c.a2 * t;
-            lp = ic2 + c.a2 * ic1 + c.a3 * t;
-            ic1 = 2.0f * bp - ic1;
-            ic2 = 2.0f * lp - ic2;
+            svfStep<SvfRounding::asWritten> (c, ic1, ic2, wet, bp, lp);
             wet = wet - c.k * bp - lp;
             hc1 += (wet - hc1) * hcCoef;
             hc2 += (hc1 - hc2) * hcCoef;

@@ -2,13 +2,11 @@
 
 namespace vorn {
 
-#if VORN_HAS_AVX2_PATH
-extern template void FxChain::processOn<avx2::FxIsa> (float*, float*, int, const Params&, const float*, float, float) noexcept;
-#endif
+template void FxChain::processOn<baseline::Isa> (float*, float*, int, const Params&, const float*, float, float) noexcept;
 
 void FxChain::prepare (float rate, InstructionSet wanted)
 {
-    path = fxPathFor (wanted);
+    path = grantedPath (wanted);
     sampleRate = rate;
     chorus.reset();
     phaser.reset();
@@ -31,10 +29,10 @@ void FxChain::prepare (float rate, InstructionSet wanted)
 
     for (int s = 0; s < 2; ++s)
     {
-        splitLowLeft[s].reset();
-        splitLowRight[s].reset();
-        splitHighLeft[s].reset();
-        splitHighRight[s].reset();
+        splitLowLeft[s] = {};
+        splitLowRight[s] = {};
+        splitHighLeft[s] = {};
+        splitHighRight[s] = {};
     }
     splitFreq = 5.0f;
     splitFade = 0.0f;
@@ -46,16 +44,12 @@ void FxChain::prepare (float rate, InstructionSet wanted)
 void FxChain::process (float* left, float* right, int n, const Params& params, const float* fxValue,
                        float phaserRate, float delaySeconds) noexcept
 {
-#if VORN_HAS_AVX2_PATH
-    if (fxOnAvx2 (path))
-        return processOn<avx2::FxIsa> (left, right, n, params, fxValue, phaserRate, delaySeconds);
-#endif
-    processOn<baseline::FxIsa> (left, right, n, params, fxValue, phaserRate, delaySeconds);
+    onPath (path, [&] (auto isa) { processOn<decltype (isa)> (left, right, n, params, fxValue, phaserRate, delaySeconds); });
 }
 
 void FxChain::resetBassMono() noexcept
 {
     for (auto* section : { &monoMidA, &monoMidB, &monoSide1A, &monoSide1B, &monoSide2A, &monoSide2B })
-        section->reset();
+        *section = {};
 }
 } // namespace vorn

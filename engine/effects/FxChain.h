@@ -16,12 +16,24 @@
 // the units of their parameters); switches and choices come from the patch.
 //
 // No allocation, lock or file access in process; prepare allocates.
+//
+// The effects' per-sample code is compiled twice: for every x86-64 processor
+// (the baseline, SSE2) and, in the translation units named *Avx2.cpp, for
+// processors with AVX2. The AVX2 instances run the same operations on the
+// same lanes, in the same order and with no fused multiply-add (those units
+// are compiled with -ffp-contract=off, and their state-variable steps take
+// the unfused form), so both give the same samples bit for bit; the AVX2 one
+// is faster for its three-operand instructions and, where lanes of four
+// pair up, its eight-float registers. Each effect's kernels are member
+// templates on the path's tag (IsaNamespace.h), and the effect picks one per
+// call from the path it was given (onPath).
 
 #include "engine/dsp/DspCommon.h"
+#include "engine/dsp/InstructionSet.h"
 #include "engine/dsp/Lanes.h"
+#include "engine/dsp/Svf.h"
 #include "engine/effects/Chorus.h"
 #include "engine/effects/Delay.h"
-#include "engine/effects/FxIsa.h"
 #include "engine/effects/Phaser.h"
 #include "engine/effects/Reverb.h"
 #include "params/Params.h"
@@ -62,7 +74,7 @@ inline namespace VORN_ISA_NAMESPACE {
 template <typename T>
 VORN_LANE_INLINE T compressorReduction (T overDb, T ratio) noexcept
 {
-    const T one = T {} + 1.0f;
+    const T one = splat<T> (1.0f);
     const T slope = 1.0f - 1.0f / select (one < ratio, ratio, one);
     const T knee = slope * (overDb + 3.0f) * (overDb + 3.0f) / 12.0f;
     return select (overDb <= -3.0f, T {}, select (overDb >= 3.0f, slope * overDb, knee));
@@ -86,7 +98,7 @@ struct FxChain
         }
         float run (SvfState& s, float x) noexcept
         {
-            s.step (c, x);
+            svfStep (c, s, x);
             return m0 * x + m1 * s.bp + m2 * s.lp;
         }
     };
@@ -113,7 +125,7 @@ struct FxChain
 
     // FX low-cut split (4th-order Linkwitz-Riley).
     SvfState splitLowLeft[2], splitLowRight[2], splitHighLeft[2], splitHighRight[2];
-    float splitFreq = 5.0f; // crossover in use, Hz (5 = parked below hearing)
+    float splitFreq = 5.0f;                                 // crossover in use, Hz (5 = parked below hearing)
     float splitStuckTarget = -1.0f, splitStuckFreq = -1.0f; // a glide step that moved nothing: its target and value
     float splitFade = 0.0f;
     SvfCoefs splitCoefs;          // for splitCoefsFreq
@@ -134,7 +146,7 @@ struct FxChain
     SvfState monoSide2A, monoSide2B; // second side high-pass pair
 
     float sampleRate = 44100.0f;
-    InstructionSet path = instructionSet(); // the instances every stage runs (FxIsa.h)
+    InstructionSet path = instructionSet(); // the instances every stage runs (onPath)
 
     // Sizes the delay and reverb buffers for the rate and resets every stage,
     // to run on `wanted` (granted where the processor has it). Allocates:
@@ -167,5 +179,9 @@ private:
     void bassMono (float* left, float* right, int n, const Params& params) noexcept;
     void resetBassMono() noexcept;
 };
+
+// Each path's instance is made in its own file (FxChain.cpp, FxChainAvx2.cpp).
+extern template void FxChain::processOn<baseline::Isa> (float*, float*, int, const Params&, const float*, float, float) noexcept;
+extern template void FxChain::processOn<avx2::Isa> (float*, float*, int, const Params&, const float*, float, float) noexcept;
 
 } // namespace vorn

@@ -1,10 +1,10 @@
-// The effects chain's AVX2 instance (FxIsa.h): compiled with -mavx2 and
+// The effects chain's AVX2 instance (FxChain.h): compiled with -mavx2 and
 // -ffp-contract=off, in namespace vorn::avx2.
 
 #include "engine/effects/FxChainKernel.h"
 
 namespace vorn {
 
-template void FxChain::processOn<avx2::FxIsa> (float*, float*, int, const Params&, const float*, float, float) noexcept;
+template void FxChain::processOn<avx2::Isa> (float*, float*, int, const Params&, const float*, float, float) noexcept;
 
 } // namespace vorn

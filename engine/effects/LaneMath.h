@@ -15,57 +15,11 @@ namespace vorn {
 // gets symbols of its own.
 inline namespace VORN_ISA_NAMESPACE {
 
-// Four lanes, or eight where they are one register: splat for either.
-template <typename V>
-VORN_LANE_INLINE V splatLanes (float x) noexcept;
-
-template <>
-VORN_LANE_INLINE F4 splatLanes<F4> (float x) noexcept
-{
-    return splat (x);
-}
-
-#if VORN_NATIVE_F8
-template <>
-VORN_LANE_INLINE F8 splatLanes<F8> (float x) noexcept
-{
-    return splat8 (x);
-}
-#endif
-
-// Four lanes or eight from memory, and back, for code written for either.
-template <typename V>
-VORN_LANE_INLINE V loadLanes (const float* p) noexcept;
-
-template <>
-VORN_LANE_INLINE F4 loadLanes<F4> (const float* p) noexcept
-{
-    return load4 (p);
-}
-
-VORN_LANE_INLINE void storeLanes (float* p, F4 v) noexcept
-{
-    store4 (p, v);
-}
-
-#if VORN_NATIVE_F8
-template <>
-VORN_LANE_INLINE F8 loadLanes<F8> (const float* p) noexcept
-{
-    return load8 (p);
-}
-
-VORN_LANE_INLINE void storeLanes (float* p, F8 v) noexcept
-{
-    store8 (p, v);
-}
-#endif
-
 // e^r for a range-reduced r (|r| <= ln 2 / 2): its series to the 7th power.
 template <typename V>
 VORN_LANE_INLINE V expReduced (V r) noexcept
 {
-    V e = splatLanes<V> (1.0f / 5040.0f);
+    V e = splat<V> (1.0f / 5040.0f);
     e = e * r + 1.0f / 720.0f;
     e = e * r + 1.0f / 120.0f;
     e = e * r + 1.0f / 24.0f;
@@ -83,7 +37,7 @@ template <typename V>
 VORN_LANE_INLINE V exp2Of (V x) noexcept
 {
     using I = LaneMask<V>;
-    x = select (x < -126.0f, splatLanes<V> (-126.0f), select (x > 126.0f, splatLanes<V> (126.0f), x));
+    x = select (x < -126.0f, splat<V> (-126.0f), select (x > 126.0f, splat<V> (126.0f), x));
     const I k = __builtin_convertvector(x + 128.5f, I) - 128; // round (x); positive before the truncation
     const V r = (x - __builtin_convertvector(k, V)) * 0.693147181f;
     return expReduced (r) * (V) ((k + 127) << 23);
@@ -109,7 +63,7 @@ VORN_LANE_INLINE V log2Of (V x) noexcept
     e = e - above; // above is -1 where true
     const V z = (m - 1.0f) / (m + 1.0f);
     const V z2 = z * z;
-    V p = splatLanes<V> (1.0f / 11.0f);
+    V p = splat<V> (1.0f / 11.0f);
     p = p * z2 + 1.0f / 9.0f;
     p = p * z2 + 1.0f / 7.0f;
     p = p * z2 + 1.0f / 5.0f;
@@ -133,7 +87,7 @@ VORN_LANE_INLINE V tanhOf (V x) noexcept
     using I = LaneMask<V>;
     const V a = absLanes (x);
     const V s = x * x;
-    V p = splatLanes<V> (18888466084.0f / 194896477400625.0f);
+    V p = splat<V> (18888466084.0f / 194896477400625.0f);
     p = p * s - 443861162.0f / 1856156927625.0f;
     p = p * s + 6404582.0f / 10854718875.0f;
     p = p * s - 929569.0f / 638512875.0f;
@@ -145,7 +99,7 @@ VORN_LANE_INLINE V tanhOf (V x) noexcept
     p = p * s - 1.0f / 3.0f;
     const V small = x + x * (s * p);
 
-    const V y = 2.0f * select (a < 9.1f, a, splatLanes<V> (9.1f));
+    const V y = 2.0f * select (a < 9.1f, a, splat<V> (9.1f));
     const I k = __builtin_convertvector(y * 1.44269504f + 0.5f, I); // round (y / ln 2), y >= 0
     const V kf = __builtin_convertvector(k, V);
     const V r = (y - kf * 0.693359375f) - kf * -2.12194440e-4f;
@@ -179,7 +133,7 @@ VORN_LANE_INLINE F4 sinTurnsLanes (F4 t) noexcept
     r = select (r > 0.25f, 0.5f - r, select (r < -0.25f, -0.5f - r, r));
     const F4 x = r * 6.28318531f;
     const F4 s = x * x;
-    F4 p = splat (1.0f / 6227020800.0f);
+    F4 p = splat<F4> (1.0f / 6227020800.0f);
     p = p * s - 1.0f / 39916800.0f;
     p = p * s + 1.0f / 362880.0f;
     p = p * s - 1.0f / 5040.0f;
@@ -192,7 +146,7 @@ VORN_LANE_INLINE F4 sinTurnsLanes (F4 t) noexcept
 VORN_LANE_INLINE void sinCosLanes (F4 x, F4& sine, F4& cosine) noexcept
 {
     const F4 s = x * x;
-    F4 p = splat (1.0f / 1307674368000.0f);
+    F4 p = splat<F4> (1.0f / 1307674368000.0f);
     p = p * s - 1.0f / 6227020800.0f;
     p = p * s + 1.0f / 39916800.0f;
     p = p * s - 1.0f / 362880.0f;
@@ -200,7 +154,7 @@ VORN_LANE_INLINE void sinCosLanes (F4 x, F4& sine, F4& cosine) noexcept
     p = p * s - 1.0f / 120.0f;
     p = p * s + 1.0f / 6.0f;
     sine = x - x * (s * p);
-    F4 q = splat (1.0f / 20922789888000.0f);
+    F4 q = splat<F4> (1.0f / 20922789888000.0f);
     q = q * s - 1.0f / 87178291200.0f;
     q = q * s + 1.0f / 479001600.0f;
     q = q * s - 1.0f / 3628800.0f;
@@ -225,7 +179,7 @@ VORN_LANE_INLINE F4 larger (F4 a, F4 b) noexcept
 // the same as negating, so a + flipSigns (b, m) is a - b in those lanes.
 VORN_LANE_INLINE F4 flipSigns (F4 x, I4 mask) noexcept
 {
-    return (F4) ((I4) x ^ (mask & splat32 (std::int32_t (0x80000000u))));
+    return (F4) ((I4) x ^ (mask & splat<I4> (std::int32_t (0x80000000u))));
 }
 
 // ---- Eight lanes as two halves of four ----
@@ -317,7 +271,7 @@ VORN_LANE_INLINE bool steadyHalves (I8 x) noexcept
 #if VORN_NATIVE_F8
     return ! anyLane (x != __builtin_shufflevector (x, x, 0, 0, 0, 0, 4, 4, 4, 4));
 #else
-    return ! anyLane ((x.lo != splat32 (x.lo[0])) | (x.hi != splat32 (x.hi[0])));
+    return ! anyLane ((x.lo != splat<I4> (x.lo[0])) | (x.hi != splat<I4> (x.hi[0])));
 #endif
 }
 
@@ -337,18 +291,18 @@ VORN_LANE_INLINE void transposeHalves (F8& a, F8& b, F8& c, F8& d) noexcept
 VORN_LANE_INLINE I8 truncLanes (F8 x) noexcept
 {
 #if VORN_NATIVE_F8
-    return __builtin_convertvector (x, I8);
+    return __builtin_convertvector(x, I8);
 #else
-    return { __builtin_convertvector (x.lo, I4), __builtin_convertvector (x.hi, I4) };
+    return { __builtin_convertvector(x.lo, I4), __builtin_convertvector(x.hi, I4) };
 #endif
 }
 
 VORN_LANE_INLINE F8 floatLanes (I8 x) noexcept
 {
 #if VORN_NATIVE_F8
-    return __builtin_convertvector (x, F8);
+    return __builtin_convertvector(x, F8);
 #else
-    return { __builtin_convertvector (x.lo, F4), __builtin_convertvector (x.hi, F4) };
+    return { __builtin_convertvector(x.lo, F4), __builtin_convertvector(x.hi, F4) };
 #endif
 }
 
@@ -364,7 +318,7 @@ VORN_LANE_INLINE F8 larger (F8 a, F8 b) noexcept
 VORN_LANE_INLINE F8 flipSigns (F8 x, I8 mask) noexcept
 {
 #if VORN_NATIVE_F8
-    return (F8) ((I8) x ^ (mask & splat32x8 (std::int32_t (0x80000000u))));
+    return (F8) ((I8) x ^ (mask & splat<I8> (std::int32_t (0x80000000u))));
 #else
     return { flipSigns (x.lo, mask.lo), flipSigns (x.hi, mask.hi) };
 #endif

@@ -5,7 +5,7 @@
 // their sweeps apart (stereo) and the stage count glides between four and eight.
 
 #include "engine/dsp/DspCommon.h"
-#include "engine/effects/FxIsa.h"
+#include "engine/dsp/InstructionSet.h"
 
 namespace vorn {
 
@@ -20,7 +20,7 @@ struct Phaser
     SampleCounter counter = 0;                                                         // 8-sample coefficient grid, wraps
     bool initialised = false;
     float fade = 0.0f;
-    InstructionSet path = instructionSet(); // the instances it runs (FxIsa.h)
+    InstructionSet path = instructionSet(); // the instances it runs (onPath)
 
     // Back to its first state, on the same path.
     void reset() noexcept
@@ -41,5 +41,9 @@ struct Phaser
     void run (float* left, float* right, int n, int on, int stages, const float* fx, float rateHz,
               float sampleRate) noexcept;
 };
+
+// Each path's instance is made in its own file (Phaser.cpp, PhaserAvx2.cpp).
+extern template void Phaser::run<baseline::Isa> (float*, float*, int, int, int, const float*, float, float) noexcept;
+extern template void Phaser::run<avx2::Isa> (float*, float*, int, int, int, const float*, float, float) noexcept;
 
 } // namespace vorn

@@ -1,10 +1,10 @@
-// The phaser's AVX2 instance (FxIsa.h): compiled with -mavx2 and
+// The phaser's AVX2 instance (FxChain.h): compiled with -mavx2 and
 // -ffp-contract=off, in namespace vorn::avx2.
 
 #include "engine/effects/PhaserKernel.h"
 
 namespace vorn {
 
-template void Phaser::run<avx2::FxIsa> (float*, float*, int, int, int, const float*, float, float) noexcept;
+template void Phaser::run<avx2::Isa> (float*, float*, int, int, int, const float*, float, float) noexcept;
 
 } // namespace vorn

@@ -1,7 +1,7 @@
 #pragma once
 
 // The phaser's per-sample code, included by Phaser.cpp (the baseline
-// instance) and PhaserAvx2.cpp (the AVX2 one): see FxIsa.h.
+// instance) and PhaserAvx2.cpp (the AVX2 one): see FxChain.h.
 
 #include "engine/dsp/Lanes.h"
 #include "engine/effects/LaneMath.h"
@@ -29,7 +29,7 @@ VORN_LANE_INLINE F8 sides (F4 l, F4 r) noexcept
     return halves (l, r);
 }
 
-VORN_LANE_INLINE F8 sides (float l, float r) noexcept { return sides (splat (l), splat (r)); }
+VORN_LANE_INLINE F8 sides (float l, float r) noexcept { return sides (splat<F4> (l), splat<F4> (r)); }
 
 // The saturation curve, lane by lane exactly the plain float's (no fused
 // steps, the ends at +-1 beyond +-4.97).
@@ -39,7 +39,7 @@ VORN_LANE_INLINE F8 saturateSides (F8 x) noexcept
     const F8 x4 = x2 * x2;
     const F8 num = x * ((135135.0f + 17325.0f * x2) + x4 * (378.0f + x2));
     const F8 den = (135135.0f + 62370.0f * x2) + x4 * (3150.0f + 28.0f * x2);
-    return select (absLanes (x) > 4.97f, select (x < 0.0f, splat8 (-1.0f), splat8 (1.0f)), num / den);
+    return select (absLanes (x) > 4.97f, select (x < 0.0f, splat<F8> (-1.0f), splat<F8> (1.0f)), num / den);
 }
 
 // The eight first-order all-pass stages of each side, for its coefficient c.
@@ -77,8 +77,8 @@ inline void setStages (Stages& k, float cLeft, float cRight) noexcept
         p[i] = p[i - 1] * a;
         q[i] = q[i - 1] * b;
     }
-    k.powLo = sides (load4 (p), load4 (q));
-    k.powHi = sides (load4 (p + 4), load4 (q + 4));
+    k.powLo = sides (loadLanes<F4> (p), loadLanes<F4> (q));
+    k.powHi = sides (loadLanes<F4> (p + 4), loadLanes<F4> (q + 4));
     k.four = k.beta * sides (F4 { p[2], p[1], p[0], 1.0f }, F4 { q[2], q[1], q[0], 1.0f });
     k.eightLo = k.beta * sides (F4 { p[6], p[5], p[4], p[3] }, F4 { q[6], q[5], q[4], q[3] });
 }
@@ -103,7 +103,7 @@ struct StageSums
 
 VORN_LANE_INLINE StageSums stageSums (F8 sLo, F8 sHi, const Stages& k) noexcept
 {
-    const F8 zero = splat8 (0.0f);
+    const F8 zero = splat<F8> (0.0f);
     // t[m] = sum over j <= m of alpha^(m - j) s[j]
     F8 tLo = sLo + k.alpha * inHalves<0, 4, 5, 6> (zero, sLo);
     F8 tHi = sHi + k.alpha * inHalves<3, 4, 5, 6> (sLo, sHi);
@@ -141,6 +141,7 @@ template <typename Isa>
 void Phaser::run (float* left, float* right, int n, int on, int stages, const float* fx, float rateHz,
                   float sampleRate) noexcept
 {
+    static_assert (compiledHere<Isa>, "each path's instance is compiled in its own file");
     using namespace phaserkernel;
     if (fade == 0.0f && on == 0)
     {
@@ -178,7 +179,7 @@ void Phaser::run (float* left, float* right, int n, int on, int stages, const fl
     const float step = std::clamp (rateHz, 0.0f, 20.0f) / sr;
     const float fadeTarget = on != 0 ? 1.0f : 0.0f;
 
-    F8 statesLo = sides (load4 (apLeft), load4 (apRight)), statesHi = sides (load4 (apLeft + 4), load4 (apRight + 4));
+    F8 statesLo = sides (loadLanes<F4> (apLeft), loadLanes<F4> (apRight)), statesHi = sides (loadLanes<F4> (apLeft + 4), loadLanes<F4> (apRight + 4));
     // The per-sample state in locals: written through left and right (which
     // could point anywhere) the members would go to memory and back every
     // sample, in the middle of the feedback's recurrence.
@@ -221,11 +222,11 @@ void Phaser::run (float* left, float* right, int n, int on, int stages, const fl
         }
         for (int k = 0; k < points; k += 4)
         {
-            const F4 d = 2.4f * load4 (gridDepth + k), ph = load4 (gridPhase + k);
+            const F4 d = 2.4f * loadLanes<F4> (gridDepth + k), ph = loadLanes<F4> (gridPhase + k);
             const F4 fL = 700.0f * exp2Lanes (d * sinTurnsLanes (ph));
-            const F4 fR = 700.0f * exp2Lanes (d * sinTurnsLanes (ph + 0.5f * load4 (gridStereo + k)));
-            store4 (gridLeft + k, stageCoefs (fL, sr));
-            store4 (gridRight + k, stageCoefs (fR, sr));
+            const F4 fR = 700.0f * exp2Lanes (d * sinTurnsLanes (ph + 0.5f * loadLanes<F4> (gridStereo + k)));
+            storeLanes (gridLeft + k, stageCoefs (fL, sr));
+            storeLanes (gridRight + k, stageCoefs (fR, sr));
         }
 
         // The dry/wet normalisation here, not in the loop below: a square
@@ -279,8 +280,8 @@ void Phaser::run (float* left, float* right, int n, int on, int stages, const fl
     fbRight = getLane (fed, 4);
     phase = sweep;
     alignas (32) float lo[8], hi[8];
-    store8 (lo, statesLo);
-    store8 (hi, statesHi);
+    storeLanes (lo, statesLo);
+    storeLanes (hi, statesHi);
     std::memcpy (apLeft, lo, sizeof (float) * 4);
     std::memcpy (apLeft + 4, hi, sizeof (float) * 4);
     std::memcpy (apRight, lo + 4, sizeof (float) * 4);

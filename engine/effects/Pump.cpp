@@ -18,10 +18,10 @@ void Pump::clearCrossover() noexcept
 {
     for (int s = 0; s < 2; ++s)
     {
-        lowLeft[s].reset();
-        lowRight[s].reset();
-        highLeft[s].reset();
-        highRight[s].reset();
+        lowLeft[s] = {};
+        lowRight[s] = {};
+        highLeft[s] = {};
+        highRight[s] = {};
     }
 }
 
@@ -103,7 +103,7 @@ void Pump::apply (float* left, float* right, int n, double ppq, double beatsPerS
         if (f != xoverFreq)
         {
             xoverFreq = f;
-            xover.set (std::min (0.45f * sr, f), 1.4142135f, sr);
+            setSvfCoefs (xover, svfGain (std::min (0.45f * sr, f), sr), 1.4142135f);
         }
     }
 
@@ -186,8 +186,8 @@ void Pump::apply (float* left, float* right, int n, double ppq, double beatsPerS
         else
         {
             auto duck = [this, g, fade] (SvfState* lo, SvfState* hi, float x) noexcept {
-                const float low = lo[1].lowPass (xover, lo[0].lowPass (xover, x));
-                const float high = hi[1].highPass (xover, hi[0].highPass (xover, x));
+                const float low = svfLowPass (xover, lo[1], svfLowPass (xover, lo[0], x));
+                const float high = svfHighPass (xover, hi[1], svfHighPass (xover, hi[0], x));
                 return (low * g + high) * fade + g * x * (1.0f - fade);
             };
             left[i] = duck (lowLeft, highLeft, left[i]);

@@ -17,6 +17,7 @@
 // (curveOut) and where the block ended in the cycle (phase).
 
 #include "engine/dsp/DspCommon.h"
+#include "engine/dsp/Svf.h"
 #include "params/Params.h"
 
 namespace vorn {

@@ -1,5 +1,6 @@
 #include "engine/effects/RatDistortion.h"
 
+#include "engine/dsp/Calibration.h"
 #include "engine/dsp/DspCommon.h"
 #include "engine/dsp/FilterTables.h"
 
@@ -18,11 +19,6 @@ inline float onePole (float& s, float v, float g) noexcept
     const float lp = s + d;
     s = lp + d;
     return lp;
-}
-
-inline float unitClamp (float v) noexcept
-{
-    return v > 0.0f ? std::min (v, 1.0f) : 0.0f; // NaN counts as 0
 }
 
 } // namespace
@@ -97,58 +93,36 @@ void RatDistortion::processStereo (float& left, float& right) noexcept
     right = 0.6f * r.os.decimate (ra, rb);
 }
 
-namespace {
-
-using MakeUpGrid = std::array<std::array<float, 6>, 21>;
-
-MakeUpGrid buildMakeUp()
+// Make-up at 21 drives and 6 tones: a band-limited 110 Hz saw at 48 kHz
+// through the distortion, compared by energy after the start-up.
+detail::DistortionMakeUpGrid detail::buildDistortionMakeUp()
 {
-    MakeUpGrid grid {};
+    DistortionMakeUpGrid grid {};
     const float G = float (std::tan (0.09817477) / (1.0 + std::tan (0.09817477))); // 1500 Hz at 48 kHz
     for (int d = 0; d <= 20; ++d)
         for (int j = 0; j <= 5; ++j)
         {
             RatDistortion dist;
             dist.setParams (float (d) / 20.0f, float (j) / 5.0f, 48000.0f);
-
-            float phase = 0.0f;
             float s = 0.0f;
-            double energyIn = 0.0, energyOut = 0.0;
-            for (int n = 0; n < 6000; ++n)
-            {
-                const float saw = 0.25f * (2.0f * phase - 1.0f);
-                phase += 0.0022916666f;
-                if (phase >= 1.0f)
-                    phase -= 1.0f;
-                const float step = (saw - s) * G;
-                const float in = s + step;
-                s += 2.0f * step;
-                const float out = dist.process (in, 0);
-                if (n >= 2000)
-                {
-                    energyIn += double (in) * in;
-                    energyOut += double (out) * out;
-                }
-            }
-            grid[d][j] = float (std::clamp (std::sqrt (energyIn / std::max (1.0e-12, energyOut)), 0.05, 2.0));
+            const SawEnergies e = measureSaw (
+                0.25f, 0.0022916666f, 6000, 2000,
+                [&s, G] (float saw) {
+                    const float step = (saw - s) * G;
+                    const float in = s + step;
+                    s += 2.0f * step;
+                    return in;
+                },
+                [&dist] (float x) { return dist.process (x, 0); });
+            grid[d][j] = float (std::clamp (std::sqrt (e.in / std::max (1.0e-12, e.out)), 0.05, 2.0));
         }
-    detail::countTableBuild();
+    countTableBuild();
     return grid;
-}
-
-// Plain data read on the audio path: filled once, when the library loads.
-MakeUpGrid makeUpGrid {};
-
-} // namespace
-
-void RatDistortion::buildMakeUpGrid() noexcept
-{
-    makeUpGrid = buildMakeUp();
 }
 
 float RatDistortion::makeUp (float drive, float tone) noexcept
 {
-    const MakeUpGrid& grid = makeUpGrid;
+    const auto& grid = detail::filterTables.distortionMakeUp;
     const float x = unitClamp (drive) * 20.0f;
     const float y = unitClamp (tone) * 5.0f;
     const int r = std::min (int (x), 19);

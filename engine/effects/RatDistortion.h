@@ -49,10 +49,9 @@ struct RatDistortion
     // One sample at twice the rate.
     float tick (Channel& c, float v) const noexcept;
 
-    // Make-up gain for drive and tone (bilinear in a grid measured once, by
-    // buildMakeUpGrid: the filter tables build it when the library loads).
+    // Make-up gain for drive and tone (bilinear in a grid measured once: the
+    // filter tables build it when the library loads, FilterTables.h).
     static float makeUp (float drive, float tone) noexcept;
-    static void buildMakeUpGrid() noexcept;
 };
 
 } // namespace vorn

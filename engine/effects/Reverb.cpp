@@ -2,9 +2,7 @@
 
 namespace vorn {
 
-#if VORN_HAS_AVX2_PATH
-extern template void Reverb::processOn<avx2::FxIsa> (float*, float*, int, int, int, const float*) noexcept;
-#endif
+template void Reverb::processOn<baseline::Isa> (float*, float*, int, int, int, const float*) noexcept;
 
 using reverbkernel::nextPow2;
 
@@ -75,7 +73,7 @@ void Reverb::resetNetwork() noexcept
         lines.pc[j] = std::cos (float (j));
         lines.ps[j] = std::sin (float (j));
     }
-    lowCut.reset();
+    lowCut = {};
     initialised = false;
     freshLines = freshAllPass = freshPre = freshDiff = 0;
     quietSamples = 0;
@@ -94,7 +92,7 @@ void Reverb::makeBlock (Block& b, const float* fx, int requestedType, int on) no
 
     const float T = std::clamp (fx[kFxReverbDecay], 0.1f, 60.0f) * sr;
     const float r = 1.0f - 0.95f * std::clamp (fx[kFxReverbDamping], 0.0f, 1.0f) * kDark[st];
-    b.lowCut.set (std::clamp (fx[kFxReverbLowCut], 1.0f, 0.45f * sr), 1.41421f, sr);
+    setSvfCoefs (b.lowCut, svfGain (std::clamp (fx[kFxReverbLowCut], 1.0f, 0.45f * sr), sr), 1.41421f);
     b.depth = (kDrift[st] + (st == kMassive ? 40.0f * warp : 0.0f)) * sr / 48000.0f;
     b.diffusion = kDiffusion[st];
     b.quietFor = std::uint32_t (std::max (4.0f * sr, T));
@@ -134,11 +132,7 @@ void Reverb::makeBlock (Block& b, const float* fx, int requestedType, int on) no
 
 void Reverb::process (float* left, float* right, int n, int on, int type, const float* fx) noexcept
 {
-#if VORN_HAS_AVX2_PATH
-    if (fxOnAvx2 (path))
-        return processOn<avx2::FxIsa> (left, right, n, on, type, fx);
-#endif
-    processOn<baseline::FxIsa> (left, right, n, on, type, fx);
+    onPath (path, [&] (auto isa) { processOn<decltype (isa)> (left, right, n, on, type, fx); });
 }
 
 int Reverb::glides (const Block& b, int n, Piece& p) noexcept

@@ -23,7 +23,8 @@
 // sound finds them where a reverb that had run all along would have them.
 
 #include "engine/dsp/DspCommon.h"
-#include "engine/effects/FxIsa.h"
+#include "engine/dsp/InstructionSet.h"
+#include "engine/dsp/Svf.h"
 
 #include <cstdint>
 #include <vector>
@@ -76,7 +77,7 @@ struct Reverb
     int lineMask = 0, allPassMask = 0, preMask = 0, diffMask = 0;
     int lineWrite = 0, allPassWrite = 0, preWrite = 0, diffWrite = 0;
     int diffDelay[4] = { 1, 1, 1, 1 };
-    bool fourAtATime = true; // the lines four samples at a time (false at very low rates)
+    bool fourAtATime = true;  // the lines four samples at a time (false at very low rates)
     float preSmoothed = 0.0f; // samples
     SvfState lowCut;
     float mix = 0.0f, warp = 0.0f; // smoothed
@@ -95,8 +96,8 @@ struct Reverb
     bool idle = false;
     bool mayIdle = true;
     std::uint64_t idleSamples = 0;
-    float wetPeak = 0.0f; // of the last run: the largest sample added to the output or written into a line
-    InstructionSet path = instructionSet(); // the instances it runs (FxIsa.h)
+    float wetPeak = 0.0f;                   // of the last run: the largest sample added to the output or written into a line
+    InstructionSet path = instructionSet(); // the instances it runs (onPath)
 
     // Allocates zeroed buffers for the rate and resets the network; the stored
     // type survives. Not for the audio thread.
@@ -123,8 +124,8 @@ private:
     struct Piece // the per-sample values of up to kPiece samples
     {
         alignas (16) float fade[kPiece], typeFade[kPiece], apAmount[kPiece], pre[kPiece], dry[kPiece], wet[kPiece];
-        alignas (16) float out[kPiece][4]; // the lines' damped outputs, line j plus line j + 4
-        alignas (16) float distance[kPiece][kNumLines];    // each line's read distance, samples
+        alignas (16) float out[kPiece][4];              // the lines' damped outputs, line j plus line j + 4
+        alignas (16) float distance[kPiece][kNumLines]; // each line's read distance, samples
     };
     void resetNetwork() noexcept;
     void makeBlock (Block& b, const float* fx, int requestedType, int on) noexcept;
@@ -136,5 +137,9 @@ private:
     template <typename Isa>
     void skip (float* left, float* right, int n, const Block& b) noexcept;
 };
+
+// Each path's instance is made in its own file (Reverb.cpp, ReverbAvx2.cpp).
+extern template void Reverb::processOn<baseline::Isa> (float*, float*, int, int, int, const float*) noexcept;
+extern template void Reverb::processOn<avx2::Isa> (float*, float*, int, int, int, const float*) noexcept;
 
 } // namespace vorn

@@ -1,10 +1,10 @@
-// The reverb's AVX2 instance (FxIsa.h): compiled with -mavx2 and
+// The reverb's AVX2 instance (FxChain.h): compiled with -mavx2 and
 // -ffp-contract=off, in namespace vorn::avx2.
 
 #include "engine/effects/ReverbKernel.h"
 
 namespace vorn {
 
-template void Reverb::processOn<avx2::FxIsa> (float*, float*, int, int, int, const float*) noexcept;
+template void Reverb::processOn<avx2::Isa> (float*, float*, int, int, int, const float*) noexcept;
 
 } // namespace vorn

@@ -1,12 +1,14 @@
 #pragma once
 
 // The reverb's per-sample code, included by Reverb.cpp (the baseline
-// instance) and ReverbAvx2.cpp (the AVX2 one): see FxIsa.h.
+// instance) and ReverbAvx2.cpp (the AVX2 one): see FxChain.h. Its lines'
+// rings in lanes: ReverbRings.h.
 
 #include "engine/effects/Reverb.h"
 
 #include "engine/dsp/Lanes.h"
 #include "engine/effects/LaneMath.h"
+#include "engine/effects/ReverbRings.h"
 #include "params/FxDsts.h"
 
 #include <algorithm>
@@ -14,204 +16,6 @@
 #include <cstring>
 
 namespace vorn {
-
-inline namespace VORN_ISA_NAMESPACE {
-namespace reverbkernel {
-
-inline unsigned nextPow2 (int x) noexcept
-{
-    unsigned p = 1;
-    while (int (p) < x)
-        p <<= 1;
-    return p;
-}
-
-// Reads a ring at a fractional distance behind a position, with linear
-// interpolation. In guarded mode, samples older than the last reset read zero.
-template <bool Guarded>
-inline float readFrac (const float* buf, int mask, int from, float distance, std::uint32_t fresh) noexcept
-{
-    const int whole = int (distance);
-    const float frac = distance - float (whole);
-    // position from - distance = (from - whole) - frac: floor is one lower when frac > 0
-    int i0 = from - whole;
-    float f = 0.0f;
-    if (frac > 0.0f)
-    {
-        i0 -= 1;
-        f = 1.0f - frac;
-    }
-    const int a0 = i0 & mask, a1 = (i0 + 1) & mask;
-    float y0 = buf[a0], y1 = buf[a1];
-    if constexpr (Guarded)
-    {
-        // "from" is one past the newest sample: a distance of 1 is the newest.
-        const std::uint32_t age0 = std::uint32_t ((from - a0) & mask);
-        const std::uint32_t age1 = std::uint32_t ((from - a1) & mask);
-        if (age0 == 0u || age0 > fresh)
-            y0 = 0.0f;
-        if (age1 == 0u || age1 > fresh)
-            y1 = 0.0f;
-    }
-    return y0 + (y1 - y0) * f;
-}
-
-template <bool Guarded>
-inline float readAt (const float* buf, int mask, int from, int distance, std::uint32_t fresh) noexcept
-{
-    if constexpr (Guarded)
-        if (std::uint32_t (distance) > fresh)
-            return 0.0f;
-    return buf[(from - distance) & mask];
-}
-
-constexpr float kQuiet = 1e-6f; // -120 dBFS
-
-// readFrac's position split, lane by lane: the whole positions back from
-// "from" to the older tap, and the older tap's weight.
-VORN_LANE_INLINE void splitDistance (F8 distance, I8& back, F8& weight) noexcept
-{
-    const I8 whole = truncLanes (distance);
-    const F8 frac = distance - floatLanes (whole);
-    const I8 later = frac > 0.0f; // -1 where the fraction is positive: one position older
-    back = whole - later;
-    weight = select (later, 1.0f - frac, splat8 (0.0f));
-}
-
-// Four neighbouring samples' taps on one line's ring (with kGuard positions
-// past its end repeating its first ones), the distances split by
-// splitDistance: "from" is the write position of the first sample. Where the
-// distance holds still over the four, their taps are two runs of four floats.
-// In guarded mode, samples older than the last reset read zero.
-template <bool Guarded>
-VORN_LANE_INLINE void tapRun (const float* ring, int mask, int from, I4 back, std::uint32_t fresh, std::uint32_t cap,
-                              F4& older, F4& newer) noexcept
-{
-    const I4 k { 0, 1, 2, 3 };
-    F4 y0, y1;
-    if (! anyLane (back != splat32 (back[0])))
-    {
-        const int at = (from - back[0]) & mask;
-        y0 = load4 (ring + at);
-        y1 = load4 (ring + at + 1);
-    }
-    else
-    {
-        const I4 a0 = (from + k - back) & mask, a1 = (from + k - back + 1) & mask;
-        y0 = F4 { ring[a0[0]], ring[a0[1]], ring[a0[2]], ring[a0[3]] };
-        y1 = F4 { ring[a1[0]], ring[a1[1]], ring[a1[2]], ring[a1[3]] };
-    }
-    if constexpr (Guarded)
-    {
-        // "from" is one past the newest sample: a distance of 1 is the newest.
-        const I4 f = splat32 (std::int32_t (fresh)) + k, c = splat32 (std::int32_t (cap));
-        const I4 written = select (f > c, c, f);
-        const I4 age0 = back & mask, age1 = (back - 1) & mask;
-        y0 = select ((age0 == 0) | (age0 > written), splat (0.0f), y0);
-        y1 = select ((age1 == 0) | (age1 > written), splat (0.0f), y1);
-    }
-    older = y0;
-    newer = y1;
-}
-
-// Four neighbouring samples' reads of two lines' rings, one line in each
-// half: readFrac's interpolation of the taps. Two runs of four floats per
-// tap where both distances hold still over the four.
-template <bool Guarded>
-VORN_LANE_INLINE F8 readRuns (const float* ringA, const float* ringB, int mask, int from, I8 back, F8 weight,
-                              std::uint32_t fresh, std::uint32_t cap) noexcept
-{
-    F8 y0, y1;
-    if (! Guarded && steadyHalves (back))
-    {
-        const int atA = (from - getLane (back, 0)) & mask, atB = (from - getLane (back, 4)) & mask;
-        y0 = halves (load4 (ringA + atA), load4 (ringB + atB));
-        y1 = halves (load4 (ringA + atA + 1), load4 (ringB + atB + 1));
-    }
-    else
-    {
-        F4 a0, a1, b0, b1;
-        tapRun<Guarded> (ringA, mask, from, lowHalf (back), fresh, cap, a0, a1);
-        tapRun<Guarded> (ringB, mask, from, highHalf (back), fresh, cap, b0, b1);
-        y0 = halves (a0, b0);
-        y1 = halves (a1, b1);
-    }
-    return y0 + (y1 - y0) * weight;
-}
-
-// Four neighbouring samples' reads of one line's ring at a whole distance.
-template <bool Guarded>
-VORN_LANE_INLINE F4 readRunAt (const float* ring, int mask, int from, int distance, std::uint32_t fresh,
-                               std::uint32_t cap) noexcept
-{
-    const F4 y = load4 (ring + ((from - distance) & mask));
-    if constexpr (Guarded)
-    {
-        const I4 f = splat32 (std::int32_t (fresh)) + I4 { 0, 1, 2, 3 }, c = splat32 (std::int32_t (cap));
-        return select (splat32 (distance) > select (f > c, c, f), splat (0.0f), y);
-    }
-    return y;
-}
-
-// One position of a line's ring written, with its repeat past the end.
-VORN_LANE_INLINE void writeAt (float* ring, int mask, int at, float x) noexcept
-{
-    ring[at] = x;
-    if (at < Reverb::kGuard)
-        ring[at + mask + 1] = x;
-}
-
-// Four neighbouring positions of a line's ring written, from "at" on.
-VORN_LANE_INLINE void writeRun (float* ring, int mask, int at, F4 x) noexcept
-{
-    if (at >= Reverb::kGuard && at + 3 <= mask)
-        store4 (ring + at, x);
-    else
-        for (int k = 0; k < 4; ++k)
-            writeAt (ring, mask, (at + k) & mask, x[k]);
-}
-
-// One sample's step of the lines' modulation phasors: each (cosine, sine)
-// pair turned by its rate's (cosine, sine).
-VORN_LANE_INLINE void rotate (F4& cosine, F4& sine, F4 rateCos, F4 rateSin) noexcept
-{
-    const F4 c = cosine * rateCos - sine * rateSin;
-    sine = sine * rateCos + cosine * rateSin;
-    cosine = c;
-}
-
-VORN_LANE_INLINE F8 flushTiny (F8 x) noexcept
-{
-    return select (absLanes (x) < 1e-20f, splat8 (0.0f), x);
-}
-
-// The 8 x 8 Hadamard matrix as three butterfly stages (spans 1, 2, 4), each
-// sum and difference as the plain loop over eight values computes it. The
-// last stage's difference a - c is worked out as -c + a: the same sum.
-VORN_LANE_INLINE void hadamard (F8& x) noexcept
-{
-    const I4 odd1 { 0, -1, 0, -1 }, odd2 { 0, 0, -1, -1 }, none { 0, 0, 0, 0 }, all { -1, -1, -1, -1 };
-    const I8 odd1s = halves (odd1, odd1), odd2s = halves (odd2, odd2);
-    x = inHalves<0, 0, 2, 2> (x, x) + flipSigns (inHalves<1, 1, 3, 3> (x, x), odd1s); // first - second in the odd lanes
-    x = inHalves<0, 1, 0, 1> (x, x) + flipSigns (inHalves<2, 3, 2, 3> (x, x), odd2s);
-    x = flipSigns (x, halves (none, all)) + swapHalves (x);
-}
-
-// The largest magnitude in both channels.
-inline float peakOf (const float* left, const float* right, int n) noexcept
-{
-    F4 m = splat (0.0f);
-    int i = 0;
-    for (; i + 4 <= n; i += 4)
-        m = larger (m, larger (absLanes (load4 (left + i)), absLanes (load4 (right + i))));
-    float p = std::max ({ m[0], m[1], m[2], m[3] });
-    for (; i < n; ++i)
-        p = std::max ({ p, std::abs (left[i]), std::abs (right[i]) });
-    return p;
-}
-
-} // namespace reverbkernel
-} // namespace VORN_ISA_NAMESPACE
 
 struct Reverb::Block
 {
@@ -230,6 +34,7 @@ struct Reverb::Block
 template <typename Isa>
 void Reverb::processOn (float* left, float* right, int n, int on, int type, const float* fx) noexcept
 {
+    static_assert (compiledHere<Isa>, "each path's instance is compiled in its own file");
     using namespace reverbkernel;
     if (lineRing.empty())
         return;
@@ -287,7 +92,7 @@ void Reverb::processOn (float* left, float* right, int n, int on, int type, cons
         // on with it for the rest of the chunk.
         for (float& d : lines.damp)
             d = 0.0f;
-        lowCut.reset();
+        lowCut = {};
         freshLines = freshAllPass = freshPre = freshDiff = 0;
         storedType = t;
         const float scale = std::clamp (fx[kFxReverbSize], 0.0f, 1.0f) + 0.5f;
@@ -316,10 +121,10 @@ void Reverb::skip (float* left, float* right, int n, const Block& b) noexcept
     using namespace reverbkernel;
     // What run does to everything but the rings, the lines' filters and the
     // wet sound: the glides, the line lengths and the phasors.
-    F4 lenLo = load4 (lines.length), lenHi = load4 (lines.length + 4);
-    F4 pcLo = load4 (lines.pc), pcHi = load4 (lines.pc + 4), psLo = load4 (lines.ps), psHi = load4 (lines.ps + 4);
-    const F4 rcLo = load4 (lines.rc), rcHi = load4 (lines.rc + 4), rsLo = load4 (lines.rs), rsHi = load4 (lines.rs + 4);
-    const F4 targetLo = load4 (b.targetLen), targetHi = load4 (b.targetLen + 4);
+    F4 lenLo = loadLanes<F4> (lines.length), lenHi = loadLanes<F4> (lines.length + 4);
+    F4 pcLo = loadLanes<F4> (lines.pc), pcHi = loadLanes<F4> (lines.pc + 4), psLo = loadLanes<F4> (lines.ps), psHi = loadLanes<F4> (lines.ps + 4);
+    const F4 rcLo = loadLanes<F4> (lines.rc), rcHi = loadLanes<F4> (lines.rc + 4), rsLo = loadLanes<F4> (lines.rs), rsHi = loadLanes<F4> (lines.rs + 4);
+    const F4 targetLo = loadLanes<F4> (b.targetLen), targetHi = loadLanes<F4> (b.targetLen + 4);
     Piece p;
     for (int start = 0; start < n; start += kPiece)
     {
@@ -334,12 +139,12 @@ void Reverb::skip (float* left, float* right, int n, const Block& b) noexcept
             right[start + i] *= p.dry[i];
         }
     }
-    store4 (lines.length, lenLo);
-    store4 (lines.length + 4, lenHi);
-    store4 (lines.pc, pcLo);
-    store4 (lines.pc + 4, pcHi);
-    store4 (lines.ps, psLo);
-    store4 (lines.ps + 4, psHi);
+    storeLanes (lines.length, lenLo);
+    storeLanes (lines.length + 4, lenHi);
+    storeLanes (lines.pc, pcLo);
+    storeLanes (lines.pc + 4, pcHi);
+    storeLanes (lines.ps, psLo);
+    storeLanes (lines.ps + 4, psHi);
     idleSamples += std::uint64_t (n);
 }
 
@@ -384,10 +189,10 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
     // The lines' modulated lengths first: the length glides and the phasors
     // sample by sample, into each line's read distance.
     {
-        F4 lenLo = load4 (lines.length), lenHi = load4 (lines.length + 4);
-        F4 pcLo = load4 (lines.pc), pcHi = load4 (lines.pc + 4), psLo = load4 (lines.ps), psHi = load4 (lines.ps + 4);
-        const F4 rcLo = load4 (lines.rc), rcHi = load4 (lines.rc + 4), rsLo = load4 (lines.rs), rsHi = load4 (lines.rs + 4);
-        const F4 targetLo = load4 (b.targetLen), targetHi = load4 (b.targetLen + 4);
+        F4 lenLo = loadLanes<F4> (lines.length), lenHi = loadLanes<F4> (lines.length + 4);
+        F4 pcLo = loadLanes<F4> (lines.pc), pcHi = loadLanes<F4> (lines.pc + 4), psLo = loadLanes<F4> (lines.ps), psHi = loadLanes<F4> (lines.ps + 4);
+        const F4 rcLo = loadLanes<F4> (lines.rc), rcHi = loadLanes<F4> (lines.rc + 4), rsLo = loadLanes<F4> (lines.rs), rsHi = loadLanes<F4> (lines.rs + 4);
+        const F4 targetLo = loadLanes<F4> (b.targetLen), targetHi = loadLanes<F4> (b.targetLen + 4);
         // Settled lengths stay put: a step would leave every one where it is.
         const bool gliding = anyLane ((lenLo + (targetLo - lenLo) * b.lenCoef) != lenLo)
             || anyLane ((lenHi + (targetHi - lenHi) * b.lenCoef) != lenHi);
@@ -401,15 +206,15 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
             rotate (pcLo, psLo, rcLo, rsLo);
             rotate (pcHi, psHi, rcHi, rsHi);
             const F4 delayLo = lenLo + (1.0f + psLo) * b.depth, delayHi = lenHi + (1.0f + psHi) * b.depth;
-            store4 (p.distance[i], 1.0f + delayLo);
-            store4 (p.distance[i] + 4, 1.0f + delayHi);
+            storeLanes (p.distance[i], 1.0f + delayLo);
+            storeLanes (p.distance[i] + 4, 1.0f + delayHi);
         }
-        store4 (lines.length, lenLo);
-        store4 (lines.length + 4, lenHi);
-        store4 (lines.pc, pcLo);
-        store4 (lines.pc + 4, pcHi);
-        store4 (lines.ps, psLo);
-        store4 (lines.ps + 4, psHi);
+        storeLanes (lines.length, lenLo);
+        storeLanes (lines.length + 4, lenHi);
+        storeLanes (lines.pc, pcLo);
+        storeLanes (lines.pc + 4, pcHi);
+        storeLanes (lines.ps, psLo);
+        storeLanes (lines.ps + 4, psHi);
     }
 
     // Then the lines. Four samples at a time: each pair of lines j and j + 4
@@ -418,25 +223,27 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
     // matrix, and turned back for the writes. The lines are at least kGuard
     // samples long, so none of the four reads what the four write.
     const int lineStride = lineMask + 1 + kGuard, apStride = allPassMask + 1 + kGuard;
-    F8 damp = load8 (lines.damp);
-    const F8 gain = load8 (lines.gain);
-    const F8 dc = load8 (lines.dampCoef);
+    F8 damp = loadLanes<F8> (lines.damp);
+    const F8 gain = loadLanes<F8> (lines.gain);
+    const F8 dc = loadLanes<F8> (lines.dampCoef);
     const int* const apDelay = lines.allPassDelay;
-    F8 written = splat8 (0.0f);
+    F8 written = splat<F8> (0.0f);
 
     // One sample's input: pre-delay, low cut and the four diffusers.
     float* const diff[4] = { diffusers[0].data(), diffusers[1].data(), diffusers[2].data(), diffusers[3].data() };
     SvfState cut = lowCut;
     int preAt = preWrite, diffAt = diffWrite;
     std::uint32_t preFresh = freshPre, diffFresh = freshDiff;
-    auto preAndCut = [&] (int i) __attribute__ ((always_inline)) {
+    auto preAndCut = [&](int i) __attribute__ ((always_inline))
+    {
         pre[preAt] = (left[i] + right[i]) * 0.5f * p.fade[i];
         preAt = (preAt + 1) & preMask;
         if constexpr (Guarded)
             preFresh = std::min (preFresh + 1u, preCap);
-        return cut.highPass (b.lowCut, readFrac<Guarded> (pre, preMask, preAt, 1.0f + p.pre[i], preFresh));
+        return svfHighPass (b.lowCut, cut, readFrac<Guarded> (pre, preMask, preAt, 1.0f + p.pre[i], preFresh));
     };
-    auto inputSample = [&] (int i) __attribute__ ((always_inline)) {
+    auto inputSample = [&](int i) __attribute__ ((always_inline))
+    {
         float v = preAndCut (i);
         for (int k = 0; k < 4; ++k)
         {
@@ -454,7 +261,8 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
     // (the cut is a recursion), then the diffusers for the four side by side
     // (each diffuser is at least four samples long, so none of the four reads
     // what the four write).
-    auto inputFour = [&] (int i) __attribute__ ((always_inline)) {
+    auto inputFour = [&](int i) __attribute__ ((always_inline))
+    {
         F4 v;
         for (int k = 0; k < 4; ++k)
             v[k] = preAndCut (i + k);
@@ -464,16 +272,16 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
             const int at = (diffAt - diffDelay[k]) & diffMask;
             const float* const from = diff[k];
             F4 d = at + 3 <= diffMask
-                ? load4 (from + at)
+                ? loadLanes<F4> (from + at)
                 : F4 { from[at], from[(at + 1) & diffMask], from[(at + 2) & diffMask], from[(at + 3) & diffMask] };
             if constexpr (Guarded)
             {
-                const I4 f = splat32 (std::int32_t (diffFresh)) + I4 { 0, 1, 2, 3 }, c = splat32 (std::int32_t (diffCap));
-                d = select (splat32 (diffDelay[k]) > select (f > c, c, f), splat (0.0f), d);
+                const I4 f = splat<I4> (std::int32_t (diffFresh)) + I4 { 0, 1, 2, 3 }, c = splat<I4> (std::int32_t (diffCap));
+                d = select (splat<I4> (diffDelay[k]) > select (f > c, c, f), splat<F4> (0.0f), d);
             }
             const F4 w = v - g * d;
             if (inOneRun)
-                store4 (diff[k] + diffAt, w);
+                storeLanes (diff[k] + diffAt, w);
             else
                 for (int j = 0; j < 4; ++j)
                     diff[k][(diffAt + j) & diffMask] = w[j];
@@ -487,7 +295,8 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
 
     // One sample through the lines: the reads z (and, for Massive, the
     // all-passes' reads d) in, what goes into the rings out (u, and v).
-    auto lineSample = [&] (F8 z, F8 d, float apAmount, float y, float* out, F8& u, F8& v) __attribute__ ((always_inline)) {
+    auto lineSample = [&](F8 z, F8 d, float apAmount, float y, float* out, F8& u, F8& v) __attribute__ ((always_inline))
+    {
         if (massive)
         {
             v = z - apAmount * d;
@@ -500,7 +309,7 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
         const F4 input { y, -y, y, -y };
         u = flushTiny (kNorm * h + halves (input, input));
         written = larger (written, absLanes (u));
-        store4 (out, lowHalf (damp) + highHalf (damp));
+        storeLanes (out, lowHalf (damp) + highHalf (damp));
     };
 
     int i = 0;
@@ -508,9 +317,9 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
     {
         const F4 in = inputFour (i);
         // z[j] and d[j]: lines j and j + 4, four samples each; then z[k] and d[k]: sample k's eight lines.
-        F8 t[4] = { load8 (p.distance[i]), load8 (p.distance[i + 1]), load8 (p.distance[i + 2]), load8 (p.distance[i + 3]) };
+        F8 t[4] = { loadLanes<F8> (p.distance[i]), loadLanes<F8> (p.distance[i + 1]), loadLanes<F8> (p.distance[i + 2]), loadLanes<F8> (p.distance[i + 3]) };
         transposeHalves (t[0], t[1], t[2], t[3]);
-        F8 z[4], d[4] = { splat8 (0.0f), splat8 (0.0f), splat8 (0.0f), splat8 (0.0f) }, u[4], v[4] = { splat8 (0.0f), splat8 (0.0f), splat8 (0.0f), splat8 (0.0f) };
+        F8 z[4], d[4] = { splat<F8> (0.0f), splat<F8> (0.0f), splat<F8> (0.0f), splat<F8> (0.0f) }, u[4], v[4] = { splat<F8> (0.0f), splat<F8> (0.0f), splat<F8> (0.0f), splat<F8> (0.0f) };
         for (int j = 0; j < 4; ++j)
         {
             I8 back;
@@ -559,7 +368,7 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
         const float in = inputSample (i);
         I8 back;
         F8 weight;
-        splitDistance (load8 (p.distance[i]), back, weight);
+        splitDistance (loadLanes<F8> (p.distance[i]), back, weight);
         alignas (32) float older[kNumLines], newer[kNumLines], ap[kNumLines];
         for (int j = 0; j < kNumLines; ++j)
         {
@@ -573,17 +382,17 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
                 if (std::uint32_t (delayJ) > freshAllPass)
                     ap[j] = 0.0f;
         }
-        F8 y0 = load8 (older), y1 = load8 (newer);
-        const F8 dv = load8 (ap);
+        F8 y0 = loadLanes<F8> (older), y1 = loadLanes<F8> (newer);
+        const F8 dv = loadLanes<F8> (ap);
         if constexpr (Guarded)
         {
-            const I8 cap = splat32x8 (std::int32_t (freshLines)), m = splat32x8 (lineMask), zero = splat32x8 (0);
-            const I8 age0 = back & m, age1 = (back - splat32x8 (1)) & m;
-            y0 = select ((age0 == zero) | (age0 > cap), splat8 (0.0f), y0);
-            y1 = select ((age1 == zero) | (age1 > cap), splat8 (0.0f), y1);
+            const I8 cap = splat<I8> (std::int32_t (freshLines)), m = splat<I8> (lineMask), zero = splat<I8> (0);
+            const I8 age0 = back & m, age1 = (back - splat<I8> (1)) & m;
+            y0 = select ((age0 == zero) | (age0 > cap), splat<F8> (0.0f), y0);
+            y1 = select ((age1 == zero) | (age1 > cap), splat<F8> (0.0f), y1);
         }
         const F8 z = y0 + (y1 - y0) * weight;
-        F8 uu, vv = splat8 (0.0f);
+        F8 uu, vv = splat<F8> (0.0f);
         lineSample (z, dv, p.apAmount[i], in, p.out[i], uu, vv);
         for (int j = 0; j < kNumLines; ++j)
         {
@@ -604,7 +413,7 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
     diffWrite = diffAt;
     freshPre = preFresh;
     freshDiff = diffFresh;
-    store8 (lines.damp, damp);
+    storeLanes (lines.damp, damp);
 
     // The output, four samples at a time: the lines' sums s (line j plus
     // line j + 4) turned so that each register holds one j of four samples.
@@ -612,13 +421,13 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
     F4 loudest = larger (lowHalf (written), highHalf (written));
     for (i = 0; i + 4 <= n; i += 4)
     {
-        F4 s0 = load4 (p.out[i]), s1 = load4 (p.out[i + 1]), s2 = load4 (p.out[i + 2]), s3 = load4 (p.out[i + 3]);
+        F4 s0 = loadLanes<F4> (p.out[i]), s1 = loadLanes<F4> (p.out[i + 1]), s2 = loadLanes<F4> (p.out[i + 2]), s3 = loadLanes<F4> (p.out[i + 3]);
         transpose4 (s0, s1, s2, s3);
-        const F4 wetGain = load4 (p.wet + i), dryGain = load4 (p.dry + i);
+        const F4 wetGain = loadLanes<F4> (p.wet + i), dryGain = loadLanes<F4> (p.dry + i);
         const F4 outL = ((s0 - s1) + (s2 - s3)) * wetGain, outR = ((s0 + s1) - (s2 + s3)) * wetGain;
         loudest = larger (loudest, larger (absLanes (outL), absLanes (outR)));
-        store4 (left + i, load4 (left + i) * dryGain + outL);
-        store4 (right + i, load4 (right + i) * dryGain + outR);
+        storeLanes (left + i, loadLanes<F4> (left + i) * dryGain + outL);
+        storeLanes (right + i, loadLanes<F4> (right + i) * dryGain + outR);
     }
     float tailPeak = 0.0f;
     for (; i < n; ++i)

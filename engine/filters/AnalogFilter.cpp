@@ -2,6 +2,7 @@
 
 #include "engine/dsp/DspCommon.h"
 #include "engine/dsp/FilterTables.h"
+#include "engine/filters/FilterKinds.h"
 
 #include <algorithm>
 #include <cmath>
@@ -51,11 +52,6 @@ std::pair<double, double> detail::buildDiodeShape() noexcept
 }
 
 namespace {
-
-inline float unitClamp (float v) noexcept
-{
-    return v > 0.0f ? std::min (v, 1.0f) : 0.0f; // NaN counts as 0
-}
 
 inline float onePoleCoef (float f, float rate) noexcept
 {
@@ -113,8 +109,6 @@ void AnalogFilter::setCoefs (FilterType type_, float cutoffHz, float resonance, 
     const float& g = c.g; // read back as they are made
     const float& G = c.G;
     const float& k = c.k;
-    const float& a1 = c.a1;
-    const float& a2 = c.a2;
     const float S = 2.0f * sampleRate;
     const float f = cutoffHz >= 20.0f ? std::min (cutoffHz, std::min (0.4f * sampleRate, 18000.0f)) : 20.0f;
     c.g = std::tan (kPi * f * m.fcScale / S);
@@ -164,10 +158,7 @@ void AnalogFilter::setCoefs (FilterType type_, float cutoffHz, float resonance, 
             c.comp = 1.0f + m.compFactor * k;
             break;
         case FilterType::svf12Multimode:
-            c.k = 1.4f * (1.0f - 0.97f * rr);
-            c.a1 = 1.0f / (1.0f + g * (g + k));
-            c.a2 = a1 * g;
-            c.a3 = a2 * g;
+            setSvfCoefs (c, g, 1.4f * (1.0f - 0.97f * rr));
             c.mode = std::clamp (mode_, 0.0f, 1.0f);
             c.modeNorm = std::max (1.0f - c.mode, c.mode);
             c.bandPass = bandPass_ != 0;

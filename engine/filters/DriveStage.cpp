@@ -1,5 +1,6 @@
 #include "engine/filters/DriveStage.h"
 
+#include "engine/dsp/Calibration.h"
 #include "engine/dsp/FilterTables.h"
 
 #include <algorithm>
@@ -20,12 +21,7 @@ void DriveStage::remake (float d, float sampleRate, bool useMakeUpTable) noexcep
 
     tailCoefs.dcCoef = 1.0f - 50.2654839f / sampleRate; // DC blocker at 8 Hz
 
-    const float f = std::min (0.45f * sampleRate, 8000.0f);
-    const float g = std::tan (kPi * f / sampleRate);
-    const float k = 1.41421354f;
-    tailCoefs.a1 = 1.0f / (1.0f + g * (g + k));
-    tailCoefs.a2 = tailCoefs.a1 * g;
-    tailCoefs.a3 = tailCoefs.a2 * g;
+    setSvfCoefs (tailCoefs, svfGain (std::min (0.45f * sampleRate, 8000.0f), sampleRate), 1.41421354f); // 8 kHz low-pass
 
     mix = std::min (1.0f, 10.0f * d); // fades in over the first tenth of the range
 
@@ -97,24 +93,11 @@ detail::PostMakeUpGrid detail::buildPostMakeUp()
         stage.set (float (i) / 32.0f, 48000.0f, false);
         stage.tailCoefs.toneCoef = 0.692136f; // a 9 kHz one-pole at 48 kHz
 
-        float phase = 0.0f;
         float low = 0.0f;
-        double energyIn = 0.0, energyOut = 0.0;
-        for (int n = 0; n < 6000; ++n)
-        {
-            const float saw = 0.7f * (2.0f * phase - 1.0f);
-            phase += 0.0022916666f;
-            if (phase >= 1.0f)
-                phase -= 1.0f;
-            low += (saw - low) * 0.17827505f;
-            const float out = stage.process (low, 0);
-            if (n >= 2000)
-            {
-                energyIn += double (low) * low;
-                energyOut += double (out) * out;
-            }
-        }
-        const double g = 1.07 * std::sqrt (energyIn / std::max (1.0e-12, energyOut));
+        const SawEnergies e = measureSaw (
+            0.7f, 0.0022916666f, 6000, 2000, [&low] (float saw) { return low += (saw - low) * 0.17827505f; },
+            [&stage] (float x) { return stage.process (x, 0); });
+        const double g = 1.07 * std::sqrt (e.in / std::max (1.0e-12, e.out));
         grid[i] = float (std::clamp (g, 1.0 / 32.0, 2.0));
     }
     countTableBuild();
@@ -124,7 +107,7 @@ detail::PostMakeUpGrid detail::buildPostMakeUp()
 float DriveStage::postMakeUp (float drive) noexcept
 {
     const auto& grid = detail::filterTables.postMakeUp;
-    const float t = 32.0f * (drive > 0.0f ? std::min (drive, 1.0f) : 0.0f);
+    const float t = 32.0f * unitClamp (drive);
     const int j = std::min (int (t), 31);
     return grid[j] + (grid[j + 1] - grid[j]) * (t - float (j));
 }

@@ -52,7 +52,7 @@ struct DriveStage
     // from postMakeUp() when useMakeUpTable is set, else 1.
     void set (float drive, float sampleRate, bool useMakeUpTable) noexcept
     {
-        const float d = drive > 0.0f ? std::min (drive, 1.0f) : 0.0f; // NaN counts as 0
+        const float d = unitClamp (drive);
         if (d != lastDrive)
             remake (d, sampleRate, useMakeUpTable);
     }

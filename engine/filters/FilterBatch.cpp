@@ -7,6 +7,8 @@
 
 namespace vorn {
 
+template const FilterLanePasses& filterLanePasses<baseline::Isa>() noexcept;
+
 namespace {
 
 // A chain's kind: which path its section takes per sample
@@ -20,21 +22,14 @@ constexpr int kSolo = 0;
 // for eight voices, and a lone voice's would lose. Whether a chain runs in lanes then hangs on its
 // own kind alone, never on the other voices: on the AVX2 path, where lanes
 // round differently, a voice sounds the same whoever else plays.
-constexpr int kFirstSvfKind = 4 * FilterSection::batchFamily (FilterType::lp12);
-
 bool cheapAlone (int kind) noexcept
 {
-    return kind >= kFirstSvfKind && (kind & 3) == 0;
+    return kind != kSolo && familyKind (kind >> 2).pack == PackKind::stateVariable && (kind & 3) == 0;
 }
 
 const FilterLanePasses& passesFor (InstructionSet path) noexcept
 {
-#if VORN_HAS_AVX2_PATH
-    if (path == InstructionSet::avx2)
-        return avx2::filterLanePasses();
-#endif
-    (void) path;
-    return baseline::filterLanePasses();
+    return onPath (path, [] (auto isa) -> const FilterLanePasses& { return filterLanePasses<decltype (isa)>(); });
 }
 
 int kindOf (const FilterSection& s) noexcept
@@ -44,22 +39,12 @@ int kindOf (const FilterSection& s) noexcept
 
 using Settings = FilterBatch::Settings;
 
-// What LadderFilter::set does to a channel: the first settings of a note
-// snap the smoothed options to their targets, and options away from neutral
-// make the full tick run.
+// What LadderFilter::set does to a channel's state, done again to one given
+// back after the set reached only its stale copy.
 void applyLadder (LadderState<float>& c, const Settings& st) noexcept
 {
-    if (st.ladderSet && st.fresh)
-    {
-        c.inputGainS = st.ladder.inputGain;
-        c.matchS = st.ladder.match;
-        c.resCompS = st.ladder.resComp;
-        for (int i = 0; i < 3; ++i)
-            c.w[i] = i == st.slope ? 1.0f : 0.0f;
-        c.fading = false;
-    }
-    if (st.ladderSet && ! st.ladder.neutral)
-        c.extras = true;
+    if (st.ladderSet)
+        snapLadderOptions (c, 0, st.ladder, st.slope, st.fresh);
 }
 
 } // namespace
@@ -117,9 +102,7 @@ void FilterBatch::setInstructionSet (InstructionSet wanted)
 {
     if (passes != nullptr)
         giveBackAll();
-    const InstructionSet granted = wanted == InstructionSet::avx2 && VORN_HAS_AVX2_PATH && processorHasAvx2AndFma()
-        ? InstructionSet::avx2
-        : InstructionSet::baseline;
+    const InstructionSet granted = grantedPath (wanted);
     const FilterLanePasses& next = passesFor (granted);
     void* nextLanes = next.create();
     if (passes != nullptr)

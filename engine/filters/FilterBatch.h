@@ -221,24 +221,11 @@ struct FilterLanePasses
     FilterSection::ExpArrays expArrays; // the settings updates' exponentials
 };
 
-// The passes of each path, in its own namespace (the unit's own one is
-// inline, IsaNamespace.h).
-#if VORN_ISA_IS_AVX2
-namespace baseline {
-#else
-inline namespace baseline {
-#endif
+// The passes of each path: each path's instance is made in its own file
+// (FilterBatch.cpp, FilterBatchAvx2.cpp; IsaNamespace.h).
+template <typename Isa>
 const FilterLanePasses& filterLanePasses() noexcept;
-}
-
-#if VORN_HAS_AVX2_PATH
-#if VORN_ISA_IS_AVX2
-inline namespace avx2 {
-#else
-namespace avx2 {
-#endif
-const FilterLanePasses& filterLanePasses() noexcept;
-}
-#endif
+extern template const FilterLanePasses& filterLanePasses<baseline::Isa>() noexcept;
+extern template const FilterLanePasses& filterLanePasses<avx2::Isa>() noexcept;
 
 } // namespace vorn

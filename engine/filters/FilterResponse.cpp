@@ -1,6 +1,7 @@
 #include "engine/filters/FilterResponse.h"
 
 #include "engine/filters/AnalogFilter.h"
+#include "engine/filters/FilterKinds.h"
 #include "engine/filters/FilterType.h"
 
 #include <algorithm>

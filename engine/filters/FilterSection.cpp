@@ -11,25 +11,22 @@ namespace vorn {
 void FilterSvf::clear() noexcept
 {
     for (auto& s : st)
-        s = SvfStateT<float> {};
+        s = SvfStateOf<float> {};
 }
 
 void FilterSvf::set (float cutoffHz, float resonance, float sampleRate) noexcept
 {
     const float f = cutoffHz >= 20.0f ? std::min (cutoffHz, std::min (0.45f * sampleRate, 20000.0f)) : 20.0f;
-    const float r = resonance > 0.0f ? std::min (resonance, 1.0f) : 0.0f;
-    g = std::tan (kPi * f / sampleRate);
+    const float r = unitClamp (resonance);
+    g = svfGain (f, sampleRate);
     const float q = 14.0f * r * r + 0.707f;
-    c.k = 1.0f / q;
-    c.a1 = 1.0f / (1.0f + g * (g + c.k));
-    c.a2 = c.a1 * g;
-    c.a3 = c.a2 * g;
+    setSvfCoefs (c, g, 1.0f / q);
 }
 
 float FilterSvf::process (FilterType filterType, float x, int channel) noexcept
 {
-    SvfStateT<float>& first = st[2 * channel];
-    SvfStateT<float>& second = st[2 * channel + 1];
+    SvfStateOf<float>& first = st[2 * channel];
+    SvfStateOf<float>& second = st[2 * channel + 1];
     switch (filterType)
     {
         case FilterType::lp12: return svfTypeTick<FilterType::lp12> (c, first, second, x);
@@ -99,7 +96,7 @@ int FilterSection::start (const Params& p) noexcept
         return kHalfBandLatency;
     if (ladderHqFactor == 2)
         return 34;
-    const int oversampledFilter = p.f_type >= choiceOf (FilterType::ladder24) ? 1 : 0;
+    const int oversampledFilter = filterKind (filterTypeOf (p.f_type)).pack != PackKind::stateVariable ? 1 : 0;
     const int drives = p.f_drive > 0.0f ? 1 : 0;
     return kHalfBandLatency * (oversampledFilter + 2 * drives);
 }

@@ -33,6 +33,7 @@
 #include "engine/filters/AnalogFilter.h"
 #include "engine/filters/DriveStage.h"
 #include "engine/filters/FilterKernels.h"
+#include "engine/filters/FilterKinds.h"
 #include "engine/filters/FilterType.h"
 #include "engine/filters/LadderFilter.h"
 #include "params/Params.h"
@@ -48,8 +49,8 @@ struct FilterBatch;
 struct FilterSvf
 {
     float g = 0.0f;
-    SvfCoefsT<float> c;
-    SvfStateT<float> st[4];
+    SvfCoefsOf<float> c;
+    SvfStateOf<float> st[4];
 
     void clear() noexcept;
     void set (float cutoffHz, float resonance, float sampleRate) noexcept;
@@ -228,28 +229,16 @@ struct FilterSection
     // The path a sample takes, as the runner packs chains: 0 a path it
     // leaves to the section (drives of an unexpected kind), else
     // 4 x family + 2 with the soft stage on + 1 with the hard stage on. The
-    // families: the ladder 1 at twice the rate, 2 high quality by two, 3 by
-    // four; the analog models 4 (the diode) to 8 (the Scream), as the model
-    // holds its type (before a note's first update, its default); the
-    // state-variable types 9 ("LP 12") to 13 (the notch).
+    // family is its type's, and the ladder's by its high-quality factor
+    // (FilterKinds.h); an analog model's, as the model holds its type (before
+    // a note's first update, its default).
     int batchPath() const noexcept
     {
         if (preDrive.hard != 0 || postDrive.hard == 0)
             return 0;
         // An analog model's family is the model it last set (ticks follow that).
-        const int family = batchFamily (isAnalogModel (type) ? analog.type : type, ladderHqFactor);
+        const int family = familyOf (isAnalogModel (type) ? analog.type : type, ladderHqFactor);
         return 4 * family + (preDrive.mix > 0.0f ? 2 : 0) + (postDrive.mix > 0.0f ? 1 : 0);
-    }
-
-    // A path's family: of a type, and for the ladder of its high-quality
-    // factor (0 off, 1 by two, 2 by four).
-    static constexpr int batchFamily (FilterType t, int hqFactor = 0) noexcept
-    {
-        if (t == FilterType::ladder24)
-            return hqFactor > 0 ? (hqFactor == 2 ? 3 : 2) : 1;
-        if (isAnalogModel (t))
-            return 4 + (int (t) - int (FilterType::diode18));
-        return 9 + int (t);
     }
 
     // One channel's states, as the runner moves them in and out of lanes
@@ -262,8 +251,8 @@ struct FilterSection
         HalfBandOversampler& hqOuter;      // high quality: the first doubling
         ShortHalfBandOversampler& hqInner; // and the second
         AnalogFilter::Channel& analog;     // an analog model's ring and states
-        SvfStateT<float>& svf;             // the state-variable filter
-        SvfStateT<float>& svfSecond;       // and its second section ("LP 24")
+        SvfStateOf<float>& svf;            // the state-variable filter
+        SvfStateOf<float>& svfSecond;      // and its second section ("LP 24")
         LadderState<float>& ladder;
         HardTailState<float>& tail; // the hard stage's base-rate filters
     };
@@ -279,7 +268,7 @@ struct FilterSection
         float postMix, postMakeUp;
         LadderCoefs<float> ladder;
         AnalogCoefs<float> analog; // made for an analog model alone
-        SvfCoefsT<float> svf;      // for a state-variable type alone
+        SvfCoefsOf<float> svf;     // for a state-variable type alone
         int slope;
         bool ladderSet; // the ladder's settings were made (its type was chosen)
         bool fresh;     // its first since the note started: the smoothed options snap to their targets

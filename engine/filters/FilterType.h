@@ -32,7 +32,7 @@ constexpr FilterType filterTypeOf (int fType) noexcept
 // The patch's f_type value of a type.
 constexpr int choiceOf (FilterType type) noexcept { return static_cast<int> (type); }
 
-// The types after the ladder are the analog models.
-constexpr bool isAnalogModel (FilterType type) noexcept { return type > FilterType::ladder24; }
+// What each type is in the engine (a state-variable type, the ladder or an
+// analog model) and how its chains are packed: FilterKinds.h.
 
 } // namespace vorn

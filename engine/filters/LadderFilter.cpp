@@ -1,5 +1,6 @@
 #include "engine/filters/LadderFilter.h"
 
+#include "engine/dsp/Calibration.h"
 #include "engine/dsp/FilterTables.h"
 
 #include <algorithm>
@@ -7,15 +8,6 @@
 #include <cmath>
 
 namespace vorn {
-
-namespace {
-
-inline float unitClamp (float v) noexcept
-{
-    return v > 0.0f ? std::min (v, 1.0f) : 0.0f; // NaN counts as 0
-}
-
-} // namespace
 
 void LadderFilter::start() noexcept
 {
@@ -57,33 +49,10 @@ void LadderFilter::set (float resonance, const Params& p, int hqFactor, float sa
         c.smoothCoef = 1.0f - std::exp (-1.0f / (0.005f * R));
     }
 
-    if (fresh)
-    {
-        fresh = 0;
-        for (auto& ch : channels)
-        {
-            ch.st.inputGainS = c.inputGain;
-            ch.st.matchS = c.match;
-            ch.st.resCompS = c.resComp;
-            for (int i = 0; i < 3; ++i)
-                ch.st.w[i] = i == slope ? 1.0f : 0.0f;
-            ch.st.fading = false;
-        }
-    }
-
-    if (c.drv == 1.0f && c.inputGain == 1.0f && c.match == 1.0f && c.resComp == 1.0f)
-    {
-        c.neutral = slope == 2;
-        if (slope < 2)
-            for (auto& ch : channels)
-                ch.st.extras = true;
-    }
-    else
-    {
-        c.neutral = false;
-        for (auto& ch : channels)
-            ch.st.extras = true;
-    }
+    c.neutral = c.drv == 1.0f && c.inputGain == 1.0f && c.match == 1.0f && c.resComp == 1.0f && slope == 2;
+    for (auto& ch : channels)
+        snapLadderOptions (ch.st, 0, c, slope, fresh != 0);
+    fresh = 0;
 }
 
 float LadderFilter::process (float x, int channel) noexcept
@@ -117,21 +86,11 @@ double ladderTestLevel (float inGain, float drv)
     c.st.inputGainS = inGain;
     c.st.extras = true;
 
-    float phase = 0.0f;
     float low = 0.0f;
-    double energy = 0.0;
-    for (int n = 0; n < 8000; ++n)
-    {
-        const float saw = 0.7f * (2.0f * phase - 1.0f);
-        phase += 0.00114583329f;
-        if (phase >= 1.0f)
-            phase -= 1.0f;
-        low += (saw - low) * 0.0935095549f;
-        const float out = ladder.tick (c, low);
-        if (n >= 3000)
-            energy += double (out) * out;
-    }
-    return std::sqrt (energy);
+    return std::sqrt (measureSaw (
+                          0.7f, 0.00114583329f, 8000, 3000, [&low] (float saw) { return low += (saw - low) * 0.0935095549f; },
+                          [&ladder, &c] (float x) { return ladder.tick (c, x); })
+                          .out);
 }
 
 } // namespace

@@ -10,8 +10,6 @@
 //                       they handle it;
 //   maxOfLanes          std::max over the lanes that are on;
 //   IntLanes<V>         a small integer per lane (envelope stages);
-//   laneValue, setLaneValue, laneOn, setLaneOn   one lane read and written
-//                       (a float is its own single lane, a bool its mask);
 //   unitPow (t, e)      t^e for t in [0, 1] and e > 0 (the multi-stage
 //                       envelopes' curves): the logarithm and the
 //                       exponential in doubles, rounded once to float, so
@@ -33,21 +31,13 @@ namespace vorn {
 
 inline namespace VORN_ISA_NAMESPACE {
 
-// A double per lane: the plain double, four as two pairs, eight as four.
-struct D4
-{
-    D2 lo, hi;
-};
+// A double per lane: the plain double, four as two pairs, eight as four
+// (two registers of four doubles on AVX2).
+using D4 = LanePair<D2>;
 #if VORN_NATIVE_F8
-struct D8
-{
-    D4v lo, hi;
-};
+using D8 = LanePair<D4v>;
 #else
-struct D8
-{
-    D4 lo, hi;
-};
+using D8 = LanePair<D4>;
 #endif
 
 template <typename V>
@@ -70,30 +60,6 @@ struct DoubleLanesOf<F8>
 template <typename V>
 using DoubleLanes = typename DoubleLanesOf<V>::Type;
 
-VORN_LANE_INLINE D4 operator+ (D4 a, D4 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
-VORN_LANE_INLINE D4 operator* (D4 a, D4 b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
-VORN_LANE_INLINE D8 operator+ (D8 a, D8 b) noexcept { return { a.lo + b.lo, a.hi + b.hi }; }
-VORN_LANE_INLINE D8 operator* (D8 a, D8 b) noexcept { return { a.lo * b.lo, a.hi * b.hi }; }
-VORN_LANE_INLINE D4 operator- (D4 a, D4 b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
-VORN_LANE_INLINE D4 operator/ (D4 a, D4 b) noexcept { return { a.lo / b.lo, a.hi / b.hi }; }
-VORN_LANE_INLINE D8 operator- (D8 a, D8 b) noexcept { return { a.lo - b.lo, a.hi - b.hi }; }
-VORN_LANE_INLINE D8 operator/ (D8 a, D8 b) noexcept { return { a.lo / b.lo, a.hi / b.hi }; }
-
-template <typename V>
-VORN_LANE_INLINE DoubleLanes<V> doubleLanes (double x) noexcept
-{
-    if constexpr (std::is_same_v<V, float>)
-        return x;
-    else if constexpr (std::is_same_v<V, F4>)
-        return D4 { D2 { x, x }, D2 { x, x } };
-    else
-#if VORN_NATIVE_F8
-        return D8 { D4v { x, x, x, x }, D4v { x, x, x, x } };
-#else
-        return D8 { D4 { D2 { x, x }, D2 { x, x } }, D4 { D2 { x, x }, D2 { x, x } } };
-#endif
-}
-
 VORN_LANE_INLINE double toDouble (float x) noexcept { return double (x); }
 VORN_LANE_INLINE D4 toDouble (F4 x) noexcept
 {
@@ -107,9 +73,15 @@ VORN_LANE_INLINE D8 toDouble (F8 x) noexcept
              __builtin_convertvector(__builtin_shufflevector (x, x, 4, 5, 6, 7), D4v) };
 }
 #else
-VORN_LANE_INLINE D8 toDouble (F8 x) noexcept { return { toDouble (x.lo), toDouble (x.hi) }; }
+VORN_LANE_INLINE D8 toDouble (F8 x) noexcept
+{
+    return { toDouble (x.lo), toDouble (x.hi) };
+}
 #endif
-VORN_LANE_INLINE float toFloat (double x) noexcept { return float (x); }
+VORN_LANE_INLINE float toFloat (double x) noexcept
+{
+    return float (x);
+}
 VORN_LANE_INLINE F4 toFloat (D4 x) noexcept
 {
     const F2 lo = __builtin_convertvector(x.lo, F2);
@@ -124,7 +96,10 @@ VORN_LANE_INLINE F8 toFloat (D8 x) noexcept
     return __builtin_shufflevector (lo, hi, 0, 1, 2, 3, 4, 5, 6, 7);
 }
 #else
-VORN_LANE_INLINE F8 toFloat (D8 x) noexcept { return { toFloat (x.lo), toFloat (x.hi) }; }
+VORN_LANE_INLINE F8 toFloat (D8 x) noexcept
+{
+    return { toFloat (x.lo), toFloat (x.hi) };
+}
 #endif
 
 // Lanes whose double is at or beyond 1 or below 0.
@@ -142,45 +117,11 @@ VORN_LANE_INLINE bool anyOutsideUnit (D8 x) noexcept
     return _mm256_movemask_pd ((__m256d) m) != 0;
 }
 #else
-VORN_LANE_INLINE bool anyOutsideUnit (D8 x) noexcept { return anyOutsideUnit (x.lo) || anyOutsideUnit (x.hi); }
-#endif
-
-VORN_LANE_INLINE double laneValue (double x, int) noexcept { return x; }
-VORN_LANE_INLINE double laneValue (const D4& x, int k) noexcept { return k < 2 ? x.lo[k] : x.hi[k - 2]; }
-#if VORN_NATIVE_F8
-VORN_LANE_INLINE double laneValue (const D8& x, int k) noexcept { return k < 4 ? x.lo[k] : x.hi[k - 4]; }
-#else
-VORN_LANE_INLINE double laneValue (const D8& x, int k) noexcept { return k < 4 ? laneValue (x.lo, k) : laneValue (x.hi, k - 4); }
-#endif
-VORN_LANE_INLINE void setLaneValue (double& x, int, double v) noexcept { x = v; }
-VORN_LANE_INLINE void setLaneValue (D4& x, int k, double v) noexcept
+VORN_LANE_INLINE bool anyOutsideUnit (D8 x) noexcept
 {
-    if (k < 2)
-        x.lo[k] = v;
-    else
-        x.hi[k - 2] = v;
+    return anyOutsideUnit (x.lo) || anyOutsideUnit (x.hi);
 }
-VORN_LANE_INLINE void setLaneValue (D8& x, int k, double v) noexcept
-{
-#if VORN_NATIVE_F8
-    if (k < 4)
-        x.lo[k] = v;
-    else
-        x.hi[k - 4] = v;
-#else
-    if (k < 4)
-        setLaneValue (x.lo, k, v);
-    else
-        setLaneValue (x.hi, k - 4, v);
 #endif
-}
-
-VORN_LANE_INLINE float laneValue (float x, int) noexcept { return x; }
-VORN_LANE_INLINE float laneValue (const F4& x, int k) noexcept { return x[k]; }
-VORN_LANE_INLINE float laneValue (const F8& x, int k) noexcept { return getLane (x, k); }
-VORN_LANE_INLINE void setLaneValue (float& x, int, float v) noexcept { x = v; }
-VORN_LANE_INLINE void setLaneValue (F4& x, int k, float v) noexcept { x[k] = v; }
-VORN_LANE_INLINE void setLaneValue (F8& x, int k, float v) noexcept { setLane (x, k, v); }
 
 // Small integers per lane (envelope stages): int for one lane, the mask
 // types' 32-bit integers for four and eight.
@@ -204,43 +145,23 @@ struct IntLanesOf<F8>
 template <typename V>
 using IntLanes = typename IntLanesOf<V>::Type;
 
-template <typename V>
-VORN_LANE_INLINE IntLanes<V> intLanes (int x) noexcept
-{
-    if constexpr (std::is_same_v<V, float>)
-        return x;
-    else if constexpr (std::is_same_v<V, F4>)
-        return splat32 (x);
-    else
-#if VORN_NATIVE_F8
-        return splat32x8 (x);
-#else
-        return I8 { splat32 (x), splat32 (x) };
-#endif
-}
-
 VORN_LANE_INLINE bool lanesEqual (int a, int b) noexcept { return a == b; }
-VORN_LANE_INLINE I4 lanesEqual (I4 a, int b) noexcept { return a == splat32 (b); }
+VORN_LANE_INLINE I4 lanesEqual (I4 a, int b) noexcept { return a == splat<I4> (b); }
 #if VORN_NATIVE_F8
-VORN_LANE_INLINE I8 lanesEqual (I8 a, int b) noexcept { return a == splat32x8 (b); }
+VORN_LANE_INLINE I8 lanesEqual (I8 a, int b) noexcept
+{
+    return a == splat<I8> (b);
+}
 #else
-VORN_LANE_INLINE I8 lanesEqual (I8 a, int b) noexcept { return { a.lo == splat32 (b), a.hi == splat32 (b) }; }
+VORN_LANE_INLINE I8 lanesEqual (I8 a, int b) noexcept
+{
+    return { a.lo == splat<I4> (b), a.hi == splat<I4> (b) };
+}
 #endif
-VORN_LANE_INLINE int select (bool m, int a, int b) noexcept { return m ? a : b; }
-
-VORN_LANE_INLINE int laneValue (int x, int) noexcept { return x; }
-VORN_LANE_INLINE int laneValue (const I4& x, int k) noexcept { return x[k]; }
-VORN_LANE_INLINE int laneValue (const I8& x, int k) noexcept { return getLane (x, k); }
-VORN_LANE_INLINE void setLaneValue (int& x, int, int v) noexcept { x = v; }
-VORN_LANE_INLINE void setLaneValue (I4& x, int k, int v) noexcept { x[k] = v; }
-VORN_LANE_INLINE void setLaneValue (I8& x, int k, int v) noexcept { setLane (x, k, v); }
-
-VORN_LANE_INLINE bool laneOn (bool m, int) noexcept { return m; }
-VORN_LANE_INLINE bool laneOn (const I4& m, int k) noexcept { return m[k] != 0; }
-VORN_LANE_INLINE bool laneOn (const I8& m, int k) noexcept { return getLane (m, k) != 0; }
-VORN_LANE_INLINE void setLaneOn (bool& m, int, bool on) noexcept { m = on; }
-VORN_LANE_INLINE void setLaneOn (I4& m, int k, bool on) noexcept { m[k] = on ? -1 : 0; }
-VORN_LANE_INLINE void setLaneOn (I8& m, int k, bool on) noexcept { setLane (m, k, on ? -1 : 0); }
+VORN_LANE_INLINE int select (bool m, int a, int b) noexcept
+{
+    return m ? a : b;
+}
 
 // std::max (floor, x) taken over the lanes of `on` in turn (lanes holding
 // NaN left out, as std::max leaves them): the largest value, at least floor.
@@ -251,7 +172,7 @@ VORN_LANE_INLINE float maxOfLanes (float floor, float x, bool on) noexcept
 
 VORN_LANE_INLINE float maxOfLanes (float floor, F4 x, I4 on) noexcept
 {
-    const F4 c = select (on & (x == x), x, splat (-std::numeric_limits<float>::infinity()));
+    const F4 c = select (on & (x == x), x, splat<F4> (-std::numeric_limits<float>::infinity()));
     const F4 c1 = __builtin_shufflevector (c, c, 2, 3, 0, 1);
     const F4 m = select (c < c1, c1, c);
     const F4 m1 = __builtin_shufflevector (m, m, 1, 0, 3, 2);
@@ -263,15 +184,15 @@ VORN_LANE_INLINE float maxOfLanes (float floor, F4 x, I4 on) noexcept
 VORN_LANE_INLINE float maxOfLanes (float floor, F8 x, I8 on) noexcept
 {
 #if VORN_NATIVE_F8
-    const F8 c = select (on & (x == x), x, splat8 (-std::numeric_limits<float>::infinity()));
+    const F8 c = select (on & (x == x), x, splat<F8> (-std::numeric_limits<float>::infinity()));
     const F4 lo = __builtin_shufflevector (c, c, 0, 1, 2, 3);
     const F4 hi = __builtin_shufflevector (c, c, 4, 5, 6, 7);
 #else
-    const F4 inf = splat (-std::numeric_limits<float>::infinity());
+    const F4 inf = splat<F4> (-std::numeric_limits<float>::infinity());
     const F4 lo = select (on.lo & (x.lo == x.lo), x.lo, inf);
     const F4 hi = select (on.hi & (x.hi == x.hi), x.hi, inf);
 #endif
-    return maxOfLanes (floor, select (lo < hi, hi, lo), splat32 (-1));
+    return maxOfLanes (floor, select (lo < hi, hi, lo), splat<I4> (-1));
 }
 
 // std::min (a, b) of doubles lane by lane: b < a ? b : a (a NaN b gives a).
@@ -279,9 +200,15 @@ VORN_LANE_INLINE double minOfDoubles (double a, double b) noexcept { return std:
 VORN_LANE_INLINE D2 minOfDoubles (D2 a, D2 b) noexcept { return b < a ? b : a; }
 VORN_LANE_INLINE D4 minOfDoubles (D4 a, D4 b) noexcept { return { minOfDoubles (a.lo, b.lo), minOfDoubles (a.hi, b.hi) }; }
 #if VORN_NATIVE_F8
-VORN_LANE_INLINE D4v minOfDoubles (D4v a, D4v b) noexcept { return b < a ? b : a; }
+VORN_LANE_INLINE D4v minOfDoubles (D4v a, D4v b) noexcept
+{
+    return b < a ? b : a;
+}
 #endif
-VORN_LANE_INLINE D8 minOfDoubles (D8 a, D8 b) noexcept { return { minOfDoubles (a.lo, b.lo), minOfDoubles (a.hi, b.hi) }; }
+VORN_LANE_INLINE D8 minOfDoubles (D8 a, D8 b) noexcept
+{
+    return { minOfDoubles (a.lo, b.lo), minOfDoubles (a.hi, b.hi) };
+}
 
 // Lanes whose double is at or beyond 1.
 VORN_LANE_INLINE bool anyAtLeastOne (double x) noexcept { return x >= 1.0; }
@@ -296,7 +223,10 @@ VORN_LANE_INLINE bool anyAtLeastOne (D8 x) noexcept
     return _mm256_movemask_pd ((__m256d) ((x.lo >= 1.0) | (x.hi >= 1.0))) != 0;
 }
 #else
-VORN_LANE_INLINE bool anyAtLeastOne (D8 x) noexcept { return anyAtLeastOne (x.lo) || anyAtLeastOne (x.hi); }
+VORN_LANE_INLINE bool anyAtLeastOne (D8 x) noexcept
+{
+    return anyAtLeastOne (x.lo) || anyAtLeastOne (x.hi);
+}
 #endif
 
 // 2^x in doubles for |x| < 1000, before any rounding to float (ExactExp.h's
@@ -304,19 +234,31 @@ VORN_LANE_INLINE bool anyAtLeastOne (D8 x) noexcept { return anyAtLeastOne (x.lo
 VORN_LANE_INLINE double exp2Doubles (double x) noexcept { return exp2Reduced (x); }
 VORN_LANE_INLINE D4 exp2Doubles (D4 x) noexcept { return { exp2Reduced (x.lo), exp2Reduced (x.hi) }; }
 #if VORN_NATIVE_F8
-VORN_LANE_INLINE D8 exp2Doubles (D8 x) noexcept { return { exp2Reduced (x.lo), exp2Reduced (x.hi) }; }
+VORN_LANE_INLINE D8 exp2Doubles (D8 x) noexcept
+{
+    return { exp2Reduced (x.lo), exp2Reduced (x.hi) };
+}
 #else
-VORN_LANE_INLINE D8 exp2Doubles (D8 x) noexcept { return { exp2Doubles (x.lo), exp2Doubles (x.hi) }; }
+VORN_LANE_INLINE D8 exp2Doubles (D8 x) noexcept
+{
+    return { exp2Doubles (x.lo), exp2Doubles (x.hi) };
+}
 #endif
 
 // max (x, lo) of doubles that are not NaN.
 VORN_LANE_INLINE double atLeastDoubles (double x, double lo) noexcept { return x < lo ? lo : x; }
-VORN_LANE_INLINE D2 atLeastDoubles (D2 x, double lo) noexcept { return x < lo ? D2 { lo, lo } : x; }
+VORN_LANE_INLINE D2 atLeastDoubles (D2 x, double lo) noexcept { return x < lo ? splat<D2> (lo) : x; }
 VORN_LANE_INLINE D4 atLeastDoubles (D4 x, double lo) noexcept { return { atLeastDoubles (x.lo, lo), atLeastDoubles (x.hi, lo) }; }
 #if VORN_NATIVE_F8
-VORN_LANE_INLINE D4v atLeastDoubles (D4v x, double lo) noexcept { return x < lo ? D4v { lo, lo, lo, lo } : x; }
+VORN_LANE_INLINE D4v atLeastDoubles (D4v x, double lo) noexcept
+{
+    return x < lo ? splat<D4v> (lo) : x;
+}
 #endif
-VORN_LANE_INLINE D8 atLeastDoubles (D8 x, double lo) noexcept { return { atLeastDoubles (x.lo, lo), atLeastDoubles (x.hi, lo) }; }
+VORN_LANE_INLINE D8 atLeastDoubles (D8 x, double lo) noexcept
+{
+    return { atLeastDoubles (x.lo, lo), atLeastDoubles (x.hi, lo) };
+}
 
 // A positive normal float as its mantissa m in [1, 2) and its exponent:
 // x = m 2^e.
@@ -344,15 +286,27 @@ VORN_LANE_INLINE F8 mantissaOf (F8 x, I8& e) noexcept
     return (F8) ((b & 0x7fffff) | 0x3f800000);
 }
 #else
-VORN_LANE_INLINE F8 mantissaOf (F8 x, I8& e) noexcept { return { mantissaOf (x.lo, e.lo), mantissaOf (x.hi, e.hi) }; }
+VORN_LANE_INLINE F8 mantissaOf (F8 x, I8& e) noexcept
+{
+    return { mantissaOf (x.lo, e.lo), mantissaOf (x.hi, e.hi) };
+}
 #endif
 
-VORN_LANE_INLINE float floatOfInt (int x) noexcept { return float (x); }
+VORN_LANE_INLINE float floatOfInt (int x) noexcept
+{
+    return float (x);
+}
 VORN_LANE_INLINE F4 floatOfInt (I4 x) noexcept { return __builtin_convertvector(x, F4); }
 #if VORN_NATIVE_F8
-VORN_LANE_INLINE F8 floatOfInt (I8 x) noexcept { return __builtin_convertvector(x, F8); }
+VORN_LANE_INLINE F8 floatOfInt (I8 x) noexcept
+{
+    return __builtin_convertvector(x, F8);
+}
 #else
-VORN_LANE_INLINE F8 floatOfInt (I8 x) noexcept { return { floatOfInt (x.lo), floatOfInt (x.hi) }; }
+VORN_LANE_INLINE F8 floatOfInt (I8 x) noexcept
+{
+    return { floatOfInt (x.lo), floatOfInt (x.hi) };
+}
 #endif
 
 // t^e for t in [0, 1] and e > 0: 2^(e log2 t), with log2 t as the exponent
@@ -365,32 +319,31 @@ VORN_LANE_INLINE F8 floatOfInt (I8 x) noexcept { return { floatOfInt (x.lo), flo
 template <typename V>
 VORN_LANE_INLINE V unitPow (V t, V e) noexcept
 {
-    using namespace lanes;
     using D = DoubleLanes<V>;
-    const auto zero = t == broadcast<V> (0.0f);
-    const auto tiny = t < broadcast<V> (1.17549435e-38f);
-    t = select (tiny, t * broadcast<V> (16777216.0f), t);
+    const auto zero = t == splat<V> (0.0f);
+    const auto tiny = t < splat<V> (1.17549435e-38f);
+    t = select (tiny, t * splat<V> (16777216.0f), t);
     IntLanes<V> ex;
     V m = mantissaOf (t, ex);
-    const auto above = m > broadcast<V> (1.41421356f);
-    m = select (above, m * broadcast<V> (0.5f), m);
-    const V exponent = floatOfInt (ex) + select (above, broadcast<V> (1.0f), broadcast<V> (0.0f))
-                       - select (tiny, broadcast<V> (24.0f), broadcast<V> (0.0f));
+    const auto above = m > splat<V> (1.41421356f);
+    m = select (above, m * splat<V> (0.5f), m);
+    const V exponent = floatOfInt (ex) + select (above, splat<V> (1.0f), splat<V> (0.0f))
+        - select (tiny, splat<V> (24.0f), splat<V> (0.0f));
     const D md = toDouble (m);
-    const D one = doubleLanes<V> (1.0);
+    const D one = splat<DoubleLanes<V>> (1.0);
     const D z = (md - one) / (md + one);
     // The series' polynomial in z^2 by pairs of terms (Estrin): its chains
     // overlap, where one term after the other would wait for each.
     const D w = z * z;
     const D w2 = w * w;
     const D w4 = w2 * w2;
-    const D a0 = one + doubleLanes<V> (1.0 / 3.0) * w;
-    const D a1 = doubleLanes<V> (1.0 / 5.0) + doubleLanes<V> (1.0 / 7.0) * w;
-    const D a2 = doubleLanes<V> (1.0 / 9.0) + doubleLanes<V> (1.0 / 11.0) * w;
-    const D a3 = doubleLanes<V> (1.0 / 13.0) + doubleLanes<V> (1.0 / 15.0) * w;
+    const D a0 = one + splat<DoubleLanes<V>> (1.0 / 3.0) * w;
+    const D a1 = splat<DoubleLanes<V>> (1.0 / 5.0) + splat<DoubleLanes<V>> (1.0 / 7.0) * w;
+    const D a2 = splat<DoubleLanes<V>> (1.0 / 9.0) + splat<DoubleLanes<V>> (1.0 / 11.0) * w;
+    const D a3 = splat<DoubleLanes<V>> (1.0 / 13.0) + splat<DoubleLanes<V>> (1.0 / 15.0) * w;
     const D p = (a0 + a1 * w2) + (a2 + a3 * w2) * w4;
-    const D log2t = toDouble (exponent) + z * p * doubleLanes<V> (2.0 / 0.69314718055994530942);
-    return select (zero, broadcast<V> (0.0f), toFloat (exp2Doubles (atLeastDoubles (log2t * toDouble (e), -200.0))));
+    const D log2t = toDouble (exponent) + z * p * splat<DoubleLanes<V>> (2.0 / 0.69314718055994530942);
+    return select (zero, splat<V> (0.0f), toFloat (exp2Doubles (atLeastDoubles (log2t * toDouble (e), -200.0))));
 }
 
 // std::min (a, b): b < a ? b : a.
@@ -404,7 +357,7 @@ VORN_LANE_INLINE V minOf (V a, V b) noexcept
 template <typename V>
 VORN_LANE_INLINE V clampLanes (V v, float lo, float hi) noexcept
 {
-    const V l = lanes::broadcast<V> (lo), h = lanes::broadcast<V> (hi);
+    const V l = splat<V> (lo), h = splat<V> (hi);
     return select (v < l, l, select (h < v, h, v));
 }
 

@@ -88,8 +88,7 @@ struct EnvState
     static VORN_LANE_INLINE void stepLanes (IntLanes<V>& stage, V& level, V attackStep, V decayCoef, V releaseCoef,
                                             V sustain) noexcept
     {
-        using namespace lanes;
-        const V zero = broadcast<V> (0.0f);
+        const V zero = splat<V> (0.0f);
         V lv = level;
         IntLanes<V> st = stage;
         lv = select (lanesEqual (stage, kIdle), zero, lv);
@@ -97,26 +96,26 @@ struct EnvState
         if (anyLane (attack))
         {
             const V x = level + attackStep;
-            const auto top = x >= broadcast<V> (1.0f);
-            lv = select (attack, select (top, broadcast<V> (1.0f), x), lv);
-            st = select (laneAnd (attack, top), intLanes<V> (kDecay), st);
+            const auto top = x >= splat<V> (1.0f);
+            lv = select (attack, select (top, splat<V> (1.0f), x), lv);
+            st = select (laneAnd (attack, top), splat<IntLanes<V>> (kDecay), st);
         }
         const auto decay = lanesEqual (stage, kDecay);
         if (anyLane (decay))
         {
             const V x = level + (sustain - level) * decayCoef;
-            const auto lands = absLanes (x - sustain) < broadcast<V> (kSettle);
+            const auto lands = absLanes (x - sustain) < splat<V> (kSettle);
             lv = select (decay, select (lands, sustain, x), lv);
-            st = select (laneAnd (decay, lands), intLanes<V> (kSustain), st);
+            st = select (laneAnd (decay, lands), splat<IntLanes<V>> (kSustain), st);
         }
         lv = select (lanesEqual (stage, kSustain), sustain, lv);
         const auto rel = lanesEqual (stage, kRelease);
         if (anyLane (rel))
         {
             const V x = level - level * releaseCoef;
-            const auto low = x < broadcast<V> (kSettle);
+            const auto low = x < splat<V> (kSettle);
             lv = select (rel, select (low, zero, x), lv);
-            st = select (laneAnd (rel, low), intLanes<V> (kIdle), st);
+            st = select (laneAnd (rel, low), splat<IntLanes<V>> (kIdle), st);
         }
         level = lv;
         stage = st;

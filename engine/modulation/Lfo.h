@@ -83,8 +83,7 @@ struct LfoState
     template <typename V>
     static VORN_LANE_INLINE V shapeOf (int shape, V p, V heldValue, V from, V to) noexcept
     {
-        using namespace lanes;
-        const V one = broadcast<V> (1.0f);
+        const V one = splat<V> (1.0f);
         switch (shape)
         {
             case kLfoSine:
@@ -96,14 +95,14 @@ struct LfoState
                 return loadLanes<V> (y);
             }
             case kLfoTriangle:
-                return select (p < broadcast<V> (0.25f), broadcast<V> (4.0f) * p,
-                               select (p < broadcast<V> (0.75f), broadcast<V> (2.0f) - broadcast<V> (4.0f) * p,
-                                       broadcast<V> (4.0f) * p - broadcast<V> (4.0f)));
-            case kLfoSawUp: return broadcast<V> (2.0f) * p - one;
-            case kLfoSawDown: return one - broadcast<V> (2.0f) * p;
-            case kLfoSquare: return select (p < broadcast<V> (0.5f), one, broadcast<V> (-1.0f));
+                return select (p < splat<V> (0.25f), splat<V> (4.0f) * p,
+                               select (p < splat<V> (0.75f), splat<V> (2.0f) - splat<V> (4.0f) * p,
+                                       splat<V> (4.0f) * p - splat<V> (4.0f)));
+            case kLfoSawUp: return splat<V> (2.0f) * p - one;
+            case kLfoSawDown: return one - splat<V> (2.0f) * p;
+            case kLfoSquare: return select (p < splat<V> (0.5f), one, splat<V> (-1.0f));
             case kLfoSampleHold: return heldValue;
-            default: return from + (to - from) * (broadcast<V> (3.0f) - broadcast<V> (2.0f) * p) * p * p;
+            default: return from + (to - from) * (splat<V> (3.0f) - splat<V> (2.0f) * p) * p * p;
         }
     }
 
@@ -146,24 +145,23 @@ struct LfoState
                                          const LfoSettings& s, V rateMod, V depthMod, LaneMask<V> live,
                                          Draw&& draw) noexcept
     {
-        using namespace lanes;
         advanceLanes<V> (phaseLanes, fromLanes, toLanes, heldLanes, fadeLanes, s, incrementLanes<V> (s, rateMod), live,
                          draw);
-        const V d = clampLanes (broadcast<V> (s.depth) + depthMod, 0.0f, 1.0f);
-        V f = broadcast<V> (1.0f);
+        const V d = clampLanes (splat<V> (s.depth) + depthMod, 0.0f, 1.0f);
+        V f = splat<V> (1.0f);
         if (s.fadeSamples > 0.0f)
-            f = minOf (broadcast<V> (1.0f), fadeLanes / broadcast<V> (s.fadeSamples));
+            f = minOf (splat<V> (1.0f), fadeLanes / splat<V> (s.fadeSamples));
         // At depth 0 (a patch that opens the LFO by the mod wheel, wheel
         // down) the output is 0 whatever the shape: the shape is not worked
         // out. (Every shape is finite at a finite phase; a NaN phase goes
         // the long way and gives NaN, as it would.) Only the zero's sign
         // differs, which no sum of the matrix keeps.
         const V phase = toFloat (phaseLanes);
-        if (! anyLane (laneOr (d != broadcast<V> (0.0f), phase != phase)))
-            return broadcast<V> (0.0f);
+        if (! anyLane (laneOr (d != splat<V> (0.0f), phase != phase)))
+            return splat<V> (0.0f);
         V x = shapeOf (s.shape, phase, heldLanes, fromLanes, toLanes);
         if (s.unipolar)
-            x = broadcast<V> (0.5f) * x + broadcast<V> (0.5f);
+            x = splat<V> (0.5f) * x + splat<V> (0.5f);
         return d * x * f;
     }
 
@@ -171,10 +169,9 @@ struct LfoState
     template <typename V>
     static VORN_LANE_INLINE DoubleLanes<V> incrementLanes (const LfoSettings& s, V rateMod) noexcept
     {
-        using namespace lanes;
-        auto inc = doubleLanes<V> (s.increment);
-        if (anyLane (rateMod != broadcast<V> (0.0f)))
-            inc = inc * toDouble (exactExp2 (broadcast<V> (4.0f) * rateMod)); // 2^0 is exactly 1
+        auto inc = splat<DoubleLanes<V>> (s.increment);
+        if (anyLane (rateMod != splat<V> (0.0f)))
+            inc = inc * toDouble (exactExp2 (splat<V> (4.0f) * rateMod)); // 2^0 is exactly 1
         return inc;
     }
 
@@ -185,27 +182,26 @@ struct LfoState
                                                V& fadeLanes, const LfoSettings& s, DoubleLanes<V> inc,
                                                LaneMask<V> live, Draw&& draw) noexcept
     {
-        using namespace lanes;
         phaseLanes = phaseLanes + inc;
         if (anyOutsideUnit (phaseLanes))
         {
             for (int k = 0; k < LaneTraits<V>::kLanes; ++k)
             {
-                double ph = laneValue (phaseLanes, k);
+                double ph = getLane (phaseLanes, k);
                 if (! (ph >= 1.0 || ph < 0.0))
                     continue;
                 ph -= std::floor (ph);
-                setLaneValue (phaseLanes, k, ph);
+                setLane (phaseLanes, k, ph);
                 if (! laneOn (live, k))
                     continue;
                 const float next = draw (k);
-                setLaneValue (fromLanes, k, laneValue (toLanes, k));
-                setLaneValue (toLanes, k, next);
-                setLaneValue (heldLanes, k, next);
+                setLane (fromLanes, k, getLane (toLanes, k));
+                setLane (toLanes, k, next);
+                setLane (heldLanes, k, next);
             }
         }
         if (s.fadeSamples > 0.0f)
-            fadeLanes = fadeLanes + broadcast<V> (1.0f);
+            fadeLanes = fadeLanes + splat<V> (1.0f);
     }
 
     float step (const LfoSettings& s, float rateMod, float depthMod, std::uint32_t& rng) noexcept

@@ -187,12 +187,12 @@ struct ModMatrix
     template <typename V>
     static VORN_LANE_INLINE void passOver (const Slot* ops, int opens, int count, const V* src, V* sums) noexcept
     {
-        const V zero = lanes::broadcast<V> (0.0f);
+        const V zero = splat<V> (0.0f);
         int k = 0;
         for (; k < opens; ++k)
-            sums[ops[k].dst] = zero + lanes::broadcast<V> (ops[k].amount) * src[ops[k].src];
+            sums[ops[k].dst] = zero + splat<V> (ops[k].amount) * src[ops[k].src];
         for (; k < count; ++k)
-            sums[ops[k].dst] = sums[ops[k].dst] + lanes::broadcast<V> (ops[k].amount) * src[ops[k].src];
+            sums[ops[k].dst] = sums[ops[k].dst] + splat<V> (ops[k].amount) * src[ops[k].src];
     }
 
     bool isUsed (int source) const noexcept { return source >= 0 && source < kNumModSources && used[source]; }
@@ -208,13 +208,13 @@ struct ModMatrix
     void clearSumsOf (V* sums) const noexcept
     {
         for (int k = 0; k < numSlots; ++k)
-            sums[slots[k].dst] = lanes::broadcast<V> (0.0f);
+            sums[slots[k].dst] = splat<V> (0.0f);
     }
 
     template <typename V>
     VORN_LANE_INLINE void firstPassOf (const V* src, V* sums) const noexcept
     {
-        const V zero = lanes::broadcast<V> (0.0f);
+        const V zero = splat<V> (0.0f);
         for (int k = 0; k < numLaterDsts; ++k)
             sums[laterDsts[k]] = zero;
         passOver (firstOps, numFirstOpens, numFirstPass, src, sums);
@@ -236,11 +236,11 @@ struct ModMatrix
     template <typename V>
     void constantSumsOf (const V* src, V* sums) const noexcept
     {
-        const V zero = lanes::broadcast<V> (0.0f);
+        const V zero = splat<V> (0.0f);
         for (int k = 0; k < numConstOps; ++k)
         {
             const Slot& s = constOps[k];
-            sums[s.dst] = (s.opens ? zero : sums[s.dst]) + lanes::broadcast<V> (s.amount) * src[s.src];
+            sums[s.dst] = (s.opens ? zero : sums[s.dst]) + splat<V> (s.amount) * src[s.src];
         }
     }
 
@@ -248,7 +248,7 @@ struct ModMatrix
     void clearLaterDstsOf (V* sums) const noexcept
     {
         for (int k = 0; k < numLaterDsts; ++k)
-            sums[laterDsts[k]] = lanes::broadcast<V> (0.0f);
+            sums[laterDsts[k]] = splat<V> (0.0f);
     }
 
     template <typename V>

@@ -107,14 +107,14 @@ struct MsegLanes
 
     void loadStage (const MsegSettings& s, int k) noexcept
     {
-        const int st = laneValue (stage, k);
+        const int st = getLane (stage, k);
         const bool inRange = st >= 0 && st < s.stages;
         const int i = inRange ? st : 0; // unread: the lane starts over or finishes first
-        setLaneValue (target, k, s.level[i]);
-        setLaneValue (exponent, k, s.exponent[i]);
-        setLaneValue (increment, k, s.increment[i]);
-        setLaneValue (rawIncrement, k, s.rawIncrement[i]);
-        setLaneOn (due, k, ! inRange);
+        setLane (target, k, s.level[i]);
+        setLane (exponent, k, s.exponent[i]);
+        setLane (increment, k, s.increment[i]);
+        setLane (rawIncrement, k, s.rawIncrement[i]);
+        setLane (due, k, ! inRange);
     }
 
     void loadStages (const MsegSettings& s) noexcept
@@ -128,7 +128,6 @@ struct MsegLanes
     // key states. Returns the source values (0..1, or -1..1 when bipolar).
     VORN_LANE_INLINE V step (const MsegSettings& s, V speedMod, M gate) noexcept
     {
-        using namespace lanes;
         // A finished lane holds, and so does one at its sustain while the key is held.
         M hold = laneOr (finished, laneAnd (sustaining, gate));
         sustaining = laneAnd (sustaining, gate);
@@ -143,14 +142,14 @@ struct MsegLanes
         // Durations divided by the speed, never shorter than the shortest
         // stage. (At a speed of 0 the product is the unmodulated step.)
         D inc = increment;
-        if (anyLane (speedMod != broadcast<V> (0.0f)))
-            inc = minOfDoubles (doubleLanes<V> (s.maxIncrement),
-                                toDouble (exactExp2 (broadcast<V> (3.0f) * speedMod)) * rawIncrement);
+        if (anyLane (speedMod != splat<V> (0.0f)))
+            inc = minOfDoubles (splat<DoubleLanes<V>> (s.maxIncrement),
+                                toDouble (exactExp2 (splat<V> (3.0f) * speedMod)) * rawIncrement);
         // Held lanes stand still (the step is finite: times 0 it is 0).
-        pos = pos + inc * toDouble (select (hold, broadcast<V> (0.0f), broadcast<V> (1.0f)));
+        pos = pos + inc * toDouble (select (hold, splat<V> (0.0f), splat<V> (1.0f)));
 
         V t = toFloat (pos);
-        const auto curved = laneAnd (exponent != broadcast<V> (1.0f), laneNot (hold));
+        const auto curved = laneAnd (exponent != splat<V> (1.0f), laneNot (hold));
         if (anyLane (curved))
             t = select (curved, unitPow (t, exponent), t);
         value = select (hold, value, from + (target - from) * t);
@@ -168,8 +167,7 @@ struct MsegLanes
 
     VORN_LANE_INLINE V output (const MsegSettings& s) const noexcept
     {
-        using namespace lanes;
-        return s.bipolar ? broadcast<V> (2.0f) * value - broadcast<V> (1.0f) : value;
+        return s.bipolar ? splat<V> (2.0f) * value - splat<V> (1.0f) : value;
     }
 
     // Lanes past their last stage that do not hold: loop from stage 0 (from
@@ -182,12 +180,12 @@ struct MsegLanes
                 continue;
             if (! s.loop)
             {
-                setLaneOn (finished, k, true);
+                setLane (finished, k, true);
                 continue;
             }
-            setLaneValue (stage, k, 0);
-            setLaneValue (pos, k, 0.0);
-            setLaneValue (from, k, laneValue (value, k));
+            setLane (stage, k, 0);
+            setLane (pos, k, 0.0);
+            setLane (from, k, getLane (value, k));
             loadStage (s, k);
         }
     }
@@ -198,16 +196,16 @@ struct MsegLanes
     {
         for (int k = 0; k < kWidth; ++k)
         {
-            if (! (laneValue (pos, k) >= 1.0) || laneOn (hold, k))
+            if (! (getLane (pos, k) >= 1.0) || laneOn (hold, k))
                 continue;
-            const float level = laneValue (target, k);
-            setLaneValue (value, k, level);
-            setLaneValue (from, k, level);
-            setLaneValue (pos, k, 0.0);
-            const int next = laneValue (stage, k) + 1;
-            setLaneValue (stage, k, next);
+            const float level = getLane (target, k);
+            setLane (value, k, level);
+            setLane (from, k, level);
+            setLane (pos, k, 0.0);
+            const int next = getLane (stage, k) + 1;
+            setLane (stage, k, next);
             if (! s.loop && s.sustainStage > 0 && next == s.sustainStage && laneOn (gate, k))
-                setLaneOn (sustaining, k, true);
+                setLane (sustaining, k, true);
             loadStage (s, k);
         }
     }
@@ -238,21 +236,21 @@ struct MsegState
     template <typename V>
     void putInto (MsegLanes<V>& l, int k) const noexcept
     {
-        setLaneValue (l.stage, k, stage);
-        setLaneValue (l.pos, k, pos);
-        setLaneValue (l.from, k, from);
-        setLaneValue (l.value, k, value);
-        setLaneOn (l.sustaining, k, sustaining != 0);
-        setLaneOn (l.finished, k, finished != 0);
+        setLane (l.stage, k, stage);
+        setLane (l.pos, k, pos);
+        setLane (l.from, k, from);
+        setLane (l.value, k, value);
+        setLane (l.sustaining, k, sustaining != 0);
+        setLane (l.finished, k, finished != 0);
     }
 
     template <typename V>
     void takeFrom (const MsegLanes<V>& l, int k) noexcept
     {
-        stage = laneValue (l.stage, k);
-        pos = laneValue (l.pos, k);
-        from = laneValue (l.from, k);
-        value = laneValue (l.value, k);
+        stage = getLane (l.stage, k);
+        pos = getLane (l.pos, k);
+        from = getLane (l.from, k);
+        value = getLane (l.value, k);
         sustaining = laneOn (l.sustaining, k) ? 1 : 0;
         finished = laneOn (l.finished, k) ? 1 : 0;
     }

@@ -46,67 +46,22 @@ inline namespace VORN_ISA_NAMESPACE {
 // (the lane operations are the plain IEEE ones), so a copy sounds the same
 // whichever way it is run. Where the float code would branch, both sides
 // are computed and the lane picks its own.
-namespace lanes {
-
-// Every lane set to x, the sign of a zero included.
-template <typename V>
-VORN_LANE_INLINE V broadcast (float x) noexcept;
-template <>
-VORN_LANE_INLINE float broadcast<float> (float x) noexcept
-{
-    return x;
-}
-template <>
-VORN_LANE_INLINE F4 broadcast<F4> (float x) noexcept
-{
-    return splat (x);
-}
-template <>
-VORN_LANE_INLINE F8 broadcast<F8> (float x) noexcept
-{
-    return splat8 (x);
-}
-
-template <typename V>
-VORN_LANE_INLINE V loadLanes (const float* p) noexcept;
-template <>
-VORN_LANE_INLINE float loadLanes<float> (const float* p) noexcept
-{
-    return *p;
-}
-template <>
-VORN_LANE_INLINE F4 loadLanes<F4> (const float* p) noexcept
-{
-    return load4 (p);
-}
-template <>
-VORN_LANE_INLINE F8 loadLanes<F8> (const float* p) noexcept
-{
-    return load8 (p);
-}
-
-VORN_LANE_INLINE void storeLanes (float* p, float v) noexcept { *p = v; }
-VORN_LANE_INLINE void storeLanes (float* p, F4 v) noexcept { store4 (p, v); }
-VORN_LANE_INLINE void storeLanes (float* p, F8 v) noexcept { store8 (p, v); }
-
-} // namespace lanes
 
 // Polynomial band-limited step residual for a phase t in [0, 1) that steps by
 // dt per sample; non-zero only within one step on either side of the jump.
 template <typename V>
 VORN_LANE_INLINE V blep (V t, V dt) noexcept
 {
-    using namespace lanes;
-    const V one = broadcast<V> (1.0f);
-    const V two = broadcast<V> (2.0f);
+    const V one = splat<V> (1.0f);
+    const V two = splat<V> (2.0f);
     const auto rising = t < dt;
     const auto falling = t > one - dt;
     if (! anyLane (laneOr (rising, falling)))
-        return broadcast<V> (0.0f); // far from the jump in every lane: the common case
+        return splat<V> (0.0f); // far from the jump in every lane: the common case
     const V x = select (rising, t, t - one) / dt;
     const V head = two * x - x * x - one;
     const V tail = x * x + two * x + one;
-    return select (rising, head, select (falling, tail, broadcast<V> (0.0f)));
+    return select (rising, head, select (falling, tail, splat<V> (0.0f)));
 }
 
 // sin (2 pi p) for p in [0, 1), within 1e-7 of the library sine: the phase is
@@ -115,40 +70,36 @@ VORN_LANE_INLINE V blep (V t, V dt) noexcept
 template <typename V>
 VORN_LANE_INLINE V polySine (V p) noexcept
 {
-    using namespace lanes;
-    const V half = broadcast<V> (0.5f);
-    const V quarter = broadcast<V> (0.25f);
+    const V half = splat<V> (0.5f);
+    const V quarter = splat<V> (0.25f);
     V x = p - half; // sin (2 pi p) = -sin (2 pi x), x in [-0.5, 0.5)
-    x = select (x > quarter, half - x, select (x < broadcast<V> (-0.25f), broadcast<V> (-0.5f) - x, x));
-    const V z = broadcast<V> (2.0f * kPi) * x; // |z| <= pi / 2
+    x = select (x > quarter, half - x, select (x < splat<V> (-0.25f), splat<V> (-0.5f) - x, x));
+    const V z = splat<V> (2.0f * kPi) * x; // |z| <= pi / 2
     const V z2 = z * z;
-    const V s = z * (broadcast<V> (1.0f) + z2 * (broadcast<V> (-1.0f / 6.0f) + z2 * (broadcast<V> (1.0f / 120.0f) + z2 * (broadcast<V> (-1.0f / 5040.0f) + z2 * (broadcast<V> (1.0f / 362880.0f) + z2 * broadcast<V> (-1.0f / 39916800.0f))))));
-    return broadcast<V> (-1.0f) * s; // exactly -s, zero's sign included
+    const V s = z * (splat<V> (1.0f) + z2 * (splat<V> (-1.0f / 6.0f) + z2 * (splat<V> (1.0f / 120.0f) + z2 * (splat<V> (-1.0f / 5040.0f) + z2 * (splat<V> (1.0f / 362880.0f) + z2 * splat<V> (-1.0f / 39916800.0f))))));
+    return splat<V> (-1.0f) * s; // exactly -s, zero's sign included
 }
 
 template <typename V>
 VORN_LANE_INLINE V sawWave (V p, V dt) noexcept
 {
-    using namespace lanes;
-    return broadcast<V> (2.0f) * p - broadcast<V> (1.0f) - blep (p, dt);
+    return splat<V> (2.0f) * p - splat<V> (1.0f) - blep (p, dt);
 }
 
 // Pulse of width w with its DC offset removed.
 template <typename V>
 VORN_LANE_INLINE V pulseWave (V p, V dt, V w) noexcept
 {
-    using namespace lanes;
-    const V one = broadcast<V> (1.0f);
+    const V one = splat<V> (1.0f);
     const V q0 = p - w + one;
     const V q = select (q0 >= one, q0 - one, q0);
-    return blep (p, dt) + select (p < w, one, broadcast<V> (-1.0f)) - blep (q, dt) - (broadcast<V> (2.0f) * w - one);
+    return blep (p, dt) + select (p < w, one, splat<V> (-1.0f)) - blep (q, dt) - (splat<V> (2.0f) * w - one);
 }
 
 template <typename V>
 VORN_LANE_INLINE V triangleWave (V p) noexcept
 {
-    using namespace lanes;
-    return broadcast<V> (4.0f) * absLanes (p - broadcast<V> (0.5f)) - broadcast<V> (1.0f);
+    return splat<V> (4.0f) * absLanes (p - splat<V> (0.5f)) - splat<V> (1.0f);
 }
 
 // One of the deterministic waves (noise has no lane form: its draws come in
@@ -171,8 +122,7 @@ VORN_LANE_INLINE V waveAt (V p, V dt, V w) noexcept
 template <typename V>
 VORN_LANE_INLINE V phaseStep (V inc) noexcept
 {
-    using namespace lanes;
-    const V most = broadcast<V> (kMaxPhaseStep);
+    const V most = splat<V> (kMaxPhaseStep);
     return select (inc < most, inc, most);
 }
 
@@ -180,8 +130,7 @@ VORN_LANE_INLINE V phaseStep (V inc) noexcept
 template <typename V>
 VORN_LANE_INLINE V advancePhase (V p, V dt) noexcept
 {
-    using namespace lanes;
-    const V one = broadcast<V> (1.0f);
+    const V one = splat<V> (1.0f);
     const V next = p + dt;
     return select (next >= one, next - one, next);
 }

@@ -19,14 +19,9 @@ namespace {
 constexpr float kUnisonLaw = 1.4142f; // pan law of the unison copies
 constexpr float kMaxAccentDb = 11.25f;
 constexpr float kAccentSweepOctaves = 1.27f;
-constexpr float kDriftCents = 4.0f;      // per-oscillator detune at full drift
-constexpr float kSubFloorHz = 30.0f;     // the sub never drops an octave below this
+constexpr float kDriftCents = 4.0f;  // per-oscillator detune at full drift
+constexpr float kSubFloorHz = 30.0f; // the sub never drops an octave below this
 constexpr float kRootFloorHz = 29.99f;
-
-inline float unit (float v) noexcept
-{
-    return v > 0.0f ? std::min (v, 1.0f) : 0.0f; // NaN counts as 0
-}
 
 inline float random01 (std::uint32_t& rng) noexcept
 {
@@ -54,7 +49,7 @@ void SourceTables::set (const Params& p, int note, const float (&oscDrift)[kNumO
     const bool unison = p.uni_voices >= 2;
     copies = unison ? std::min (p.uni_voices, kMaxUnison) : 1;
     const float detune = std::max (0.0f, p.uni_detune);
-    const float width = unit (p.uni_width);
+    const float width = unitClamp (p.uni_width);
     for (int c = copies; c < kMaxUnison; ++c)
         uniRatio[c] = uniLeft[c] = uniRight[c] = 0.0f; // unused lanes
     for (int c = 0; c < copies; ++c)
@@ -279,13 +274,6 @@ void finishStretch (Voice& v, SourceWork::Run& run, VoiceChunk& chunk, int k, in
     }
 }
 
-void eightVoiceStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::Run* const* runs, int numVoices,
-                          int count, int stretch, const Params& p, const VoiceInputs& in,
-                          const SharedSetup& sh, SourceWork& w) noexcept
-{
-    voicecontrol::runStretches<F8> (voices, chunks, runs, numVoices, count, stretch, p, in, sh, w);
-}
-
 void eightVoiceSources (Voice* const* voices, SourceWork::Run* const* runs, int length, int from, const SharedSetup& sh,
                         SourceWork& w) noexcept
 {
@@ -294,14 +282,13 @@ void eightVoiceSources (Voice* const* voices, SourceWork::Run* const* runs, int 
 
 } // namespace baseline
 
+template void eightVoiceStretches<baseline::Isa> (Voice* const*, VoiceChunk* const*, SourceWork::Run* const*, int, int,
+                                                  int, const Params&, const VoiceInputs&, const SharedSetup&,
+                                                  SourceWork&) noexcept;
+
 SourceWork::EightVoiceRun SourceWork::eightVoiceRunFor (InstructionSet path) noexcept
 {
-#if VORN_HAS_AVX2_PATH
-    if (path == InstructionSet::avx2)
-        return &avx2::eightVoiceStretches;
-#endif
-    (void) path;
-    return &baseline::eightVoiceStretches;
+    return onPath (path, [] (auto isa) -> EightVoiceRun { return &eightVoiceStretches<decltype (isa)>; });
 }
 
 void Voice::renderSource (VoiceChunk& chunk, int count, const Params& p, float sampleRate,
@@ -370,7 +357,6 @@ void Voice::renderSources (Voice* const* voices, VoiceChunk* const* chunks, int 
         run.startsMono = v.monoPath != 0;
         run.ended = false;
         run.end = 0;
-
     }
     if (count <= 0)
         return;
@@ -394,7 +380,7 @@ void Voice::renderSources (Voice* const* voices, VoiceChunk* const* chunks, int 
         sh.panMod = sh.panMod || modulated[kDstOscPan1 + o];
     if (! sh.panMod)
     {
-        const float spread = unit (p.spread + 0.0f);
+        const float spread = unitClamp (p.spread + 0.0f);
         for (int o = 0; o < kNumOscs; ++o)
         {
             const float side = (o & 1) == 0 ? -spread : spread;
@@ -422,9 +408,9 @@ void Voice::renderSources (Voice* const* voices, VoiceChunk* const* chunks, int 
     }
     sh.subWave = t0.subWave;
     sh.draws = sh.draws || t0.subWave == kWaveNoise;
-    sh.subDirect = unit (p.sub_direct);
+    sh.subDirect = unitClamp (p.sub_direct);
     sh.subRest = 1.0f - sh.subDirect;
-    sh.velAmount = unit (p.vel_amount);
+    sh.velAmount = unitClamp (p.vel_amount);
     sh.bendSemis = float (p.bend) * p.pitch_bend;
     sh.driftPeriod = int (0.3f * sr);
     sh.driftStep = 1.0f / (0.15f * sr);

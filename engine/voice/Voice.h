@@ -125,8 +125,8 @@ struct SourceWork
         float targetAccentGain = 1.0f;
         bool startsMono = true;
         bool ended = false;
-        int end = 0;        // samples whose control has run
-        int numPans = 0;    // pan sets recorded in the stretch, and the next one the sources take
+        int end = 0;     // samples whose control has run
+        int numPans = 0; // pan sets recorded in the stretch, and the next one the sources take
         int nextPan = 0;
         float panLeft[kMaxPanSets][kNumOscs];
         float panRight[kMaxPanSets][kNumOscs];
@@ -166,7 +166,7 @@ struct SourceWork
 
     void setInstructionSet (InstructionSet set) noexcept
     {
-        path = set == InstructionSet::avx2 && processorHasAvx2AndFma() ? set : InstructionSet::baseline;
+        path = grantedPath (set);
         eightVoices = eightVoiceRunFor (path);
     }
     InstructionSet instructionSet() const noexcept { return path; }

@@ -37,8 +37,8 @@ struct SharedSetup
     float uniRight[kMaxUnison];
     float uniScale = 1.0f;
     bool widthMod = false;
-    bool panMod = false;            // a matrix slot moves the spread or an oscillator's pan
-    float fixedPanLeft[kNumOscs];   // without: the pan gains of every voice and grid point
+    bool panMod = false;          // a matrix slot moves the spread or an oscillator's pan
+    float fixedPanLeft[kNumOscs]; // without: the pan gains of every voice and grid point
     float fixedPanRight[kNumOscs];
     int subWave = kWaveSine;
     bool draws = false; // a noise wave draws from the voices' generators
@@ -76,13 +76,6 @@ inline void takePans (SourceWork& w, SourceWork::Run* const* runs, int j, const 
     }
 }
 
-inline bool laneIsOn (bool on, int) noexcept { return on; }
-template <typename M>
-inline bool laneIsOn (const M& on, int k) noexcept
-{
-    return maskLane (on, k);
-}
-
 template <typename V>
 VORN_LANE_INLINE V waveOf (int wave, V p, V dt, V w) noexcept
 {
@@ -92,7 +85,7 @@ VORN_LANE_INLINE V waveOf (int wave, V p, V dt, V w) noexcept
         case kWaveSaw: return waveAt<kWaveSaw> (p, dt, w);
         case kWaveSquare: return waveAt<kWaveSquare> (p, dt, w);
         case kWaveTriangle: return waveAt<kWaveTriangle> (p, dt, w);
-        default: return lanes::broadcast<V> (0.0f); // noise: drawn lane by lane
+        default: return splat<V> (0.0f); // noise: drawn lane by lane
     }
 }
 
@@ -103,12 +96,12 @@ template <typename V>
 inline V drawNoise (V level, LaneMask<V> on, Voice* const* voices) noexcept
 {
     alignas (32) float lv[SourceWork::kVoices], out[SourceWork::kVoices];
-    lanes::storeLanes (lv, level);
-    lanes::storeLanes (out, lanes::broadcast<V> (0.0f));
+    storeLanes (lv, level);
+    storeLanes (out, splat<V> (0.0f));
     for (int k = 0; k < LaneTraits<V>::kLanes; ++k)
-        if (laneIsOn (on, k))
+        if (laneOn (on, k))
             out[k] = lv[k] * voiceRandom (voices[k]->rng);
-    return lanes::loadLanes<V> (out);
+    return loadLanes<V> (out);
 }
 
 // The oscillators and subs of samples [from, from + length) of every voice,
@@ -117,32 +110,31 @@ template <typename V>
 void packedSources (Voice* const* voices, SourceWork::Run* const* runs, int length, int from, const SharedSetup& sh,
                     SourceWork& w) noexcept
 {
-    using namespace lanes;
     using M = LaneMask<V>;
-    const V zero = broadcast<V> (0.0f);
-    const V silent = broadcast<V> (kSilent);
+    const V zero = splat<V> (0.0f);
+    const V silent = splat<V> (kSilent);
     const V ends = loadLanes<V> (w.end);
     for (int j = 0; j < length; ++j)
     {
         if (w.panEvents[j] != 0)
             takePans (w, runs, j, sh);
-        const M alive = broadcast<V> (float (from + j)) < ends;
+        const M alive = splat<V> (float (from + j)) < ends;
         const V baseInc = loadLanes<V> (w.baseInc[j]);
         V sumL = zero, sumR = zero;
         for (int n = 0; n < sh.numOscs; ++n)
         {
-            const V level = sh.levelMod[n] ? loadLanes<V> (w.level[j][n]) : broadcast<V> (sh.fixedLevel[n]);
+            const V level = sh.levelMod[n] ? loadLanes<V> (w.level[j][n]) : splat<V> (sh.fixedLevel[n]);
             const M on = laneAnd (level > silent, alive); // silent: costs nothing, keeps its phase
             if (! anyLane (on))
                 continue;
             V inc = baseInc * loadLanes<V> (w.tune[n]);
             if (sh.pitchMod[n])
                 inc = inc * loadLanes<V> (w.incFactor[j][n]);
-            V width = broadcast<V> (sh.fixedWidth[n]);
+            V width = splat<V> (sh.fixedWidth[n]);
             if (sh.widthMod)
             {
-                const V x = broadcast<V> (sh.pw[n]) + loadLanes<V> (w.pwOffset[j]);
-                const V lo = broadcast<V> (0.05f), hi = broadcast<V> (0.95f);
+                const V x = splat<V> (sh.pw[n]) + loadLanes<V> (w.pwOffset[j]);
+                const V lo = splat<V> (0.05f), hi = splat<V> (0.95f);
                 width = select (x < lo, lo, select (hi < x, hi, x));
             }
             const bool noise = sh.wave[n] == kWaveNoise;
@@ -161,14 +153,14 @@ void packedSources (Voice* const* voices, SourceWork::Run* const* runs, int leng
                 V copyL = zero, copyR = zero;
                 for (int c = 0; c < sh.copies; ++c)
                 {
-                    const V dt = phaseStep (inc * broadcast<V> (sh.uniRatio[c]));
+                    const V dt = phaseStep (inc * splat<V> (sh.uniRatio[c]));
                     const V phase = loadLanes<V> (w.phase[n][c]);
-                    const V v = noise ? drawNoise (broadcast<V> (1.0f), on, voices) : waveOf (sh.wave[n], phase, dt, width);
+                    const V v = noise ? drawNoise (splat<V> (1.0f), on, voices) : waveOf (sh.wave[n], phase, dt, width);
                     storeLanes (w.phase[n][c], select (on, advancePhase (phase, dt), phase));
-                    copyL = copyL + v * broadcast<V> (sh.uniLeft[c]);
-                    copyR = copyR + v * broadcast<V> (sh.uniRight[c]);
+                    copyL = copyL + v * splat<V> (sh.uniLeft[c]);
+                    copyR = copyR + v * splat<V> (sh.uniRight[c]);
                 }
-                const V g = level * broadcast<V> (sh.uniScale);
+                const V g = level * splat<V> (sh.uniScale);
                 sumL = sumL + select (on, g * copyL * loadLanes<V> (w.panLeft[n]), zero);
                 sumR = sumR + select (on, g * copyR * loadLanes<V> (w.panRight[n]), zero);
                 continue;
@@ -190,9 +182,9 @@ void packedSources (Voice* const* voices, SourceWork::Run* const* runs, int leng
         const V subDt = phaseStep (loadLanes<V> (w.subInc[j]));
         const V subPhase = loadLanes<V> (w.subPhase);
         const V subValue = sh.subWave == kWaveNoise ? drawNoise (subLevel, subOn, voices)
-                                                    : subLevel * waveOf (sh.subWave, subPhase, subDt, broadcast<V> (0.5f));
+                                                    : subLevel * waveOf (sh.subWave, subPhase, subDt, splat<V> (0.5f));
         storeLanes (w.subPhase, select (subOn, advancePhase (subPhase, subDt), subPhase));
-        storeLanes (w.sub[j], select (subOn, subValue * broadcast<V> (kSubScale), zero));
+        storeLanes (w.sub[j], select (subOn, subValue * splat<V> (kSubScale), zero));
     }
 }
 
@@ -220,9 +212,9 @@ namespace lone {
 template <int Wave>
 VORN_LANE_INLINE F4 levelWave (const float* phase, const float* dt, const float* width, const float* level, int j) noexcept
 {
-    const F4 lv = load4 (level + j);
-    const F4 value = lv * waveAt<Wave> (load4 (phase + j), load4 (dt + j), load4 (width + j));
-    return select (lv > splat (kSilent), value, splat (0.0f));
+    const F4 lv = loadLanes<F4> (level + j);
+    const F4 value = lv * waveAt<Wave> (loadLanes<F4> (phase + j), loadLanes<F4> (dt + j), loadLanes<F4> (width + j));
+    return select (lv > splat<F4> (kSilent), value, splat<F4> (0.0f));
 }
 
 template <int Wave>
@@ -232,8 +224,8 @@ VORN_LANE_INLINE void addOscillator (const float* phase, const float* dt, const 
     for (int j = 0; j < samples; j += 4)
     {
         const F4 v = levelWave<Wave> (phase, dt, width, level, j);
-        store4 (sumL + j, load4 (sumL + j) + v * load4 (panL + j));
-        store4 (sumR + j, load4 (sumR + j) + v * load4 (panR + j));
+        storeLanes (sumL + j, loadLanes<F4> (sumL + j) + v * loadLanes<F4> (panL + j));
+        storeLanes (sumR + j, loadLanes<F4> (sumR + j) + v * loadLanes<F4> (panR + j));
     }
 }
 
@@ -242,7 +234,7 @@ VORN_LANE_INLINE void subWave (const float* phase, const float* dt, const float*
                                int samples) noexcept
 {
     for (int j = 0; j < samples; j += 4)
-        store4 (out + j, levelWave<Wave> (phase, dt, width, level, j) * splat (kSubScale));
+        storeLanes (out + j, levelWave<Wave> (phase, dt, width, level, j) * splat<F4> (kSubScale));
 }
 
 } // namespace lone

@@ -3,13 +3,13 @@
 // eight lanes) against each voice stepped alone with the float instance,
 // bit for bit, draws from each voice's own generator included.
 
-#include "support/FloatBits.h"
 #include "engine/modulation/ControlLanes.h"
 #include "engine/modulation/Envelope.h"
 #include "engine/modulation/Lfo.h"
 #include "engine/modulation/ModMatrix.h"
 #include "engine/modulation/Mseg.h"
 #include "support/CaseName.h"
+#include "support/FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -59,9 +59,9 @@ TEST (ControlLanes, Exp2IsTheLibrarysBitForBitOnEveryLaneWidth)
     int wrong = 0;
     for (size_t i = 0; i < xs.size(); i += 8)
     {
-        const F8 x8 = vorn::load8 (&xs[i]);
+        const F8 x8 = vorn::loadLanes<vorn::F8> (&xs[i]);
         const F8 y8 = vorn::exactExp2 (x8);
-        const F4 y4 = vorn::exactExp2 (vorn::load4 (&xs[i]));
+        const F4 y4 = vorn::exactExp2 (vorn::loadLanes<vorn::F4> (&xs[i]));
         for (int k = 0; k < 8; ++k)
         {
             const float x = xs[i + size_t (k)];
@@ -96,8 +96,8 @@ TEST (ControlLanes, UnitPowIsTheLibrarysWithinOneUnitInTheLastPlace)
         const float e = std::exp2 (3.0f * curve);
         for (size_t i = 0; i < ts.size(); i += 8)
         {
-            const F8 y8 = vorn::unitPow (vorn::load8 (&ts[i]), vorn::splat8 (e));
-            const F4 y4 = vorn::unitPow (vorn::load4 (&ts[i]), vorn::splat (e));
+            const F8 y8 = vorn::unitPow (vorn::loadLanes<vorn::F8> (&ts[i]), vorn::splat<vorn::F8> (e));
+            const F4 y4 = vorn::unitPow (vorn::loadLanes<vorn::F4> (&ts[i]), vorn::splat<vorn::F4> (e));
             for (int k = 0; k < 8; ++k)
             {
                 const float t = ts[i + size_t (k)];
@@ -150,13 +150,13 @@ TEST (ControlLanes, MaxOverTheLanesThatAreOn)
         {
             const bool on = ((c.on >> k) & 1u) != 0;
             vorn::setLane (x8, k, c.x[k]);
-            vorn::setLaneOn (on8, k, on);
+            vorn::setLane (on8, k, on);
             if (on)
                 want8 = std::max (want8, c.x[k]);
             if (k < 4)
             {
                 x4[k] = c.x[k];
-                vorn::setLaneOn (on4, k, on);
+                vorn::setLane (on4, k, on);
                 if (on)
                     want4 = std::max (want4, c.x[k]);
             }
@@ -258,12 +258,12 @@ TEST_P (LfoLanes, SideBySideStepAsEachAloneWithTheirOwnDraws)
     vorn::I8 live {};
     for (int k = 0; k < 8; ++k)
     {
-        vorn::setLaneValue (phase, k, alone[k].phase);
+        vorn::setLane (phase, k, alone[k].phase);
         vorn::setLane (from, k, alone[k].randFrom);
         vorn::setLane (to, k, alone[k].randTo);
         vorn::setLane (held, k, alone[k].held);
         vorn::setLane (fade, k, alone[k].fadeCount);
-        vorn::setLaneOn (live, k, k != 5);
+        vorn::setLane (live, k, k != 5);
     }
     const std::uint32_t deadRng = rngLanes[5];
     int wraps = 0;
@@ -286,7 +286,7 @@ TEST_P (LfoLanes, SideBySideStepAsEachAloneWithTheirOwnDraws)
             wraps += before != rngAlone[k] ? 1 : 0;
             ASSERT_EQ (bitsOf (vorn::getLane (out, k)), bitsOf (want)) << "sample " << i << " lane " << k;
             ASSERT_EQ (rngLanes[k], rngAlone[k]) << "sample " << i << " lane " << k;
-            ASSERT_EQ (vorn::laneValue (phase, k), alone[k].phase) << "sample " << i << " lane " << k;
+            ASSERT_EQ (vorn::getLane (phase, k), alone[k].phase) << "sample " << i << " lane " << k;
         }
     }
     EXPECT_EQ (rngLanes[5], deadRng) << "a lane that is not live draws nothing";
@@ -364,7 +364,7 @@ protected:
             for (int k = 0; k < width; ++k)
             {
                 alone[k].putInto (lanes, k);
-                vorn::setLaneOn (gates, k, gate[k]);
+                vorn::setLane (gates, k, gate[k]);
             }
             lanes.loadStages (s);
         };
@@ -385,17 +385,17 @@ protected:
             }
             V speed {};
             for (int k = 0; k < width; ++k)
-                vorn::setLaneValue (speed, k, k == 0 ? 0.0f : c.speedAt + c.speed * std::sin (0.002f * float (i * k)));
+                vorn::setLane (speed, k, k == 0 ? 0.0f : c.speedAt + c.speed * std::sin (0.002f * float (i * k)));
             const V out = lanes.step (s, speed, gates);
             for (int k = 0; k < width; ++k)
             {
                 const int before = alone[k].stage;
-                const float want = alone[k].step (s, vorn::laneValue (speed, k), gate[k]);
+                const float want = alone[k].step (s, vorn::getLane (speed, k), gate[k]);
                 stageEnds += alone[k].stage != before ? 1 : 0;
                 finishedAny = finishedAny || alone[k].finished != 0;
-                ASSERT_EQ (bitsOf (vorn::laneValue (out, k)), bitsOf (want)) << "sample " << i << " lane " << k;
-                ASSERT_EQ (vorn::laneValue (lanes.stage, k), alone[k].stage) << "sample " << i << " lane " << k;
-                ASSERT_EQ (vorn::laneValue (lanes.pos, k), alone[k].pos) << "sample " << i << " lane " << k;
+                ASSERT_EQ (bitsOf (vorn::getLane (out, k)), bitsOf (want)) << "sample " << i << " lane " << k;
+                ASSERT_EQ (vorn::getLane (lanes.stage, k), alone[k].stage) << "sample " << i << " lane " << k;
+                ASSERT_EQ (vorn::getLane (lanes.pos, k), alone[k].pos) << "sample " << i << " lane " << k;
                 ASSERT_EQ (vorn::laneOn (lanes.sustaining, k), alone[k].sustaining != 0) << "sample " << i << " lane " << k;
                 ASSERT_EQ (vorn::laneOn (lanes.finished, k), alone[k].finished != 0) << "sample " << i << " lane " << k;
             }

@@ -51,11 +51,11 @@ double periodAt (const std::vector<float>& x, double sampleRate, double from)
 double highBandDb (const std::vector<float>& x, double from, double length)
 {
     vorn::SvfCoefs c;
-    c.set (1000.0f, 1.41421f, kRate);
+    vorn::setSvfCoefs (c, vorn::svfGain (1000.0f, kRate), 1.41421f);
     vorn::SvfState s1, s2;
     std::vector<float> high (x.size());
     for (size_t i = 0; i < x.size(); ++i)
-        high[i] = s2.highPass (c, s1.highPass (c, x[i]));
+        high[i] = vorn::svfHighPass (c, s2, vorn::svfHighPass (c, s1, x[i]));
     return toDb (rmsAt (high, kRate, from, length) / rmsAt (x, kRate, from, length));
 }
 

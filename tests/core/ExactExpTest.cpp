@@ -4,10 +4,10 @@
 // gave with the library, so it has to be the library's result bit for bit,
 // not merely close.
 
-#include "support/FloatBits.h"
 #include "engine/dsp/ExactExp.h"
 #include "engine/dsp/InstructionSet.h"
 #include "engine/filters/FilterBatch.h"
+#include "support/FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +31,7 @@ std::vector<const vorn::FilterSection::ExpArrays*> paths()
     std::vector<const vorn::FilterSection::ExpArrays*> all { &vorn::FilterSection::baselineExpArrays() };
 #if VORN_HAS_AVX2_PATH
     if (vorn::processorHasAvx2AndFma())
-        all.push_back (&vorn::avx2::filterLanePasses().expArrays);
+        all.push_back (&vorn::filterLanePasses<vorn::avx2::Isa>().expArrays);
 #endif
     return all;
 }

@@ -5,6 +5,7 @@
 // voice run its channels side by side) without changing the sound.
 
 #include "engine/dsp/FilterTables.h"
+#include "engine/dsp/LaneFields.h"
 #include "engine/filters/AnalogFilter.h"
 #include "engine/filters/DriveStage.h"
 #include "engine/filters/FilterKernels.h"
@@ -38,92 +39,15 @@ float input (int lane, int n)
 
 // ---- Moving one-chain structures into lanes ----
 
-template <typename T>
-void put (T& v, int lane, float x)
+// Lane l of the result from one[l], every field the structure lists
+// (Fields.h), as the filter packs move them.
+template <template <typename> class S, typename T>
+S<T> inLanes (const std::vector<S<float>>& one)
 {
-    vorn::setLane (v, lane, x);
-}
-
-template <typename T>
-void put (T& m, int lane, bool x)
-{
-    vorn::setMaskLane (m, lane, x);
-}
-
-template <typename T>
-vorn::AnalogCoefs<T> analogLanes (const std::vector<vorn::AnalogCoefs<float>>& one)
-{
-    vorn::AnalogCoefs<T> c;
+    S<T> v;
     for (int l = 0; l < int (one.size()); ++l)
-    {
-        const auto& o = one[size_t (l)];
-        put (c.g, l, o.g);
-        put (c.G, l, o.G);
-        put (c.k, l, o.k);
-        put (c.inScale, l, o.inScale);
-        put (c.comp, l, o.comp);
-        put (c.mode, l, o.mode);
-        put (c.modeNorm, l, o.modeNorm);
-        put (c.bandPass, l, o.bandPass);
-        put (c.a1, l, o.a1);
-        put (c.a2, l, o.a2);
-        put (c.a3, l, o.a3);
-        put (c.c0, l, o.c0);
-        put (c.c1, l, o.c1);
-        put (c.c2, l, o.c2);
-        for (int i = 0; i < 4; ++i)
-        {
-            put (c.cp[i], l, o.cp[i]);
-            put (c.inv[i], l, o.inv[i]);
-            put (c.sub[i], l, o.sub[i]);
-            put (c.resp[i], l, o.resp[i]);
-        }
-        put (c.dcCoef, l, o.dcCoef);
-        put (c.fbCoef, l, o.fbCoef);
-    }
-    return c;
-}
-
-template <typename T>
-vorn::LadderCoefs<T> ladderLanes (const std::vector<vorn::LadderCoefs<float>>& one)
-{
-    vorn::LadderCoefs<T> c;
-    for (int l = 0; l < int (one.size()); ++l)
-    {
-        const auto& o = one[size_t (l)];
-        put (c.g, l, o.g);
-        put (c.k, l, o.k);
-        put (c.comp, l, o.comp);
-        put (c.drv, l, o.drv);
-        put (c.invDrv, l, o.invDrv);
-        put (c.inputGain, l, o.inputGain);
-        put (c.match, l, o.match);
-        put (c.resComp, l, o.resComp);
-        put (c.lowCoef, l, o.lowCoef);
-        put (c.smoothCoef, l, o.smoothCoef);
-        put (c.slope0, l, o.slope0);
-        put (c.slope1, l, o.slope1);
-        put (c.neutral, l, o.neutral);
-    }
-    return c;
-}
-
-template <typename T>
-vorn::LadderState<T> ladderStateLanes (const std::vector<vorn::LadderState<float>>& one)
-{
-    vorn::LadderState<T> s;
-    for (int l = 0; l < int (one.size()); ++l)
-    {
-        const auto& o = one[size_t (l)];
-        for (int i = 0; i < 3; ++i)
-            put (s.w[i], l, o.w[i]);
-        put (s.inputGainS, l, o.inputGainS);
-        put (s.matchS, l, o.matchS);
-        put (s.resCompS, l, o.resCompS);
-        put (s.fading, l, o.fading);
-        put (s.extras, l, o.extras);
-    }
-    return s;
+        vorn::toLane (v, l, one[size_t (l)]);
+    return v;
 }
 
 // Runs a kernel over every lane at once and over each lane alone, and
@@ -194,25 +118,18 @@ TYPED_TEST (FilterKernelLanes, DriveCurvesAndHardTail)
         hard.back().set (drive, kRate, true);
         hard.back().tailCoefs.toneCoef = 0.2f + 0.1f * float (l);
     }
-    vorn::SoftCurveCoefs<T> sc;
-    vorn::HardCurveCoefs<T> hc;
-    vorn::HardTailCoefs<T> tc;
+    std::vector<vorn::SoftCurveCoefs<float>> softCoefs;
+    std::vector<vorn::HardCurveCoefs<float>> hardCoefs;
+    std::vector<vorn::HardTailCoefs<float>> tailCoefs;
     for (int l = 0; l < lanes; ++l)
     {
-        const auto& s = soft[size_t (l)].soft;
-        put (sc.gain, l, s.gain);
-        put (sc.bias, l, s.bias);
-        put (sc.biasOffset, l, s.biasOffset);
-        put (sc.scale, l, s.scale);
-        put (hc.gain, l, hard[size_t (l)].hardCurveCoefs.gain);
-        put (hc.negScale, l, hard[size_t (l)].hardCurveCoefs.negScale);
-        const auto& t = hard[size_t (l)].tailCoefs;
-        put (tc.toneCoef, l, t.toneCoef);
-        put (tc.a1, l, t.a1);
-        put (tc.a2, l, t.a2);
-        put (tc.a3, l, t.a3);
-        put (tc.dcCoef, l, t.dcCoef);
+        softCoefs.push_back (soft[size_t (l)].soft);
+        hardCoefs.push_back (hard[size_t (l)].hardCurveCoefs);
+        tailCoefs.push_back (hard[size_t (l)].tailCoefs);
     }
+    const auto sc = inLanes<vorn::SoftCurveCoefs, T> (softCoefs);
+    const auto hc = inLanes<vorn::HardCurveCoefs, T> (hardCoefs);
+    const auto tc = inLanes<vorn::HardTailCoefs, T> (tailCoefs);
 
     // The soft curve, the hard curve and the hard tail behind it.
     vorn::HardTailState<T> tailState;
@@ -267,8 +184,8 @@ TYPED_TEST (FilterKernelLanes, LadderTicksWithTheirOptions)
         coefs.push_back (f.c);
         states.push_back (f.channels[0].st);
     }
-    auto laneCoefs = ladderLanes<T> (coefs);
-    auto laneState = ladderStateLanes<T> (states);
+    auto laneCoefs = inLanes<vorn::LadderCoefs, T> (coefs);
+    auto laneState = inLanes<vorn::LadderState, T> (states);
     auto laneFilters = one;
 
     expectLanesMatchOneChain<T> (
@@ -287,9 +204,9 @@ TYPED_TEST (FilterKernelLanes, LadderTicksWithTheirOptions)
                         f.set (300.0f + 450.0f * float (l), 0.1f + 0.12f * float (l), 0.0f, patch (l, true), 0, kRate);
                         later.push_back (f.c);
                         if (f.channels[0].st.extras)
-                            vorn::setMaskLane (laneState.extras, l, true);
+                            vorn::setLane (laneState.extras, l, true);
                     }
-                    laneCoefs = ladderLanes<T> (later);
+                    laneCoefs = inLanes<vorn::LadderCoefs, T> (later);
                 }
                 const T x = in (n);
                 out (vorn::ladderNeedsFull (laneCoefs, laneState) ? vorn::ladderFull (laneCoefs, laneState, x)
@@ -326,7 +243,7 @@ TYPED_TEST (FilterKernelLanes, AnalogModels)
                                       0.13f * float (l), kRate, l == lanes - 1 ? 1 : 0);
             coefs.push_back (one[size_t (l)].c);
         }
-        const auto c = analogLanes<T> (coefs);
+        const auto c = inLanes<vorn::AnalogCoefs, T> (coefs);
         vorn::AnalogState<T> st;
         auto tick = [type] (const auto& cc, auto& s, auto x) {
             x = x * cc.inScale;

@@ -537,7 +537,7 @@ std::vector<const vorn::FilterSection::ExpArrays*> expArrayPaths()
     std::vector<const vorn::FilterSection::ExpArrays*> paths { &vorn::FilterSection::baselineExpArrays() };
 #if VORN_HAS_AVX2_PATH
     if (vorn::processorHasAvx2AndFma())
-        paths.push_back (&vorn::avx2::filterLanePasses().expArrays);
+        paths.push_back (&vorn::filterLanePasses<vorn::avx2::Isa>().expArrays);
 #endif
     return paths;
 }

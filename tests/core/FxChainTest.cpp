@@ -584,7 +584,7 @@ void everythingMoving (vorn::Params& p, int q)
 // (no fused multiply-add): the same samples, bit for bit.
 TEST (FxChainPaths, TheAvx2InstancesGiveTheBaselinesSamples)
 {
-    if (vorn::fxPathFor (vorn::InstructionSet::avx2) != vorn::InstructionSet::avx2)
+    if (vorn::grantedPath (vorn::InstructionSet::avx2) != vorn::InstructionSet::avx2)
         GTEST_SKIP() << "this processor has no AVX2";
     const std::vector<size_t> sizes { 256, 100, 1, 512, 33 };
     const Stereo baseline = renderInBlocks (everythingMoving, sizes, vorn::InstructionSet::baseline);

@@ -5,6 +5,7 @@
 // four, its argument scaled by 2 pi in floats), and the ends (zero, beyond
 // the saturation, out of range) right.
 
+#include "engine/dsp/Saturation.h"
 #include "engine/effects/LaneMath.h"
 #include "support/CaseName.h"
 
@@ -86,8 +87,7 @@ TEST (LaneMathSaturation, StaysWithinTheUnitRangeWithoutAClamp)
 {
     int outside = 0;
     float firstAt = 0.0f;
-    const auto check = [&] (float v)
-    {
+    const auto check = [&] (float v) {
         const float y = vorn::saturate (v);
         if (std::clamp (y, -1.0f, 1.0f) != y && outside++ == 0)
             firstAt = v;

@@ -2,7 +2,6 @@
 // every wave, tuning offsets, unison, sub oscillator, glide, pan, drift,
 // in-voice matrix destinations, velocity and the amplitude envelope.
 
-#include "support/FloatBits.h"
 #include "engine/dsp/InstructionSet.h"
 #include "engine/voice/Oscillators.h"
 #include "engine/voice/Voice.h"
@@ -10,6 +9,7 @@
 #include "support/CaseName.h"
 #include "support/EngineRig.h"
 #include "support/FilterTypes.h"
+#include "support/FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -82,13 +82,13 @@ TEST (Oscillators, LanesGiveTheSingleOscillatorValueToTheBit)
         constexpr int wave = decltype (waveTag)::value;
         check ([] (float p, float dt, float w) { return vorn::waveAt<wave> (p, dt, w); },
                [] (const float* p, float dt, float w, float* out) {
-                   vorn::store4 (out, vorn::waveAt<wave> (vorn::load4 (p), vorn::splat (dt), vorn::splat (w)));
-                   vorn::store4 (out + 4, vorn::waveAt<wave> (vorn::load4 (p + 4), vorn::splat (dt), vorn::splat (w)));
+                   vorn::storeLanes (out, vorn::waveAt<wave> (vorn::loadLanes<vorn::F4> (p), vorn::splat<vorn::F4> (dt), vorn::splat<vorn::F4> (w)));
+                   vorn::storeLanes (out + 4, vorn::waveAt<wave> (vorn::loadLanes<vorn::F4> (p + 4), vorn::splat<vorn::F4> (dt), vorn::splat<vorn::F4> (w)));
                },
                name);
         check ([] (float p, float dt, float w) { return vorn::waveAt<wave> (p, dt, w); },
                [] (const float* p, float dt, float w, float* out) {
-                   vorn::store8 (out, vorn::waveAt<wave> (vorn::load8 (p), vorn::splat8 (dt), vorn::splat8 (w)));
+                   vorn::storeLanes (out, vorn::waveAt<wave> (vorn::loadLanes<vorn::F8> (p), vorn::splat<vorn::F8> (dt), vorn::splat<vorn::F8> (w)));
                },
                name);
     };
@@ -102,7 +102,7 @@ TEST (Oscillators, LanesGiveTheSingleOscillatorValueToTheBit)
         for (float p : phases)
         {
             float out[4];
-            vorn::store4 (out, vorn::advancePhase (vorn::splat (p), vorn::phaseStep (vorn::splat (dt * 1.5f))));
+            vorn::storeLanes (out, vorn::advancePhase (vorn::splat<vorn::F4> (p), vorn::phaseStep (vorn::splat<vorn::F4> (dt * 1.5f))));
             EXPECT_EQ (bits (out[0]), bits (vorn::advancePhase (p, vorn::phaseStep (dt * 1.5f)))) << p << " " << dt;
         }
 }
