@@ -1,7 +1,7 @@
 #pragma once
 
 // Lane operations the voices' control needs beyond Lanes.h and the wave
-// helpers of Oscillators.h, on every lane type (float, F4, F8):
+// helpers of Waves.h, on every lane type (float, F4, F8):
 //
 //   exactExp2 (x)       2^x, bit for bit the library's exp2f (ExactExp.h);
 //   DoubleLanes<V>      a double per lane (the LFOs' phases), with the
@@ -18,7 +18,7 @@
 
 #include "engine/dsp/ExactExp.h"
 #include "engine/dsp/Lanes.h"
-#include "engine/voice/Oscillators.h"
+#include "engine/dsp/Waves.h"
 
 #include <algorithm>
 #include <cmath>

@@ -52,7 +52,7 @@
 #include "engine/modulation/ModSources.h"
 #include "engine/modulation/Mseg.h"
 #include "engine/modulation/VoiceModulation.h"
-#include "engine/voice/Oscillators.h"
+#include "engine/dsp/Waves.h"
 #include "params/Params.h"
 
 #include <cstdint>

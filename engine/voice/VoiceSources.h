@@ -11,7 +11,7 @@
 #include "engine/dsp/IsaNamespace.h"
 #include "engine/dsp/Lanes.h"
 #include "engine/modulation/ModSources.h"
-#include "engine/voice/Oscillators.h"
+#include "engine/dsp/Waves.h"
 #include "engine/voice/Voice.h"
 
 namespace vorn {

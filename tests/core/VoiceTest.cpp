@@ -3,7 +3,7 @@
 // in-voice matrix destinations, velocity and the amplitude envelope.
 
 #include "engine/dsp/InstructionSet.h"
-#include "engine/voice/Oscillators.h"
+#include "engine/dsp/Waves.h"
 #include "engine/voice/Voice.h"
 #include "presets/FactoryPatches.h"
 #include "support/CaseName.h"

@@ -3,7 +3,7 @@
 // Patches that tests and benchmarks share.
 
 #include "engine/filters/FilterType.h"
-#include "engine/voice/Oscillators.h"
+#include "engine/dsp/Waves.h"
 #include "params/Params.h"
 #include "presets/FactoryPatches.h"
 

@@ -1,10 +1,11 @@
 #pragma once
 
-// The voice's waveforms and pan law: band-limited saw and pulse through a
-// polynomial step residual, a naive triangle, a polynomial sine and the
-// constant-power pan gains of the oscillators, the unison copies and the sub.
-// Header-only so that the per-sample loops of the voice inline them; the
-// waves are templates on the lane type (one float, F4 or F8).
+// The waveforms the oscillators and the LFOs share, and the pan law:
+// band-limited saw and pulse through a polynomial step residual, a naive
+// triangle, a polynomial sine and the constant-power pan gains of the
+// oscillators, the unison copies and the sub. Header-only so that the voices'
+// per-sample loops inline them; the waves are templates on the lane type (one
+// float, F4 or F8).
 
 #include "engine/dsp/DspCommon.h"
 #include "engine/dsp/IsaNamespace.h"
