@@ -4,8 +4,8 @@
 #include "engine/effects/FxChain.h"
 #include "engine/effects/KickTuner.h"
 #include "engine/effects/Pump.h"
-#include "processor/core/SideChain.h"
 #include "params/FxDsts.h"
+#include "processor/core/SideChain.h"
 #include "support/Signal.h"
 
 #include <benchmark/benchmark.h>

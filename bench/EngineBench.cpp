@@ -242,7 +242,7 @@ void enginePadHeld (benchmark::State& state)
 {
     const int which = int (state.range (0));
     const vorn::Params p = which == 0 ? vorn::wideHorizonPatch() : which == 1 ? vorn::progressivePadPatch()
-                                                                             : vorn::rustBloomPatch();
+                                                                              : vorn::rustBloomPatch();
     const int voices = int (state.range (1));
     timeHeld (state, p, voices, 45);
 }
@@ -262,7 +262,7 @@ void engineMsegHeld (benchmark::State& state)
 {
     const int which = int (state.range (0));
     const vorn::Params p = which == 0 ? vorn::bubbleChatterPatch() : which == 1 ? vorn::polarDawnPatch()
-                                                                               : vorn::laserDropPatch();
+                                                                                : vorn::laserDropPatch();
     const int voices = int (state.range (1));
     timeHeld (state, p, voices, 45);
 }

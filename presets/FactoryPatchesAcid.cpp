@@ -1,8 +1,8 @@
 #include "FactoryPatchKit.h"
 
+#include "engine/dsp/Waves.h"
 #include "engine/filters/FilterType.h"
 #include "engine/modulation/ModSources.h"
-#include "engine/dsp/Waves.h"
 
 // The acid sounds to play by hand or from the sequencer: one voice into a
 // resonant low-pass that the filter envelope sweeps down within every note,

@@ -1,8 +1,8 @@
 #include "FactoryPatchKit.h"
 
+#include "engine/dsp/Waves.h"
 #include "engine/filters/FilterType.h"
 #include "engine/modulation/ModSources.h"
-#include "engine/dsp/Waves.h"
 
 // The pattern presets: each brings its sound, its sequencer settings and
 // sixteen steps (and, for "Pattern 002" to "Pattern 021", a second pattern).

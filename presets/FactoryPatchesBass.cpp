@@ -1,9 +1,9 @@
 #include "FactoryPatchKit.h"
 
+#include "engine/dsp/Waves.h"
 #include "engine/filters/FilterType.h"
 #include "engine/modulation/Lfo.h"
 #include "engine/modulation/ModSources.h"
-#include "engine/dsp/Waves.h"
 
 // The bass, sub, wobble and reese sounds. Every one is heard at C2 under a
 // kick: the low end stays mono and steady, the character lives in the filter

@@ -1,9 +1,9 @@
 #include "FactoryPatchKit.h"
 
+#include "engine/dsp/Waves.h"
 #include "engine/filters/FilterType.h"
 #include "engine/modulation/Lfo.h"
 #include "engine/modulation/ModSources.h"
-#include "engine/dsp/Waves.h"
 
 // Basses for the dance floor: short notes under a four-on-the-floor kick.
 // Most are mono with a sub that bypasses the filter; the short ones are

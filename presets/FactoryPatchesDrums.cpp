@@ -1,8 +1,8 @@
 #include "FactoryPatchKit.h"
 
+#include "engine/dsp/Waves.h"
 #include "engine/filters/FilterType.h"
 #include "engine/modulation/ModSources.h"
-#include "engine/dsp/Waves.h"
 
 // The drum kit, synthesised: kicks are a sine whose pitch an envelope drops
 // within a few tens of milliseconds, snares and claps are noise through a

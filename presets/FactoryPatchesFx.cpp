@@ -1,9 +1,9 @@
 #include "FactoryPatchKit.h"
 
+#include "engine/dsp/Waves.h"
 #include "engine/filters/FilterType.h"
 #include "engine/modulation/Lfo.h"
 #include "engine/modulation/ModSources.h"
-#include "engine/dsp/Waves.h"
 
 // The effects: sounds that move rather than play a part. Whistles and sirens
 // ride LFOs and envelopes on the pitch, bells and metal stack oscillators at

@@ -1,8 +1,8 @@
 #include "FactoryPatchKit.h"
 
+#include "engine/dsp/Waves.h"
 #include "engine/filters/FilterType.h"
 #include "engine/modulation/ModSources.h"
-#include "engine/dsp/Waves.h"
 
 // The mallet and the organs. The organs are stacks of sines at the drawbar
 // footages (16', 8', 5 1/3', 4', 2 2/3', 2' are -12, 0, +7, +12, +19 and +24

@@ -1,9 +1,9 @@
 #include "FactoryPatchKit.h"
 
+#include "engine/dsp/Waves.h"
 #include "engine/filters/FilterType.h"
 #include "engine/modulation/Lfo.h"
 #include "engine/modulation/ModSources.h"
-#include "engine/dsp/Waves.h"
 
 // The leads: sounds that sit above a track and cut through it, from acid lines
 // an octave up to supersaws, brass, sirens and gated riffs, and the plucks and

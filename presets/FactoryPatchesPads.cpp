@@ -1,9 +1,9 @@
 #include "FactoryPatchKit.h"
 
+#include "engine/dsp/Waves.h"
 #include "engine/filters/FilterType.h"
 #include "engine/modulation/Lfo.h"
 #include "engine/modulation/ModSources.h"
-#include "engine/dsp/Waves.h"
 
 // The pads: chords that swell in over most of a second or more and keep moving
 // while they are held, through unison, slow LFOs and multi-stage envelopes,

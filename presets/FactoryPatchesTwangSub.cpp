@@ -1,8 +1,8 @@
 #include "FactoryPatchKit.h"
 
+#include "engine/dsp/Waves.h"
 #include "engine/filters/FilterType.h"
 #include "engine/modulation/ModSources.h"
-#include "engine/dsp/Waves.h"
 
 // Twang to Sub: a bright, short attack over a sub that holds. The attack
 // layers are oscillators whose level an envelope lifts only for the first

@@ -1,9 +1,9 @@
 #include "presets/PresetList.h"
 
+#include "engine/modulation/ModSources.h"
 #include "files/UntrustedXml.h"
 #include "files/UserFiles.h"
 #include "params/ChoiceLists.h"
-#include "engine/modulation/ModSources.h"
 #include "params/NumberText.h"
 #include "presets/FactoryPresets.h"
 

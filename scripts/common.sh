@@ -10,9 +10,10 @@ VORN_PACKAGES=(build-essential cmake ninja-build pkg-config ccache clang
                libfreetype-dev libasound2-dev libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev
                libgtest-dev libbenchmark-dev liblilv-dev fonts-dejavu-core clang libclang-rt-dev)
 
-# What only the host tests run: Ardour's headless renders, the standalone app on
+# What only the tests use: clang-format checks the code's layout; the host
+# tests run Ardour's headless renders, the standalone app on
 # a virtual display and its screenshots (lv2info, to look at the LV2 by hand).
-VORN_TEST_PACKAGES=(ardour python3 xvfb xauth xdotool imagemagick lilv-utils)
+VORN_TEST_PACKAGES=(ardour python3 xvfb xauth xdotool imagemagick lilv-utils clang-format)
 
 # The display font comes from the npm registry and is never committed.
 VORN_FONT_PACKAGE="@expo-google-fonts/permanent-marker@0.4.0"
@@ -169,4 +170,14 @@ vorn_build() {
     HOME=$buildHome cmake -S "$VORN_ROOT" -B "$VORN_BUILD" -G "$generator" -DCMAKE_BUILD_TYPE=Release "${configure[@]}" >/dev/null
     HOME=$buildHome "${build[@]}"
     rm -rf "$buildHome"
+}
+
+# Every C++ file of the repository in the layout of .clang-format.
+vorn_check_format() {
+    local files
+    mapfile -t files < <(git -C "$VORN_ROOT" ls-files '*.h' '*.cpp')
+    (cd "$VORN_ROOT" && clang-format --dry-run -Werror "${files[@]}") || {
+        echo "These files are not in the code's layout; 'clang-format -i <file>' puts them in it." >&2
+        return 1
+    }
 }

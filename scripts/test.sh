@@ -5,6 +5,7 @@ source "$(dirname "$0")/common.sh"
 
 vorn_install_packages "${VORN_TEST_PACKAGES[@]}"
 vorn_fetch_font
+vorn_check_format
 # Warnings in our own code fail the build here.
 vorn_build -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=ON -DVORN_WERROR=ON
 

@@ -20,8 +20,11 @@ struct SingleTarget
     vorn::ReadoutGroup group;
 };
 constexpr SingleTarget kSingleTargets[] = {
-    { "sub_level", vorn::kReadSubLevel }, { "f_cutoff", vorn::kReadCutoff }, { "f_res", vorn::kReadResonance },
-    { "f_drive", vorn::kReadDrive },      { "spread", vorn::kReadSpread },
+    { "sub_level", vorn::kReadSubLevel },
+    { "f_cutoff", vorn::kReadCutoff },
+    { "f_res", vorn::kReadResonance },
+    { "f_drive", vorn::kReadDrive },
+    { "spread", vorn::kReadSpread },
 };
 
 // The readout group and member of a numbered block's field ("o3_pan": the
@@ -34,9 +37,12 @@ struct NumberedTarget
     int count;
 };
 constexpr NumberedTarget kNumberedTargets[] = {
-    { 'o', "semi", vorn::kReadOscPitch, vorn::kNumOscs },  { 'o', "level", vorn::kReadOscLevel, vorn::kNumOscs },
-    { 'o', "pw", vorn::kReadOscWidth, vorn::kNumOscs },    { 'o', "pan", vorn::kReadOscPan, vorn::kNumOscs },
-    { 'l', "rate", vorn::kReadLfoRate, vorn::kNumLfos },   { 'l', "depth", vorn::kReadLfoDepth, vorn::kNumLfos },
+    { 'o', "semi", vorn::kReadOscPitch, vorn::kNumOscs },
+    { 'o', "level", vorn::kReadOscLevel, vorn::kNumOscs },
+    { 'o', "pw", vorn::kReadOscWidth, vorn::kNumOscs },
+    { 'o', "pan", vorn::kReadOscPan, vorn::kNumOscs },
+    { 'l', "rate", vorn::kReadLfoRate, vorn::kNumLfos },
+    { 'l', "depth", vorn::kReadLfoDepth, vorn::kNumLfos },
     { 'm', "len", vorn::kReadMsegLength, vorn::kNumMsegs },
 };
 

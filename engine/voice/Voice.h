@@ -46,13 +46,13 @@
 
 #include "engine/dsp/DspCommon.h"
 #include "engine/dsp/InstructionSet.h"
+#include "engine/dsp/Waves.h"
 #include "engine/filters/FilterSection.h"
 #include "engine/modulation/Envelope.h"
 #include "engine/modulation/Lfo.h"
 #include "engine/modulation/ModSources.h"
 #include "engine/modulation/Mseg.h"
 #include "engine/modulation/VoiceModulation.h"
-#include "engine/dsp/Waves.h"
 #include "params/Params.h"
 
 #include <cstdint>

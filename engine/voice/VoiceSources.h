@@ -10,8 +10,8 @@
 
 #include "engine/dsp/IsaNamespace.h"
 #include "engine/dsp/Lanes.h"
-#include "engine/modulation/ModSources.h"
 #include "engine/dsp/Waves.h"
+#include "engine/modulation/ModSources.h"
 #include "engine/voice/Voice.h"
 
 namespace vorn {

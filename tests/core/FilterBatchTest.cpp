@@ -539,7 +539,7 @@ TEST (FilterBatch, SectionsTouchedOutsideTheBatchMatchEachSectionAlone)
     constexpr int kVoices = 4;
     struct Run
     {
-        int batch;                 // 0 or 1: which batch runs it; -1 the sections alone
+        int batch; // 0 or 1: which batch runs it; -1 the sections alone
         int from = 0, count = kVoices;
     };
     struct World

@@ -1,6 +1,6 @@
-#include "support/FloatBits.h"
 #include "engine/modulation/ModMatrix.h"
 #include "params/ChoiceLists.h"
+#include "support/FloatBits.h"
 
 #include <gtest/gtest.h>
 
@@ -101,9 +101,7 @@ TEST (ModMatrix, EachDestinationAddsItsTermsInSlotOrder)
 {
     Sources src;
     src.v[vorn::kSrcModWheel] = 1e-8f;
-    const Matrix matrix { { vorn::kSrcModWheel, 19, 1.0f }, { vorn::kSrcEnv1, 20, 0.5f }, { vorn::kSrcVelocity, 19, 1.0f },
-                          { vorn::kSrcVelocity, 26, 0.5f }, { vorn::kSrcVelocity, 19, -1.0f }, { vorn::kSrcModWheel, 26, 1.0f },
-                          { vorn::kSrcLfo1, 20, -0.5f } };
+    const Matrix matrix { { vorn::kSrcModWheel, 19, 1.0f }, { vorn::kSrcEnv1, 20, 0.5f }, { vorn::kSrcVelocity, 19, 1.0f }, { vorn::kSrcVelocity, 26, 0.5f }, { vorn::kSrcVelocity, 19, -1.0f }, { vorn::kSrcModWheel, 26, 1.0f }, { vorn::kSrcLfo1, 20, -0.5f } };
     ModMatrix m;
     m.set (matrix.slots);
     for (int pass = 0; pass < 2; ++pass)
@@ -136,12 +134,7 @@ TEST (ModMatrix, EachDestinationAddsItsTermsInSlotOrder)
 TEST (ModMatrix, PerCallFormLeavesTheSumsOfThePlainPasses)
 {
     using namespace vorn;
-    const Matrix matrix { { kSrcModWheel, kDstCutoff, 0.7f },  { kSrcEnv1, kDstPitch, 0.3f },
-                          { kSrcKey, kDstLfoRate1, -0.4f },    { kSrcLfo1, kDstCutoff, 0.45f },
-                          { kSrcAmpEnv, kDstLfoDepth1, 0.9f }, { kSrcRandom, kDstLfoDepth1, 0.2f },
-                          { kSrcSeqStep, kDstAmp, 0.6f },      { kSrcCc74, kDstAmp, -0.35f },
-                          { kSrcVelocity, kDstResonance, 0.5f }, { kSrcPitchBend, 50, 0.8f },
-                          { kSrcKick, 50, -0.25f },           { kSrcAftertouch, 60, 1.0f } };
+    const Matrix matrix { { kSrcModWheel, kDstCutoff, 0.7f }, { kSrcEnv1, kDstPitch, 0.3f }, { kSrcKey, kDstLfoRate1, -0.4f }, { kSrcLfo1, kDstCutoff, 0.45f }, { kSrcAmpEnv, kDstLfoDepth1, 0.9f }, { kSrcRandom, kDstLfoDepth1, 0.2f }, { kSrcSeqStep, kDstAmp, 0.6f }, { kSrcCc74, kDstAmp, -0.35f }, { kSrcVelocity, kDstResonance, 0.5f }, { kSrcPitchBend, 50, 0.8f }, { kSrcKick, 50, -0.25f }, { kSrcAftertouch, 60, 1.0f } };
     ModMatrix plain, perCall;
     plain.set (matrix.slots);
     perCall.set (matrix.slots);

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstring>
 #include <random>
-#include <thread>
 #include <string>
+#include <thread>
 #include <vector>
 #include <xmmintrin.h>
 

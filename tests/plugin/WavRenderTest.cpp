@@ -4,8 +4,8 @@
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
 #include "support/CaseName.h"
-#include "support/MessagePump.h"
 #include "support/ExchangeRig.h"
+#include "support/MessagePump.h"
 #include "support/ProcessorAccess.h"
 #include "support/ProcessorRig.h"
 

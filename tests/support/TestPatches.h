@@ -2,8 +2,8 @@
 
 // Patches that tests and benchmarks share.
 
-#include "engine/filters/FilterType.h"
 #include "engine/dsp/Waves.h"
+#include "engine/filters/FilterType.h"
 #include "params/Params.h"
 #include "presets/FactoryPatches.h"
 
