@@ -3,6 +3,7 @@
 
 #include "Content.h"
 
+#include "presets/PresetList.h"
 #include "presets/UserPresets.h"
 
 juce::Result Content::writeUserPreset (const juce::String& typedName, const juce::String& typedCategory,
@@ -15,8 +16,7 @@ juce::Result Content::writeUserPreset (const juce::String& typedName, const juce
     if (result.failed())
         return result;
 
-    const auto category = typedCategory.trim();
-    processor.presetSaved (typedName.trim(), category.isEmpty() ? juce::String ("Other") : category);
+    processor.presetSaved (typedName.trim(), vornpresets::categoryOrOther (typedCategory));
     refreshPresets();
     return juce::Result::ok();
 }

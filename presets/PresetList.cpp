@@ -18,12 +18,6 @@ const char* const kPresetRootTag = "VornSynthPreset";
 const char* const kBankTag = "VornSynthBank";
 const char* const kFactoryAuthor = "Plumora";
 
-juce::String categoryOrOther (const juce::String& category)
-{
-    const auto trimmed = category.trim();
-    return trimmed.isEmpty() ? juce::String ("Other") : trimmed;
-}
-
 // A category made one legal folder name (the rest of the rule is in userPresetFile).
 juce::String legalName (const juce::String& text)
 {
@@ -94,6 +88,12 @@ juce::String modWheelFromMatrix (const std::vector<std::pair<int, float>>& pairs
 }
 
 namespace vornpresets {
+
+juce::String categoryOrOther (const juce::String& category)
+{
+    const auto trimmed = category.trim();
+    return trimmed.isEmpty() ? juce::String ("Other") : trimmed;
+}
 
 DescriptionParts splitDescription (const juce::String& text)
 {

@@ -41,6 +41,9 @@ std::vector<PresetInfo> scanPresets();
 // Indices into `list`, in list order, of the entries the browser shows.
 std::vector<int> browse (const std::vector<PresetInfo>& list, bool patterns, const juce::String& filter,
                          const juce::String& search, const juce::StringArray& favourites);
+// A preset's category as it is filed: trimmed, "Other" when nothing is left.
+juce::String categoryOrOther (const juce::String& category);
+
 // The categories the save panel offers.
 juce::StringArray presetCategories (bool patterns);
 juce::File userPresetFolder(); // <Music>/Plumora/VornSynth/Presets

@@ -69,11 +69,8 @@ std::optional<vornstate::PresetPayload> readUserPreset (const juce::XmlElement& 
 
     vornstate::PresetPayload preset;
     preset.name = root.hasAttribute ("name") ? root.getStringAttribute ("name") : entry.name;
-    const auto category = (root.hasAttribute ("category") ? root.getStringAttribute ("category") : entry.category).trim();
-    preset.category = category.isEmpty() ? juce::String ("Other") : category;
+    preset.category = categoryOrOther (root.hasAttribute ("category") ? root.getStringAttribute ("category") : entry.category);
     preset.values = std::move (*values);
-    preset.seqRate = preset.values[parameters.indexOf ("seq_rate")];
-    preset.swing = preset.values[parameters.indexOf ("seq_swing")];
 
     const auto* bank = firstChildNamed (root, kBankTag);
     if (root.getBoolAttribute ("patterns", false) && bank != nullptr)
@@ -124,9 +121,7 @@ std::map<juce::String, float> presetReference (const vornstate::PresetIdentity& 
 juce::Result writeUserPreset (const UserPresetText& text, const juce::ValueTree& state, const juce::String& bankText)
 {
     const auto name = text.name.trim();
-    auto category = text.category.trim();
-    if (category.isEmpty())
-        category = "Other";
+    const auto category = categoryOrOther (text.category);
     if (name.isEmpty())
         return juce::Result::fail ("Please give the preset a name.");
 
