@@ -69,8 +69,6 @@ std::optional<vornstate::PresetPayload> programPreset (int index, const vornstat
         if (row->makeB != nullptr)
             preset.patterns.push_back (row->makeB());
     }
-    preset.seqRate = (float) patch.seq_rate;
-    preset.swing = patch.seq_swing;
     return preset;
 }
 

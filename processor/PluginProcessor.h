@@ -125,10 +125,9 @@ private:
     // --- presets and the state chunk --------------------------------------------------
     // The host's program change, at the 32-bit millisecond counter `nowMs`.
     void setCurrentProgramAt (int index, juce::uint32 nowMs);
-    // A preset's values, patterns and their sequencer settings written in one
-    // bulk write (see applyPreset).
-    void writePreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& presetPatterns,
-                      float seqRate, float swing, double startMs);
+    // A preset's values and patterns, with the sequencer settings its values
+    // hold for them, written in one bulk write (see applyPreset).
+    void writePreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& presetPatterns, double startMs);
     // Writes every value that moves beyond max(|v|, 1) * 1e-6, notifying the
     // host once per written parameter; non-finite values are skipped. Call
     // inside a bulk write. Returns the number written.
@@ -140,6 +139,8 @@ private:
     void restoreTree (juce::ValueTree tree, juce::String report);
     // The log's look at what moved since the last restore, 3 s after it.
     void checkLoadedStateAt (juce::uint32 nowMs);
+    // The transport's log line, when it is due.
+    void logTransportAt (juce::uint32 nowMs);
 
     // --- the bank's edit pattern in the step parameters --------------------------------
     void resetPatterns();

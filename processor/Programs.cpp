@@ -63,8 +63,7 @@ void VornSynthProcessor::setCurrentProgramAt (int index, juce::uint32 nowMs)
                   + (restored ? ", right after a project load)" : ")"));
     if (const auto preset = vornpresets::programPreset (index, hostParams, false))
         applyPreset (*preset);
-    if (wrapperType == wrapperType_LV2)
-        announcer->announceAll();
+    announcer->afterHostWrite();
 }
 
 void VornSynthProcessor::applyPreset (const vornstate::PresetPayload& preset)
@@ -74,11 +73,11 @@ void VornSynthProcessor::applyPreset (const vornstate::PresetPayload& preset)
         pushUndo (preset.name);
     record.loaded (preset.program, preset.name, preset.category);
     saveBack();
-    writePreset (preset.values, preset.patterns, preset.seqRate, preset.swing, startMs);
+    writePreset (preset.values, preset.patterns, startMs);
 }
 
 void VornSynthProcessor::writePreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& presetPatterns,
-                                      float seqRate, float swing, double startMs)
+                                      double startMs)
 {
     const size_t n = std::min (values.size(), hostParams.size());
     const std::vector<float> presetValues = values;
@@ -118,9 +117,7 @@ void VornSynthProcessor::writePreset (std::vector<float> values, const std::vect
                 set (juce::String (vorn::stepId (k, field)), (float) vorn::stepFieldValue (shown.steps[k], field));
 
         set ("seq_on", 1.0f);
-        set ("seq_rate", seqRate);
-        set ("seq_swing", swing);
-        for (const char* id : { "seq_gate", "seq_root", "seq_scale", "seq_chrom", "seq_keys" })
+        for (const char* id : { "seq_rate", "seq_swing", "seq_gate", "seq_root", "seq_scale", "seq_chrom", "seq_keys" })
             set (id, presetValue (id));
     }
 

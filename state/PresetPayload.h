@@ -11,8 +11,9 @@ namespace vornstate {
 
 // A preset as a load applies it, factory row or user file alike: one value
 // per host parameter (host order, the parameters a preset keeps included:
-// the load keeps their live values), the patterns it brings into the bank
-// shown with their sequencer settings, and who it is.
+// the load keeps their live values; with patterns, the sequencer settings
+// that come with them), the patterns it brings into the bank shown, and who
+// it is.
 struct PresetPayload
 {
     juce::String name, category; // the loaded preset's; the name labels its undo step
@@ -20,7 +21,6 @@ struct PresetPayload
     bool leavesUndoStep = true;
     std::vector<float> values;
     std::vector<vorn::SeqPattern> patterns; // empty: a sound, the bank stays
-    float seqRate = 0.0f, swing = 0.0f;     // with patterns: the sequencer settings they bring
 };
 
 } // namespace vornstate

@@ -210,7 +210,7 @@ TEST (Programs, OnlyValuesBeyondTheToleranceAreWritten)
         for (auto* cell : proc.hostParameters().values())
             values.push_back (cell->load());
         values[proc.hostParameters().indexOf (c.id)] = c.next;
-        vorntest::internals (proc).writePreset (values, {}, 0.0f, 0.0f, juce::Time::getMillisecondCounterHiRes());
+        vorntest::internals (proc).writePreset (values, {}, juce::Time::getMillisecondCounterHiRes());
         EXPECT_EQ (changedCount (vorntest::lastLogEntry()), c.written) << c.id << " " << c.next;
         EXPECT_TRUE (std::isfinite (raw (proc, c.id)));
         if (c.written == 0)

@@ -71,15 +71,14 @@ struct ProcessorInternals
     int& program() { return p.record.currentProgram; }
     juce::String& presetName() { return p.record.presetName; }
     std::map<juce::String, float>& loadSnapshot() { return p.record.loadSnapshot; }
-    juce::uint32& loadSnapshotMs() { return p.record.loadSnapshotMs; }
+    juce::uint32& loadSnapshotMs() { return p.record.restoreTimeMs; }
     // Whether the live parameters differ from the loaded preset's values.
     bool differsFromPreset() const { return p.differsFromPreset(); }
 
     void setCurrentProgramAt (int index, juce::uint32 nowMs) { p.setCurrentProgramAt (index, nowMs); }
-    void writePreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& patterns, float seqRate,
-                      float swing, double startMs)
+    void writePreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& patterns, double startMs)
     {
-        p.writePreset (std::move (values), patterns, seqRate, swing, startMs);
+        p.writePreset (std::move (values), patterns, startMs);
     }
     void pushUndo (const juce::String& label) { p.pushUndo (label); }
     void pushPatternUndo (vornstate::PatternUndo step) { p.record.pushPatternUndo (std::move (step)); }
@@ -88,10 +87,7 @@ struct ProcessorInternals
     size_t patternUndoDepth() const { return p.record.patternUndoDepth(); }
 
     // --- the 50 ms timer's log steps at a given millisecond counter ---
-    void logTransportAt (juce::uint32 nowMs)
-    {
-        p.transportWatch.log (nowMs, p.publishedValues, p.hostParams.live ("seq_on") > 0.5f);
-    }
+    void logTransportAt (juce::uint32 nowMs) { p.logTransportAt (nowMs); }
     void checkLoadedStateAt (juce::uint32 nowMs) { p.checkLoadedStateAt (nowMs); }
 };
 
