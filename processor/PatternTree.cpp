@@ -24,13 +24,7 @@ void VornSynthProcessor::patternsFromTree (const juce::ValueTree& tree)
         return;
 
     const auto read = readPatternsXml (*xml);
-    bank.write ([&] (vornstate::Bank& b) {
-        std::copy (std::begin (read.patterns), std::end (read.patterns), std::begin (b.patterns));
-        std::copy (std::begin (read.chain), std::end (read.chain), std::begin (b.chain));
-        b.chainLength = read.chainLength;
-    });
-    bank.setChainOn (read.chainOn);
-    bank.setViewBank (read.viewBank);
+    bank.assign (read);
     bank.cuePattern (read.edit);
     // The old step parameters belong to the state being replaced: no save-back.
     showInParams (read.edit, false);

@@ -33,15 +33,9 @@ bool VornSynthProcessor::undoLastLoad()
     int count = 0;
     {
         vornstate::BulkWrite bulk (writes);
-        bank.write ([&] (vornstate::Bank& b) {
-            std::copy (std::begin (step.bank.patterns), std::end (step.bank.patterns), std::begin (b.patterns));
-            std::copy (std::begin (step.bank.chain), std::end (step.bank.chain), std::begin (b.chain));
-            b.chainLength = juce::jlimit (0, vornstate::PatternBank::kChainSize, step.bank.chainLength);
-        });
-        bank.setChainOn (step.bank.chainOn);
+        bank.assign (step.bank);
         bank.setEditPattern (step.bank.edit);
         bank.cuePattern (step.cued);
-        bank.setViewBank (step.bank.viewBank);
 
         count = writeChangedParameters (step.values);
     }

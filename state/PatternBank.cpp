@@ -31,6 +31,17 @@ vorn::SeqBankRecord PatternBank::record() const
     return out;
 }
 
+void PatternBank::assign (const vorn::SeqBankRecord& r)
+{
+    write ([&r] (Bank& b) {
+        std::copy (std::begin (r.patterns), std::end (r.patterns), std::begin (b.patterns));
+        std::copy (std::begin (r.chain), std::end (r.chain), std::begin (b.chain));
+        b.chainLength = juce::jlimit (0, kChainSize, r.chainLength);
+    });
+    setChainOn (r.chainOn);
+    setViewBank (r.viewBank);
+}
+
 void PatternBank::refresh (AudioBankCopy& out) const noexcept
 {
     if (! lock.tryEnter())
@@ -39,9 +50,7 @@ void PatternBank::refresh (AudioBankCopy& out) const noexcept
     const int now = version.load();
     if (out.version != now)
     {
-        std::copy (std::begin (bank.patterns), std::end (bank.patterns), std::begin (out.patterns));
-        std::copy (std::begin (bank.chain), std::end (bank.chain), std::begin (out.chain));
-        out.chainLength = bank.chainLength;
+        static_cast<Bank&> (out) = bank;
         out.version = now;
     }
     lock.exit();

@@ -22,11 +22,8 @@ struct Bank
 };
 
 // The audio thread's own copy of the bank.
-struct AudioBankCopy
+struct AudioBankCopy : Bank
 {
-    vorn::SeqPattern patterns[vorn::kSeqBankPatterns];
-    int chain[vorn::kSeqChainSlots] = {};
-    int chainLength = 0;
     int version = -1; // the bank's version it holds
 };
 
@@ -61,6 +58,10 @@ public:
     // The bank with the edit pattern, the bank shown and chain mode, as the
     // state chunk and the bank files carry it.
     vorn::SeqBankRecord record() const;
+    // A record's patterns and chain written (its chain length clamped), its
+    // chain mode and its bank shown set; where the edit and the cue go is the
+    // caller's.
+    void assign (const vorn::SeqBankRecord& r);
 
     // The audio thread: copies a bank of a newer version when no writer
     // holds the lock, else leaves `copy` as it is. Never waits.

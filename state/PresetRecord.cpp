@@ -71,7 +71,6 @@ void PresetRecord::restored (std::map<juce::String, float> snapshot, juce::uint3
     stateRestored = true;
     restoreTimeMs = nowMs;
     loadSnapshot = std::move (snapshot);
-    loadSnapshotMs = nowMs;
 }
 
 PresetRecord::ProgramChange PresetRecord::programChange (int index, juce::uint32 nowMs, juce::uint32 quietMs) const
@@ -88,7 +87,7 @@ std::optional<std::map<juce::String, float>> PresetRecord::takeLoadSnapshot (juc
 {
     std::map<juce::String, float> snapshot;
     const std::lock_guard<std::mutex> hold (lock);
-    if (loadSnapshot.empty() || (juce::uint32) (nowMs - loadSnapshotMs) < afterMs)
+    if (loadSnapshot.empty() || (juce::uint32) (nowMs - restoreTimeMs) < afterMs)
         return std::nullopt;
     snapshot.swap (loadSnapshot);
     return snapshot;

@@ -66,7 +66,6 @@ public:
     int program() const;
 
     // --- whether the sound was changed since the preset was loaded ----------
-    bool modified() const noexcept { return modifiedSinceLoad.load(); }
     void setModified (bool modified) noexcept { modifiedSinceLoad.store (modified); }
     void markEdited() noexcept { modifiedSinceLoad.exchange (true); }
 
@@ -120,11 +119,10 @@ private:
     int currentProgram = 0;
     juce::String presetName { "Twang Bass" }, presetCategory { "Bass" };
     bool stateRestored = false;
-    juce::uint32 restoreTimeMs = 0;
+    juce::uint32 restoreTimeMs = 0; // the last restore's, which its load snapshot is of
     std::vector<UndoStep> steps;
     std::vector<PatternUndo> patternSteps;
     std::map<juce::String, float> loadSnapshot;
-    juce::uint32 loadSnapshotMs = 0;
 
     std::atomic<bool> modifiedSinceLoad { false };
 };
