@@ -158,7 +158,6 @@ vorn::HostPosition AudioCallback::readHostPosition (int n) noexcept
                 report.position.playing = pos->getIsPlaying();
                 report.position.ppq = *ppq;
             }
-            report.reported = true;
             report.playing = pos->getIsPlaying();
             if (const auto frame = pos->getTimeInSamples())
             {

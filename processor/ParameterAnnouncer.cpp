@@ -11,9 +11,9 @@ bool onMessageThread()
 } // namespace
 
 ParameterAnnouncer::ParameterAnnouncer (const std::vector<juce::RangedAudioParameter*>& parameters,
-                                        const std::vector<std::atomic<float>*>& cells, Quietly q)
+                                        const std::vector<std::atomic<float>*>& cells, Quietly q, bool toldEverything)
     : params (parameters), values (cells), quietly (std::move (q)),
-      pending (std::make_unique<std::atomic<bool>[]> (parameters.size()))
+      pending (std::make_unique<std::atomic<bool>[]> (parameters.size())), tellEverything (toldEverything)
 {
 }
 
@@ -45,6 +45,12 @@ void ParameterAnnouncer::announceAll()
     for (size_t i = 0; i < params.size(); ++i)
         pending[i].store (true);
     triggerAsyncUpdate();
+}
+
+void ParameterAnnouncer::afterHostWrite()
+{
+    if (tellEverything)
+        announceAll();
 }
 
 void ParameterAnnouncer::holdNoted (juce::uint32 nowMs)

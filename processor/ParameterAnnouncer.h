@@ -28,8 +28,11 @@ public:
     static constexpr juce::uint32 kQuietMs = 150;
 
     // `cells` are the values the plug-in reads, one per parameter.
+    // `toldEverything`: the host knows no value it has not been told, not
+    // even a default (an LV2 host), so after a write the host caused it hears
+    // them all.
     ParameterAnnouncer (const std::vector<juce::RangedAudioParameter*>& parameters,
-                        const std::vector<std::atomic<float>*>& cells, Quietly quietly);
+                        const std::vector<std::atomic<float>*>& cells, Quietly quietly, bool toldEverything);
     ~ParameterAnnouncer() override;
 
     // Parameter `index` now holds `normalised`: told at once on the message
@@ -40,6 +43,11 @@ public:
     // Every parameter's value once more, soon, from the message thread.
     void announceAll();
 
+    // A write the host caused (the first prepare, a state restore, a host
+    // program change) has been made: a host that must be told everything
+    // hears every value; others heard what moved.
+    void afterHostWrite();
+
     // A state restore: what was noted waits another quiet moment, so that it
     // is told after the restore, with the restored values.
     void holdNoted (juce::uint32 nowMs);
@@ -47,9 +55,6 @@ public:
     // The message thread's timer: tells what was noted once nothing new has
     // been noted for kQuietMs.
     void tick (juce::uint32 nowMs);
-
-    // Whether a change noted off the message thread waits to be told.
-    bool hasNoted() const noexcept { return noted.load(); }
 
 private:
     void handleAsyncUpdate() override;
@@ -59,6 +64,7 @@ private:
     const std::vector<std::atomic<float>*>& values;
     Quietly quietly;
     std::unique_ptr<std::atomic<bool>[]> pending;
+    const bool tellEverything;
     std::atomic<bool> noted { false };
     std::atomic<juce::uint32> notedAtMs { 0 };
 };

@@ -27,10 +27,13 @@ VornSynthProcessor::VornSynthProcessor()
     for (auto* p : getParameters())
         p->addListener (this);
 
-    announcer = std::make_unique<ParameterAnnouncer> (hostParams.list(), hostParams.values(), [this] (const std::function<void()>& announce) {
-        vornstate::BulkWrite bulk (writes);
-        announce();
-    });
+    announcer = std::make_unique<ParameterAnnouncer> (
+        hostParams.list(), hostParams.values(),
+        [this] (const std::function<void()>& announce) {
+            vornstate::BulkWrite bulk (writes);
+            announce();
+        },
+        wrapperType == wrapperType_LV2);
 
     resetPatterns();
     startTimer (50);
@@ -68,10 +71,10 @@ void VornSynthProcessor::prepareToPlay (double newSampleRate, int maximumExpecte
     const auto t0 = juce::Time::getMillisecondCounterHiRes();
     audio.prepare (newSampleRate, maximumExpectedSamplesPerBlock);
 
-    // An LV2 host knows no parameter value it has not been told, not even
-    // the defaults; the wrapper is listening by the time it prepares us.
-    if (! prepareLogged && wrapperType == wrapperType_LV2)
-        announcer->announceAll();
+    // A host that must be told every value learns the defaults too; the
+    // wrapper is listening by the time it prepares us.
+    if (! prepareLogged)
+        announcer->afterHostWrite();
 
     if (! prepareLogged)
     {
@@ -122,8 +125,13 @@ void VornSynthProcessor::timerCallback()
     const auto nowMs = juce::Time::getMillisecondCounter();
     announcer->tick (nowMs);
     updatePatterns();
-    checkLoadedStateAt (juce::Time::getMillisecondCounter());
-    transportWatch.log (juce::Time::getMillisecondCounter(), publishedValues, hostParams.live ("seq_on") > 0.5f);
+    checkLoadedStateAt (nowMs);
+    logTransportAt (nowMs);
+}
+
+void VornSynthProcessor::logTransportAt (juce::uint32 nowMs)
+{
+    transportWatch.log (nowMs, publishedValues, hostParams.live ("seq_on") > 0.5f);
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

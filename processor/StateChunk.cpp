@@ -147,10 +147,8 @@ void VornSynthProcessor::setStateInformation (const void* data, int sizeInBytes)
 
     restoreTree (juce::ValueTree::fromXml (*xml), report);
 
-    // The restore notified only the values that moved; an LV2 host that shows
-    // zeros for what it was never told learns them all.
-    if (wrapperType == wrapperType_LV2)
-        announcer->announceAll();
+    // The restore notified only the values that moved.
+    announcer->afterHostWrite();
 }
 
 void VornSynthProcessor::restoreTree (juce::ValueTree tree, juce::String report)

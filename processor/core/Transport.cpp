@@ -138,7 +138,7 @@ TransportDecision decideTransport (const TransportClock& clock, const TransportI
 
 HostReport withBeatPosition (HostReport report, double sampleRate) noexcept
 {
-    if (report.position.hasPosition || ! report.reported || ! report.hasFrame || ! (report.bpm > 0.0)
+    if (report.position.hasPosition || ! report.hasFrame || ! (report.bpm > 0.0)
         || ! (sampleRate > 0.0))
         return report;
 

@@ -35,8 +35,7 @@ struct HostReport
     // sends the bar, the beat within it, the frame and the tempo but no
     // running beat, and JUCE's LV2 wrapper passes on only the bar and the
     // frame of those.
-    bool reported = false; // the host said anything about its transport
-    bool playing = false;  // ... and whether it plays
+    bool playing = false; // whether the host said it plays
     bool hasFrame = false;
     std::int64_t frame = 0; // samples since the timeline's start
     bool hasBar = false;

@@ -266,7 +266,6 @@ constexpr double kRate = 48000.0;
 vorn::HostReport beatReport (double ppq, bool playing, double bpm = 120.0)
 {
     vorn::HostReport r;
-    r.reported = true;
     r.playing = playing;
     r.position.hasPosition = true;
     r.position.playing = playing;
@@ -279,7 +278,6 @@ vorn::HostReport beatReport (double ppq, bool playing, double bpm = 120.0)
 vorn::HostReport barReport (std::int64_t frame, std::int64_t bar, bool playing, int num = 4, int den = 4)
 {
     vorn::HostReport r;
-    r.reported = true;
     r.playing = playing;
     r.bpm = 120.0;
     r.hasFrame = true;
