@@ -455,8 +455,6 @@ SeqPage::SeqPage (EditorLink& link)
 SeqPage::~SeqPage()
 {
     stopTimer();
-    // The question would outlive the page it was asked for: unanswered, it is Cancel.
-    replaceQuestion.close();
 }
 
 void SeqPage::askReplaceInDialog (const juce::File& chosen, const juce::File& target, std::function<void (bool)> answer)
