@@ -25,9 +25,6 @@ public:
     // Closes an open question unanswered.
     void close();
 
-    // The open dialog, or nullptr.
-    juce::AlertWindow* dialog() const { return window.getComponent(); }
-
 private:
     juce::Component::SafePointer<juce::AlertWindow> window;
 
