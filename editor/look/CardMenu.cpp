@@ -200,33 +200,23 @@ void CardMenu::showMenu()
 
 void CardMenu::savePreset()
 {
-    const auto folderName = vornpresets::cardPresetFolderName (kind);
-    auto* dialog = new juce::AlertWindow ("Save card preset",
-                                          "Saves this card's settings. They load into any " + folderName + " card.",
-                                          juce::MessageBoxIconType::NoIcon, this);
-    // A dialog is a window of its own: without this it would draw in the default look.
-    dialog->setLookAndFeel (&getLookAndFeel());
-    dialog->addTextEditor ("name", {}, "Name");
-    dialog->addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
-    dialog->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
-    // Typing goes into the name. The dialog puts its buttons first in its
-    // focus order, so it gave the focus to Save: what was typed went nowhere
-    // and Return saved an empty name. The field now comes first, both when
-    // the dialog opens and when its window gets the focus back.
-    for (auto* child : dialog->getChildren())
-        child->setExplicitFocusOrder (dynamic_cast<juce::TextEditor*> (child) != nullptr ? 1 : 2);
-
-    juce::WeakReference<CardMenu> self (this);
-    juce::Component::SafePointer<juce::AlertWindow> window (dialog);
-    dialog->enterModalState (true, juce::ModalCallbackFunction::create ([self, window] (int result) {
-                                 auto* menu = self.get();
-                                 if (result != 1 || menu == nullptr || window == nullptr)
-                                     return;
-                                 const auto error = menu->saveCardPreset (window->getTextEditorContents ("name"));
-                                 if (error.isNotEmpty())
-                                     menu->showSaveError (error);
-                             }),
-                             true);
+    dialog.open (
+        *this, "Save card preset",
+        "Saves this card's settings. They load into any " + vornpresets::cardPresetFolderName (kind) + " card.",
+        juce::MessageBoxIconType::NoIcon,
+        [] (juce::AlertWindow& d) {
+            d.addTextEditor ("name", {}, "Name");
+            d.addButton ("Save", 1, juce::KeyPress (juce::KeyPress::returnKey));
+            d.addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+        },
+        // A result of 1 comes only while this card menu, the owner, is there.
+        [this] (int result, juce::AlertWindow* d) {
+            if (result != 1)
+                return;
+            const auto error = saveCardPreset (d->getTextEditorContents ("name"));
+            if (error.isNotEmpty())
+                showSaveError (error);
+        });
 }
 
 juce::String CardMenu::saveCardPreset (const juce::String& typedName)
@@ -255,10 +245,12 @@ juce::String CardMenu::saveCardPreset (const juce::String& typedName)
 
 void CardMenu::showSaveError (const juce::String& error)
 {
-    auto* box = new juce::AlertWindow ("Card preset not saved", error, juce::MessageBoxIconType::WarningIcon, this);
-    box->setLookAndFeel (&getLookAndFeel());
-    box->addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
-    box->enterModalState (true, nullptr, true);
+    dialog.open (
+        *this, "Card preset not saved", error, juce::MessageBoxIconType::WarningIcon,
+        [] (juce::AlertWindow& d) {
+            d.addButton ("OK", 0, juce::KeyPress (juce::KeyPress::returnKey), juce::KeyPress (juce::KeyPress::escapeKey));
+        },
+        nullptr);
 }
 
 void CardMenu::clicked()

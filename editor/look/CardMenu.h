@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Confirmation.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -86,8 +88,9 @@ private:
     juce::AudioProcessorValueTreeState* state;
     juce::String kind, prefix;
     std::vector<Sibling> siblings;
+    // The save dialog, then a failed save's message; closed with the card.
+    OwnedDialog dialog;
 
-    JUCE_DECLARE_WEAK_REFERENCEABLE (CardMenu)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CardMenu)
 };
 

@@ -120,13 +120,7 @@ SeqPage::SeqPage (EditorLink& link)
     saveBankButton.setBounds (300, 76, 84, 26);
     saveBankButton.setTooltip ("Save all 4 banks and the chain as a .vornpattern file");
     saveBankButton.onClick = [this] {
-        exchange::SaveBank::choose (
-            *processor, fileChooser,
-            [this] (const juce::File& chosen, const juce::File& target, std::function<void (bool)> answer) {
-                if (askReplace)
-                    askReplace (chosen, target, std::move (answer));
-            },
-            [this] (const juce::String& s) { showStatus (s); });
+        exchange::SaveBank::choose (*processor, fileChooser, askReplace, [this] (const juce::String& s) { showStatus (s); });
     };
     askReplace = [this] (const juce::File& chosen, const juce::File& target, std::function<void (bool)> answer) {
         askReplaceInDialog (chosen, target, std::move (answer));
@@ -461,8 +455,6 @@ SeqPage::SeqPage (EditorLink& link)
 SeqPage::~SeqPage()
 {
     stopTimer();
-    // The question would outlive the page it was asked for: unanswered, it is Cancel.
-    replaceQuestion.close();
 }
 
 void SeqPage::askReplaceInDialog (const juce::File& chosen, const juce::File& target, std::function<void (bool)> answer)

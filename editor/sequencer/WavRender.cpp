@@ -22,7 +22,7 @@ RenderWav::Job RenderWav::makeJob (EditorLink& proc, bool chain)
     Job job;
     job.render.sound = proc.hostParameters().snapshot();
     job.render.patterns = proc.exportRun (chain);
-    job.render.tempo = exportTempo (proc);
+    job.render.tempo = proc.exportTempo();
     const double rate = proc.audioProcessor().getSampleRate();
     job.render.sampleRate = rate > 0.0 ? rate : 48000.0;
     job.render.transpose = keyTranspose (proc);
