@@ -109,6 +109,21 @@ TEST_F (DesktopCardMenu, SaveAfterTheEditorClosedDoesNothing)
     EXPECT_FALSE (vornpresets::cardPresetFolder ("osc").exists());
 }
 
+// The dialog draws in the editor's look, which goes with the editor: it must
+// not outlive its card.
+TEST_F (DesktopCardMenu, AnOpenDialogClosesWithItsCard)
+{
+    osc->savePreset();
+    ASSERT_TRUE (pumpUntil ([] { return modalAlert() != nullptr; }));
+    juce::Component::SafePointer<juce::AlertWindow> dialog (modalAlert());
+    EXPECT_EQ (&dialog->getLookAndFeel(), &look);
+
+    page->setLookAndFeel (nullptr);
+    page.reset();
+    EXPECT_TRUE (pumpUntil ([&dialog] { return dialog == nullptr; })) << "the dialog stayed open after its card went";
+    EXPECT_EQ (modalAlert(), nullptr);
+}
+
 TEST_F (DesktopCardMenu, MenuShowsInTheEditorsLook)
 {
     osc->showMenu();
