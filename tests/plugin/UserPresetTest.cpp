@@ -14,17 +14,6 @@ using PresetInfo = vornpresets::PresetInfo;
 
 namespace {
 
-float raw (VornSynthProcessor& p, const juce::String& id)
-{
-    return p.hostParameters().values()[p.hostParameters().indexOf (id)]->load();
-}
-
-void setPlain (VornSynthProcessor& p, const juce::String& id, float v)
-{
-    auto* param = p.hostParameters().list()[p.hostParameters().indexOf (id)];
-    param->setValueNotifyingHost (param->convertTo0to1 (v));
-}
-
 float initValue (VornSynthProcessor& p, const juce::String& id)
 {
     return p.hostParameters().valuesOf (vorn::initPatch())[p.hostParameters().indexOf (id)];
@@ -102,27 +91,27 @@ TEST (UserPreset, LowerCaseTagsAreAccepted)
 {
     VornSynthProcessor proc;
     load (proc, "<vornsynthpreset name=\"low\"><state><param id=\"f_type\" value=\"2\"/></state></vornsynthpreset>");
-    EXPECT_EQ (raw (proc, "f_type"), 2.0f);
+    EXPECT_EQ (vorntest::raw (proc, "f_type"), 2.0f);
     EXPECT_EQ (proc.presetIdentity().name, "low");
 }
 
 TEST (UserPreset, WhatTheFileLacksComesFromInit)
 {
     VornSynthProcessor proc;
-    setPlain (proc, "glide", 1.5f);
-    setPlain (proc, "slide_time", 1.9f);
-    setPlain (proc, "chorus_on", 1.0f);
-    setPlain (proc, "master", 0.1f);
+    vorntest::edit (proc, "glide", 1.5f);
+    vorntest::edit (proc, "slide_time", 1.9f);
+    vorntest::edit (proc, "chorus_on", 1.0f);
+    vorntest::edit (proc, "master", 0.1f);
     load (proc, presetText ("name=\"empty\" version=\"2\"", ""));
 
     for (size_t i = 0; i < proc.hostParameters().list().size(); ++i)
     {
         const auto& id = proc.hostParameters().list()[i]->getParameterID();
         if (! vorntest::internals (proc).keepOnPreset()[i] && id != "slide_time")
-            EXPECT_TRUE (closeTo (raw (proc, id), initValue (proc, id))) << id;
+            EXPECT_TRUE (closeTo (vorntest::raw (proc, id), initValue (proc, id))) << id;
     }
-    EXPECT_TRUE (closeTo (raw (proc, "slide_time"), initValue (proc, "glide")));
-    EXPECT_EQ (raw (proc, "chorus_on"), 0.0f);
+    EXPECT_TRUE (closeTo (vorntest::raw (proc, "slide_time"), initValue (proc, "glide")));
+    EXPECT_EQ (vorntest::raw (proc, "chorus_on"), 0.0f);
 }
 
 struct ValueCase
@@ -146,7 +135,7 @@ TEST_P (UserPresetValue, IsMigratedClampedAndSnapped)
     load (proc, presetText ("name=\"v\"" + version, param (c.id, c.text)));
 
     const float expected = std::isnan (c.expected) ? initValue (proc, c.id) : c.expected;
-    EXPECT_TRUE (closeTo (raw (proc, c.id), expected));
+    EXPECT_TRUE (closeTo (vorntest::raw (proc, c.id), expected));
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -188,9 +177,9 @@ TEST (UserPreset, NothingNonFiniteReachesAnyParameter)
     for (size_t i = 0; i < proc.hostParameters().list().size(); ++i)
     {
         const auto& id = proc.hostParameters().list()[i]->getParameterID();
-        EXPECT_TRUE (std::isfinite (raw (proc, id))) << id;
+        EXPECT_TRUE (std::isfinite (vorntest::raw (proc, id))) << id;
         if (! vorntest::internals (proc).keepOnPreset()[i] && id != "slide_time" && id != "chorus_on" && id != "ph_stereo")
-            EXPECT_TRUE (closeTo (raw (proc, id), initValue (proc, id))) << id;
+            EXPECT_TRUE (closeTo (vorntest::raw (proc, id), initValue (proc, id))) << id;
     }
 }
 
@@ -224,20 +213,20 @@ TEST (UserPreset, OlderFilesGetTheValuesTheyLack)
         VornSynthProcessor proc;
         load (proc, presetText ("name=\"old\"", c.body));
         const float expected = std::isnan (c.expected) ? initValue (proc, c.id) : c.expected;
-        EXPECT_TRUE (closeTo (raw (proc, c.id), expected)) << c.label;
+        EXPECT_TRUE (closeTo (vorntest::raw (proc, c.id), expected)) << c.label;
     }
 }
 
 TEST (UserPreset, SoundPresetKeepsSequencerAndKeySettings)
 {
     VornSynthProcessor proc;
-    const float before[] = { raw (proc, "seq_on"), raw (proc, "key_root"), raw (proc, "s3_note"), raw (proc, "sub_root") };
+    const float before[] = { vorntest::raw (proc, "seq_on"), vorntest::raw (proc, "key_root"), vorntest::raw (proc, "s3_note"), vorntest::raw (proc, "sub_root") };
     load (proc, presetText ("name=\"sound\"", param ("seq_on", "1") + param ("key_root", "5") + param ("s3_note", "7") + param ("sub_root", "1") + param ("f_type", "4")));
-    EXPECT_EQ (raw (proc, "seq_on"), before[0]);
-    EXPECT_EQ (raw (proc, "key_root"), before[1]);
-    EXPECT_EQ (raw (proc, "s3_note"), before[2]);
-    EXPECT_EQ (raw (proc, "sub_root"), before[3]);
-    EXPECT_EQ (raw (proc, "f_type"), 4.0f);
+    EXPECT_EQ (vorntest::raw (proc, "seq_on"), before[0]);
+    EXPECT_EQ (vorntest::raw (proc, "key_root"), before[1]);
+    EXPECT_EQ (vorntest::raw (proc, "s3_note"), before[2]);
+    EXPECT_EQ (vorntest::raw (proc, "sub_root"), before[3]);
+    EXPECT_EQ (vorntest::raw (proc, "f_type"), 4.0f);
     EXPECT_EQ (proc.published().patternLoadCount(), 0);
 }
 
@@ -283,10 +272,10 @@ TEST (UserPreset, PatternsFillTheEightSlotsOfTheBankShown)
 
     EXPECT_EQ (proc.patternBank().cuedPattern(), 8);
     EXPECT_EQ (proc.published().patternLoadCount(), 1);
-    EXPECT_EQ (raw (proc, "seq_on"), 1.0f);
-    EXPECT_EQ (raw (proc, "seq_rate"), 3.0f);
-    EXPECT_FLOAT_EQ (raw (proc, "seq_gate"), 0.5f);
-    EXPECT_NE (raw (proc, "seq_density"), 0.1f); // the density stays
+    EXPECT_EQ (vorntest::raw (proc, "seq_on"), 1.0f);
+    EXPECT_EQ (vorntest::raw (proc, "seq_rate"), 3.0f);
+    EXPECT_FLOAT_EQ (vorntest::raw (proc, "seq_gate"), 0.5f);
+    EXPECT_NE (vorntest::raw (proc, "seq_density"), 0.1f); // the density stays
 }
 
 TEST (UserPreset, PatternsFlagWithoutBankLoadsNoPatterns)
@@ -298,14 +287,14 @@ TEST (UserPreset, PatternsFlagWithoutBankLoadsNoPatterns)
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ (after.patterns[i], before.patterns[i]);
     EXPECT_EQ (proc.published().patternLoadCount(), 0);
-    EXPECT_EQ (raw (proc, "f_type"), 3.0f);
+    EXPECT_EQ (vorntest::raw (proc, "f_type"), 3.0f);
 }
 
 TEST (UserPreset, IdentityAndUndoAfterALoad)
 {
     VornSynthProcessor proc;
     vorntest::loadProgram (proc, 12);
-    setPlain (proc, "master", 0.3f); // modified
+    vorntest::edit (proc, "master", 0.3f); // modified
     const auto depth = proc.undoDepth();
 
     PresetFile named (presetText ("name=\"From File\" category=\"  \"", param ("f_type", "1")), "OnDisk");
@@ -346,10 +335,10 @@ TEST (UserPreset, FilesThatAreNoPresetsChangeNothing)
         vorntest::loadProgram (proc, 12);
         const auto depth = proc.undoDepth();
         const auto logBefore = logSize();
-        const float fType = raw (proc, "f_type");
+        const float fType = vorntest::raw (proc, "f_type");
 
         load (proc, text);
-        EXPECT_EQ (raw (proc, "f_type"), fType) << text;
+        EXPECT_EQ (vorntest::raw (proc, "f_type"), fType) << text;
         EXPECT_EQ (proc.undoDepth(), depth) << text;
         EXPECT_EQ (proc.presetIdentity().name, "P-Funk Squelch") << text;
         EXPECT_EQ (logSize(), logBefore) << text;
@@ -368,7 +357,7 @@ TEST (UserPreset, SavedPresetRoundTripsThroughScanAndLoad)
     // A file as the save panel writes it: every parameter, version 2, patterns.
     VornSynthProcessor source;
     vorntest::loadProgram (source, 26);
-    setPlain (source, "f_cutoff", 1234.0f);
+    vorntest::edit (source, "f_cutoff", 1234.0f);
 
     juce::XmlElement root ("VornSynthPreset");
     root.setAttribute ("name", "Round Trip");
@@ -432,8 +421,8 @@ TEST (UserPreset, NotModifiedRightAfterItLoads)
                                   param ("f_type", "2.4") + param ("glide", "99") + param ("s1_note", "11")));
     VornSynthProcessor proc;
     vorntest::loadPreset (proc, saved.entry);
-    ASSERT_EQ (raw (proc, "f_type"), 2.0f);
-    ASSERT_EQ (raw (proc, "glide"), 2.0f);
+    ASSERT_EQ (vorntest::raw (proc, "f_type"), 2.0f);
+    ASSERT_EQ (vorntest::raw (proc, "glide"), 2.0f);
     EXPECT_FALSE (vorntest::internals (proc).differsFromPreset());
 
     // A state without the modified flag (older versions wrote none) compares
@@ -451,7 +440,7 @@ TEST (UserPreset, NotModifiedRightAfterItLoads)
     EXPECT_FALSE (restoredModified (proc));
 
     // One value edited afterwards makes it modified.
-    setPlain (proc, "f_cutoff", 5000.0f);
+    vorntest::edit (proc, "f_cutoff", 5000.0f);
     EXPECT_TRUE (proc.presetIdentity().modified);
     EXPECT_TRUE (vorntest::internals (proc).differsFromPreset());
     EXPECT_TRUE (restoredModified (proc));
