@@ -13,6 +13,7 @@
 
 using vorntest::chunkOf;
 using vorntest::edit;
+using vorntest::edited;
 using vorntest::frame;
 using vorntest::raw;
 using vorntest::restore;
@@ -375,10 +376,10 @@ TEST (StateChunk, WithoutAModifiedFlagTheValuesAreComparedWithThePreset)
         VornSynthProcessor source;
         vorntest::loadProgram (source, program);
         source.hostParameters().values()[source.hostParameters().indexOf ("f_cutoff")]->store (cutoff);
-        auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (chunkOf (source).getData()) + 8)));
-        xml->removeAttribute ("presetModified");
-        xml->setAttribute ("presetName", name);
-        return frame (xml->toString (juce::XmlElement::TextFormat().singleLine()));
+        return edited (chunkOf (source), [name] (juce::XmlElement& xml) {
+            xml.removeAttribute ("presetModified");
+            xml.setAttribute ("presetName", name);
+        });
     };
 
     const float initCutoff = vorn::Params().f_cutoff;
@@ -406,10 +407,7 @@ TEST (StateChunk, WithoutAModifiedFlagTheValuesAreComparedWithThePreset)
     ASSERT_TRUE (file.replaceWithText ("<VornSynthPreset version=\"2\"><STATE><PARAM id=\"f_cutoff\" value=\"500\"/>"
                                        "<PARAM id=\"master\" value=\"nan\"/></STATE></VornSynthPreset>"));
     const auto userChunk = [&] (float cutoff) {
-        auto block = chunkWith ("My Sound", 3, cutoff);
-        auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (block.getData()) + 8)));
-        xml->setAttribute ("presetCategory", "Mine");
-        return frame (xml->toString (juce::XmlElement::TextFormat().singleLine()));
+        return edited (chunkWith ("My Sound", 3, cutoff), [] (juce::XmlElement& xml) { xml.setAttribute ("presetCategory", "Mine"); });
     };
     for (const auto& [cutoff, modified] : { std::pair { 500.0f, false }, std::pair { 700.0f, true } })
     {

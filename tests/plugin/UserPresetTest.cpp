@@ -5,6 +5,7 @@
 #include "sequencer/SeqText.h"
 #include "support/ProcessorAccess.h"
 #include "support/ProcessorInternals.h"
+#include "support/StateChunks.h"
 
 #include <gtest/gtest.h>
 
@@ -428,13 +429,8 @@ TEST (UserPreset, NotModifiedRightAfterItLoads)
     // A state without the modified flag (older versions wrote none) compares
     // the restored values with the preset.
     const auto restoredModified = [] (VornSynthProcessor& source) {
-        juce::MemoryBlock chunk;
-        source.getStateInformation (chunk);
-        auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (chunk.getData()) + 8)));
-        xml->removeAttribute ("presetModified");
-        juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
         VornSynthProcessor target;
-        target.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        vorntest::restore (target, vorntest::edited (vorntest::chunkOf (source), [] (juce::XmlElement& xml) { xml.removeAttribute ("presetModified"); }));
         return target.presetIdentity().modified;
     };
     EXPECT_FALSE (restoredModified (proc));
