@@ -142,16 +142,7 @@ TEST_P (UserPresetValue, IsMigratedClampedAndSnapped)
 INSTANTIATE_TEST_SUITE_P (
     UserPreset, UserPresetValue,
     ::testing::Values (
-        // Older files counted the LFO and envelope sync choices two short.
-        ValueCase { "OldLfoSyncShifts", nullptr, "l1_sync", "3", 5.0f },
-        ValueCase { "OldLfoSyncZeroStays", nullptr, "l1_sync", "0", 0.0f },
-        ValueCase { "OldEnvelopeSyncBelowHalfStays", nullptr, "m2_sync", "0.4", 0.0f },
-        ValueCase { "OldPhaserSyncNeverShifts", nullptr, "ph_sync", "3", 3.0f },
-        ValueCase { "OldDelaySyncNeverShifts", nullptr, "dly_sync", "1", 1.0f },
-        ValueCase { "Version1Shifts", "1", "l4_sync", "1", 3.0f },
-        ValueCase { "VersionWithoutDigitsIsOld", "abc", "l1_sync", "3", 5.0f },
-        ValueCase { "Version2Stays", "2", "l1_sync", "3", 3.0f },
-        ValueCase { "Version2Point5Stays", "2.5", "m1_sync", "3", 3.0f },
+        // How older files' values migrate: MigrationsTest.
         // Clamped into the range and snapped to its steps.
         ValueCase { "ChoiceAboveRange", "2", "f_type", "15", 10.0f },
         ValueCase { "ChoiceBetweenSteps", "2", "f_type", "2.4", 2.0f },
@@ -181,40 +172,6 @@ TEST (UserPreset, NothingNonFiniteReachesAnyParameter)
         EXPECT_TRUE (std::isfinite (vorntest::raw (proc, id))) << id;
         if (! vorntest::internals (proc).keepOnPreset()[i] && id != "slide_time" && id != "chorus_on" && id != "ph_stereo")
             EXPECT_TRUE (closeTo (vorntest::raw (proc, id), initValue (proc, id))) << id;
-    }
-}
-
-TEST (UserPreset, OlderFilesGetTheValuesTheyLack)
-{
-    struct Case
-    {
-        const char* label;
-        juce::String body;
-        const char* id;
-        float expected; // NAN: the "Init" value
-    };
-    const Case cases[] = {
-        { "slide time from glide", param ("glide", "1.25"), "slide_time", 1.25f },
-        { "slide time saved", param ("glide", "1.25") + param ("slide_time", "0.5"), "slide_time", 0.5f },
-        { "chorus on from chorus II", param ("chorus_2", "1"), "chorus_on", 1.0f },
-        { "chorus on from chorus I", param ("chorus_1", "0.7"), "chorus_on", 1.0f },
-        { "chorus off without either", param ("chorus_1", "0.2"), "chorus_on", 0.0f },
-        { "chorus on saved wins", param ("chorus_2", "1") + param ("chorus_on", "0"), "chorus_on", 0.0f },
-        { "chorus switch that is no number", param ("chorus_2", "inf"), "chorus_on", 0.0f },
-        { "phaser stereo from phaser on", param ("ph_on", "1"), "ph_stereo", 0.5f },
-        { "phaser off keeps Init", param ("ph_on", "0"), "ph_stereo", NAN },
-        { "phaser stereo saved wins", param ("ph_on", "1") + param ("ph_stereo", "0.2"), "ph_stereo", 0.2f },
-        // The first saved switch decides, even when a later one overrides the value.
-        { "first phaser switch decides", param ("ph_on", "0") + param ("ph_on", "1"), "ph_stereo", NAN },
-        // A value attribute that is missing counts as not saved.
-        { "slide time without value", param ("glide", "1.5") + "<PARAM id=\"slide_time\"/>", "slide_time", 1.5f },
-    };
-    for (const auto& c : cases)
-    {
-        VornSynthProcessor proc;
-        load (proc, presetText ("name=\"old\"", c.body));
-        const float expected = std::isnan (c.expected) ? initValue (proc, c.id) : c.expected;
-        EXPECT_TRUE (closeTo (vorntest::raw (proc, c.id), expected)) << c.label;
     }
 }
 
