@@ -54,18 +54,9 @@ protected:
     }
 
     // The card menu button of the card with `prefix` on the page showing.
-    CardMenu* cardMenu (const juce::String& prefix) { return cardMenuIn (panel(), prefix); }
-
-    static CardMenu* cardMenuIn (juce::Component& parent, const juce::String& prefix)
+    CardMenu* cardMenu (const juce::String& prefix)
     {
-        for (auto* child : parent.getChildren())
-        {
-            if (auto* menu = dynamic_cast<CardMenu*> (child); menu != nullptr && menu->getPrefix() == prefix && menu->isShowing())
-                return menu;
-            if (auto* menu = cardMenuIn (*child, prefix))
-                return menu;
-        }
-        return nullptr;
+        return findIn<CardMenu> (panel(), [&] (CardMenu& menu) { return menu.getPrefix() == prefix && menu.isShowing(); });
     }
 
     // Clicks the menu item `text` of the menu showing now, as a user does:

@@ -228,14 +228,40 @@ struct ScaleName
     }
 };
 
-// The topmost alert window in front of everything, or none.
-inline juce::AlertWindow* modalAlert()
+// The topmost modal window of class T, or none.
+template <typename T>
+T* modalOf()
 {
     auto& modal = *juce::ModalComponentManager::getInstance();
     for (int i = modal.getNumModalComponents(); --i >= 0;)
-        if (auto* alert = dynamic_cast<juce::AlertWindow*> (modal.getModalComponent (i)))
-            return alert;
+        if (auto* t = dynamic_cast<T*> (modal.getModalComponent (i)))
+            return t;
     return nullptr;
+}
+
+// The topmost alert window in front of everything, or none.
+inline juce::AlertWindow* modalAlert() { return modalOf<juce::AlertWindow>(); }
+
+// The first component of class T in `root`'s tree (depth first, in child
+// order) for which `wanted` holds, or none.
+template <typename T, typename Predicate>
+T* findIn (juce::Component& root, Predicate&& wanted)
+{
+    for (auto* child : root.getChildren())
+    {
+        if (auto* t = dynamic_cast<T*> (child); t != nullptr && wanted (*t))
+            return t;
+        if (auto* found = findIn<T> (*child, wanted))
+            return found;
+    }
+    return nullptr;
+}
+
+// The first component of class T in `root`'s tree, or none.
+template <typename T>
+T* findIn (juce::Component& root)
+{
+    return findIn<T> (root, [] (T&) { return true; });
 }
 
 // A window's button by its text, or none.

@@ -14,7 +14,6 @@
 #include <cmath>
 #include <set>
 #include <thread>
-#include <type_traits>
 
 using namespace vorngui;
 
@@ -827,55 +826,17 @@ TEST_F (SeqPageTest, ExchangeButtonsActAndReportInTheStatusLine)
 
 namespace {
 
-// The modal window of class T in front, or none.
-template <typename T>
-T* modalOf()
-{
-    auto& modal = *juce::ModalComponentManager::getInstance();
-    for (int i = modal.getNumModalComponents(); --i >= 0;)
-        if (auto* t = dynamic_cast<T*> (modal.getModalComponent (i)))
-            return t;
-    return nullptr;
-}
-
-// The first component of class T in `root`'s tree, with the text `text` when given.
-template <typename T>
-T* findIn (juce::Component& root, const juce::String& text = {})
-{
-    for (auto* child : root.getChildren())
-    {
-        if (auto* t = dynamic_cast<T*> (child))
-        {
-            if constexpr (std::is_base_of_v<juce::Button, T>)
-            {
-                if (text.isEmpty() || t->getButtonText() == text)
-                    return t;
-            }
-            else
-            {
-                return t;
-            }
-        }
-        if (auto* found = findIn<T> (*child, text))
-            return found;
-    }
-    return nullptr;
-}
-
 // A left click at the middle of `c` on the screen, as a user makes it (with
 // xdotool, when it is there), repeated while `done` does not follow: a click
 // the busy window missed is clicked again, as a user would.
 template <typename Condition>
-bool clickOnScreen (juce::Component& c, Condition done)
+bool clickOnScreenUntil (juce::Component& c, Condition done)
 {
     for (int attempt = 0; attempt < 3; ++attempt)
     {
-        if (juce::File ("/usr/bin/xdotool").existsAsFile())
+        if (hasXdotool())
         {
-            const auto at = c.getScreenBounds().getCentre();
-            juce::ChildProcess xdotool;
-            if (xdotool.start (juce::StringArray { "xdotool", "mousemove", juce::String (at.x), juce::String (at.y), "click", "1" }))
-                xdotool.waitForProcessToFinish (5000);
+            clickOnScreen (c);
         }
         else if (auto* button = dynamic_cast<juce::Button*> (&c))
         {
@@ -910,11 +871,11 @@ TEST_F (DesktopSeqPage, SaveBankAsksBeforeReplacingTheBankFileOfThatName)
         ASSERT_NE (browser, nullptr);
         EXPECT_EQ (browser->getRoot(), folder);
         browser->setFileName ("My Bank.xml");
-        auto* save = findIn<juce::TextButton> (*chooser, "Save");
+        auto* save = findIn<juce::TextButton> (*chooser, [] (juce::TextButton& b) { return b.getButtonText() == "Save"; });
         ASSERT_NE (save, nullptr);
         pump (100); // drawn and ready for the mouse
         juce::AlertWindow* question = nullptr;
-        ASSERT_TRUE (clickOnScreen (*save, [&] { return (question = modalAlert()) != nullptr; }));
+        ASSERT_TRUE (clickOnScreenUntil (*save, [&] { return (question = modalAlert()) != nullptr; }));
         EXPECT_EQ (modalOf<juce::FileChooserDialogBox>(), nullptr) << "the chooser has closed";
         EXPECT_EQ (question->getName(), "Replace \"My Bank.vornpattern\"?");
         EXPECT_EQ (&question->getLookAndFeel(), &page->getLookAndFeel());
@@ -922,7 +883,7 @@ TEST_F (DesktopSeqPage, SaveBankAsksBeforeReplacingTheBankFileOfThatName)
         EXPECT_TRUE ((bool) buttonOf (*question, "Replace")->getProperties()["warn"]);
         ASSERT_NE (buttonOf (*question, "Cancel"), nullptr);
         pump (100);
-        ASSERT_TRUE (clickOnScreen (*buttonOf (*question, replace ? "Replace" : "Cancel"), [] { return modalAlert() == nullptr; }));
+        ASSERT_TRUE (clickOnScreenUntil (*buttonOf (*question, replace ? "Replace" : "Cancel"), [] { return modalAlert() == nullptr; }));
         pump (50);
 
         if (replace)

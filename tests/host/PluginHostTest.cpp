@@ -21,13 +21,23 @@ namespace {
 using vornhost::load;
 using vornhost::lv2BundleInHome;
 
+// The registry's walk: every parameter's id, name, kind and range, in its
+// order (the recorded field pointers are not for use: the patch is gone).
+const std::vector<RecordedParam>& registry()
+{
+    static const auto calls = [] {
+        vorn::Params twang = vorn::twangBassPatch();
+        return walk (twang);
+    }();
+    return calls;
+}
+
 // The registry's parameters as the host sees them, by our string id: VST3
 // hosts see a 31-bit hash of it, LV2 hosts "des:<plug-in URI>:<id>".
-std::map<juce::String, juce::AudioProcessorParameter*> registryParameters (juce::AudioPluginInstance& p,
-                                                                           const std::vector<RecordedParam>& registry)
+std::map<juce::String, juce::AudioProcessorParameter*> registryParameters (juce::AudioPluginInstance& p)
 {
     std::map<juce::String, juce::String> idByHostId;
-    for (const auto& c : registry)
+    for (const auto& c : registry())
     {
         const juce::String id (c.id);
         idByHostId[juce::String ((juce::int64) (juce::uint32) (id.hashCode() & 0x7fffffff))] = id;
@@ -61,15 +71,10 @@ void checkWhatAHostSees (juce::AudioPluginInstance& plugin, bool isVst3)
     EXPECT_EQ (plugin.getBus (true, 0)->getDefaultLayout(), juce::AudioChannelSet::stereo());
 
     // Every registry parameter, by id, with its name, default and value text.
-    vorn::Params twang = vorn::twangBassPatch();
-    RecordingVisitor rec;
-    vornparams::visitAll (twang, rec);
-
-    auto byId = registryParameters (plugin, rec.calls);
+    auto byId = registryParameters (plugin);
     int matched = 0;
-    for (size_t i = 0; i < rec.calls.size(); ++i)
+    for (const auto& c : registry())
     {
-        const auto& c = rec.calls[i];
         auto it = byId.find (juce::String (c.id));
         if (it == byId.end())
         {
@@ -195,10 +200,7 @@ double spectralPeakHz (const std::vector<float>& x, size_t from, size_t to, doub
 // sequencer in time with the host's position.
 void checkItPlays (juce::AudioPluginInstance& plugin)
 {
-    vorn::Params twang = vorn::twangBassPatch();
-    RecordingVisitor rec;
-    vornparams::visitAll (twang, rec);
-    auto byId = registryParameters (plugin, rec.calls);
+    auto byId = registryParameters (plugin);
 
     HostPlayHead head;
     plugin.setPlayHead (&head);
@@ -393,13 +395,38 @@ void processOneBlock (juce::AudioPluginInstance& plugin)
     plugin.processBlock (buffer, midi);
 }
 
+// Every registry parameter in both states, of one value: a choice or a
+// number exactly, a float to its rounding; nothing beyond the registry saved.
+void expectSameParams (const juce::XmlElement& saved, const juce::XmlElement& reopened)
+{
+    std::map<juce::String, double> savedValues;
+    int savedCount = 0;
+    for (auto* p : saved.getChildWithTagNameIterator ("PARAM"))
+    {
+        savedValues[p->getStringAttribute ("id")] = p->getDoubleAttribute ("value");
+        ++savedCount;
+    }
+    EXPECT_EQ (savedCount, 581);
+    int compared = 0;
+    for (const auto& c : registry())
+    {
+        const juce::String id (c.id);
+        auto* p = reopened.getChildByAttribute ("id", id);
+        ASSERT_NE (p, nullptr) << c.id;
+        ASSERT_EQ (savedValues.count (id), 1u) << c.id;
+        const double before = savedValues[id], after = p->getDoubleAttribute ("value");
+        if (c.kind == "float")
+            EXPECT_NEAR (after, before, std::max (std::abs (before), 1.0) * 1e-6) << c.id;
+        else
+            EXPECT_EQ (after, before) << c.id;
+        ++compared;
+    }
+    EXPECT_EQ (compared, 581);
+}
+
 template <typename Load>
 void checkSaveAndRestore (Load&& loadInstance)
 {
-    vorn::Params twang = vorn::twangBassPatch();
-    RecordingVisitor rec;
-    vornparams::visitAll (twang, rec);
-
     // The program first: JUCE's LV2 host makes a new instance in prepareToPlay
     // and hands it the old one's state, after which program changes are held
     // off for a while as a restore's are.
@@ -412,7 +439,7 @@ void checkSaveAndRestore (Load&& loadInstance)
     a->prepareToPlay (48000.0, 512);
     processOneBlock (*a);
 
-    auto byId = registryParameters (*a, rec.calls);
+    auto byId = registryParameters (*a);
     byId.at ("f_cutoff")->setValue (0.6123f);
     byId.at ("o2_cents")->setValue (0.4321f);
     byId.at ("f_type")->setValue (0.7f);
@@ -446,24 +473,7 @@ void checkSaveAndRestore (Load&& loadInstance)
     for (const char* attribute : { "stateVersion", "program", "presetName", "presetCategory", "presetModified", "viewScale", "freeTempo" })
         EXPECT_EQ (stateB->getStringAttribute (attribute), stateA->getStringAttribute (attribute)) << attribute;
 
-    std::map<juce::String, double> valuesA;
-    for (auto* p : stateA->getChildWithTagNameIterator ("PARAM"))
-        valuesA[p->getStringAttribute ("id")] = p->getDoubleAttribute ("value");
-    int compared = 0;
-    for (const auto& c : rec.calls)
-    {
-        const juce::String id (c.id);
-        auto* p = stateB->getChildByAttribute ("id", id);
-        ASSERT_NE (p, nullptr) << c.id;
-        ASSERT_EQ (valuesA.count (id), 1u) << c.id;
-        const double va = valuesA[id], vb = p->getDoubleAttribute ("value");
-        if (c.kind == "float")
-            EXPECT_NEAR (vb, va, std::max (std::abs (va), 1.0) * 1e-6) << c.id;
-        else
-            EXPECT_EQ (vb, va) << c.id;
-        ++compared;
-    }
-    EXPECT_EQ (compared, 581);
+    expectSameParams (*stateA, *stateB);
 
     auto* patternsA = stateA->getChildByName ("PATTERNS");
     auto* patternsB = stateB->getChildByName ("PATTERNS");
@@ -623,11 +633,8 @@ void letTheHostHear()
 // The value the host holds for every registry parameter, by id.
 std::map<juce::String, float> hostValues (juce::AudioPluginInstance& plugin)
 {
-    vorn::Params twang = vorn::twangBassPatch();
-    RecordingVisitor rec;
-    vornparams::visitAll (twang, rec);
     std::map<juce::String, float> values;
-    for (const auto& [id, param] : registryParameters (plugin, rec.calls))
+    for (const auto& [id, param] : registryParameters (plugin))
         values[id] = param->getValue();
     return values;
 }
@@ -692,10 +699,7 @@ TEST (HostedPlugin, Vst3ARestoreWinsOverTheProgramAHostReplaysBeforeIt)
     ASSERT_GE (acidLine, 0);
     a->setCurrentProgram (acidLine);
     letTheHostHear();
-    vorn::Params twang = vorn::twangBassPatch();
-    RecordingVisitor rec;
-    vornparams::visitAll (twang, rec);
-    auto byId = registryParameters (*a, rec.calls);
+    auto byId = registryParameters (*a);
     byId.at ("f_cutoff")->setValueNotifyingHost (0.55f);
     byId.at ("f_type")->setValueNotifyingHost (0.1f);
     byId.at ("f_res")->setValueNotifyingHost (0.5f);
@@ -723,17 +727,7 @@ TEST (HostedPlugin, Vst3ARestoreWinsOverTheProgramAHostReplaysBeforeIt)
     b->getStateInformation (reopened);
     const auto reopenedState = ourState (reopened);
     ASSERT_NE (reopenedState, nullptr);
-    int compared = 0;
-    for (auto* param : savedState->getChildWithTagNameIterator ("PARAM"))
-    {
-        const auto id = param->getStringAttribute ("id");
-        auto* again = reopenedState->getChildByAttribute ("id", id);
-        ASSERT_NE (again, nullptr) << id;
-        const double before = param->getDoubleAttribute ("value"), after = again->getDoubleAttribute ("value");
-        EXPECT_NEAR (after, before, std::max (std::abs (before), 1.0) * 1e-6) << id;
-        ++compared;
-    }
-    EXPECT_EQ (compared, 581);
+    expectSameParams (*savedState, *reopenedState);
 
     const auto wrong = differing (hostValues (*b), hostValuesOfState (saved));
     EXPECT_TRUE (wrong.empty()) << wrong.size() << " values the host holds differently, first: " << (wrong.empty() ? "" : wrong[0]);

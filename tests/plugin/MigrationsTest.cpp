@@ -25,11 +25,21 @@ using vorntest::raw;
 
 namespace {
 
+// The version a payload says it is of, in each caller's own numbers.
+enum Version
+{
+    older,    // before the one that changed it: state chunk 2, preset file 1
+    current,  // state chunk 3, preset file 2
+    none,     // no version attribute: the first version
+    noDigits, // "abc": no number, older than any
+    fraction, // the current one with a fraction, which counts by its whole part
+};
+
 struct MigrationCase
 {
     const char* label;
-    bool older; // written before the version that changed it (state chunk 2, preset file 1)
-    std::vector<std::pair<const char*, const char*>> saved;
+    Version version;
+    std::vector<std::pair<const char*, const char*>> saved; // a null value: a PARAM without one
     const char* id;
     float expected; // NAN: the caller's base value (a state's default, a preset's "Init")
 };
@@ -40,8 +50,23 @@ juce::String params (const MigrationCase& c)
 {
     juce::String body;
     for (const auto& [id, value] : c.saved)
-        body << "<PARAM id=\"" << id << "\" value=\"" << value << "\"/>";
+        body << "<PARAM id=\"" << id << (value != nullptr ? "\" value=\"" + juce::String (value) : juce::String()) << "\"/>";
     return body;
+}
+
+// The root's attribute `name` for `version`, where the caller's current
+// version is `currentVersion`.
+juce::String versionAttribute (Version version, const char* name, int currentVersion)
+{
+    switch (version)
+    {
+        case older: return juce::String (" ") + name + "=\"" + juce::String (currentVersion - 1) + "\"";
+        case current: return juce::String (" ") + name + "=\"" + juce::String (currentVersion) + "\"";
+        case none: return {};
+        case noDigits: return juce::String (" ") + name + "=\"abc\"";
+        case fraction: return juce::String (" ") + name + "=\"" + juce::String (currentVersion) + ".5\"";
+    }
+    return {};
 }
 
 // Within the round trip of a value through its parameter's normalised form.
@@ -86,7 +111,7 @@ Read read (Caller caller, const MigrationCase& c)
     if (caller == Caller::stateChunk)
     {
         const float base = raw (proc, c.id); // the parameter's default
-        vorntest::restore (proc, vorntest::frame ("<STATE stateVersion=\"" + juce::String (c.older ? "2" : "3") + "\">" + params (c) + "</STATE>"));
+        vorntest::restore (proc, vorntest::frame ("<STATE" + versionAttribute (c.version, "stateVersion", 3) + ">" + params (c) + "</STATE>"));
         return { raw (proc, c.id), base };
     }
 
@@ -96,8 +121,8 @@ Read read (Caller caller, const MigrationCase& c)
     entry.category = "Tests";
     entry.file = vornpresets::userPresetFile (entry.name, entry.category);
     entry.file.getParentDirectory().createDirectory();
-    entry.file.replaceWithText ("<VornSynthPreset name=\"Migrated\" category=\"Tests\" version=\""
-                                + juce::String (c.older ? "1" : "2") + "\"><STATE>" + params (c) + "</STATE></VornSynthPreset>");
+    entry.file.replaceWithText ("<VornSynthPreset name=\"Migrated\" category=\"Tests\"" + versionAttribute (c.version, "version", 2) + "><STATE>"
+                                + params (c) + "</STATE></VornSynthPreset>");
     vorntest::loadPreset (proc, entry);
     if (caller == Caller::userPreset)
         return { raw (proc, c.id), base };
@@ -123,38 +148,45 @@ const auto kCallers = ::testing::Values (Caller::stateChunk, Caller::userPreset,
 
 // The older tempo-sync menu lacked "16 bars" and "8 bars" after "Off".
 const MigrationCase kTempoSyncMenu[] = {
-    { "old 4 bars is 4 bars again", true, { { "l1_sync", "1" } }, "l1_sync", 3.0f },
-    { "old MSEG sync moves too", true, { { "m4_sync", "5" } }, "m4_sync", 7.0f },
-    { "Off stays", true, { { "l2_sync", "0" } }, "l2_sync", 0.0f },
-    { "below half stays", true, { { "m2_sync", "0.4" } }, "m2_sync", 0.0f },
-    { "past the end is the last entry", true, { { "l3_sync", "17" } }, "l3_sync", 17.0f },
-    { "phaser sync never moves", true, { { "ph_sync", "3" } }, "ph_sync", 3.0f },
-    { "delay sync never moves", true, { { "dly_sync", "1" } }, "dly_sync", 1.0f },
-    { "the current version stays", false, { { "l1_sync", "1" } }, "l1_sync", 1.0f },
+    { "old 4 bars is 4 bars again", older, { { "l1_sync", "1" } }, "l1_sync", 3.0f },
+    { "old MSEG sync moves too", older, { { "m4_sync", "5" } }, "m4_sync", 7.0f },
+    { "Off stays", older, { { "l2_sync", "0" } }, "l2_sync", 0.0f },
+    { "below half stays", older, { { "m2_sync", "0.4" } }, "m2_sync", 0.0f },
+    { "past the end is the last entry", older, { { "l3_sync", "17" } }, "l3_sync", 17.0f },
+    { "phaser sync never moves", older, { { "ph_sync", "3" } }, "ph_sync", 3.0f },
+    { "delay sync never moves", older, { { "dly_sync", "1" } }, "dly_sync", 1.0f },
+    { "the current version stays", current, { { "l1_sync", "1" } }, "l1_sync", 1.0f },
+    { "no version counts as the first", none, { { "m4_sync", "5" } }, "m4_sync", 7.0f },
+    { "a version without digits is older", noDigits, { { "l1_sync", "3" } }, "l1_sync", 5.0f },
+    { "a version with a fraction counts by its whole part", fraction, { { "m1_sync", "3" } }, "m1_sync", 3.0f },
 };
 
 // Slides took the glide time before they had a time of their own.
 const MigrationCase kSlideTime[] = {
-    { "glide becomes the slide time", true, { { "glide", "0.2" } }, "slide_time", 0.2f },
-    { "also in the current version", false, { { "glide", "1.25" } }, "slide_time", 1.25f },
-    { "a glide past the range", true, { { "glide", "99" } }, "slide_time", 2.0f },
-    { "a saved slide time stays", true, { { "glide", "0.2" }, { "slide_time", "0.1" } }, "slide_time", 0.1f },
+    { "glide becomes the slide time", older, { { "glide", "0.2" } }, "slide_time", 0.2f },
+    { "also in the current version", current, { { "glide", "1.25" } }, "slide_time", 1.25f },
+    { "a glide past the range", older, { { "glide", "99" } }, "slide_time", 2.0f },
+    { "a saved slide time stays", older, { { "glide", "0.2" }, { "slide_time", "0.1" } }, "slide_time", 0.1f },
+    { "no glide either", none, { { "master", "0.5" } }, "slide_time", 0.06f }, // the base glide
+    { "a slide time without a value counts as not saved", older, { { "glide", "1.5" }, { "slide_time", nullptr } }, "slide_time", 1.5f },
 };
 
 // The chorus had no switch: either of its modes turned it on.
 const MigrationCase kChorusSwitch[] = {
-    { "chorus II was on", true, { { "chorus_1", "0" }, { "chorus_2", "1" } }, "chorus_on", 1.0f },
-    { "chorus I was on", true, { { "chorus_1", "0.7" } }, "chorus_on", 1.0f },
-    { "both modes off", true, { { "chorus_1", "0.2" }, { "chorus_2", "0" } }, "chorus_on", 0.0f },
-    { "a mode that is no number", true, { { "chorus_2", "inf" } }, "chorus_on", 0.0f },
-    { "a saved switch stays", true, { { "chorus_on", "0" }, { "chorus_1", "1" } }, "chorus_on", 0.0f },
+    { "chorus II was on", older, { { "chorus_1", "0" }, { "chorus_2", "1" } }, "chorus_on", 1.0f },
+    { "chorus I was on", older, { { "chorus_1", "0.7" } }, "chorus_on", 1.0f },
+    { "both modes off", older, { { "chorus_1", "0.2" }, { "chorus_2", "0" } }, "chorus_on", 0.0f },
+    { "a mode that is no number", older, { { "chorus_2", "inf" } }, "chorus_on", 0.0f },
+    { "a saved switch stays", older, { { "chorus_on", "0" }, { "chorus_1", "1" } }, "chorus_on", 0.0f },
 };
 
 // A phaser that was on played at half its stereo spread.
 const MigrationCase kPhaserStereo[] = {
-    { "phaser was on", true, { { "ph_on", "1" } }, "ph_stereo", 0.5f },
-    { "phaser was off", true, { { "ph_on", "0" } }, "ph_stereo", NAN },
-    { "a saved spread stays", true, { { "ph_on", "1" }, { "ph_stereo", "0.2" } }, "ph_stereo", 0.2f },
+    { "phaser was on", older, { { "ph_on", "1" } }, "ph_stereo", 0.5f },
+    { "phaser was off", older, { { "ph_on", "0" } }, "ph_stereo", NAN },
+    { "a saved spread stays", older, { { "ph_on", "1" }, { "ph_stereo", "0.2" } }, "ph_stereo", 0.2f },
+    // The first saved switch decides, even where a later one gives the value.
+    { "first phaser switch decides", older, { { "ph_on", "0" }, { "ph_on", "1" } }, "ph_stereo", NAN },
 };
 
 } // namespace

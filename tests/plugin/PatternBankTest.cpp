@@ -1,4 +1,5 @@
 #include "processor/PluginProcessor.h"
+#include "support/ProcessorAccess.h"
 #include "support/ProcessorInternals.h"
 
 #include <gtest/gtest.h>
@@ -30,12 +31,6 @@ struct ChangeCounter final : juce::AudioProcessorParameter::Listener
     int lastIndex = -1;
 };
 
-void setPlain (VornSynthProcessor& p, const juce::String& id, float v)
-{
-    auto* param = p.hostParameters().list()[p.hostParameters().indexOf (id)];
-    param->setValueNotifyingHost (param->convertTo0to1 (v));
-}
-
 vorn::SeqPattern patternWith (int note0, int len = 16)
 {
     vorn::SeqPattern p;
@@ -51,8 +46,8 @@ vorn::SeqPattern patternWith (int note0, int len = 16)
 TEST (PatternBank, ResetMirrorsTheStepParametersIntoA1)
 {
     VornSynthProcessor proc;
-    setPlain (proc, "s2_note", 7);
-    setPlain (proc, "seq_len", 12);
+    vorntest::edit (proc, "s2_note", 7);
+    vorntest::edit (proc, "seq_len", 12);
     proc.patternBank().setChainOn (true);
     proc.patternBank().setEditPattern (5);
     const int versionBefore = vorntest::internals (proc).bankVersion().load();
@@ -74,11 +69,11 @@ TEST (PatternBank, ResetMirrorsTheStepParametersIntoA1)
 TEST (PatternBank, EditsReachTheBankAtTheNextTickAndGetPatternAtOnce)
 {
     VornSynthProcessor proc;
-    setPlain (proc, "s4_acc", 1);
+    vorntest::edit (proc, "s4_acc", 1);
     EXPECT_EQ (proc.patternBank().copy().patterns[0].steps[3].acc, 0) << "the bank lags until the save-back";
     EXPECT_EQ (proc.getPattern (0).steps[3].acc, 1) << "getPattern saves back first";
 
-    setPlain (proc, "s4_slide", 1);
+    vorntest::edit (proc, "s4_slide", 1);
     proc.updatePatterns();
     EXPECT_EQ (proc.patternBank().copy().patterns[0].steps[3].slide, 1);
 }
@@ -159,7 +154,7 @@ TEST (PatternBank, BulkWritesNestAndKeepTheBankFromHalfWrittenSteps)
     const int generation = vorntest::internals (proc).paramWriteGeneration();
     {
         vorntest::ProcessorInternals::BulkWrite outer (proc);
-        setPlain (proc, "s1_note", 9);
+        vorntest::edit (proc, "s1_note", 9);
         vorntest::internals (proc).saveBack();
         EXPECT_EQ (proc.patternBank().copy().patterns[0].steps[0].note, 0) << "no save-back inside a bulk write";
         {
@@ -173,6 +168,6 @@ TEST (PatternBank, BulkWritesNestAndKeepTheBankFromHalfWrittenSteps)
     EXPECT_EQ (vorntest::internals (proc).paramWriteGeneration(), generation + 4);
     EXPECT_FALSE (proc.presetIdentity().modified);
 
-    setPlain (proc, "f_res", 0.9f);
+    vorntest::edit (proc, "f_res", 0.9f);
     EXPECT_TRUE (proc.presetIdentity().modified) << "an edit outside a bulk write marks the preset modified";
 }

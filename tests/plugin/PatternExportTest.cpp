@@ -1,6 +1,7 @@
 #include "files/UserFiles.h"
 #include "processor/PluginProcessor.h"
 #include "sequencer/SeqText.h"
+#include "support/ProcessorAccess.h"
 #include "support/ProcessorInternals.h"
 
 #include <gtest/gtest.h>
@@ -8,12 +9,6 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 namespace {
-
-void setPlain (VornSynthProcessor& p, const juce::String& id, float v)
-{
-    auto* param = p.hostParameters().list()[p.hostParameters().indexOf (id)];
-    param->setValueNotifyingHost (param->convertTo0to1 (v));
-}
 
 vorn::SeqPattern patternOfLength (int len, int note = 0)
 {
@@ -113,7 +108,7 @@ TEST (PatternExport, RunIsTheChainInOrderOrTheEditPattern)
     EXPECT_EQ (run[2].steps[0].note, 2);
 
     // Without the chain flag: the edit pattern, with the step edits not yet saved back.
-    setPlain (proc, "s1_note", 11);
+    vorntest::edit (proc, "s1_note", 11);
     const auto single = proc.exportRun (false);
     ASSERT_EQ (single.size(), 1u);
     EXPECT_EQ (single[0].steps[0].note, 11);
@@ -128,12 +123,12 @@ TEST (PatternExport, FileCarriesTheSettingsTransposeAndTempo)
     // Note C (accented), a tie, then a rest, then sixteen-step pattern of notes on E.
     auto p = vorn::seqPattern ("C! = _ E E E E E E E E E E E E E");
     proc.setPattern (0, p);
-    setPlain (proc, "seq_rate", 1); // 1/16
-    setPlain (proc, "seq_swing", 0.0f);
-    setPlain (proc, "seq_gate", 0.8f);
-    setPlain (proc, "seq_root", 0);
-    setPlain (proc, "seq_scale", 0);
-    setPlain (proc, "acc_vel", 110);
+    vorntest::edit (proc, "seq_rate", 1); // 1/16
+    vorntest::edit (proc, "seq_swing", 0.0f);
+    vorntest::edit (proc, "seq_gate", 0.8f);
+    vorntest::edit (proc, "seq_root", 0);
+    vorntest::edit (proc, "seq_scale", 0);
+    vorntest::edit (proc, "acc_vel", 110);
     vorntest::internals (proc).published().keyTranspose.store (2);
     vorntest::internals (proc).published().hostGivenTempo.store (100.0); // a host's tempo, as a block publishes it
 

@@ -13,6 +13,7 @@
 
 using vorntest::chunkOf;
 using vorntest::edit;
+using vorntest::edited;
 using vorntest::frame;
 using vorntest::raw;
 using vorntest::restore;
@@ -201,68 +202,37 @@ TEST (StateChunk, RefusedChunksChangeNothingAndSaySo)
     EXPECT_TRUE (vorntest::internals (proc).stateRestored());
 }
 
-TEST (StateChunk, TempoSyncChoicesOfOlderStatesMove)
+TEST (StateChunk, OlderTempoSyncChoicesThatMoveAreReported)
 {
+    // What each restores to is in the migration tables; here, what the report lists.
     const struct
     {
         const char* version;
         const char* id;
         const char* saved;
-        float restored;
         bool listed;
     } cases[] = {
-        { "stateVersion=\"2\"", "l1_sync", "1", 3.0f, true },  // old "4 bars" is "4 bars" again
-        { "stateVersion=\"2\"", "l1_sync", "0", 0.0f, false }, // "Off" stays
-        { "stateVersion=\"2\"", "ph_sync", "3", 3.0f, false }, // not an LFO or envelope sync
-        { "stateVersion=\"2\"", "dly_sync", "1", 1.0f, false },
-        { "stateVersion=\"2\"", "m2_sync", "0.4", 0.0f, false },
-        { "", "m4_sync", "5", 7.0f, true }, // no version counts as 1
-        { "stateVersion=\"3\"", "l1_sync", "1", 1.0f, false },
+        { "stateVersion=\"2\"", "l1_sync", "1", true },  // old "4 bars" is "4 bars" again
+        { "stateVersion=\"2\"", "l1_sync", "0", false }, // "Off" stays
+        { "stateVersion=\"2\"", "ph_sync", "3", false }, // not an LFO or envelope sync
+        { "stateVersion=\"2\"", "dly_sync", "1", false },
+        { "stateVersion=\"2\"", "m2_sync", "0.4", false },
+        { "", "m4_sync", "5", true }, // no version counts as 1
+        { "stateVersion=\"3\"", "l1_sync", "1", false },
     };
     for (const auto& c : cases)
     {
         VornSynthProcessor proc;
         restore (proc, frame (stateXml (c.version, { { c.id, c.saved } })));
-        EXPECT_EQ (raw (proc, c.id), c.restored) << c.version << " " << c.id << "=" << c.saved;
         const auto entry = vorntest::lastLogEntry();
-        EXPECT_EQ (entry.contains ("Tempo sync from the older menu"), c.listed) << entry;
+        EXPECT_EQ (entry.contains ("Tempo sync from the older menu"), c.listed) << c.version << " " << c.id << "=" << c.saved << "\n"
+                                                                                << entry;
     }
 
     VornSynthProcessor proc;
     restore (proc, frame (stateXml ("stateVersion=\"2\"", { { "l1_sync", "1" }, { "m3_sync", "17" } })));
     EXPECT_TRUE (vorntest::lastLogEntry().contains (", Tempo sync from the older menu (l1_sync -> 4 bars, m3_sync -> )"))
         << vorntest::lastLogEntry();
-}
-
-TEST (StateChunk, ParametersOlderStatesLackAreDerived)
-{
-    const float defaultStereo = vorn::Params().ph_stereo; // Twang Bass keeps the record's
-    const struct
-    {
-        const char* name;
-        std::initializer_list<std::pair<const char*, const char*>> params;
-        const char* id;
-        float value;
-    } cases[] = {
-        { "chorus 2 was on", { { "chorus_1", "0" }, { "chorus_2", "1" } }, "chorus_on", 1.0f },
-        { "chorus 1 was on", { { "chorus_1", "1" } }, "chorus_on", 1.0f },
-        { "both chorus modes off", { { "chorus_1", "0" }, { "chorus_2", "0" } }, "chorus_on", 0.0f },
-        { "chorus saved with its switch", { { "chorus_on", "0" }, { "chorus_1", "1" } }, "chorus_on", 0.0f },
-        { "phaser was off", { { "ph_on", "0" } }, "ph_stereo", defaultStereo },
-        { "phaser was on", { { "ph_on", "1" } }, "ph_stereo", 0.5f },
-        { "glide becomes the slide time", { { "glide", "0.2" } }, "slide_time", 0.2f },
-        { "no glide either", { { "master", "0.5" } }, "slide_time", 0.06f },
-        { "slide time saved", { { "glide", "0.2" }, { "slide_time", "0.1" } }, "slide_time", 0.1f },
-    };
-    for (const auto& c : cases)
-    {
-        VornSynthProcessor proc;
-        juce::String xml = "<STATE>";
-        for (const auto& [id, value] : c.params)
-            xml << "<PARAM id=\"" << id << "\" value=\"" << value << "\"/>";
-        restore (proc, frame (xml + "</STATE>"));
-        EXPECT_NEAR (raw (proc, c.id), c.value, 1e-6f) << c.name;
-    }
 }
 
 TEST (StateChunk, ValuesAreClampedAndBadOnesCountAsMissing)
@@ -375,10 +345,10 @@ TEST (StateChunk, WithoutAModifiedFlagTheValuesAreComparedWithThePreset)
         VornSynthProcessor source;
         vorntest::loadProgram (source, program);
         source.hostParameters().values()[source.hostParameters().indexOf ("f_cutoff")]->store (cutoff);
-        auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (chunkOf (source).getData()) + 8)));
-        xml->removeAttribute ("presetModified");
-        xml->setAttribute ("presetName", name);
-        return frame (xml->toString (juce::XmlElement::TextFormat().singleLine()));
+        return edited (chunkOf (source), [name] (juce::XmlElement& xml) {
+            xml.removeAttribute ("presetModified");
+            xml.setAttribute ("presetName", name);
+        });
     };
 
     const float initCutoff = vorn::Params().f_cutoff;
@@ -406,10 +376,7 @@ TEST (StateChunk, WithoutAModifiedFlagTheValuesAreComparedWithThePreset)
     ASSERT_TRUE (file.replaceWithText ("<VornSynthPreset version=\"2\"><STATE><PARAM id=\"f_cutoff\" value=\"500\"/>"
                                        "<PARAM id=\"master\" value=\"nan\"/></STATE></VornSynthPreset>"));
     const auto userChunk = [&] (float cutoff) {
-        auto block = chunkWith ("My Sound", 3, cutoff);
-        auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (block.getData()) + 8)));
-        xml->setAttribute ("presetCategory", "Mine");
-        return frame (xml->toString (juce::XmlElement::TextFormat().singleLine()));
+        return edited (chunkWith ("My Sound", 3, cutoff), [] (juce::XmlElement& xml) { xml.setAttribute ("presetCategory", "Mine"); });
     };
     for (const auto& [cutoff, modified] : { std::pair { 500.0f, false }, std::pair { 700.0f, true } })
     {

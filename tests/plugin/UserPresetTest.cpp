@@ -5,6 +5,7 @@
 #include "sequencer/SeqText.h"
 #include "support/ProcessorAccess.h"
 #include "support/ProcessorInternals.h"
+#include "support/StateChunks.h"
 
 #include <gtest/gtest.h>
 
@@ -13,17 +14,6 @@
 using PresetInfo = vornpresets::PresetInfo;
 
 namespace {
-
-float raw (VornSynthProcessor& p, const juce::String& id)
-{
-    return p.hostParameters().values()[p.hostParameters().indexOf (id)]->load();
-}
-
-void setPlain (VornSynthProcessor& p, const juce::String& id, float v)
-{
-    auto* param = p.hostParameters().list()[p.hostParameters().indexOf (id)];
-    param->setValueNotifyingHost (param->convertTo0to1 (v));
-}
 
 float initValue (VornSynthProcessor& p, const juce::String& id)
 {
@@ -102,27 +92,27 @@ TEST (UserPreset, LowerCaseTagsAreAccepted)
 {
     VornSynthProcessor proc;
     load (proc, "<vornsynthpreset name=\"low\"><state><param id=\"f_type\" value=\"2\"/></state></vornsynthpreset>");
-    EXPECT_EQ (raw (proc, "f_type"), 2.0f);
+    EXPECT_EQ (vorntest::raw (proc, "f_type"), 2.0f);
     EXPECT_EQ (proc.presetIdentity().name, "low");
 }
 
 TEST (UserPreset, WhatTheFileLacksComesFromInit)
 {
     VornSynthProcessor proc;
-    setPlain (proc, "glide", 1.5f);
-    setPlain (proc, "slide_time", 1.9f);
-    setPlain (proc, "chorus_on", 1.0f);
-    setPlain (proc, "master", 0.1f);
+    vorntest::edit (proc, "glide", 1.5f);
+    vorntest::edit (proc, "slide_time", 1.9f);
+    vorntest::edit (proc, "chorus_on", 1.0f);
+    vorntest::edit (proc, "master", 0.1f);
     load (proc, presetText ("name=\"empty\" version=\"2\"", ""));
 
     for (size_t i = 0; i < proc.hostParameters().list().size(); ++i)
     {
         const auto& id = proc.hostParameters().list()[i]->getParameterID();
         if (! vorntest::internals (proc).keepOnPreset()[i] && id != "slide_time")
-            EXPECT_TRUE (closeTo (raw (proc, id), initValue (proc, id))) << id;
+            EXPECT_TRUE (closeTo (vorntest::raw (proc, id), initValue (proc, id))) << id;
     }
-    EXPECT_TRUE (closeTo (raw (proc, "slide_time"), initValue (proc, "glide")));
-    EXPECT_EQ (raw (proc, "chorus_on"), 0.0f);
+    EXPECT_TRUE (closeTo (vorntest::raw (proc, "slide_time"), initValue (proc, "glide")));
+    EXPECT_EQ (vorntest::raw (proc, "chorus_on"), 0.0f);
 }
 
 struct ValueCase
@@ -146,22 +136,13 @@ TEST_P (UserPresetValue, IsMigratedClampedAndSnapped)
     load (proc, presetText ("name=\"v\"" + version, param (c.id, c.text)));
 
     const float expected = std::isnan (c.expected) ? initValue (proc, c.id) : c.expected;
-    EXPECT_TRUE (closeTo (raw (proc, c.id), expected));
+    EXPECT_TRUE (closeTo (vorntest::raw (proc, c.id), expected));
 }
 
 INSTANTIATE_TEST_SUITE_P (
     UserPreset, UserPresetValue,
     ::testing::Values (
-        // Older files counted the LFO and envelope sync choices two short.
-        ValueCase { "OldLfoSyncShifts", nullptr, "l1_sync", "3", 5.0f },
-        ValueCase { "OldLfoSyncZeroStays", nullptr, "l1_sync", "0", 0.0f },
-        ValueCase { "OldEnvelopeSyncBelowHalfStays", nullptr, "m2_sync", "0.4", 0.0f },
-        ValueCase { "OldPhaserSyncNeverShifts", nullptr, "ph_sync", "3", 3.0f },
-        ValueCase { "OldDelaySyncNeverShifts", nullptr, "dly_sync", "1", 1.0f },
-        ValueCase { "Version1Shifts", "1", "l4_sync", "1", 3.0f },
-        ValueCase { "VersionWithoutDigitsIsOld", "abc", "l1_sync", "3", 5.0f },
-        ValueCase { "Version2Stays", "2", "l1_sync", "3", 3.0f },
-        ValueCase { "Version2Point5Stays", "2.5", "m1_sync", "3", 3.0f },
+        // How older files' values migrate: MigrationsTest.
         // Clamped into the range and snapped to its steps.
         ValueCase { "ChoiceAboveRange", "2", "f_type", "15", 10.0f },
         ValueCase { "ChoiceBetweenSteps", "2", "f_type", "2.4", 2.0f },
@@ -188,56 +169,22 @@ TEST (UserPreset, NothingNonFiniteReachesAnyParameter)
     for (size_t i = 0; i < proc.hostParameters().list().size(); ++i)
     {
         const auto& id = proc.hostParameters().list()[i]->getParameterID();
-        EXPECT_TRUE (std::isfinite (raw (proc, id))) << id;
+        EXPECT_TRUE (std::isfinite (vorntest::raw (proc, id))) << id;
         if (! vorntest::internals (proc).keepOnPreset()[i] && id != "slide_time" && id != "chorus_on" && id != "ph_stereo")
-            EXPECT_TRUE (closeTo (raw (proc, id), initValue (proc, id))) << id;
-    }
-}
-
-TEST (UserPreset, OlderFilesGetTheValuesTheyLack)
-{
-    struct Case
-    {
-        const char* label;
-        juce::String body;
-        const char* id;
-        float expected; // NAN: the "Init" value
-    };
-    const Case cases[] = {
-        { "slide time from glide", param ("glide", "1.25"), "slide_time", 1.25f },
-        { "slide time saved", param ("glide", "1.25") + param ("slide_time", "0.5"), "slide_time", 0.5f },
-        { "chorus on from chorus II", param ("chorus_2", "1"), "chorus_on", 1.0f },
-        { "chorus on from chorus I", param ("chorus_1", "0.7"), "chorus_on", 1.0f },
-        { "chorus off without either", param ("chorus_1", "0.2"), "chorus_on", 0.0f },
-        { "chorus on saved wins", param ("chorus_2", "1") + param ("chorus_on", "0"), "chorus_on", 0.0f },
-        { "chorus switch that is no number", param ("chorus_2", "inf"), "chorus_on", 0.0f },
-        { "phaser stereo from phaser on", param ("ph_on", "1"), "ph_stereo", 0.5f },
-        { "phaser off keeps Init", param ("ph_on", "0"), "ph_stereo", NAN },
-        { "phaser stereo saved wins", param ("ph_on", "1") + param ("ph_stereo", "0.2"), "ph_stereo", 0.2f },
-        // The first saved switch decides, even when a later one overrides the value.
-        { "first phaser switch decides", param ("ph_on", "0") + param ("ph_on", "1"), "ph_stereo", NAN },
-        // A value attribute that is missing counts as not saved.
-        { "slide time without value", param ("glide", "1.5") + "<PARAM id=\"slide_time\"/>", "slide_time", 1.5f },
-    };
-    for (const auto& c : cases)
-    {
-        VornSynthProcessor proc;
-        load (proc, presetText ("name=\"old\"", c.body));
-        const float expected = std::isnan (c.expected) ? initValue (proc, c.id) : c.expected;
-        EXPECT_TRUE (closeTo (raw (proc, c.id), expected)) << c.label;
+            EXPECT_TRUE (closeTo (vorntest::raw (proc, id), initValue (proc, id))) << id;
     }
 }
 
 TEST (UserPreset, SoundPresetKeepsSequencerAndKeySettings)
 {
     VornSynthProcessor proc;
-    const float before[] = { raw (proc, "seq_on"), raw (proc, "key_root"), raw (proc, "s3_note"), raw (proc, "sub_root") };
+    const float before[] = { vorntest::raw (proc, "seq_on"), vorntest::raw (proc, "key_root"), vorntest::raw (proc, "s3_note"), vorntest::raw (proc, "sub_root") };
     load (proc, presetText ("name=\"sound\"", param ("seq_on", "1") + param ("key_root", "5") + param ("s3_note", "7") + param ("sub_root", "1") + param ("f_type", "4")));
-    EXPECT_EQ (raw (proc, "seq_on"), before[0]);
-    EXPECT_EQ (raw (proc, "key_root"), before[1]);
-    EXPECT_EQ (raw (proc, "s3_note"), before[2]);
-    EXPECT_EQ (raw (proc, "sub_root"), before[3]);
-    EXPECT_EQ (raw (proc, "f_type"), 4.0f);
+    EXPECT_EQ (vorntest::raw (proc, "seq_on"), before[0]);
+    EXPECT_EQ (vorntest::raw (proc, "key_root"), before[1]);
+    EXPECT_EQ (vorntest::raw (proc, "s3_note"), before[2]);
+    EXPECT_EQ (vorntest::raw (proc, "sub_root"), before[3]);
+    EXPECT_EQ (vorntest::raw (proc, "f_type"), 4.0f);
     EXPECT_EQ (proc.published().patternLoadCount(), 0);
 }
 
@@ -283,10 +230,10 @@ TEST (UserPreset, PatternsFillTheEightSlotsOfTheBankShown)
 
     EXPECT_EQ (proc.patternBank().cuedPattern(), 8);
     EXPECT_EQ (proc.published().patternLoadCount(), 1);
-    EXPECT_EQ (raw (proc, "seq_on"), 1.0f);
-    EXPECT_EQ (raw (proc, "seq_rate"), 3.0f);
-    EXPECT_FLOAT_EQ (raw (proc, "seq_gate"), 0.5f);
-    EXPECT_NE (raw (proc, "seq_density"), 0.1f); // the density stays
+    EXPECT_EQ (vorntest::raw (proc, "seq_on"), 1.0f);
+    EXPECT_EQ (vorntest::raw (proc, "seq_rate"), 3.0f);
+    EXPECT_FLOAT_EQ (vorntest::raw (proc, "seq_gate"), 0.5f);
+    EXPECT_NE (vorntest::raw (proc, "seq_density"), 0.1f); // the density stays
 }
 
 TEST (UserPreset, PatternsFlagWithoutBankLoadsNoPatterns)
@@ -298,14 +245,14 @@ TEST (UserPreset, PatternsFlagWithoutBankLoadsNoPatterns)
     for (int i = 0; i < 32; ++i)
         EXPECT_EQ (after.patterns[i], before.patterns[i]);
     EXPECT_EQ (proc.published().patternLoadCount(), 0);
-    EXPECT_EQ (raw (proc, "f_type"), 3.0f);
+    EXPECT_EQ (vorntest::raw (proc, "f_type"), 3.0f);
 }
 
 TEST (UserPreset, IdentityAndUndoAfterALoad)
 {
     VornSynthProcessor proc;
     vorntest::loadProgram (proc, 12);
-    setPlain (proc, "master", 0.3f); // modified
+    vorntest::edit (proc, "master", 0.3f); // modified
     const auto depth = proc.undoDepth();
 
     PresetFile named (presetText ("name=\"From File\" category=\"  \"", param ("f_type", "1")), "OnDisk");
@@ -346,10 +293,10 @@ TEST (UserPreset, FilesThatAreNoPresetsChangeNothing)
         vorntest::loadProgram (proc, 12);
         const auto depth = proc.undoDepth();
         const auto logBefore = logSize();
-        const float fType = raw (proc, "f_type");
+        const float fType = vorntest::raw (proc, "f_type");
 
         load (proc, text);
-        EXPECT_EQ (raw (proc, "f_type"), fType) << text;
+        EXPECT_EQ (vorntest::raw (proc, "f_type"), fType) << text;
         EXPECT_EQ (proc.undoDepth(), depth) << text;
         EXPECT_EQ (proc.presetIdentity().name, "P-Funk Squelch") << text;
         EXPECT_EQ (logSize(), logBefore) << text;
@@ -368,7 +315,7 @@ TEST (UserPreset, SavedPresetRoundTripsThroughScanAndLoad)
     // A file as the save panel writes it: every parameter, version 2, patterns.
     VornSynthProcessor source;
     vorntest::loadProgram (source, 26);
-    setPlain (source, "f_cutoff", 1234.0f);
+    vorntest::edit (source, "f_cutoff", 1234.0f);
 
     juce::XmlElement root ("VornSynthPreset");
     root.setAttribute ("name", "Round Trip");
@@ -432,26 +379,21 @@ TEST (UserPreset, NotModifiedRightAfterItLoads)
                                   param ("f_type", "2.4") + param ("glide", "99") + param ("s1_note", "11")));
     VornSynthProcessor proc;
     vorntest::loadPreset (proc, saved.entry);
-    ASSERT_EQ (raw (proc, "f_type"), 2.0f);
-    ASSERT_EQ (raw (proc, "glide"), 2.0f);
+    ASSERT_EQ (vorntest::raw (proc, "f_type"), 2.0f);
+    ASSERT_EQ (vorntest::raw (proc, "glide"), 2.0f);
     EXPECT_FALSE (vorntest::internals (proc).differsFromPreset());
 
     // A state without the modified flag (older versions wrote none) compares
     // the restored values with the preset.
     const auto restoredModified = [] (VornSynthProcessor& source) {
-        juce::MemoryBlock chunk;
-        source.getStateInformation (chunk);
-        auto xml = juce::parseXML (juce::String (juce::CharPointer_UTF8 (static_cast<const char*> (chunk.getData()) + 8)));
-        xml->removeAttribute ("presetModified");
-        juce::AudioProcessor::copyXmlToBinary (*xml, chunk);
         VornSynthProcessor target;
-        target.setStateInformation (chunk.getData(), (int) chunk.getSize());
+        vorntest::restore (target, vorntest::edited (vorntest::chunkOf (source), [] (juce::XmlElement& xml) { xml.removeAttribute ("presetModified"); }));
         return target.presetIdentity().modified;
     };
     EXPECT_FALSE (restoredModified (proc));
 
     // One value edited afterwards makes it modified.
-    setPlain (proc, "f_cutoff", 5000.0f);
+    vorntest::edit (proc, "f_cutoff", 5000.0f);
     EXPECT_TRUE (proc.presetIdentity().modified);
     EXPECT_TRUE (vorntest::internals (proc).differsFromPreset());
     EXPECT_TRUE (restoredModified (proc));
