@@ -63,7 +63,7 @@ void AudioCallback::prepare (double newSampleRate, int maximumExpectedSamplesPer
     scopeColumnPeak = 0.0f;
     scopeColumnCount = 0;
 
-    hostCarry.reset();
+    hostTimeline.reset();
     sequencer.stepInPattern = sequencer.currentPattern = sequencer.chainIndex = -1;
     sequencer.running = sequencer.noteSounding = false;
 }
@@ -134,59 +134,75 @@ void AudioCallback::refreshLivePatch() noexcept
     }
 }
 
+// What the play head says of this block, as one report at its start.
+int AudioCallback::reportFromPlayHead (vorn::HostReport& report) const noexcept
+{
+    auto* head = shared.processor.getPlayHead();
+    if (head == nullptr)
+        return 0;
+    const auto pos = head->getPosition();
+    if (! pos)
+        return 0;
+    if (const auto bpm = pos->getBpm())
+        report.bpm = *bpm;
+    if (const auto points = pos->getLoopPoints(); points && pos->getIsLooping())
+    {
+        report.loop.active = true;
+        report.loop.ppqStart = points->ppqStart;
+        report.loop.ppqEnd = points->ppqEnd;
+    }
+    report.playing = pos->getIsPlaying();
+    if (const auto ppq = pos->getPpqPosition())
+    {
+        report.hasBeat = true;
+        report.beat = *ppq;
+    }
+    if (const auto frame = pos->getTimeInSamples())
+    {
+        report.hasFrame = true;
+        report.frame = *frame;
+    }
+    if (const auto bar = pos->getBarCount())
+    {
+        report.hasBar = true;
+        report.bar = *bar;
+    }
+    if (const auto meter = pos->getTimeSignature())
+    {
+        report.beatsPerBar = meter->numerator;
+        report.beatUnit = meter->denominator;
+    }
+    return 1;
+}
+
 // The host's tempo, loop and position; the tempo of the free clock when the
 // host gives none (or nonsense). Published for the transport log and the editor.
 vorn::HostPosition AudioCallback::readHostPosition (int n) noexcept
 {
-    vorn::HostReport report;
-    if (auto* head = shared.processor.getPlayHead())
+    vorn::HostReport fromHead;
+    const vorn::HostReport* reports = &fromHead;
+    int count = 0;
+    if (reportFeed != nullptr)
     {
-        if (const auto pos = head->getPosition())
-        {
-            // A tempo that is no positive finite float is no tempo.
-            if (const auto bpm = pos->getBpm(); bpm && (float) *bpm > 0.0f && std::isfinite ((float) *bpm))
-                report.bpm = *bpm;
-            if (const auto points = pos->getLoopPoints(); points && pos->getIsLooping())
-            {
-                report.position.loop.active = true;
-                report.position.loop.ppqStart = points->ppqStart;
-                report.position.loop.ppqEnd = points->ppqEnd;
-            }
-            if (const auto ppq = pos->getPpqPosition())
-            {
-                report.position.hasPosition = true;
-                report.position.playing = pos->getIsPlaying();
-                report.position.ppq = *ppq;
-            }
-            report.playing = pos->getIsPlaying();
-            if (const auto frame = pos->getTimeInSamples())
-            {
-                report.hasFrame = true;
-                report.frame = *frame;
-            }
-            if (const auto bar = pos->getBarCount())
-            {
-                report.hasBar = true;
-                report.bar = *bar;
-            }
-            if (const auto meter = pos->getTimeSignature())
-            {
-                report.meterNumerator = meter->numerator;
-                report.meterDenominator = meter->denominator;
-            }
-        }
+        reports = reportFeed->reports;
+        count = reportFeed->count;
     }
-    report = hostCarry.next (vorn::withBeatPosition (report, sampleRate), n, sampleRate);
-    const vorn::HostPosition host = report.position;
+    else
+        count = reportFromPlayHead (fromHead);
+    timelineCount = hostTimeline.next (reports, count, n, sampleRate, timeline, vorn::HostTimeline::kMaxSegments);
 
-    params.tempo = report.bpm > 0.0 ? (float) report.bpm : shared.freeTempoBpm.load();
+    const vorn::HostPosition host = timeline[0].position;
+    // A tempo that is no positive finite float is no tempo.
+    const double bpm = timeline[0].bpm;
+    const bool hostTempo = bpm > 0.0 && (float) bpm > 0.0f && std::isfinite ((float) bpm);
+    params.tempo = hostTempo ? (float) bpm : shared.freeTempoBpm.load();
 
     shared.published.transportState.store (host.hasPosition ? (host.playing ? 1 : 0) : -1);
     shared.published.hostPpq.store (host.ppq);
     shared.published.audioBlockCount.increment();
     shared.published.blockSize.store (n);
     shared.published.hostTempo.exchange ((double) params.tempo);
-    shared.published.hostGivenTempo.exchange (report.bpm > 0.0 ? (double) params.tempo : 0.0);
+    shared.published.hostGivenTempo.exchange (hostTempo ? (double) params.tempo : 0.0);
     return host;
 }
 
@@ -228,9 +244,23 @@ void AudioCallback::runSequencer (const vorn::TransportDecision& transport, floa
     std::copy (std::begin (bankCopy.chain), std::end (bankCopy.chain), std::begin (song.chain));
     song.chainLength = bankCopy.chainLength;
 
+    // While the host plays, a tempo or meter change it reports within the
+    // block places the timeline anew from its sample.
+    vorn::SeqAnchor anchors[vorn::HostTimeline::kMaxSegments];
+    int anchorCount = 0;
+    if (transport.running && timeline[0].position.hasPosition && timeline[0].position.playing)
+        for (int i = 1; i < timelineCount; ++i)
+        {
+            const auto& s = timeline[i];
+            if (! (s.position.hasPosition && s.position.playing))
+                break;
+            anchors[anchorCount++] = { s.sample, s.position.ppq, s.bpm > 0.0 ? s.bpm : (double) params.tempo };
+        }
+
     vorn::SeqEvent events[vorn::kSeqMaxEvents];
     const int count = sequencer.process (params, song, transport.running, transport.ppq, (double) params.tempo, n,
-                                         (float) sampleRate, transport.transpose, events, transport.loop);
+                                         (float) sampleRate, transport.transpose, events, transport.loop, anchors,
+                                         anchorCount);
     renderer.begin (left, right, events, count, sequencer.modEvents, sequencer.modCount, transport.stopSample);
 
     shared.published.playingPattern.exchange (sequencer.currentPattern);

@@ -5,6 +5,7 @@
 #include "engine/Engine.h"
 #include "params/Params.h"
 #include "processor/core/BlockRenderer.h"
+#include "processor/core/HostTimeline.h"
 #include "processor/core/NoteHandler.h"
 #include "processor/core/PublishedValues.h"
 #include "processor/core/SideChain.h"
@@ -53,6 +54,11 @@ public:
     // the synth's output replaces it.
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
+    // The host's time reports come from `feed` (filled before each block by
+    // the plug-in's LV2 entry) instead of the play head. Set once, before the
+    // first block.
+    void takeReportsFrom (const vorn::HostReportFeed* feed) noexcept { reportFeed = feed; }
+
 private:
     friend struct vorntest::ProcessorInternals;
 
@@ -80,7 +86,10 @@ private:
     // Copies every host parameter's current value into the live patch.
     void applyBindings() noexcept;
     void refreshLivePatch() noexcept;
+    // The host's timeline in this block (timeline, timelineCount); returns
+    // where it stands at the block's start.
     vorn::HostPosition readHostPosition (int numSamples) noexcept;
+    int reportFromPlayHead (vorn::HostReport& report) const noexcept;
     void analyseSideChain (const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
     vorn::TransportDecision advanceTransport (const vorn::HostPosition& host, int numSamples,
                                               const juce::MidiBuffer& midi) noexcept;
@@ -109,7 +118,10 @@ private:
     vorn::NoteHandler notes { engine, params };
     vorn::BlockRenderer renderer { engine, notes };
     vorn::TransportClock transportClock;
-    vorn::HostReportCarry hostCarry;
+    vorn::HostTimeline hostTimeline;
+    const vorn::HostReportFeed* reportFeed = nullptr;
+    vorn::TimelineSegment timeline[vorn::HostTimeline::kMaxSegments];
+    int timelineCount = 0;
     vornstate::AudioBankCopy bankCopy;
     std::vector<float> pumpGainCurve;
     float scopeColumnMin = 1.0f, scopeColumnPeak = 0.0f;

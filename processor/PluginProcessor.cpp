@@ -4,6 +4,7 @@
 #include "files/LoadLog.h"
 #include "files/Settings.h"
 #include "processor/HostLayout.h"
+#include "processor/Lv2Link.h"
 
 #include <cmath>
 
@@ -23,6 +24,10 @@ VornSynthProcessor::VornSynthProcessor()
       apvts (*this, nullptr, "STATE", vornlayout::createLayout())
 {
     editorScale.store (vornsettings::viewScale());
+
+    // An LV2 host's time reports, read whole by the plug-in's LV2 entry.
+    if (auto* link = vornlv2::take (*this))
+        audio.takeReportsFrom (&link->feed);
 
     for (auto* p : getParameters())
         p->addListener (this);

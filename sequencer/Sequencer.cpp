@@ -14,6 +14,10 @@ namespace {
 constexpr double kMaxPpq = 1.0e9;
 constexpr double kMaxSamplesPerBeat = 1.0e8;
 
+// A position that moves further than this from where the last block ended is
+// a jump (a locate, a loop); less is the host's rounding.
+constexpr double kJumpSamples = 2.0;
+
 float clampFloat (float x, float lo, float hi) noexcept
 {
     return x >= lo ? (x <= hi ? x : hi) : lo; // NaN reads as lo
@@ -176,8 +180,39 @@ void Sequencer::stop() noexcept
     chainIndex = -1;
 }
 
+double Sequencer::playRange (const Params& params, const SeqSong& song, double ppq, int from, int to, int transpose,
+                             const HostLoop& loop) noexcept
+{
+    if (to <= from)
+        return ppq;
+    // A loop shorter than one sample is no loop: it could never advance.
+    const double loopLength = loop.ppqEnd - loop.ppqStart;
+    const bool loopPresent = loop.active && std::isfinite (loop.ppqStart) && std::isfinite (loop.ppqEnd)
+        && std::abs (loop.ppqStart) < kMaxPpq && std::abs (loop.ppqEnd) < kMaxPpq && loopLength > 1.0e-6
+        && loopLength * samplesPerBeat >= 1.0;
+    int t = from;
+    for (;;)
+    {
+        if (loopPresent && loop.ppqEnd > ppq)
+        {
+            const std::int64_t v = std::llround ((loop.ppqEnd - ppq) * samplesPerBeat);
+            const int w = v < 0 ? t : int (std::min<std::int64_t> (t + v, to));
+            playSpan (params, song, ppq, t, w, transpose);
+            if (w >= to)
+                return ppq + double (to - t) / samplesPerBeat;
+            ppq = loop.ppqStart;
+            jumpTo (params, song, ppq, w, transpose);
+            t = w;
+            continue;
+        }
+        playSpan (params, song, ppq, t, to, transpose);
+        return ppq + double (to - t) / samplesPerBeat;
+    }
+}
+
 int Sequencer::process (const Params& params, const SeqSong& song, bool playing, double ppq, double bpm,
-                        int numSamples, float sampleRate, int transpose, SeqEvent* out, const HostLoop& loop) noexcept
+                        int numSamples, float sampleRate, int transpose, SeqEvent* out, const HostLoop& loop,
+                        const SeqAnchor* anchors, int anchorCount) noexcept
 {
     eventCount = 0;
     modCount = 0;
@@ -191,7 +226,7 @@ int Sequencer::process (const Params& params, const SeqSong& song, bool playing,
     if (! timelineValid)
         samplesPerBeat = 1.0;
 
-    const bool jumped = running && samplesPerBeat * std::abs (ppq - lastEndPpq) > 2.0;
+    const bool jumped = running && samplesPerBeat * std::abs (ppq - lastEndPpq) > kJumpSamples;
 
     if (! playing || params.seq_on == 0 || song.patterns == nullptr || song.count <= 0 || ! timelineValid)
     {
@@ -217,35 +252,27 @@ int Sequencer::process (const Params& params, const SeqSong& song, bool playing,
         jumpTo (params, song, ppq, 0, transpose);
     running = true;
 
-    if (numSamples > 0)
+    // The block in ranges between the host's anchors, each from its own
+    // position at its own tempo; an anchor that does not continue where the
+    // range before it ended is a jump.
+    int t = 0;
+    for (int a = 0;; ++a)
     {
-        // A loop shorter than one sample is no loop: it could never advance.
-        const double loopLength = loop.ppqEnd - loop.ppqStart;
-        const bool loopPresent = loop.active && std::isfinite (loop.ppqStart) && std::isfinite (loop.ppqEnd)
-            && std::abs (loop.ppqStart) < kMaxPpq && std::abs (loop.ppqEnd) < kMaxPpq
-            && loopLength > 1.0e-6 && loopLength * samplesPerBeat >= 1.0;
-        int t = 0;
-        for (;;)
-        {
-            if (loopPresent && loop.ppqEnd > ppq)
-            {
-                const std::int64_t v = std::llround ((loop.ppqEnd - ppq) * samplesPerBeat);
-                const int w = v < 0 ? t : int (std::min<std::int64_t> (t + v, numSamples));
-                playSpan (params, song, ppq, t, w, transpose);
-                if (w >= numSamples)
-                {
-                    ppq += double (numSamples - t) / samplesPerBeat;
-                    break;
-                }
-                ppq = loop.ppqStart;
-                jumpTo (params, song, ppq, w, transpose);
-                t = w;
-                continue;
-            }
-            playSpan (params, song, ppq, t, numSamples, transpose);
-            ppq += double (numSamples - t) / samplesPerBeat;
+        const bool anchored = anchors != nullptr && a < anchorCount;
+        const int end = anchored ? std::clamp (anchors[a].sample, t, std::max (t, numSamples)) : numSamples;
+        ppq = playRange (params, song, ppq, t, end, transpose, loop);
+        t = end;
+        if (! anchored)
             break;
-        }
+        const double anchorSamplesPerBeat = double (sampleRate) * 60.0 / std::max (1.0, anchors[a].bpm);
+        if (! (std::isfinite (anchorSamplesPerBeat) && anchorSamplesPerBeat > 0.0
+               && anchorSamplesPerBeat < kMaxSamplesPerBeat && std::isfinite (anchors[a].ppq)
+               && std::abs (anchors[a].ppq) < kMaxPpq))
+            continue;
+        samplesPerBeat = anchorSamplesPerBeat;
+        if (samplesPerBeat * std::abs (anchors[a].ppq - ppq) > kJumpSamples)
+            jumpTo (params, song, anchors[a].ppq, t, transpose);
+        ppq = anchors[a].ppq;
     }
 
     lastEndPpq = ppq;

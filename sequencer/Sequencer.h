@@ -29,6 +29,16 @@ struct SeqModEvent
     float position = 0.0f; // step index / (pattern length - 1), 0 for one-step patterns
 };
 
+// The host's timeline placed anew within a block: from `sample` on it stands
+// at `ppq` and runs at `bpm` (a tempo or meter change the host reported
+// there).
+struct SeqAnchor
+{
+    int sample = 0;
+    double ppq = 0.0;
+    double bpm = 120.0;
+};
+
 struct Sequencer
 {
     // Published to the processor after each call.
@@ -57,12 +67,19 @@ struct Sequencer
     // sample, and returns their number; the block's modulation values are in
     // modEvents[0..modCount). `playing` false (or "seq_on" off) stops: one
     // note-off at sample 0 if a note sounds, and the lane back to zero.
+    // `anchors` (in sample order) place the timeline anew within the block.
     int process (const Params& params, const SeqSong& song, bool playing, double ppq, double bpm,
-                 int numSamples, float sampleRate, int transpose, SeqEvent* out, const HostLoop& loop) noexcept;
+                 int numSamples, float sampleRate, int transpose, SeqEvent* out, const HostLoop& loop,
+                 const SeqAnchor* anchors = nullptr, int anchorCount = 0) noexcept;
 
     // Places the sequencer at `ppq` (reached at sampleOffset) and chases the
     // step under it when the position lies in the first half of that step.
     void jumpTo (const Params& params, const SeqSong& song, double ppq, int sampleOffset, int transpose) noexcept;
+
+    // Plays samples from..to-1 from `ppq`, wrapping at the host's loop;
+    // returns the position reached at `to`.
+    double playRange (const Params& params, const SeqSong& song, double ppq, int from, int to, int transpose,
+                      const HostLoop& loop) noexcept;
 
     // Emits the events of samples startSample..endSample-1; ppq is the position of startSample.
     void playSpan (const Params& params, const SeqSong& song, double ppq, int startSample, int endSample,

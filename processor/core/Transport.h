@@ -24,56 +24,6 @@ struct HostPosition
     HostLoop loop;            // active while the host plays a loop
 };
 
-// What the host reported for a block: its position with the transport
-// state, and its tempo, each when it gave them.
-struct HostReport
-{
-    HostPosition position;
-    double bpm = 0.0; // 0: no tempo from the host
-
-    // What a host may give instead of a beat position. Ardour's LV2 host
-    // sends the bar, the beat within it, the frame and the tempo but no
-    // running beat, and JUCE's LV2 wrapper passes on only the bar and the
-    // frame of those.
-    bool playing = false; // whether the host said it plays
-    bool hasFrame = false;
-    std::int64_t frame = 0; // samples since the timeline's start
-    bool hasBar = false;
-    std::int64_t bar = 0;   // bars since the start, from 0
-    int meterNumerator = 0; // 0: no time signature
-    int meterDenominator = 0;
-};
-
-// A report without a beat position, given one when it can be worked out:
-// the start of the bar the host names (at its time signature) plus the
-// place within the bar from the frame at the tempo, or without a bar the
-// frame at the tempo alone. Exact while the tempo and the meter hold from
-// the start of the song, which is all such a report can tell. A report with
-// a beat position, or without the tempo and the frame, is returned as it is.
-HostReport withBeatPosition (HostReport report, double sampleRate) noexcept;
-
-// Some hosts report their position only when it jumps: LV2 hosts send a
-// time:Position at a start, a stop, a locate or a tempo change, and nothing
-// in the blocks between, which would leave the sequencer without the host's
-// clock for most of a song. The last report is carried forward by each
-// block's length while it said the host plays (a stopped host stays where it
-// stopped), until the next one arrives. A host that never reported stays
-// without a position, and a host that reports every block is taken as it is.
-class HostReportCarry
-{
-public:
-    // This block's report: the host's own when it gave a position, else the
-    // last one moved on by the blocks since.
-    HostReport next (const HostReport& fromHost, int numSamples, double sampleRate) noexcept;
-
-    // Forget the last report (a new sample rate, a reset).
-    void reset() noexcept { known = false; }
-
-private:
-    HostReport last;
-    bool known = false;
-};
-
 // The audio thread's own clocks, carried from block to block.
 struct TransportClock
 {

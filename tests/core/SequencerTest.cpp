@@ -1019,3 +1019,93 @@ TEST (Sequencer, RandomisedTimelinesKeepTheInvariants)
             ASSERT_EQ (r.seq.noteSounding, ev.back().on);
     }
 }
+
+// A tempo change the host reports within a block: the steps after it land on
+// the new tempo's grid at once, exactly where the same block split at the
+// change would put them, and the step at the change sounds once.
+TEST (Sequencer, ATempoChangeWithinABlockHoldsFromItsSample)
+{
+    struct Case
+    {
+        const char* what;
+        int rate; // seq_rate choice
+        int block;
+        double bpm2;
+        double changeAt; // quarter notes
+    };
+    const Case cases[] = {
+        { "1/32, 120 to 200 BPM off a block's edge", 2, 4096, 200.0, 7.0 },
+        { "1/16, 120 to 140 BPM within a block", 1, 1024, 140.0, 8.0 },
+        { "1/16, 120 to 90 BPM between steps", 1, 2048, 90.0, 8.1 },
+    };
+    for (const auto& c : cases)
+    {
+        const double spq1 = 48000.0 * 60.0 / 120.0, spq2 = 48000.0 * 60.0 / c.bpm2;
+        const double changeSample = c.changeAt * spq1;
+        const auto quarterAt = [&] (double s) {
+            return s <= changeSample ? s / spq1 : c.changeAt + (s - changeSample) / spq2;
+        };
+        const auto sampleOf = [&] (double q) {
+            return q <= c.changeAt ? q * spq1 : changeSample + (q - c.changeAt) * spq2;
+        };
+
+        // Played as a host plays it: each block from its own position and
+        // tempo, the change as an anchor at its sample; and once more with
+        // the block holding the change split there.
+        const auto play = [&] (bool split) {
+            Rig r;
+            r.params.seq_rate = c.rate;
+            r.bank[0] = seqPattern ("C C# D D# E F F# G G# A A# B C+ C#+ D+ D#+");
+            const long long total = (long long) sampleOf (20.0);
+            for (long long at = 0; at < total;)
+            {
+                const long long end = at + c.block;
+                const auto change = (long long) std::ceil (changeSample);
+                SeqEvent out[vorn::kSeqMaxEvents];
+                const auto bpmAt = [&] (long long s) { return (double) s < changeSample ? 120.0 : c.bpm2; };
+                const auto emit = [&] (int count, long long base) {
+                    for (int i = 0; i < count; ++i)
+                        r.events.push_back ({ base + out[i].sample, out[i].on, out[i].note, false, false });
+                };
+                if (change > at && change < end && ! split)
+                {
+                    const vorn::SeqAnchor anchor { int (change - at), quarterAt ((double) change), c.bpm2 };
+                    emit (r.seq.process (r.params, r.song, true, quarterAt ((double) at), 120.0, c.block, 48000.0f, 0,
+                                         out, r.loop, &anchor, 1),
+                          at);
+                }
+                else if (change > at && change < end)
+                {
+                    emit (r.seq.process (r.params, r.song, true, quarterAt ((double) at), 120.0, int (change - at),
+                                         48000.0f, 0, out, r.loop),
+                          at);
+                    emit (r.seq.process (r.params, r.song, true, quarterAt ((double) change), c.bpm2, int (end - change),
+                                         48000.0f, 0, out, r.loop),
+                          change);
+                }
+                else
+                    emit (r.seq.process (r.params, r.song, true, quarterAt ((double) at), bpmAt (at), c.block, 48000.0f,
+                                         0, out, r.loop),
+                          at);
+                at = end;
+            }
+            return r;
+        };
+        const Rig anchored = play (false);
+        EXPECT_EQ (anchored.events, play (true).events) << c.what;
+
+        // Every step of the grid once, at its sample, with its own note.
+        const double stepBeats = vorn::kSeqRateBeats[c.rate];
+        const auto ons = anchored.ons();
+        const long long played = ((long long) sampleOf (20.0) + c.block - 1) / c.block * c.block;
+        size_t steps = 0;
+        while (std::llround (sampleOf ((double) steps * stepBeats)) < played)
+            ++steps;
+        ASSERT_EQ (ons.size(), steps) << c.what;
+        for (size_t i = 0; i < ons.size(); ++i)
+        {
+            EXPECT_NEAR ((double) ons[i].sample, sampleOf ((double) i * stepBeats), 1.0) << c.what << ", step " << i;
+            EXPECT_EQ (ons[i].note, ons[0].note + (int) (i % 16)) << c.what;
+        }
+    }
+}

@@ -69,13 +69,20 @@ function vorn.set_control (insert, id, label, value)
 			k = k + 1
 		end
 	end
+	-- An LV2 property's control: Ardour makes it when first asked for it, and
+	-- may not list the property yet right after the plug-in was added.
 	local automatable = insert:to_automatable ()
-	for p in automatable:all_automatable_params ():iter () do
-		local c = automatable:automation_control (p, false)
-		if not c:isnil () and c:name () == "property-" .. vorn.name .. ":" .. id then
-			c:set_value (value, PBD.GroupControlDisposition.NoGroup)
-			return true
+	for _ = 1, 5 do
+		for p in automatable:all_automatable_params ():iter () do
+			if p:type () == ARDOUR.AutomationType.PluginAutomation + 1 then -- a property (Lua knows no name for it)
+				local c = automatable:automation_control (p, true)
+				if not c:isnil () and c:name () == "property-" .. vorn.name .. ":" .. id then
+					c:set_value (value, PBD.GroupControlDisposition.NoGroup)
+					return true
+				end
+			end
 		end
+		ARDOUR.LuaAPI.usleep (300000)
 	end
 	return false
 end
