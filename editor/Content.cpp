@@ -208,6 +208,8 @@ void Content::tickAt (juce::uint32 nowMs)
     {
         lastPatternLoads = loads;
         patternNoticeMs = nowMs != 0 ? nowMs : 1; // 0 means "never"
+        patternNoticeDepth = processor.undoDepth();
+        patternNoticeLabel = processor.undoLabel();
         showPage ((int) pages.size() - 1);
     }
 
@@ -263,11 +265,12 @@ void Content::readoutTick()
 std::pair<juce::String, juce::String> Content::footerWithSeqHint (juce::uint32 nowMs) const
 {
     if (patternNoticeMs != 0 && (juce::uint32) (nowMs - patternNoticeMs) <= kPatternNoticeMs
-        && processor.undoDepth() > 0)
+        && patternNoticeDepth > 0 && processor.undoDepth() == patternNoticeDepth
+        && processor.undoLabel() == patternNoticeLabel)
     {
         const auto bank = processor.patternBank().viewBank();
         return { "PATTERNS LOADED",
-                 "\"" + processor.undoLabel() + "\" is in bank " + juce::String::charToString ((juce::juce_wchar) ('A' + bank))
+                 "\"" + patternNoticeLabel + "\" is in bank " + juce::String::charToString ((juce::juce_wchar) ('A' + bank))
                      + " from slot 1  |  Undo it in the preset browser" };
     }
 

@@ -93,6 +93,11 @@ public:
     int lastBlockCount = -1;
     int staleTicks = 0;
     juce::uint32 patternNoticeMs = 0;
+    // The undo step the patterns-loaded notice tells of: the newest when the
+    // load was seen. The notice ends once another step is the newest (the
+    // load was undone, or another preset loaded after it).
+    size_t patternNoticeDepth = 0;
+    juce::String patternNoticeLabel;
     juce::uint32 lastTickMs = 0;
     juce::Image logo;
     float meterLevel = 0.0f;

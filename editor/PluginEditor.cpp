@@ -33,6 +33,10 @@ VornSynthEditor::VornSynthEditor (EditorLink& p)
 
     content = std::make_unique<Content> (processor, [this] (int percent) { showPercent (percent); });
     addAndMakeVisible (*content);
+    // The pages make their controls before they join the window, so what a
+    // control makes from the look only once (a knob's value box, a combo
+    // box's text) came from the framework's own look: made again from ours.
+    sendLookAndFeelChange();
 
     constrainer.setFixedAspectRatio (kAspect);
     constrainer.setSizeLimits (kMinWidth, kMinHeight, kMaxWidth, kMaxHeight);

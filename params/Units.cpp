@@ -9,6 +9,11 @@ namespace vornparams {
 
 namespace {
 
+// The dB and ratio texts above ten: three significant digits, so that a
+// dragged value ("-17 dB", "12.9:1") reads whole in the editor's value boxes
+// and in a host's; the round values stay as they were ("+12 dB", "20:1").
+constexpr int kTextDigits = 3;
+
 std::string toChars (double value, std::chars_format format, int precision)
 {
     char buffer[64];
@@ -88,7 +93,22 @@ constexpr float kCutoffHz[4] = { 20.0f, 80.0f, 5000.0f, 20000.0f };
 } // namespace
 
 std::string formatFixed (double value, int decimals) { return toChars (value, std::chars_format::fixed, decimals); }
-std::string formatGeneral (double value) { return toChars (value, std::chars_format::general, 6); }
+std::string formatSignificant (double value, int digits)
+{
+    if (value == 0.0 || ! std::isfinite (value))
+        return formatFixed (value, 0);
+    const int beforePoint = (int) std::floor (std::log10 (std::abs (value))) + 1;
+    auto text = formatFixed (value, std::max (0, digits - beforePoint));
+    // Rounding may carry into one more digit (9.996 is "10.00"): the zeros go all the same.
+    if (text.find ('.') != std::string::npos)
+    {
+        while (text.back() == '0')
+            text.pop_back();
+        if (text.back() == '.')
+            text.pop_back();
+    }
+    return text;
+}
 
 std::string formatInteger (double value)
 {
@@ -140,14 +160,14 @@ std::string valueToText (float v, Unit unit)
             if (std::abs (v) < 0.05f)
                 return "0.0 dB";
             const std::string sign = v > 0.0f ? "+" : "";
-            const std::string number = std::abs (v) < 9.95f ? formatFixed (double (v), 1) : formatGeneral (double (v));
+            const std::string number = std::abs (v) < 9.95f ? formatFixed (double (v), 1) : formatSignificant (double (v), kTextDigits);
             return sign + number + " dB";
         }
 
         case Unit::ratio:
             if (v < 10.0f)
                 return formatFixed (double (v), 1) + ":1";
-            return formatGeneral (double (v)) + ":1";
+            return formatSignificant (double (v), kTextDigits) + ":1";
 
         case Unit::plain:
         default:

@@ -31,7 +31,10 @@ float cutoffToNormalised (float hz);
 
 // Number forms shared by the value texts and anything else that prints numbers.
 std::string formatFixed (double value, int decimals);
-std::string formatGeneral (double value); // six significant digits, no trailing zeros
+// `digits` significant digits, though never fewer than the whole number's own
+// and never an exponent, with trailing zeros and a trailing point removed:
+// with 3, -16.9625 is "-17", 12.5 "12.5", 9.95 "9.95" and 1234.6 "1235".
+std::string formatSignificant (double value, int digits);
 std::string formatInteger (double value); // nearest integer, ties to even
 
 } // namespace vornparams

@@ -4,6 +4,7 @@
 #include "Fonts.h"
 #include "HelpTexts.h"
 #include "Palette.h"
+#include "ValueSlider.h"
 #include "engine/Readouts.h"
 #include "params/FxDsts.h"
 
@@ -79,7 +80,7 @@ ControlBank::~ControlBank() = default;
 juce::Slider* ControlBank::knob (const juce::String& id, const juce::String& caption, int x, int y, int w,
                                  const juce::String& subtitle)
 {
-    auto slider = std::make_unique<juce::Slider> (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
+    auto slider = std::make_unique<ValueSlider> (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::TextBoxBelow);
     slider->setTooltip (helpFor (id));
     slider->setBounds (x, y + 14, w, 74);
     if (const int view = modViewIndex (id); view >= 0)

@@ -346,6 +346,9 @@ juce::Label* PlumoLook::createSliderTextBox (juce::Slider& slider)
     auto* label = juce::LookAndFeel_V4::createSliderTextBox (slider);
     label->setFont (sans (13.5f, true));
     label->setJustificationType (juce::Justification::centred);
+    // The framework's 5 px sides leave a 54 px knob 38 px of text, too
+    // little for "1000 ms" or "10.00 kHz" without an ellipsis.
+    label->setBorderSize (juce::BorderSize<int> (1, 2, 1, 2));
     label->setColour (juce::Label::textColourId, col::text);
     label->setColour (juce::Label::backgroundColourId, col::body);
     label->setColour (juce::Label::outlineColourId, col::outline);

@@ -3,6 +3,7 @@
 #include "editor/look/Fonts.h"
 #include "editor/look/HelpTexts.h"
 #include "editor/look/Palette.h"
+#include "editor/look/ValueSlider.h"
 #include "processor/EditorLink.h"
 
 namespace {
@@ -51,7 +52,7 @@ MatrixPage::MatrixPage (juce::AudioProcessorValueTreeState& state) : bank (state
                                           false, 26);
 
             const auto amountId = prefix + "amt";
-            auto slider = std::make_unique<juce::Slider> (juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight);
+            auto slider = std::make_unique<ValueSlider> (juce::Slider::LinearHorizontal, juce::Slider::TextBoxRight);
             slider->setTextBoxStyle (juce::Slider::TextBoxRight, false, 54, 24);
             slider->setTooltip (helpFor (amountId));
             slider->setBounds (322 + o, 100 + y, 136, 26);

@@ -453,7 +453,8 @@ void MsegGraph::paint (juce::Graphics& g)
     g.setColour (col::lavender);
     g.strokePath (outline, juce::PathStrokeType (2.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
-    g.setFont (sans (10.0f, true));
+    const auto labelFont = sans (10.0f, true);
+    g.setFont (labelFont);
     g.setColour (col::coral);
     const bool loop = load (values.loop) > 0.5f;
     const int sus = (int) load (values.sus);
@@ -467,8 +468,13 @@ void MsegGraph::paint (juce::Graphics& g)
         const float x = points[(size_t) sus - 1].x;
         const float dashes[] = { 4.0f, 4.0f };
         g.drawDashedLine ({ x, kTop, x, bottom }, dashes, 2, 1.0f);
-        g.drawText ("SUSTAIN", juce::Rectangle<int> ((int) x + 5, (int) kTop, 70, 12),
-                    juce::Justification::centredLeft, false);
+        // Right of the line, or left of it where the plot ends first (a
+        // sustain on the last stages), so the word is never cut.
+        const bool right = x + 5.0f + textWidth (labelFont, "SUSTAIN") <= kLeft + aw;
+        g.drawText ("SUSTAIN",
+                    right ? juce::Rectangle<int> ((int) x + 5, (int) kTop, 70, 12)
+                          : juce::Rectangle<int> ((int) x - 75, (int) kTop, 70, 12),
+                    right ? juce::Justification::centredLeft : juce::Justification::centredRight, false);
     }
 
     drawNode (g, start, ((mask >> kStartNode) & 1) != 0);

@@ -53,12 +53,14 @@ OscPage::OscPage (juce::AudioProcessorValueTreeState& state) : bank (state, *thi
 
     addCard ({ 504, 514, 476, 110 }, "Global", col::teal);
     bank.toggle ("bass_mono", "Bass mono", 520, 588, 104);
+    // Spaced by their captions, not evenly: "MONO BELOW" is wider than its
+    // knob, and the short "DRIFT" and "MASTER" give it the room.
     bank.knob ("bass_mono_freq", "Mono Below", 628, 526, 54);
-    bank.knob ("spread", "Spread", 686, 526, 54);
-    bank.knob ("drift", "Drift", 744, 526, 54);
-    bank.knob ("master", "Master", 802, 526, 54);
-    bank.knob ("bend", juce::String::fromUTF8 ("Bend \xc2\xb1st"), 860, 526, 54);
-    bank.knob ("vel_amount", "Velocity", 918, 526, 54);
+    bank.knob ("spread", "Spread", 693, 526, 54);
+    bank.knob ("drift", "Drift", 749, 526, 54);
+    bank.knob ("master", "Master", 805, 526, 54);
+    bank.knob ("bend", juce::String::fromUTF8 ("Bend \xc2\xb1st"), 861, 526, 54);
+    bank.knob ("vel_amount", "Velocity", 920, 526, 54);
 
     for (int j = 0; j < kMatrixSlots; ++j)
     {

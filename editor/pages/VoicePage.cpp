@@ -34,15 +34,17 @@ VoicePage::VoicePage (EditorLink& p)
     bank.toggle ("pump_on", "On", 32, 244, 70);
     bank.combo ("pump_src", 32, 300, 112, "Source", true, 26);
     rateBox = bank.combo ("pump_rate", 32, 348, 112, "Rate", true, 26);
-    amountKnob = bank.knob ("pump_depth", "Amount", 168, 256, 76, "How far it ducks");
+    // Spaced by their subtitles, not evenly: the three long ones get the
+    // room the short "Kick level" and "Swell shape" leave.
+    amountKnob = bank.knob ("pump_depth", "Amount", 165, 256, 76, "How far it ducks");
     // The beat and the side-chain modes time their duck differently: each
     // pair shares one place and the timer shows the one that applies.
-    attackKnob = bank.knob ("pump_attack", "Attack", 248, 256, 76, "How fast it lands");
-    scAttackKnob = bank.knob ("pump_sc_attack", "Attack", 248, 256, 76, "How fast it lands");
-    releaseKnob = bank.knob ("pump_release", "Release", 328, 256, 76, "Swell back time");
-    scReleaseKnob = bank.knob ("pump_sc_release", "Release", 328, 256, 76, "Swell back time");
-    thresholdKnob = bank.knob ("pump_thresh", "Threshold", 408, 256, 76, "Kick level");
-    curveKnob = bank.knob ("pump_curve", "Curve", 488, 256, 76, "Swell shape");
+    attackKnob = bank.knob ("pump_attack", "Attack", 249, 256, 76, "How fast it lands");
+    scAttackKnob = bank.knob ("pump_sc_attack", "Attack", 249, 256, 76, "How fast it lands");
+    releaseKnob = bank.knob ("pump_release", "Release", 332, 256, 76, "Swell back time");
+    scReleaseKnob = bank.knob ("pump_sc_release", "Release", 332, 256, 76, "Swell back time");
+    thresholdKnob = bank.knob ("pump_thresh", "Threshold", 412, 256, 76, "Kick level");
+    curveKnob = bank.knob ("pump_curve", "Curve", 491, 256, 76, "Swell shape");
     belowKnob = bank.knob ("pump_xover", "Below", 586, 250, 76);
     bassOnlyToggle = bank.toggle ("pump_bass", "Bass only", 578, 346, 100);
     pumpGraph.setBounds (692, 236, 276, 138);

@@ -100,7 +100,7 @@ juce::String LoadBank::fromFile (EditorLink& proc, const juce::File& file)
             }
         }
     }
-    return file.getFileName() + " isn't an VornSynth pattern file.";
+    return file.getFileName() + " isn't a VornSynth pattern file.";
 }
 
 void LoadBank::choose (EditorLink& proc, std::unique_ptr<juce::FileChooser>& chooser, ShowStatus done)

@@ -16,6 +16,7 @@
 #include "editor/look/Confirmation.h"
 #include "editor/look/ControlBank.h"
 #include "editor/look/Page.h"
+#include "editor/look/ValueSlider.h"
 
 #include <array>
 #include <memory>
@@ -92,7 +93,7 @@ public:
     DragHandle dragHandle;
     juce::TextButton exportPatternButton { "Pattern" }, exportChainButton { "Chain" };
     juce::TextButton exportMidiButton { "Export MIDI" }, renderButton { "Render WAV" };
-    juce::Slider tempo;
+    ValueSlider tempo;
     std::unique_ptr<juce::FileChooser> fileChooser;
     // Save Bank's question before it replaces a file the chooser did not warn
     // about; askReplaceInDialog unless a test answers itself.

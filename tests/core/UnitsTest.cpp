@@ -51,7 +51,7 @@ TEST (Units, ValueToTextEdges)
         { Unit::db, -0.05f, "-0.1 dB" },
         { Unit::db, 9.94f, "+9.9 dB" },
         { Unit::db, 9.95f, "+9.95 dB" },
-        { Unit::db, 10.25f, "+10.25 dB" },
+        { Unit::db, 10.25f, "+10.2 dB" }, // three digits at most, ties to even
         { Unit::db, -12.0f, "-12 dB" },
         { Unit::db, 3.0f, "+3.0 dB" },
         { Unit::db, -6.0f, "-6.0 dB" },
@@ -62,12 +62,47 @@ TEST (Units, ValueToTextEdges)
         { Unit::ratio, 12.5f, "12.5:1" },
         { Unit::ratio, 4.0f, "4.0:1" },
         { Unit::ratio, 20.0f, "20:1" },
+        // Dragged values above ten: three significant digits, whatever the
+        // value's own binary digits, so every readout shows them whole.
+        { Unit::db, -16.9625f, "-17 dB" },
+        { Unit::db, 14.1f, "+14.1 dB" },
+        { Unit::db, 10.008f, "+10 dB" },
+        { Unit::db, -47.976f, "-48 dB" },
+        { Unit::db, -59.97f, "-60 dB" },
+        { Unit::db, 9.996f, "+10 dB" },
+        { Unit::db, -17.56f, "-17.6 dB" },
+        { Unit::ratio, 12.92f, "12.9:1" },
+        { Unit::ratio, 10.0108f, "10:1" },
+        { Unit::ratio, 19.96f, "20:1" },
         { Unit::plain, 0.5f, "0.50" },
         { Unit::plain, -1.0f, "-1.00" },
         { Unit (42), 0.5f, "0.50" },
     };
     for (const auto& c : cases)
         EXPECT_EQ (valueToText (c.value, c.unit), c.text) << c.value;
+}
+
+TEST (Units, SignificantDigits)
+{
+    using vornparams::formatSignificant;
+    const struct
+    {
+        double value;
+        int digits;
+        const char* text;
+    } cases[] = {
+        { -16.9625, 3, "-17" },
+        { 12.5, 3, "12.5" },
+        { 9.95, 3, "9.95" },
+        { 9.996, 3, "10" },
+        { 0.01234, 3, "0.0123" },
+        { 1234.6, 3, "1235" }, // no exponent: the whole number keeps its digits
+        { 100.0, 3, "100" },
+        { 0.0, 3, "0" },
+        { -0.5, 2, "-0.5" },
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (formatSignificant (c.value, c.digits), c.text) << c.value;
 }
 
 TEST (Units, TextToValue)

@@ -122,6 +122,51 @@ TEST_F (ControlBankTest, DoubleClickReturnsToTheDefaultAndTellsTheHost)
     EXPECT_GE (log.count (GestureLog::change, "f_res"), 1) << "the host hears of it";
 }
 
+// A typed value is read by the parameter's own text rule; a text without a
+// digit is a typo and keeps the value (a knob edit has no undo), unless it is
+// the word the box itself shows for a value.
+TEST_F (ControlBankTest, TypedTextWithoutADigitKeepsTheValue)
+{
+    struct Case
+    {
+        const char* id;
+        float before;
+        const char* typed;
+        float after;
+    };
+    const Case cases[] = {
+        { "f_cutoff", 250.0f, "abc", 250.0f },
+        { "f_cutoff", 250.0f, "", 250.0f },
+        { "f_cutoff", 250.0f, "   ", 250.0f },
+        { "f_cutoff", 250.0f, "kHz", 250.0f },
+        { "f_cutoff", 250.0f, "1k", 1000.0f },
+        { "f_cutoff", 250.0f, "2 kHz", 2000.0f },
+        { "f_cutoff", 250.0f, "440", 440.0f },
+        { "eq_mid_gain", 4.0f, "minus", 4.0f },
+        { "eq_mid_gain", 4.0f, "-3 dB", -3.0f },
+        { "seq_gate", 0.8f, "abc", 0.8f },
+        { "seq_gate", 0.8f, "50", 0.5f },
+        { "seq_len", 12.0f, "abc", 12.0f },
+        { "seq_len", 12.0f, "", 12.0f },
+        { "seq_len", 12.0f, "8", 8.0f },
+        { "o1_pan", 0.5f, "left", 0.5f },
+        { "o1_pan", 0.5f, "C", 0.0f },
+        { "o1_pan", 0.5f, " c ", 0.0f },
+        { "o1_pan", 0.5f, "50% L", -0.5f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " typed \"" + c.typed + "\"");
+        auto* knob = bank.knob (c.id, "Knob", 100, 50, 64);
+        set (c.id, c.before);
+        typeIntoValueBox (*knob, c.typed);
+        const float tolerance = 1e-5f * std::max (1.0f, std::abs (c.after)); // the cutoff's range rounds
+        EXPECT_NEAR (value (c.id), c.after, tolerance);
+        EXPECT_NEAR (knob->getValue(), c.after, tolerance);
+        EXPECT_EQ (findIn<juce::Label> (*knob)->getText(), knob->getTextFromValue (knob->getValue())) << "the box shows the value again";
+    }
+}
+
 TEST_F (ControlBankTest, DimAndHideTakeTheLabelsAlongButNotTheLinkIcon)
 {
     auto* knob = bank.knob ("slide_time", "Slide", 100, 50, 64);

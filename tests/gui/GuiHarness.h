@@ -264,6 +264,20 @@ T* findIn (juce::Component& root)
     return findIn<T> (root, [] (T&) { return true; });
 }
 
+// Types `text` into a slider's value box and presses Return there, the way
+// the box's own editor hands a typed value to the slider.
+inline void typeIntoValueBox (juce::Slider& slider, const juce::String& text)
+{
+    auto* box = findIn<juce::Label> (slider);
+    ASSERT_NE (box, nullptr) << "the slider has a value box";
+    box->showEditor();
+    auto* editor = box->getCurrentTextEditor();
+    ASSERT_NE (editor, nullptr) << "the value box is editable";
+    editor->setText (text, false);
+    editor->keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
+    EXPECT_TRUE (pumpUntil ([&] { return ! box->isBeingEdited(); })) << "Return ends the typing";
+}
+
 // A window's button by its text, or none.
 inline juce::TextButton* buttonOf (juce::Component& window, const juce::String& text)
 {

@@ -204,6 +204,31 @@ TEST_F (MainPanel, PatternsLoadedJumpsToTheSequencerAndNamesTheBankForTwelveSeco
     EXPECT_NE (later.footerWithSeqHint (6000).first, "PATTERNS LOADED");
 }
 
+// The notice tells of one load: once that load is undone in the browser, or
+// another preset has loaded after it, it ends, and it never names that other
+// undo step ("Soaring Saw" is a sound, not patterns in bank A).
+TEST_F (MainPanel, PatternsLoadedNoticeEndsWithItsLoad)
+{
+    const juce::String notice = "\"Pattern 001\" is in bank A from slot 1  |  Undo it in the preset browser";
+    vorntest::loadProgram (processor, row ("Soaring Saw"));
+    vorntest::loadProgram (processor, row ("Pattern 001"));
+    tick (5000);
+    EXPECT_EQ (footer (5033).second, notice);
+
+    content->browser.onUndo();
+    tick (5066);
+    EXPECT_EQ (processor.undoLabel(), "Soaring Saw") << "the step before the patterns is the newest now";
+    EXPECT_NE (footer (5099).first, "PATTERNS LOADED");
+    EXPECT_FALSE (footer (5099).second.contains ("bank A")) << footer (5099).second;
+
+    vorntest::loadProgram (processor, row ("Pattern 001"));
+    tick (6000);
+    EXPECT_EQ (footer (6033).second, notice) << "a new load, a new notice";
+    vorntest::loadProgram (processor, row ("Soaring Saw"));
+    tick (6066);
+    EXPECT_NE (footer (6099).first, "PATTERNS LOADED") << "a sound loaded after the patterns";
+}
+
 TEST_F (MainPanel, ReadoutShowsTheNoteAndSubOrTheKey)
 {
     struct Case

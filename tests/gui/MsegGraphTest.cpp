@@ -430,6 +430,20 @@ TEST_F (MsegGraphTest, SustainMarkerOrLoopLabel)
     }
 }
 
+// The word beside the sustain line: right of it, or left of it when the plot
+// ends too soon on the right (sustain on the last stage), whole either way.
+TEST_F (MsegGraphTest, SustainWordIsWholeAlsoOnTheLastStage)
+{
+    set ("m1_sus", 2.0f); // the line at x 220
+    const int besideStage2 = reddish (snapshot (graph), { 225, 22, 70, 12 });
+    EXPECT_GT (besideStage2, 40) << "SUSTAIN right of the line";
+
+    set ("m1_sus", 4.0f); // the line at the plot's right edge, x 420
+    const auto image = snapshot (graph);
+    EXPECT_NEAR (reddish (image, { 345, 22, 70, 12 }), besideStage2, besideStage2 / 10) << "the whole word, left of the line";
+    EXPECT_EQ (reddish (image, { 422, 22, 18, 12 }), 0) << "nothing runs off past the line";
+}
+
 TEST_F (MsegGraphTest, FreeAndSnappingNodesAreDrawnApart)
 {
     // Node 4 sits at (420, 222): a free node has a body-coloured ring inside

@@ -728,6 +728,19 @@ TEST (SeqPageStandalone, TempoSliderAndRenderInsteadOfPreview)
         page.tempo.setValue (12.0, juce::sendNotificationSync);
         EXPECT_EQ (processor->freeTempo(), 40.0f);
         EXPECT_EQ (page.tempo.getDoubleClickReturnValue(), 120.0);
+
+        // A typo in the tempo box keeps the tempo; a number sets it.
+        page.tempo.setValue (133.0, juce::sendNotificationSync);
+        for (const char* typo : { "abc", "", "bpm" })
+        {
+            typeIntoValueBox (page.tempo, typo);
+            EXPECT_EQ (page.tempo.getValue(), 133.0) << "typed \"" << typo << "\"";
+            EXPECT_EQ (processor->freeTempo(), 133.0f) << "typed \"" << typo << "\"";
+        }
+        typeIntoValueBox (page.tempo, "96");
+        EXPECT_EQ (processor->freeTempo(), 96.0f);
+        typeIntoValueBox (page.tempo, "300 bpm");
+        EXPECT_EQ (processor->freeTempo(), 250.0f) << "clamped, as a drag is";
     }
 }
 

@@ -47,7 +47,7 @@ void expectSameBank (const VornSynthProcessor& a, const VornSynthProcessor& b)
 
 juce::String notAPatternFile (const juce::File& f)
 {
-    return f.getFileName() + " isn't an VornSynth pattern file.";
+    return f.getFileName() + " isn't a VornSynth pattern file.";
 }
 
 } // namespace
