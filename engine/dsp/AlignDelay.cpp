@@ -17,6 +17,14 @@ void AlignDelay::run (float* x, int count, const Change* changes, int numChanges
     count = std::clamp (count, 0, kMaxBlock);
     if (count == 0)
         return;
+    if (numChanges == 1 && changes[0].halves <= 0)
+    {
+        // No delay: the block stays as it is, and joins the history.
+        const int kept = std::max (0, kHistory - count);
+        std::copy (history + kHistory - kept, history + kHistory, history);
+        std::copy (x + count - (kHistory - kept), x + count, history + kept);
+        return;
+    }
 
     // The history and the block in one line: now[i] is input i, now[i - d]
     // the input d samples before it.

@@ -219,14 +219,18 @@ void Voice::render (float* left, float* right, int count, const Params& p, float
 void Voice::delayDirect (VoiceChunk& chunk, const Params& p) noexcept
 {
     // The latency changes only at the section's settings updates (a drive
-    // stage switched on or off by modulation), so the delay does too.
+    // stage switched on or off by modulation), so the delay does too. Most
+    // updates bring the drive modulation of the one before (none, often):
+    // their latency is that one's.
     const FilterChunk& f = chunk.filter;
     AlignDelay::Change changes[FilterChunk::kMaxUpdates + 1];
     int n = 0;
     changes[n++] = { 0, directHalves };
+    int halves = directHalves;
     for (int u = 0; u < f.numUpdates && f.updateAt[u] < f.count; ++u)
     {
-        const int halves = filter.latencyHalves (p, f.updates[u]);
+        if (u == 0 || ! (f.updates[u].driveMod == f.updates[u - 1].driveMod))
+            halves = filter.latencyHalves (p, f.updates[u]);
         if (halves == changes[n - 1].halves)
             continue;
         if (f.updateAt[u] == changes[n - 1].at)
