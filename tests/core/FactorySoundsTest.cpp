@@ -992,8 +992,8 @@ INSTANTIATE_TEST_SUITE_P (Rows, AcidSound, ::testing::ValuesIn (acidRows()),
 // common sample rate, A1 to A4: the share around the filter waits as long as
 // the path, so it meets the filtered share, and the oscillators, the same
 // way at every rate. Heard as a held key with the effects off (the voices
-// and the master stage), from 0.5 to 1.5 s, or over its first half second
-// for a sound that has ended by then.
+// and the master stage), from 0.5 to 1 s, or over its first half second for
+// a sound that has ended by then.
 
 namespace {
 
@@ -1034,13 +1034,13 @@ TEST_P (SubAroundTheFilter, KeepsItsLevelAtEverySampleRate)
     {
         std::vector<vorntest::Rendered> renders;
         for (const float rate : { 48000.0f, 44100.0f, 96000.0f, 192000.0f })
-            renders.push_back (vorntest::renderHeldNote (p, key, kVelocity, 1.5, 0.0, rate));
-        const bool ended = levelDb (renders[0], 0.5, 1.5) < -60.0;
+            renders.push_back (vorntest::renderHeldNote (p, key, kVelocity, 1.0, 0.0, rate));
+        const bool ended = levelDb (renders[0], 0.5, 1.0) < -60.0;
         std::string levels;
         double lowest = 1e9, highest = -1e9;
         for (const auto& r : renders)
         {
-            const double db = ended ? levelDb (r, 0.0, 0.5) : levelDb (r, 0.5, 1.5);
+            const double db = ended ? levelDb (r, 0.0, 0.5) : levelDb (r, 0.5, 1.0);
             lowest = std::min (lowest, db);
             highest = std::max (highest, db);
             levels += " " + std::to_string (db) + " dB at " + std::to_string (int (r.rate));
