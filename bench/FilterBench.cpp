@@ -2,6 +2,7 @@
 // and oversampling factor, and of the distortion on the voice sum. Settings
 // are updated every 8 samples as a voice does.
 
+#include "engine/dsp/AlignDelay.h"
 #include "engine/dsp/FilterTables.h"
 #include "engine/effects/RatDistortion.h"
 #include "engine/filters/FilterBatch.h"
@@ -174,6 +175,31 @@ void distortion (benchmark::State& state)
 }
 
 BENCHMARK (distortion)->ArgName ("drive")->Arg (0)->Arg (50)->Arg (100);
+
+// The delay that lines the sub's share around the filter up with the filter
+// path, over a chunk, as time per sample: no latency (a state-variable type
+// without drive), three stages at twice the rate (69 samples), and the
+// ladder's four-times path (28.5 samples: a half sample interpolated), each
+// for the whole chunk or with the latency changing mid-chunk (a drive
+// switched on by modulation).
+// args: half samples of delay, changes (0 the whole chunk, 1 from the middle to none)
+void subDirectDelay (benchmark::State& state)
+{
+    vorn::prepareFilterTables();
+    vorn::AlignDelay delay;
+    auto x = testSignal();
+    const int halves = int (state.range (0));
+    const vorn::AlignDelay::Change changes[] = { { 0, halves }, { kBlock / 2, 0 } };
+    const int numChanges = state.range (1) != 0 ? 2 : 1;
+    for (auto _ : state)
+    {
+        delay.run (x.data(), kBlock, changes, numChanges);
+        benchmark::DoNotOptimize (x.data());
+    }
+    setFrameCounter (state);
+}
+
+BENCHMARK (subDirectDelay)->ArgNames ({ "halves", "changes" })->ArgsProduct ({ { 0, 138, 57 }, { 0, 1 } });
 
 // Eight voices' ladder sections over a 256-sample chunk, each with its
 // settings updated every 8 samples on a grid of its own, run side by side

@@ -92,6 +92,9 @@ struct ShortHalfBand
 // Base-rate samples of delay through a 47-tap oversampled stage.
 constexpr int kHalfBandLatency = 23;
 
+// Samples of delay, at the rate it runs at, through a 23-tap stage.
+constexpr int kShortHalfBandLatency = 11;
+
 // One channel of a by-two oversampler. process() takes one input sample,
 // hands the two doubled-rate samples to the stage's per-sample function in
 // time order, and returns the decimated result; upsample() and decimate() are

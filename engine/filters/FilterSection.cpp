@@ -92,13 +92,19 @@ int FilterSection::start (const Params& p) noexcept
     else
         ladderHqFactor = 0;
 
-    if (ladderHqFactor == 1)
-        return kHalfBandLatency;
     if (ladderHqFactor == 2)
         return 34;
-    const int oversampledFilter = filterKind (filterTypeOf (p.f_type)).pack != PackKind::stateVariable ? 1 : 0;
-    const int drives = p.f_drive > 0.0f ? 1 : 0;
-    return kHalfBandLatency * (oversampledFilter + 2 * drives);
+    return latencyHalves (p, FilterModulation {}) / 2;
+}
+
+int FilterSection::latencyHalves (const Params& p, const FilterModulation& m) const noexcept
+{
+    const FilterType t = filterTypeOf (p.f_type);
+    if (t == FilterType::ladder24 && ladderHqFactor > 0)
+        return 2 * kHalfBandLatency + (ladderHqFactor == 2 ? kShortHalfBandLatency : 0);
+    const int oversampledFilter = filterKind (t).pack != PackKind::stateVariable ? 1 : 0;
+    const int drives = driveOf (p, m) > 0.0f ? 2 : 0;
+    return 2 * kHalfBandLatency * (oversampledFilter + drives);
 }
 
 namespace {
@@ -202,7 +208,7 @@ void FilterSection::updateSettings (const Params& p, const FilterModulation& m, 
     cutoff = fc;
 
     const float r = p.f_res + m.resonanceMod;
-    const float d = std::clamp (p.f_drive + m.driveMod, 0.0f, 1.0f);
+    const float d = driveOf (p, m);
 
     preDrive.set (d, sampleRate, true);
     postDrive.set (d, sampleRate, true);

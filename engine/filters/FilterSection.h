@@ -38,6 +38,7 @@
 #include "engine/filters/LadderFilter.h"
 #include "params/Params.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace vorn {
@@ -148,10 +149,25 @@ struct FilterSection
         return m.envCutoffOct + m.accentCutoffOct + 6.0f * m.cutoffMod + p.drift * m.driftCutoff * 0.25f + keyTrack;
     }
 
-    // Note start. Returns the signal path's latency in samples, which the
-    // voice waits before fading in: 23 per stage that runs oversampled, or
-    // with the ladder's high-quality option 23 (twice) or 34 (four times).
+    // Note start. Returns the samples the voice waits before fading in: the
+    // path's latency (latencyHalves) with the patch's own drive; with the
+    // ladder's four-times option 34, a little longer than its path.
     int start (const Params& p) noexcept;
+
+    // The drive both stages take at an update: the patch's under modulation.
+    static float driveOf (const Params& p, const FilterModulation& m) noexcept
+    {
+        return std::clamp (p.f_drive + m.driveMod, 0.0f, 1.0f);
+    }
+
+    // The pure delay of the path after an update with these settings, in
+    // half samples: 23 samples for each stage that runs at twice the rate
+    // (the drive stages while the drive is above 0, the ladder and the
+    // analog models), and with the ladder's high-quality option 23 (twice)
+    // or 28.5 (four times) whatever the drive. The filters' own phase is not
+    // part of it: a signal mixed around the path is delayed by this much to
+    // meet the path's output in time.
+    int latencyHalves (const Params& p, const FilterModulation& m) const noexcept;
 
     // Settings, every 8 samples.
     void update (const Params& p, const FilterModulation& m, float sampleRate) noexcept;

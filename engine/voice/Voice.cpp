@@ -138,6 +138,8 @@ void Voice::start (int note_, float velocity_, std::uint64_t stamp, const Params
     // Clears the filter and drive states, latches the ladder's high-quality
     // factor and gives the path's latency, which the fade-in waits out.
     fadeDelay = filter.start (p);
+    directDelay.clear();
+    directHalves = filter.latencyHalves (p, FilterModulation {});
     monoPath = 1;
 
     noteRandom = voiceRandom (rng);
@@ -212,6 +214,32 @@ void Voice::render (float* left, float* right, int count, const Params& p, float
         done += n;
     }
     while (done < count && active != 0);
+}
+
+void Voice::delayDirect (VoiceChunk& chunk, const Params& p) noexcept
+{
+    // The latency changes only at the section's settings updates (a drive
+    // stage switched on or off by modulation), so the delay does too. Most
+    // updates bring the drive modulation of the one before (none, often):
+    // their latency is that one's.
+    const FilterChunk& f = chunk.filter;
+    AlignDelay::Change changes[FilterChunk::kMaxUpdates + 1];
+    int n = 0;
+    changes[n++] = { 0, directHalves };
+    int halves = directHalves;
+    for (int u = 0; u < f.numUpdates && f.updateAt[u] < f.count; ++u)
+    {
+        if (u == 0 || ! (f.updates[u].driveMod == f.updates[u - 1].driveMod))
+            halves = filter.latencyHalves (p, f.updates[u]);
+        if (halves == changes[n - 1].halves)
+            continue;
+        if (f.updateAt[u] == changes[n - 1].at)
+            changes[n - 1].halves = halves;
+        else
+            changes[n++] = { f.updateAt[u], halves };
+    }
+    directHalves = changes[n - 1].halves;
+    directDelay.run (chunk.direct, f.count, changes, n);
 }
 
 void Voice::mixInto (const VoiceChunk& chunk, float* left, float* right) noexcept
@@ -445,6 +473,7 @@ void Voice::renderSources (Voice* const* voices, VoiceChunk* const* chunks, int 
         fc.count = run.end;
         if (run.startsMono && v.monoPath != 0)
             fc.stereoFrom = run.end; // (the control wrote the voice's last sums into modDst)
+        v.delayDirect (*chunks[k], p);
     }
 }
 

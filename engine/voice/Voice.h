@@ -44,6 +44,7 @@
 //
 // Plain data with fixed-size arrays; nothing here allocates or locks.
 
+#include "engine/dsp/AlignDelay.h"
 #include "engine/dsp/DspCommon.h"
 #include "engine/dsp/InstructionSet.h"
 #include "engine/dsp/Waves.h"
@@ -77,7 +78,7 @@ struct VoiceInputs
 struct VoiceChunk
 {
     FilterChunk filter;           // oscillators and sub into the filter section, settings updates
-    float direct[kMaxVoiceChunk]; // the sub's share that bypasses the filter
+    float direct[kMaxVoiceChunk]; // the sub's share that bypasses the filter, delayed as the filter path delays
     float gain[kMaxVoiceChunk];   // amplitude stage gain per sample
     PanGains subPan;
 };
@@ -211,6 +212,12 @@ struct Voice
 
     FilterSection filter; // drives, filters and the latched high-quality factor
 
+    // The sub's share that bypasses the filter waits as long as the filter
+    // path takes (its latency after the section's last update, in half
+    // samples), so that it meets the filtered share in time at every rate.
+    AlignDelay directDelay;
+    int directHalves = 0;
+
     std::uint32_t rng = 22222;                          // the voice's random generator (every random draw comes from it)
     float driftPitch = 0.0f, driftPitchTarget = 0.0f;   // the two smoothed random walks of the
     float driftCutoff = 0.0f, driftCutoffTarget = 0.0f; // analog drift, -1..1
@@ -240,7 +247,8 @@ struct Voice
 
     // The first pass of a chunk of count samples (at most kMaxVoiceChunk;
     // more are not rendered):
-    // glide, modulation, oscillators and sub into chunk. The filter settings
+    // glide, modulation, oscillators and sub into chunk, the sub's direct
+    // share already delayed by the filter path's latency. The filter settings
     // of the 8-sample grid are recorded rather than applied, and the filter
     // section must then run the chunk (FilterSection::runChunk or a
     // FilterBatch) before mixInto(). chunk.filter.count is the number of samples
@@ -263,6 +271,10 @@ struct Voice
 
 private:
     void decideAccent (const Params& p) noexcept;
+
+    // The chunk's direct share of the sub, delayed in place by the filter
+    // path's latency at each of its samples.
+    void delayDirect (VoiceChunk& chunk, const Params& p) noexcept;
 };
 
 } // namespace vorn

@@ -10,6 +10,7 @@
 // environment variable VORN_SOUND_WAVS naming a folder, each render is also
 // written there as a WAV file.
 
+#include "engine/filters/FilterSection.h"
 #include "engine/filters/FilterType.h"
 #include "engine/modulation/ModSources.h"
 #include "params/ChoiceLists.h"
@@ -983,4 +984,70 @@ TEST_P (AcidSound, PlaysAtTheTablesLevel)
 }
 
 INSTANTIATE_TEST_SUITE_P (Rows, AcidSound, ::testing::ValuesIn (acidRows()),
+                          [] (const ::testing::TestParamInfo<int>& row) { return testNameOf (row.param); });
+
+// ---- The sub around the filter at every sample rate ---------------------------------------
+// A sound whose sub goes partly or wholly around a filter path that takes
+// time (an oversampled filter, the drive stages) sounds as loud at every
+// common sample rate, A1 to A4: the share around the filter waits as long as
+// the path, so it meets the filtered share, and the oscillators, the same
+// way at every rate. Heard as a held key with the effects off (the voices
+// and the master stage), from 0.5 to 1 s, or over its first half second for
+// a sound that has ended by then.
+
+namespace {
+
+std::vector<int> subAroundTheFilterRows()
+{
+    std::vector<int> rows;
+    for (int i = 0; i < vorn::kNumFactoryPresets; ++i)
+    {
+        const Params p = rowAt (i).make();
+        vorn::FilterSection path;
+        path.start (p);
+        if (p.sub_level > 0.0f && p.sub_direct > 0.0f && path.latencyHalves (p, vorn::FilterModulation {}) > 0)
+            rows.push_back (i);
+    }
+    return rows;
+}
+
+double levelDb (const vorntest::Rendered& r, double from, double to)
+{
+    double power = 0.0;
+    const auto a = size_t (from * r.rate), b = size_t (to * r.rate);
+    for (size_t i = a; i < b; ++i)
+        power += double (r.left[i]) * r.left[i] + double (r.right[i]) * r.right[i];
+    return 10.0 * std::log10 (std::max (power / double (2 * (b - a)), 1e-30));
+}
+
+class SubAroundTheFilter : public ::testing::TestWithParam<int>
+{};
+
+} // namespace
+
+TEST_P (SubAroundTheFilter, KeepsItsLevelAtEverySampleRate)
+{
+    Params p = rowAt (GetParam()).make();
+    p.seq_on = 0;
+    p.dist_on = p.chorus_on = p.ph_on = p.dly_on = p.rev_on = p.eq_on = p.comp_on = p.pump_on = p.bass_mono = 0;
+    for (const int key : { 33, 45, 57, 69 })
+    {
+        std::vector<vorntest::Rendered> renders;
+        for (const float rate : { 48000.0f, 44100.0f, 96000.0f, 192000.0f })
+            renders.push_back (vorntest::renderHeldNote (p, key, kVelocity, 1.0, 0.0, rate));
+        const bool ended = levelDb (renders[0], 0.5, 1.0) < -60.0;
+        std::string levels;
+        double lowest = 1e9, highest = -1e9;
+        for (const auto& r : renders)
+        {
+            const double db = ended ? levelDb (r, 0.0, 0.5) : levelDb (r, 0.5, 1.0);
+            lowest = std::min (lowest, db);
+            highest = std::max (highest, db);
+            levels += " " + std::to_string (db) + " dB at " + std::to_string (int (r.rate));
+        }
+        EXPECT_LE (highest - lowest, 1.0) << "key " << key << ":" << levels;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Rows, SubAroundTheFilter, ::testing::ValuesIn (subAroundTheFilterRows()),
                           [] (const ::testing::TestParamInfo<int>& row) { return testNameOf (row.param); });

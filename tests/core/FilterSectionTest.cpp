@@ -453,6 +453,34 @@ TEST_F (FilterSectionTest, StartReportsThePathLatency)
     EXPECT_NEAR (double (peakIndex (drivenSvf.run (impulse))), 46.0, 2.0);
 }
 
+// What a signal mixed around the path waits: the pure delay after each
+// update, in half samples, with the drive the stages really take (the
+// patch's under modulation), and the ladder's four-times path with its half
+// sample whatever the drive.
+TEST_F (FilterSectionTest, LatencyFollowsTheDriveTheStagesTake)
+{
+    struct Case
+    {
+        FilterType type;
+        float drive;
+        int hq;
+        float driveMod;
+        int halves;
+    };
+    const Case cases[] = { { FilterType::lp12, 0.0f, 0, 0.0f, 0 }, { FilterType::lp12, 0.0f, 0, 0.3f, 92 }, { FilterType::notch, 0.5f, 0, -0.5f, 0 }, { FilterType::ladder24, 0.0f, -1, 0.0f, 46 }, { FilterType::ladder24, 0.4f, -1, 0.0f, 138 }, { FilterType::ladder24, 0.4f, 1, 0.0f, 46 }, { FilterType::ladder24, 0.0f, 2, 0.2f, 57 }, { FilterType::scream12, 0.2f, 0, -0.1f, 138 }, { FilterType::diode18, 0.1f, 2, -0.1f, 46 } };
+    for (const auto& c : cases)
+    {
+        vorn::Params p = filterPatch (c.type, 1000.0f, 0.0f, c.drive);
+        p.f_hq = c.hq;
+        vorn::FilterSection s;
+        s.start (p);
+        vorn::FilterModulation m;
+        m.driveMod = c.driveMod;
+        EXPECT_EQ (s.latencyHalves (p, m), c.halves)
+            << "type " << c.type << ", drive " << c.drive << " + " << c.driveMod << ", hq " << c.hq;
+    }
+}
+
 TEST_F (FilterSectionTest, ChannelsAreIndependent)
 {
     for (const FilterType type : kAllFilterTypes)

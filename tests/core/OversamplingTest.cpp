@@ -1,8 +1,13 @@
+#include "engine/dsp/AlignDelay.h"
 #include "engine/dsp/FilterTables.h"
 #include "engine/dsp/Oversampling.h"
 #include "support/FilterProbe.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <vector>
 
 using namespace vorntest;
 
@@ -166,4 +171,88 @@ TEST (Oversampling, ClearForgetsThePast)
     rings.clear();
     EXPECT_EQ (rings.process (0.0f, [] (float v) { return v; }), 0.0f);
     EXPECT_EQ (rings.delayedInput(), 0.0f);
+}
+
+// ---- The delay around the oversampled paths ------------------------------
+
+namespace {
+
+// A signal through the delay in blocks of up to 256 samples, with one delay
+// throughout.
+std::vector<float> throughDelay (const std::vector<float>& in, int halves)
+{
+    vorn::AlignDelay delay;
+    std::vector<float> out = in;
+    const vorn::AlignDelay::Change change { 0, halves };
+    for (size_t at = 0; at < out.size(); at += 256)
+        delay.run (out.data() + at, int (std::min<size_t> (256, out.size() - at)), &change, 1);
+    return out;
+}
+
+} // namespace
+
+// A signal that goes around oversampled stages meets their output in phase:
+// the delay is as long as the stages' and as flat as they are where they
+// pass the audio, whole samples and the half of the four-times path alike.
+TEST (AlignDelay, LinesUpWithTheOversampledPathsItGoesAround)
+{
+    vorn::prepareFilterTables();
+    const auto identity = [] (float v) { return v; };
+    struct Path
+    {
+        const char* name;
+        int halves;
+        std::function<float (float)> stages;
+    };
+    vorn::HalfBandOversampler one, a, b, c, outer;
+    vorn::ShortHalfBandOversampler inner;
+    const Path paths[] = {
+        { "one stage", 2 * vorn::kHalfBandLatency, [&] (float x) { return one.process (x, identity); } },
+        { "three stages", 6 * vorn::kHalfBandLatency,
+          [&] (float x) { return c.process (b.process (a.process (x, identity), identity), identity); } },
+        { "four times", 2 * vorn::kHalfBandLatency + vorn::kShortHalfBandLatency,
+          [&] (float x) { return outer.process (x, [&] (float v) { return inner.process (v, identity); }); } },
+    };
+    const double rate = 48000.0;
+    for (const Path& path : paths)
+        for (const double f : { 100.0, 1000.0, 5000.0, 12000.0 })
+        {
+            for (auto* r : { &one, &a, &b, &c, &outer })
+                r->clear();
+            inner.clear();
+            const auto in = sine (f, rate, 0.5f, 8192);
+            const auto around = throughDelay (in, path.halves);
+            const auto through = mapSamples (in, path.stages);
+            std::vector<float> diff (in.size());
+            for (size_t i = 0; i < in.size(); ++i)
+                diff[i] = around[i] - through[i];
+            EXPECT_LT (toDb (rms (diff, 1024) / rms (in, 1024)), -60.0) << path.name << " at " << f << " Hz";
+        }
+}
+
+// The path's latency changes where a drive stage is switched on or off; the
+// delay follows from that sample on and reads what was really played then,
+// also across blocks.
+TEST (AlignDelay, ChangesFromOneSampleToTheNextAndReadsThePast)
+{
+    std::vector<float> ramp (400);
+    for (size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = 0.001f * float (i + 1);
+    vorn::AlignDelay delay;
+    std::vector<float> out = ramp;
+    for (int at = 0; at < 400; at += 64)
+    {
+        // 69 samples from sample 100 to 199, none before and after.
+        const int n = std::min (64, 400 - at);
+        vorn::AlignDelay::Change changes[3];
+        int count = 0;
+        changes[count++] = { 0, at >= 100 && at < 200 ? 138 : 0 };
+        if (100 > at && 100 < at + n)
+            changes[count++] = { 100 - at, 138 };
+        if (200 > at && 200 < at + n)
+            changes[count++] = { 200 - at, 0 };
+        delay.run (out.data() + at, n, changes, count);
+    }
+    for (size_t i = 0; i < out.size(); ++i)
+        ASSERT_EQ (out[i], i >= 100 && i < 200 ? ramp[i - 69] : ramp[i]) << "sample " << i;
 }

@@ -328,6 +328,70 @@ TEST (Voice, SubBypassSendsItsShareAroundTheFilter)
     EXPECT_LT (subLevel (0.0f) / full, 0.001);
 }
 
+// The share around the filter waits as long as the filter path takes, so
+// the two shares of the sub meet in phase at every sample rate: with the
+// filter wide open, half and half sounds as loud as the two shares added
+// (each measured alone at its level in the split, as the drives are not
+// linear), never a comb. An 880 Hz sub makes a misalignment loud: the 23
+// samples of one oversampled stage turn it by 165 degrees at 44.1 kHz.
+struct BypassPath
+{
+    const char* name;
+    vorn::FilterType type;
+    float drive;
+    int hq;                // f_hq: -1 off, 1 twice, 2 four times
+    float driveFromMatrix; // velocity 1 to drive: the stages on without the patch's drive
+    int voices;            // voices on the note, side by side
+};
+
+class SubBypass : public ::testing::TestWithParam<std::tuple<BypassPath, float>>
+{};
+
+TEST_P (SubBypass, MeetsTheFilteredShareInPhaseAtEveryRate)
+{
+    const auto& [path, rate] = GetParam();
+    auto fundamental = [&, path = path, rate = rate] (float level, float direct) {
+        vorn::Params p = linearPatch (vorn::kWaveSine);
+        p.osc[0].level = 0.0f;
+        p.sub_level = level;
+        p.sub_oct = 0;
+        p.sub_direct = direct;
+        p.f_type = vorn::choiceOf (path.type);
+        p.f_cutoff = 20000.0f; // each family's highest
+        p.f_drive = path.drive;
+        p.f_hq = path.hq;
+        p.matrix[0] = { vorn::kSrcVelocity, vorn::kDstDrive, path.driveFromMatrix };
+        EngineRig rig (p, rate);
+        for (int k = 0; k < path.voices; ++k)
+            rig.noteOn (k, 81);
+        rig.renderSeconds (0.3);
+        return magnitudeAt (rig.left, 880.0, rate, size_t (0.1 * rate));
+    };
+    const double filtered = fundamental (0.15f, 0.0f), around = fundamental (0.15f, 1.0f);
+    const double split = fundamental (0.3f, 0.5f);
+    ASSERT_GT (filtered, 0.0);
+    ASSERT_GT (around, 0.0);
+    EXPECT_NEAR (toDb (split / (filtered + around)), 0.0, 0.4)
+        << "filtered share " << toDb (filtered) << " dB, share around " << toDb (around) << " dB";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Paths, SubBypass,
+    ::testing::Combine (::testing::Values (BypassPath { "LP 12", vorn::FilterType::lp12, 0.0f, -1, 0.0f, 1 },
+                                           BypassPath { "LP 24 with drive", vorn::FilterType::lp24, 0.4f, -1, 0.0f, 1 },
+                                           BypassPath { "Ladder", vorn::FilterType::ladder24, 0.0f, -1, 0.0f, 1 },
+                                           BypassPath { "Ladder with drive", vorn::FilterType::ladder24, 0.55f, -1, 0.0f, 1 },
+                                           BypassPath { "Ladder twice", vorn::FilterType::ladder24, 0.5f, 1, 0.0f, 1 },
+                                           BypassPath { "Ladder four times", vorn::FilterType::ladder24, 0.5f, 2, 0.0f, 1 },
+                                           BypassPath { "Diode", vorn::FilterType::diode18, 0.0f, -1, 0.0f, 1 },
+                                           BypassPath { "OTA drive from the matrix", vorn::FilterType::ota24, 0.0f, -1, 0.5f, 1 },
+                                           BypassPath { "Scream with drive five voices", vorn::FilterType::scream12, 0.3f, -1, 0.0f, 5 }),
+                        ::testing::Values (44100.0f, 48000.0f, 96000.0f, 192000.0f)),
+    [] (const ::testing::TestParamInfo<std::tuple<BypassPath, float>>& param) {
+        return vorntest::caseName (std::string (std::get<0> (param.param).name) + " at "
+                                   + std::to_string (int (std::get<1> (param.param))));
+    });
+
 // ---- Glide -----------------------------------------------------------------
 
 // After a glide starts, the remaining distance shrinks by 99 % in the glide time.
