@@ -54,8 +54,11 @@ void FxChain::split (float* left, float* right, int n, bool fxActive, const floa
         {
             if (fxActive)
             {
+                // At high rates a step this close to 1 rounds back onto the
+                // value it started from: the fade has come to rest, and is done.
+                const float was = fade;
                 fade += (1.0f - fade) * (1.0f - a20);
-                if (fade > 0.9999f)
+                if (fade > 0.9999f || fade == was)
                     fade = 1.0f;
             }
             else if (! keep)

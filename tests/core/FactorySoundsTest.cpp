@@ -991,9 +991,9 @@ INSTANTIATE_TEST_SUITE_P (Rows, AcidSound, ::testing::ValuesIn (acidRows()),
 // time (an oversampled filter, the drive stages) sounds as loud at every
 // common sample rate, A1 to A4: the share around the filter waits as long as
 // the path, so it meets the filtered share, and the oscillators, the same
-// way at every rate. Heard as a held key with the effects off (the voices
-// and the master stage), from 0.5 to 1 s, or over its first half second for
-// a sound that has ended by then.
+// way at every rate. Heard as a held key, the whole sound with its effects
+// (whose split keeps the lows out of them at every rate too), from 0.5 to
+// 1 s, or over its first half second for a sound that has ended by then.
 
 namespace {
 
@@ -1029,7 +1029,6 @@ TEST_P (SubAroundTheFilter, KeepsItsLevelAtEverySampleRate)
 {
     Params p = rowAt (GetParam()).make();
     p.seq_on = 0;
-    p.dist_on = p.chorus_on = p.ph_on = p.dly_on = p.rev_on = p.eq_on = p.comp_on = p.pump_on = p.bass_mono = 0;
     for (const int key : { 33, 45, 57, 69 })
     {
         std::vector<vorntest::Rendered> renders;

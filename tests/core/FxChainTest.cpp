@@ -261,20 +261,20 @@ namespace {
 // The part of the output that an effect's wet signal adds: the chain with the
 // effect at full mix minus the same chain with its mix at 0 (same switches,
 // so the same split), relative to the input level.
-double wetShareDb (void (*setup) (vorn::Params&, float mix), float lowCut, double frequency)
+double wetShareDb (void (*setup) (vorn::Params&, float mix), float lowCut, double frequency, double rate = kRate)
 {
     ScopedFlushDenormals flush;
-    const size_t n = size_t (kRate * 2.0);
-    const size_t start = size_t (kRate * 0.5); // the split has faded in and glided up by then
+    const size_t n = size_t (rate * 2.0);
+    const size_t start = size_t (rate * 0.5); // the split has faded in and glided up by then
     Stereo out[2] = { Stereo (n), Stereo (n) };
     for (int k = 0; k < 2; ++k)
     {
         vorn::Params p = quietPatch();
         p.fx_lowcut = lowCut;
         setup (p, k == 0 ? 1.0f : 0.0f);
-        auto chain = makeChain();
+        auto chain = makeChain (rate);
         // A burst of 0.5 s, then silence for any tail.
-        const auto burst = sine (size_t (kRate * 0.5), frequency, kRate, 0.01);
+        const auto burst = sine (size_t (rate * 0.5), frequency, rate, 0.01);
         std::copy (burst.begin(), burst.end(), out[k].left.begin() + long (start));
         std::copy (burst.begin(), burst.end(), out[k].right.begin() + long (start));
         runChain (*chain, out[k], p);
@@ -334,6 +334,11 @@ TEST (FxChainSplit, LowsBypassChorusPhaserDelayAndReverb)
         // ...and with the low cut at its lowest (off) the lows reach it too.
         EXPECT_GT (wetShareDb (c.setup, 20.0f, 50.0), -20.0) << c.name;
     }
+    // At every sample rate: at the highest, the split's fade-in once came to
+    // rest a hair below its end, so the crossover never left 5 Hz and the
+    // lows went through the effects.
+    for (double rate : { 44100.0, 96000.0, 192000.0 })
+        EXPECT_LT (wetShareDb (reverbOn, 300.0f, 50.0, rate), -45.0) << rate << " Hz";
 }
 
 TEST (FxChainSplit, EffectsOffReturnsExactlyToTheDrySound)
