@@ -128,6 +128,11 @@ private:
     // A preset's values and patterns, with the sequencer settings its values
     // hold for them, written in one bulk write (see applyPreset).
     void writePreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& presetPatterns, double startMs);
+    // Inside writePreset's bulk write: a preset's patterns into the bank shown,
+    // the first cued (and edited, unless the sequence runs), and `values` made
+    // to show the edit pattern and take the preset's sequencer settings.
+    void showPresetPatterns (std::vector<float>& values, const std::vector<float>& presetValues,
+                             const std::vector<vorn::SeqPattern>& presetPatterns);
     // Writes every value that moves beyond max(|v|, 1) * 1e-6, notifying the
     // host once per written parameter; non-finite values are skipped. Call
     // inside a bulk write. Returns the number written.
