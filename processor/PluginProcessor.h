@@ -4,6 +4,7 @@
 
 #include "processor/AudioCallback.h"
 #include "processor/EditorLink.h"
+#include "processor/MessageThreadHold.h"
 #include "processor/ParameterAnnouncer.h"
 #include "processor/TransportWatch.h"
 #include "processor/core/BackgroundJobs.h"
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vorntest {
@@ -151,6 +153,11 @@ private:
     void resetPatterns();
     void saveBack(); // step edits into the bank (skipped during a bulk write)
     void showInParams (int index, bool saveBackFirst);
+
+    // Destroyed off the message thread, the instance holds the message thread
+    // still from before its timers stop until its last member has gone: this
+    // member is declared first so that it goes last.
+    std::optional<MessageThreadHold> messageThreadHeld;
 
     // The parameter state and the host parameters' table, the step parameters among them.
     juce::AudioProcessorValueTreeState apvts;
