@@ -121,6 +121,16 @@ vorn_asan_editor_tests() {
         --gtest_filter='EditorWindow*:*EditorWindowAtScale*')
 }
 
+# The LV2 churn (tests/host/lv2) under AddressSanitizer and UBSan: many
+# instances created, played and freed on host threads while the plug-in's
+# message thread runs their callbacks, four processes side by side. The
+# bundle takes the sanitizer's runtime from the churn program, built with it.
+vorn_asan_churn() {
+    vorn_asan_build --target VornSynth_LV2 --target vorn_lv2_churn
+    (cd "$VORN_ASAN_BUILD" && VORN_CHURN_TIMEOUT=300 VORN_CHURN_ARGS="--iterations 20" \
+        vorn_asan_run "$VORN_ROOT/tests/host/lv2/churn_test.sh" ./tests/host/vorn_lv2_churn 1 4)
+}
+
 # Builds every fuzz target and runs each for $1 inputs (default 500) from its
 # own seeds, in a fresh corpus folder; a crash, a leak or a sanitizer report
 # fails. A longer run by hand:

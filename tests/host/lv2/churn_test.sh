@@ -39,7 +39,9 @@ for round in $(seq 1 "$rounds"); do
         fi
         if [ -n "$what" ]; then
             echo "round $round, process $p: $what"
-            tail -n 20 "$work/out-$round-$p"
+            # A sanitizer's report from its first line, else the end of the output.
+            grep -m 1 -A 16 -E "ERROR: [A-Za-z]+Sanitizer|runtime error" "$work/out-$round-$p" \
+                || tail -n 20 "$work/out-$round-$p"
         else
             tail -n 1 "$work/out-$round-$p"
         fi
