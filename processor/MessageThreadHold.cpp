@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 MessageThreadHold::MessageThreadHold (std::chrono::milliseconds limit)
@@ -15,11 +16,19 @@ MessageThreadHold::MessageThreadHold (std::chrono::milliseconds limit)
     std::mutex m;
     std::condition_variable settledChanged;
     bool settled = false;
-    std::thread watchdog ([&] {
-        std::unique_lock<std::mutex> guard (m);
-        if (! settledChanged.wait_for (guard, limit, [&] { return settled; }))
-            lock.abort();
-    });
+    std::thread watchdog;
+    try
+    {
+        watchdog = std::thread ([&] {
+            std::unique_lock<std::mutex> guard (m);
+            if (! settledChanged.wait_for (guard, limit, [&] { return settled; }))
+                lock.abort();
+        });
+    }
+    catch (const std::system_error&)
+    {
+        return; // no thread to bound the wait with: no hold rather than one that may never end
+    }
 
     // False at once when the message loop takes no more messages, false after
     // an abort; an abort that comes after the lock was gained leaves it held.

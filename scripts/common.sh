@@ -121,14 +121,18 @@ vorn_asan_editor_tests() {
         --gtest_filter='EditorWindow*:*EditorWindowAtScale*')
 }
 
-# The LV2 churn (tests/host/lv2) under AddressSanitizer and UBSan: many
-# instances created, played and freed on host threads while the plug-in's
-# message thread runs their callbacks, four processes side by side. The
-# bundle takes the sanitizer's runtime from the churn program, built with it.
+# The churns (tests/host) under AddressSanitizer and UBSan: many LV2 and
+# VST3 instances created, played and freed on host threads while the
+# plug-in's message thread runs their callbacks, four processes side by side.
+# The bundles take the sanitizer's runtime from the churn programs, built
+# with it.
 vorn_asan_churn() {
-    vorn_asan_build --target VornSynth_LV2 --target vorn_lv2_churn
-    (cd "$VORN_ASAN_BUILD" && VORN_CHURN_TIMEOUT=300 VORN_CHURN_ARGS="--iterations 20" \
-        vorn_asan_run "$VORN_ROOT/tests/host/lv2/churn_test.sh" ./tests/host/vorn_lv2_churn 1 4)
+    vorn_asan_build --target VornSynth_LV2 --target vorn_lv2_churn --target VornSynth_VST3 --target vorn_vst3_churn
+    local churn
+    for churn in vorn_lv2_churn vorn_vst3_churn; do
+        (cd "$VORN_ASAN_BUILD" && VORN_CHURN_TIMEOUT=300 VORN_CHURN_ARGS="--iterations 20" \
+            vorn_asan_run "$VORN_ROOT/tests/host/churn_test.sh" "./tests/host/$churn" 1 4) || return 1
+    done
 }
 
 # Builds every fuzz target and runs each for $1 inputs (default 500) from its

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# The LV2 churn (vorn_lv2_churn) in several processes side by side, round
-# after round, each under a timeout: a crash or a hang in any of them fails.
-# Every other process keeps one instance alive for its whole run.
+# A churn (vorn_lv2_churn, vorn_vst3_churn) in several processes side by
+# side, round after round, each under a timeout: a crash or a hang in any of
+# them fails. Every other process keeps one instance alive for its whole run.
 #
 #   churn_test.sh CHURN [ROUNDS] [PROCESSES]
 #
