@@ -16,6 +16,8 @@
 // --uri its plug-in). Exit status 0 when every instance played finite,
 // audible audio.
 
+#include "Churn.h"
+
 #include <lilv/lilv.h>
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
@@ -26,16 +28,13 @@
 #include <lv2/parameters/parameters.h>
 #include <lv2/urid/urid.h>
 
-#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -164,17 +163,10 @@ public:
         lilv_instance_run (instance, kBlock);
 
         for (const auto* out : audioOuts)
-            for (float x : *out)
-            {
-                if (! std::isfinite (x))
-                    ++nonFinite;
-                else
-                    peak = std::max (peak, std::fabs (x));
-            }
+            heard.take (*out);
     }
 
-    long nonFinite = 0;
-    float peak = 0.0f;
+    vornchurn::Heard heard;
 
 private:
     struct AtomPort
@@ -239,47 +231,23 @@ private:
     std::vector<AtomPort> atomPorts;
 };
 
-// Factory rows the instances start from: a plain sound and two that bring
-// patterns (the sequencer then plays them).
-constexpr int kPresetRows[] = { 4, 5, 26 };
-
 } // namespace
 
 int main (int argc, char** argv)
 {
-    std::string bundlePath = VORN_LV2_BUNDLE, pluginUri = VORN_LV2_URI;
-    int iterations = 40, count = 16, blocks = 10;
-    bool keep = false;
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string arg = argv[i];
-        const auto next = [&] { return i + 1 < argc ? std::string (argv[++i]) : std::string(); };
-        if (arg == "--iterations")
-            iterations = std::atoi (next().c_str());
-        else if (arg == "--instances")
-            count = std::atoi (next().c_str());
-        else if (arg == "--blocks")
-            blocks = std::atoi (next().c_str());
-        else if (arg == "--keep")
-            keep = true;
-        else if (arg == "--bundle")
-            bundlePath = next();
-        else if (arg == "--uri")
-            pluginUri = next();
-        else
-        {
-            std::fprintf (stderr, "unknown argument %s\n", arg.c_str());
-            return 2;
-        }
-    }
+    vornchurn::Options options;
+    options.bundle = VORN_LV2_BUNDLE;
+    options.uri = VORN_LV2_URI;
+    if (! vornchurn::parse (argc, argv, options))
+        return 2;
 
     // The system's specifications and our bundle only.
     ::setenv ("LV2_PATH", "/usr/lib/lv2", 1);
     Host host;
-    host.uri = pluginUri;
+    host.uri = options.uri;
     host.world = lilv_world_new();
     lilv_world_load_all (host.world);
-    auto* bundle = lilv_new_file_uri (host.world, nullptr, (bundlePath + "/").c_str());
+    auto* bundle = lilv_new_file_uri (host.world, nullptr, (options.bundle + "/").c_str());
     lilv_world_load_bundle (host.world, bundle);
     lilv_node_free (bundle);
     auto* uri = lilv_new_uri (host.world, host.uri.c_str());
@@ -287,59 +255,13 @@ int main (int argc, char** argv)
     lilv_node_free (uri);
     if (host.plugin == nullptr)
     {
-        std::fprintf (stderr, "%s not found in %s\n", pluginUri.c_str(), bundlePath.c_str());
+        std::fprintf (stderr, "%s not found in %s\n", options.uri.c_str(), options.bundle.c_str());
         return 2;
     }
 
-    std::unique_ptr<Instance> kept;
-    if (keep)
-        kept = std::make_unique<Instance> (host, kPresetRows[0]);
-
-    int failures = 0;
-    for (int iteration = 0; iteration < iterations; ++iteration)
-    {
-        std::vector<std::unique_ptr<Instance>> instances;
-        std::thread creator ([&] {
-            for (int k = 0; k < count; ++k)
-                instances.push_back (std::make_unique<Instance> (host, kPresetRows[(iteration + k) % std::size (kPresetRows)]));
-        });
-        creator.join();
-
-        std::thread player ([&] {
-            for (int b = 0; b < blocks; ++b)
-            {
-                for (auto& instance : instances)
-                    if (instance->created())
-                        instance->run (b, 0, blocks / 2);
-                if (kept != nullptr)
-                    kept->run (b, 0, blocks / 2);
-            }
-        });
-        player.join();
-
-        long nonFinite = 0;
-        float peak = 0.0f;
-        int created = 0;
-        for (const auto& instance : instances)
-        {
-            created += instance->created() ? 1 : 0;
-            nonFinite += instance->nonFinite;
-            peak = std::max (peak, instance->peak);
-        }
-
-        std::thread freer ([&] { instances.clear(); });
-        freer.join();
-
-        if (created != count || nonFinite > 0 || peak < 1.0e-4f)
-        {
-            std::printf ("iteration %d: %d of %d instances created, %ld non-finite samples, peak %.5f\n", iteration, created,
-                         count, nonFinite, (double) peak);
-            ++failures;
-        }
-    }
-    kept.reset();
-
+    const int status = vornchurn::run (options, [&host] (int iteration, int k) {
+        return std::make_unique<Instance> (host, vornchurn::programFor (iteration, k));
+    });
     lilv_world_free (host.world);
-    std::printf ("%d iterations of %d instances%s: %d failed\n", iterations, count, keep ? " beside a kept one" : "", failures);
-    return failures == 0 ? 0 : 1;
+    return status;
 }

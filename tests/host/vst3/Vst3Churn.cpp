@@ -11,6 +11,8 @@
 // --keep holds one more instance for the whole run. Exit status 0 when every
 // instance played finite, audible audio.
 
+#include "Churn.h"
+
 #include "pluginterfaces/base/ipluginbase.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
@@ -20,14 +22,10 @@
 
 #include <dlfcn.h>
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -205,17 +203,10 @@ public:
         processor->process (data);
 
         for (const auto& channel : out)
-            for (float x : channel)
-            {
-                if (! std::isfinite (x))
-                    ++nonFinite;
-                else
-                    peak = std::max (peak, std::fabs (x));
-            }
+            heard.take (channel);
     }
 
-    long nonFinite = 0;
-    float peak = 0.0f;
+    vornchurn::Heard heard;
 
 private:
     bool freeControllerLast = false, ready = false;
@@ -225,38 +216,16 @@ private:
     Vst::IConnectionPoint *componentPoint = nullptr, *controllerPoint = nullptr;
 };
 
-// Factory rows the instances start from: a plain sound and two that bring patterns.
-constexpr int kPrograms[] = { 4, 5, 26 };
-
 } // namespace
 
 int main (int argc, char** argv)
 {
-    std::string bundle = VORN_VST3_BUNDLE;
-    int iterations = 40, count = 16, blocks = 10;
-    bool keep = false;
-    for (int i = 1; i < argc; ++i)
-    {
-        const std::string arg = argv[i];
-        const auto next = [&] { return i + 1 < argc ? std::string (argv[++i]) : std::string(); };
-        if (arg == "--iterations")
-            iterations = std::atoi (next().c_str());
-        else if (arg == "--instances")
-            count = std::atoi (next().c_str());
-        else if (arg == "--blocks")
-            blocks = std::atoi (next().c_str());
-        else if (arg == "--keep")
-            keep = true;
-        else if (arg == "--bundle")
-            bundle = next();
-        else
-        {
-            std::fprintf (stderr, "unknown argument %s\n", arg.c_str());
-            return 2;
-        }
-    }
+    vornchurn::Options options;
+    options.bundle = VORN_VST3_BUNDLE;
+    if (! vornchurn::parse (argc, argv, options))
+        return 2;
 
-    const auto library = bundle + "/Contents/x86_64-linux/VornSynth.so";
+    const auto library = options.bundle + "/Contents/x86_64-linux/VornSynth.so";
     void* handle = ::dlopen (library.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr)
     {
@@ -293,57 +262,11 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    std::unique_ptr<Instance> kept;
-    if (keep)
-        kept = std::make_unique<Instance> (module, kPrograms[0], false);
-
-    int failures = 0;
-    for (int iteration = 0; iteration < iterations; ++iteration)
-    {
-        std::vector<std::unique_ptr<Instance>> instances;
-        std::thread creator ([&] {
-            for (int k = 0; k < count; ++k)
-                instances.push_back (std::make_unique<Instance> (module, kPrograms[(iteration + k) % std::size (kPrograms)], k % 2 == 1));
-        });
-        creator.join();
-
-        std::thread player ([&] {
-            for (int b = 0; b < blocks; ++b)
-            {
-                for (auto& instance : instances)
-                    if (instance->created())
-                        instance->run (b, 0, blocks / 2);
-                if (kept != nullptr && kept->created())
-                    kept->run (b, 0, blocks / 2);
-            }
-        });
-        player.join();
-
-        long nonFinite = 0;
-        float peak = 0.0f;
-        int created = 0;
-        for (const auto& instance : instances)
-        {
-            created += instance->created() ? 1 : 0;
-            nonFinite += instance->nonFinite;
-            peak = std::max (peak, instance->peak);
-        }
-
-        std::thread freer ([&] { instances.clear(); });
-        freer.join();
-
-        if (created != count || nonFinite > 0 || peak < 1.0e-4f)
-        {
-            std::printf ("iteration %d: %d of %d instances created, %ld non-finite samples, peak %.5f\n", iteration, created,
-                         count, nonFinite, (double) peak);
-            ++failures;
-        }
-    }
-    kept.reset();
-
+    const int status = vornchurn::run (options, [&module] (int iteration, int k) {
+        return std::make_unique<Instance> (module, vornchurn::programFor (iteration, k), k % 2 == 1);
+    });
     module.factory->release();
     if (exit != nullptr)
         exit();
-    std::printf ("%d iterations of %d instances%s: %d failed\n", iterations, count, keep ? " beside a kept one" : "", failures);
-    return failures == 0 ? 0 : 1;
+    return status;
 }
