@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-double VornSynthProcessor::constructStartMs = 0.0;
+thread_local double VornSynthProcessor::constructStartMs = 0.0;
 
 juce::AudioProcessor::BusesProperties VornSynthProcessor::makeBuses()
 {

@@ -180,7 +180,9 @@ private:
     TransportWatch transportWatch;
     bool seqWasRunning = false; // seqRunning at the previous tick
     bool prepareLogged = false;
-    static double constructStartMs;
+    // Set before the bases are built, so not a member; hosts may build
+    // instances on several threads at once, each thread its own.
+    static thread_local double constructStartMs;
     double constructEndMs = 0.0;
 
     vorn::BackgroundJobs jobs;

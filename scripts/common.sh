@@ -96,14 +96,15 @@ vorn_tsan_tests() {
 }
 
 # The processor's hand-offs (pattern bank, bulk writes, state restores and
-# program changes against the editor and the audio thread) under
-# ThreadSanitizer, by hand: it builds JUCE once more, instrumented, in the
+# program changes against the editor and the audio thread, instances built
+# and freed on host threads while the message thread runs their callbacks)
+# under ThreadSanitizer, by hand: it builds JUCE once more, instrumented, in the
 # same folder.
 vorn_tsan_plugin_tests() {
     VORN_BUILD=$VORN_TSAN_BUILD vorn_build -DVORN_TSAN=ON -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=OFF \
         --target vorn_plugin_tests
     (cd "$VORN_TSAN_BUILD" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-        ./tests/vorn_plugin_tests --gtest_filter='Concurrency*:SideChainGlue*:PatternBank*')
+        ./tests/vorn_plugin_tests --gtest_filter='Concurrency*:SideChainGlue*:PatternBank*:MessageThreadHold*:ProcessorLifetime*')
 }
 
 # Ninja when it is there. A build folder keeps the generator it was made with:

@@ -1,7 +1,9 @@
 // A host creates and frees instances on threads of its own while the message
 // thread runs the instances' timers and async callbacks. Here the test's main
 // thread is the message thread and runs the message loop; the "host" threads
-// build, play and free processors beside it.
+// build, play and free processors beside it. A callback of a freed instance
+// rarely crashes here; ThreadSanitizer (vorn_tsan_plugin_tests) sees it
+// every time, and the churns (tests/host) crash on it.
 
 #include "processor/MessageThreadHold.h"
 #include "support/MessagePump.h"
