@@ -8,7 +8,7 @@
 
 #include <cmath>
 
-double VornSynthProcessor::constructStartMs = 0.0;
+thread_local double VornSynthProcessor::constructStartMs = 0.0;
 
 juce::AudioProcessor::BusesProperties VornSynthProcessor::makeBuses()
 {
@@ -54,6 +54,12 @@ VornSynthProcessor::~VornSynthProcessor()
     // plug-in's code may be unloaded as soon as this returns.
     jobs.finishAll (vorn::BackgroundJobs::kShutdownGrace);
     audio.release();
+
+    // A host may free the instance on a thread of its own while the message
+    // thread is in one of its callbacks (the parameter state's, the timer's,
+    // the announcer's): from here on none runs or starts until the members
+    // are gone. On the message thread this takes nothing.
+    messageThreadHeld.emplace();
     stopTimer();
     for (auto* p : getParameters())
         p->removeListener (this);

@@ -4,6 +4,7 @@
 
 #include "processor/AudioCallback.h"
 #include "processor/EditorLink.h"
+#include "processor/MessageThreadHold.h"
 #include "processor/ParameterAnnouncer.h"
 #include "processor/TransportWatch.h"
 #include "processor/core/BackgroundJobs.h"
@@ -16,6 +17,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace vorntest {
@@ -128,6 +130,11 @@ private:
     // A preset's values and patterns, with the sequencer settings its values
     // hold for them, written in one bulk write (see applyPreset).
     void writePreset (std::vector<float> values, const std::vector<vorn::SeqPattern>& presetPatterns, double startMs);
+    // Inside writePreset's bulk write: a preset's patterns into the bank shown,
+    // the first cued (and edited, unless the sequence runs), and `values` made
+    // to show the edit pattern and take the preset's sequencer settings.
+    void showPresetPatterns (std::vector<float>& values, const std::vector<float>& presetValues,
+                             const std::vector<vorn::SeqPattern>& presetPatterns);
     // Writes every value that moves beyond max(|v|, 1) * 1e-6, notifying the
     // host once per written parameter; non-finite values are skipped. Call
     // inside a bulk write. Returns the number written.
@@ -146,6 +153,11 @@ private:
     void resetPatterns();
     void saveBack(); // step edits into the bank (skipped during a bulk write)
     void showInParams (int index, bool saveBackFirst);
+
+    // Destroyed off the message thread, the instance holds the message thread
+    // still from before its timers stop until its last member has gone: this
+    // member is declared first so that it goes last.
+    std::optional<MessageThreadHold> messageThreadHeld;
 
     // The parameter state and the host parameters' table, the step parameters among them.
     juce::AudioProcessorValueTreeState apvts;
@@ -168,7 +180,9 @@ private:
     TransportWatch transportWatch;
     bool seqWasRunning = false; // seqRunning at the previous tick
     bool prepareLogged = false;
-    static double constructStartMs;
+    // Set before the bases are built, so not a member; hosts may build
+    // instances on several threads at once, each thread its own.
+    static thread_local double constructStartMs;
     double constructEndMs = 0.0;
 
     vorn::BackgroundJobs jobs;

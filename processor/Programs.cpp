@@ -86,44 +86,15 @@ void VornSynthProcessor::writePreset (std::vector<float> values, const std::vect
         if (hostParams.keptOnPreset (i))
             values[i] = hostParams.values()[i]->load();
 
-    if (! presetPatterns.empty())
-    {
-        const int first = juce::jlimit (0, vorn::kSeqBanks - 1, bank.viewBank()) * vorn::kSeqSlotsPerBank;
-        bank.write ([&] (vornstate::Bank& b) {
-            for (size_t k = 0; k < std::min<size_t> (vorn::kSeqSlotsPerBank, presetPatterns.size()); ++k)
-                b.patterns[first + (int) k] = presetPatterns[k];
-        });
-
-        bank.cuePattern (first);
-        if (! publishedValues.seqRunning())
-            bank.setEditPattern (first);
-
-        // The step parameters show the edit pattern, which is the new one
-        // unless the sequence is running elsewhere in the bank.
-        const auto shown = bank.pattern (bank.editPattern());
-        const auto set = [&] (const juce::String& id, float v) {
-            const auto found = hostParams.find (id);
-            if (found && *found < values.size())
-                values[*found] = v;
-        };
-        const auto presetValue = [&] (const juce::String& id) {
-            const auto found = hostParams.find (id);
-            return found && *found < presetValues.size() ? presetValues[*found] : 0.0f;
-        };
-
-        set ("seq_len", (float) shown.effectiveLength());
-        for (int k = 0; k < vorn::kSeqSteps; ++k)
-            for (auto field : vorn::kSeqFields)
-                set (juce::String (vorn::stepId (k, field)), (float) vorn::stepFieldValue (shown.steps[k], field));
-
-        set ("seq_on", 1.0f);
-        for (const char* id : { "seq_rate", "seq_swing", "seq_gate", "seq_root", "seq_scale", "seq_chrom", "seq_keys" })
-            set (id, presetValue (id));
-    }
-
+    // The patterns, the pattern shown and the step parameters that show it
+    // change inside one bracket: a save-back on another thread (the 50 ms
+    // timer's) sees it open and leaves the bank to it, so the step parameters
+    // of the sound before are never copied over the new patterns.
     int count = 0;
     {
         vornstate::BulkWrite bulk (writes);
+        if (! presetPatterns.empty())
+            showPresetPatterns (values, presetValues, presetPatterns);
         count = writeChangedParameters (values);
     }
     record.setModified (false);
@@ -135,6 +106,42 @@ void VornSynthProcessor::writePreset (std::vector<float> values, const std::vect
     writeLoadLog ("preset \"" + name + "\"" + (presetPatterns.empty() ? "" : " (patterns)") + ": "
                   + juce::String (juce::Time::getMillisecondCounterHiRes() - startMs, 1) + " ms, "
                   + juce::String (count) + " parameters changed (one host notification each)");
+}
+
+void VornSynthProcessor::showPresetPatterns (std::vector<float>& values, const std::vector<float>& presetValues,
+                                             const std::vector<vorn::SeqPattern>& presetPatterns)
+{
+    const int first = juce::jlimit (0, vorn::kSeqBanks - 1, bank.viewBank()) * vorn::kSeqSlotsPerBank;
+    bank.write ([&] (vornstate::Bank& b) {
+        for (size_t k = 0; k < std::min<size_t> (vorn::kSeqSlotsPerBank, presetPatterns.size()); ++k)
+            b.patterns[first + (int) k] = presetPatterns[k];
+    });
+
+    bank.cuePattern (first);
+    if (! publishedValues.seqRunning())
+        bank.setEditPattern (first);
+
+    // The step parameters show the edit pattern, which is the new one
+    // unless the sequence is running elsewhere in the bank.
+    const auto shown = bank.pattern (bank.editPattern());
+    const auto set = [&] (const juce::String& id, float v) {
+        const auto found = hostParams.find (id);
+        if (found && *found < values.size())
+            values[*found] = v;
+    };
+    const auto presetValue = [&] (const juce::String& id) {
+        const auto found = hostParams.find (id);
+        return found && *found < presetValues.size() ? presetValues[*found] : 0.0f;
+    };
+
+    set ("seq_len", (float) shown.effectiveLength());
+    for (int k = 0; k < vorn::kSeqSteps; ++k)
+        for (auto field : vorn::kSeqFields)
+            set (juce::String (vorn::stepId (k, field)), (float) vorn::stepFieldValue (shown.steps[k], field));
+
+    set ("seq_on", 1.0f);
+    for (const char* id : { "seq_rate", "seq_swing", "seq_gate", "seq_root", "seq_scale", "seq_chrom", "seq_keys" })
+        set (id, presetValue (id));
 }
 
 int VornSynthProcessor::writeChangedParameters (const std::vector<float>& values)

@@ -8,6 +8,7 @@
 void VornSynthProcessor::saveBack()
 {
     // A bulk write is filling the parameters: they are not the user's edits.
+    const int generation = writes.generation();
     if (writes.depth() > 0)
         return;
 
@@ -16,7 +17,13 @@ void VornSynthProcessor::saveBack()
     if (p == bank.pattern (index))
         return;
 
-    bank.write ([&] (vornstate::Bank& b) { b.patterns[index] = p; });
+    // A bulk write begun since the look above (a host's program change on its
+    // own thread) writes the bank inside its bracket and may already have
+    // replaced this pattern: what it writes wins, these steps were its before.
+    bank.write ([&] (vornstate::Bank& b) {
+        if (writes.generation() == generation)
+            b.patterns[index] = p;
+    });
 }
 
 void VornSynthProcessor::showInParams (int index, bool saveBackFirst)
@@ -32,6 +39,11 @@ void VornSynthProcessor::showInParams (int index, bool saveBackFirst)
 
 void VornSynthProcessor::updatePatterns()
 {
+    // A bulk write on another thread (a host's program change or restore) is
+    // changing the bank and what the step parameters show: look next time.
+    if (writes.depth() > 0)
+        return;
+
     saveBack();
 
     const bool running = publishedValues.seqRunning();

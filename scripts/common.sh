@@ -96,14 +96,15 @@ vorn_tsan_tests() {
 }
 
 # The processor's hand-offs (pattern bank, bulk writes, state restores and
-# program changes against the editor and the audio thread) under
-# ThreadSanitizer, by hand: it builds JUCE once more, instrumented, in the
+# program changes against the editor and the audio thread, instances built
+# and freed on host threads while the message thread runs their callbacks)
+# under ThreadSanitizer, by hand: it builds JUCE once more, instrumented, in the
 # same folder.
 vorn_tsan_plugin_tests() {
     VORN_BUILD=$VORN_TSAN_BUILD vorn_build -DVORN_TSAN=ON -DVORN_BUILD_TESTS=ON -DVORN_BUILD_BENCH=OFF \
         --target vorn_plugin_tests
     (cd "$VORN_TSAN_BUILD" && TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-        ./tests/vorn_plugin_tests --gtest_filter='Concurrency*:SideChainGlue*:PatternBank*')
+        ./tests/vorn_plugin_tests --gtest_filter='Concurrency*:SideChainGlue*:PatternBank*:MessageThreadHold*:ProcessorLifetime*')
 }
 
 # Ninja when it is there. A build folder keeps the generator it was made with:
@@ -119,6 +120,20 @@ vorn_asan_editor_tests() {
     vorn_asan_build --target vorn_gui_tests
     (cd "$VORN_ASAN_BUILD" && DISPLAY= vorn_asan_run ./tests/gui/vorn_gui_tests --gtest_brief=1 \
         --gtest_filter='EditorWindow*:*EditorWindowAtScale*')
+}
+
+# The churns (tests/host) under AddressSanitizer and UBSan: many LV2 and
+# VST3 instances created, played and freed on host threads while the
+# plug-in's message thread runs their callbacks, four processes side by side.
+# The bundles take the sanitizer's runtime from the churn programs, built
+# with it.
+vorn_asan_churn() {
+    vorn_asan_build --target VornSynth_LV2 --target vorn_lv2_churn --target VornSynth_VST3 --target vorn_vst3_churn
+    local churn
+    for churn in vorn_lv2_churn vorn_vst3_churn; do
+        (cd "$VORN_ASAN_BUILD" && VORN_CHURN_TIMEOUT=300 VORN_CHURN_ARGS="--iterations 20" \
+            vorn_asan_run "$VORN_ROOT/tests/host/churn_test.sh" "./tests/host/$churn" 1 4) || return 1
+    done
 }
 
 # Builds every fuzz target and runs each for $1 inputs (default 500) from its

@@ -20,6 +20,9 @@ vorn_asan_tests
 # The editor opened and closed many times, under AddressSanitizer.
 vorn_asan_editor_tests
 
+# LV2 and VST3 instances created and freed by the dozen, under AddressSanitizer.
+vorn_asan_churn
+
 # Untrusted input (state chunks, preset files, pattern XML) through the fuzz
 # targets under AddressSanitizer and UBSan, briefly.
 vorn_fuzz "${VORN_FUZZ_RUNS:-500}"
