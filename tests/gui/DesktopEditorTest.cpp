@@ -21,14 +21,7 @@ protected:
     {
         VORN_NEEDS_DISPLAY();
         open (0.85f);
-        window = std::make_unique<juce::DocumentWindow> ("VornSynth", juce::Colours::black, 0, true);
-        window->setUsingNativeTitleBar (true);
-        window->setContentNonOwned (editor.get(), true);
-        window->setTopLeftPosition (20, 20);
-        window->setVisible (true);
-        if (auto* peer = window->getPeer())
-            peer->grabFocus(); // in front, as a plug-in window in use is
-        pump (100);
+        window = inWindow (*editor);
     }
 
     ~DesktopEditor() override

@@ -43,14 +43,7 @@ protected:
         processor->setViewScale (0.85f);
         editor.reset (dynamic_cast<VornSynthEditor*> (processor->createEditorIfNeeded()));
         ASSERT_NE (editor, nullptr);
-        window = std::make_unique<juce::DocumentWindow> ("VornSynth", juce::Colours::black, 0, true);
-        window->setUsingNativeTitleBar (true);
-        window->setContentNonOwned (editor.get(), true);
-        window->setTopLeftPosition (20, 20);
-        window->setVisible (true);
-        if (auto* peer = window->getPeer())
-            peer->grabFocus();
-        pump (100);
+        window = inWindow (*editor);
     }
 
     void TearDown() override

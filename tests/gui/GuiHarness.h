@@ -207,6 +207,22 @@ private:
     juce::Component& component;
 };
 
+// `content` in a window with the system's title bar, as a host or the
+// standalone app shows an editor, in front (needs a display). The window
+// does not own its content.
+inline std::unique_ptr<juce::DocumentWindow> inWindow (juce::Component& content)
+{
+    auto window = std::make_unique<juce::DocumentWindow> ("VornSynth", juce::Colours::black, 0, true);
+    window->setUsingNativeTitleBar (true);
+    window->setContentNonOwned (&content, true);
+    window->setTopLeftPosition (20, 20);
+    window->setVisible (true);
+    if (auto* peer = window->getPeer())
+        peer->grabFocus(); // in front, as a plug-in window in use is
+    pump (100);
+    return window;
+}
+
 // The top-level windows whose class is `T`, newest last.
 template <typename T>
 std::vector<T*> desktopWindows()
