@@ -241,7 +241,7 @@ int main (int argc, char** argv)
     if (! vornchurn::parse (argc, argv, options))
         return 2;
 
-    // The system's specifications and our bundle only.
+    // The system's LV2 vocabularies (the core classes) and our bundle only.
     ::setenv ("LV2_PATH", "/usr/lib/lv2", 1);
     Host host;
     host.uri = options.uri;
