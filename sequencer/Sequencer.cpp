@@ -18,6 +18,19 @@ constexpr double kMaxSamplesPerBeat = 1.0e8;
 // a jump (a locate, a loop); less is the host's rounding.
 constexpr double kJumpSamples = 2.0;
 
+// Samples per beat at `bpm`, and whether a timeline at `ppq` with them is one
+// the step and sample arithmetic can follow.
+double samplesPerBeatAt (float sampleRate, double bpm) noexcept
+{
+    return double (sampleRate) * 60.0 / std::max (1.0, bpm);
+}
+
+bool followable (double samplesPerBeat, double ppq) noexcept
+{
+    return std::isfinite (samplesPerBeat) && samplesPerBeat > 0.0 && samplesPerBeat < kMaxSamplesPerBeat
+        && std::isfinite (ppq) && std::abs (ppq) < kMaxPpq;
+}
+
 float clampFloat (float x, float lo, float hi) noexcept
 {
     return x >= lo ? (x <= hi ? x : hi) : lo; // NaN reads as lo
@@ -219,10 +232,8 @@ int Sequencer::process (const Params& params, const SeqSong& song, bool playing,
     events = out;
     const bool soundingAtStart = noteSounding;
 
-    samplesPerBeat = double (sampleRate) * 60.0 / std::max (1.0, bpm);
-    const bool timelineValid = std::isfinite (samplesPerBeat) && samplesPerBeat > 0.0
-        && samplesPerBeat < kMaxSamplesPerBeat && std::isfinite (ppq)
-        && std::abs (ppq) < kMaxPpq;
+    samplesPerBeat = samplesPerBeatAt (sampleRate, bpm);
+    const bool timelineValid = followable (samplesPerBeat, ppq);
     if (! timelineValid)
         samplesPerBeat = 1.0;
 
@@ -264,10 +275,8 @@ int Sequencer::process (const Params& params, const SeqSong& song, bool playing,
         t = end;
         if (! anchored)
             break;
-        const double anchorSamplesPerBeat = double (sampleRate) * 60.0 / std::max (1.0, anchors[a].bpm);
-        if (! (std::isfinite (anchorSamplesPerBeat) && anchorSamplesPerBeat > 0.0
-               && anchorSamplesPerBeat < kMaxSamplesPerBeat && std::isfinite (anchors[a].ppq)
-               && std::abs (anchors[a].ppq) < kMaxPpq))
+        const double anchorSamplesPerBeat = samplesPerBeatAt (sampleRate, anchors[a].bpm);
+        if (! followable (anchorSamplesPerBeat, anchors[a].ppq))
             continue;
         samplesPerBeat = anchorSamplesPerBeat;
         if (samplesPerBeat * std::abs (anchors[a].ppq - ppq) > kJumpSamples)
