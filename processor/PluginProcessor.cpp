@@ -108,6 +108,11 @@ void VornSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     audio.process (buffer, midi);
 }
 
+void VornSynthProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    audio.processBypassed (buffer, midi);
+}
+
 juce::AudioProcessorEditor* VornSynthProcessor::createEditor()
 {
     return new VornSynthEditor (*this);
