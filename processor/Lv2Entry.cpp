@@ -7,9 +7,9 @@
 //   sample, and drops the beat within the bar, which is all Ardour sends of
 //   the beat;
 // - the control input reaches JUCE's wrapper as a copy of the host's sequence
-//   holding only its well-formed events: JUCE reads every event and object up
-//   to the sizes they claim, so one whose size runs past the sequence the host
-//   gave would be read past its end;
+//   holding only its well-formed events other than the time reports: JUCE
+//   reads every event and object up to the sizes they claim, so one whose
+//   size runs past the sequence the host gave would be read past its end;
 // - activate and deactivate, which JUCE's wrapper leaves empty, start the
 //   instance afresh after it ran, as the LV2 core asks of an activate that
 //   follows a deactivate.
@@ -242,6 +242,14 @@ void checkInput (Instance& in, uint32_t numSamples)
         const bool isObject = ev->body.type == u.object || ev->body.type == u.blank;
         if (isObject && ! wellFormedObject (&ev->body))
             continue;
+        // The time reports are ours to read: JUCE's wrapper would keep only
+        // the last for a play head the processor does not use in an LV2.
+        if (isObject && reinterpret_cast<const LV2_Atom_Object*> (&ev->body)->body.otype == u.position)
+        {
+            feed.add (reportOf (u, reinterpret_cast<const LV2_Atom_Object*> (&ev->body),
+                                (int) std::clamp<int64_t> (ev->time.frames, 0, last)));
+            continue;
+        }
         const uint32_t padded = lv2_atom_pad_size ((uint32_t) sizeof (LV2_Atom_Event) + size);
         if (! fits (written, room, padded))
             break;
@@ -250,12 +258,6 @@ void checkInput (Instance& in, uint32_t numSamples)
         copy->time.frames = std::clamp<int64_t> (ev->time.frames, 0, last);
         written += padded;
         out->atom.size += padded;
-
-        if (! isObject)
-            continue;
-        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&copy->body);
-        if (object->body.otype == u.position)
-            feed.add (reportOf (u, object, (int) copy->time.frames));
     }
 }
 

@@ -67,6 +67,11 @@ struct World
     World (const std::string& bundlePath, const std::string& pluginUri) : uri (pluginUri)
     {
         ::setenv ("LV2_PATH", "/usr/lib/lv2", 1);
+        // Without a display the plug-in's framework tries ":0", where another
+        // test's virtual display may come and go: a display that went away
+        // ends the process. A display that never exists keeps it headless.
+        if (const char* d = std::getenv ("DISPLAY"); d == nullptr || *d == 0)
+            ::setenv ("DISPLAY", ":65432", 1);
         world = lilv_world_new();
         lilv_world_load_all (world);
         auto* bundle = lilv_new_file_uri (world, nullptr, (bundlePath + "/").c_str());

@@ -4,15 +4,19 @@
 
 #include "lv2/Lv2Host.h"
 
+#include <lv2/state/state.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -245,6 +249,46 @@ TEST (Lv2Bypass, AStopWhileBypassedStaysStoppedOnceEnabled)
 }
 
 // ---------------------------------------------------------------------------
+// The host is told (state:StateChanged on the notify port) only of what it
+// cannot see: not while nothing changes, nor of its own restores and
+// parameter changes.
+
+int stateChangedWithin (Instance& plugin, int ms, void (*host) (Instance&, int block) = nullptr)
+{
+    int told = 0;
+    for (int b = 0; b < ms / 10; ++b)
+    {
+        if (host != nullptr)
+            host (plugin, b);
+        plugin.run (kBlock);
+        for (const auto& uri : plugin.notified())
+            told += uri == LV2_STATE__StateChanged ? 1 : 0;
+        // The plug-in's timer runs in real time on its own thread.
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+    }
+    return told;
+}
+
+TEST (Lv2StateNotice, NoneWhileNothingChangesNorForTheHostsOwnChanges)
+{
+    auto plugin = made (kAcidLine);
+    ASSERT_TRUE (plugin->created());
+    plugin->activate();
+    EXPECT_EQ (stateChangedWithin (*plugin, 600), 0) << "while nothing changes";
+
+    EXPECT_EQ (stateChangedWithin (*plugin, 600,
+                                   [] (Instance& p, int b) {
+                                       p.parameter (0, "f_cutoff", 200.0f + 50.0f * (float) b);
+                                       p.parameter (0, "seq_on", (float) (b % 2));
+                                   }),
+               0)
+        << "the host's own parameter changes";
+
+    plugin->restorePreset (kFrozenBloom);
+    EXPECT_EQ (stateChangedWithin (*plugin, 600), 0) << "a preset the host restored";
+}
+
+// ---------------------------------------------------------------------------
 // Control input no host should send: sizes that run past the sequence the
 // host gave, and positions beyond any playable timeline. Each run returns in
 // about a block's time with finite output, and the next good report puts the
@@ -275,24 +319,36 @@ std::vector<std::uint8_t> sequenceOfOne (vornlv2host::Urids& u, LV2_URID type, u
     return bytes;
 }
 
-// A time:Position object body whose one property `key` holds `value` as
-// an atom of `type`, its value size claimed as `claimed`.
-std::vector<std::uint8_t> positionWith (vornlv2host::Urids& u, const char* key, LV2_URID type, double value,
-                                        uint32_t claimed)
+// One property of a time:Position object: its key, its atom type (Float or
+// Double) and value, and the size its value claims.
+struct Property
 {
-    std::vector<std::uint8_t> body (sizeof (LV2_Atom_Object_Body) + sizeof (LV2_Atom_Property_Body) + 8, 0);
-    auto* object = reinterpret_cast<LV2_Atom_Object_Body*> (body.data());
-    object->otype = u.map (LV2_TIME__Position);
-    auto* property = reinterpret_cast<LV2_Atom_Property_Body*> (object + 1);
-    property->key = u.map (key);
-    property->value.type = type;
-    property->value.size = claimed;
-    if (type == u.map (LV2_ATOM__Double))
-        std::memcpy (property + 1, &value, sizeof (double));
-    else
+    const char* key;
+    const char* type;
+    double value;
+    uint32_t claimed = 8;
+};
+
+// A time:Position object's body with these properties.
+std::vector<std::uint8_t> positionWith (vornlv2host::Urids& u, std::initializer_list<Property> properties)
+{
+    std::vector<std::uint8_t> body (sizeof (LV2_Atom_Object_Body), 0);
+    reinterpret_cast<LV2_Atom_Object_Body*> (body.data())->otype = u.map (LV2_TIME__Position);
+    for (const auto& p : properties)
     {
-        const float f = (float) value;
-        std::memcpy (property + 1, &f, sizeof (float));
+        const size_t at = body.size();
+        body.resize (at + sizeof (LV2_Atom_Property_Body) + 8, 0);
+        auto* property = reinterpret_cast<LV2_Atom_Property_Body*> (body.data() + at);
+        property->key = u.map (p.key);
+        property->value.type = u.map (p.type);
+        property->value.size = p.claimed;
+        if (std::strcmp (p.type, LV2_ATOM__Double) == 0)
+            std::memcpy (property + 1, &p.value, sizeof (double));
+        else
+        {
+            const float f = (float) p.value;
+            std::memcpy (property + 1, &f, sizeof (float));
+        }
     }
     return body;
 }
@@ -317,7 +373,7 @@ const BadInput kBadInputs[] = {
       } },
     { "PositionPropertyRunsPastItsObject",
       [] (Instance& plugin, vornlv2host::Urids& u) {
-          const auto body = positionWith (u, LV2_TIME__beatsPerMinute, u.map (LV2_ATOM__Float), 140.0, 1u << 20);
+          const auto body = positionWith (u, { { LV2_TIME__speed, LV2_ATOM__Float, 1.0, 4 }, { LV2_TIME__beatsPerMinute, LV2_ATOM__Float, 140.0, 1u << 20 } });
           const auto bytes = sequenceOfOne (u, u.map (LV2_ATOM__Object), (uint32_t) body.size(), body);
           plugin.rawInput (bytes.data(), bytes.size());
       } },
@@ -348,7 +404,7 @@ const BadInput kBadInputs[] = {
     { "TempoOf1e300WithinTheBlock",
       [] (Instance& plugin, vornlv2host::Urids& u) {
           // A double tempo, which a float cannot carry, in a report at sample 256.
-          auto body = positionWith (u, LV2_TIME__beatsPerMinute, u.map (LV2_ATOM__Double), 1.0e300, 8);
+          auto body = positionWith (u, { { LV2_TIME__speed, LV2_ATOM__Float, 1.0, 4 }, { LV2_TIME__beatsPerMinute, LV2_ATOM__Double, 1.0e300 } });
           auto bytes = sequenceOfOne (u, u.map (LV2_ATOM__Object), (uint32_t) body.size(), body);
           reinterpret_cast<LV2_Atom_Event*> (bytes.data() + sizeof (LV2_Atom_Sequence))->time.frames = 256;
           plugin.position (0, playingAt (kBpm));
