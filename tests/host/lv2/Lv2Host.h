@@ -216,11 +216,11 @@ public:
     }
 
     // The next run's control input is these bytes as they stand, however
-    // malformed (a sequence whose sizes run past its end, say); the port's
-    // buffer holds kAtomBytes.
+    // malformed (a sequence whose sizes run past its end, say), in a buffer
+    // of their size alone: a read past them is a read past the buffer.
     void rawInput (const void* bytes, size_t size)
     {
-        raw.assign ((const std::uint8_t*) bytes, (const std::uint8_t*) bytes + std::min (size, kAtomBytes));
+        raw.assign ((const std::uint8_t*) bytes, (const std::uint8_t*) bytes + size);
         rawPending = true;
     }
 
@@ -236,7 +236,13 @@ public:
                 seq->atom.type = world.urids.map (LV2_ATOM__Chunk);
                 seq->atom.size = (uint32_t) (kAtomBytes - sizeof (LV2_Atom));
             }
+        const bool rawRun = rawPending;
+        rawPending = false;
+        if (rawRun)
+            lilv_instance_connect_port (instance, (uint32_t) inputPort, raw.data());
         lilv_instance_run (instance, (uint32_t) n);
+        if (rawRun)
+            lilv_instance_connect_port (instance, (uint32_t) inputPort, inputBuffer);
         readNotify();
         for (size_t c = 0; c < audioOuts.size(); ++c)
             lastOut[c].assign (audioOuts[c]->begin(), audioOuts[c]->begin() + n);
@@ -321,11 +327,7 @@ private:
             if (! port.input)
                 continue;
             if (rawPending)
-            {
-                std::memset (port.buffer.data(), 0, kAtomBytes);
-                std::memcpy (port.buffer.data(), raw.data(), raw.size());
                 continue;
-            }
             lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (port.buffer.data()), kAtomBytes);
             LV2_Atom_Forge_Frame frame;
             lv2_atom_forge_sequence_head (&forge, &frame, 0);
@@ -345,7 +347,6 @@ private:
             lv2_atom_forge_pop (&forge, &frame);
         }
         pending.clear();
-        rawPending = false;
     }
 
     void readNotify()
@@ -413,6 +414,8 @@ private:
             {
                 atomPorts.push_back ({ input });
                 buffer = atomPorts.back().buffer.data();
+                if (input)
+                    inputPort = (int) i, inputBuffer = buffer;
             }
             lilv_instance_connect_port (instance, i, buffer);
         }
@@ -440,6 +443,8 @@ private:
     std::vector<Event> pending;
     std::vector<std::uint8_t> raw;
     bool rawPending = false;
+    int inputPort = -1;
+    void* inputBuffer = nullptr;
     std::vector<std::string> notes;
 };
 

@@ -304,13 +304,12 @@ struct BadInput
 // A sequence of one event of `type` whose body claims `claimed` bytes while
 // `real` follow it, in a buffer that ends right after them.
 std::vector<std::uint8_t> sequenceOfOne (vornlv2host::Urids& u, LV2_URID type, uint32_t claimed,
-                                         const std::vector<std::uint8_t>& real, uint32_t sequenceSize = 0)
+                                         const std::vector<std::uint8_t>& real)
 {
     std::vector<std::uint8_t> bytes (sizeof (LV2_Atom_Sequence) + sizeof (LV2_Atom_Event) + real.size());
     auto* seq = reinterpret_cast<LV2_Atom_Sequence*> (bytes.data());
     seq->atom.type = u.map (LV2_ATOM__Sequence);
-    seq->atom.size = sequenceSize != 0 ? sequenceSize
-                                       : (uint32_t) (sizeof (LV2_Atom_Sequence_Body) + sizeof (LV2_Atom_Event) + real.size());
+    seq->atom.size = (uint32_t) (sizeof (LV2_Atom_Sequence_Body) + sizeof (LV2_Atom_Event) + real.size());
     auto* ev = reinterpret_cast<LV2_Atom_Event*> (seq + 1);
     ev->time.frames = 0;
     ev->body.type = type;
@@ -366,9 +365,19 @@ const BadInput kBadInputs[] = {
           const auto bytes = sequenceOfOne (u, u.map (LV2_MIDI__MidiEvent), 1u << 30, { 0x90, 60, 100 });
           plugin.rawInput (bytes.data(), bytes.size());
       } },
-    { "SequenceClaimsMoreThanItsEvents",
+    { "EventHeaderCutByTheSequencesEnd",
       [] (Instance& plugin, vornlv2host::Urids& u) {
-          const auto bytes = sequenceOfOne (u, u.map (LV2_MIDI__MidiEvent), 3, { 0x90, 60, 100, 0, 0, 0, 0, 0 }, 4000);
+          // The sequence ends halfway into its event's header.
+          auto bytes = sequenceOfOne (u, u.map (LV2_MIDI__MidiEvent), 3, { 0x90, 60, 100 });
+          bytes.resize (sizeof (LV2_Atom_Sequence) + 8);
+          reinterpret_cast<LV2_Atom*> (bytes.data())->size = (uint32_t) (sizeof (LV2_Atom_Sequence_Body) + 8);
+          plugin.rawInput (bytes.data(), bytes.size());
+      } },
+    { "PositionRunsPastTheSequence",
+      [] (Instance& plugin, vornlv2host::Urids& u) {
+          // The event claims more than the sequence holds.
+          const auto body = positionWith (u, { { LV2_TIME__speed, LV2_ATOM__Float, 1.0, 4 } });
+          const auto bytes = sequenceOfOne (u, u.map (LV2_ATOM__Object), 4096, body);
           plugin.rawInput (bytes.data(), bytes.size());
       } },
     { "PositionPropertyRunsPastItsObject",
