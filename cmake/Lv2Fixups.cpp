@@ -2,8 +2,10 @@
 // - the scale points of discrete parameters are normalised (k / (n - 1)) while
 //   their range is the plain minimum..maximum, so hosts would put every entry
 //   name at the wrong value: each point is rewritten to its plain value;
-// - the side-chain input's ports look like a main audio input: they are marked
-//   lv2:isSideChain so hosts route the track into the instrument only on request;
+// - the side-chain input looks like a main audio input: its ports are marked
+//   lv2:isSideChain and its group is declared a side chain of the output
+//   instead of the plug-in's main input, so hosts route the track into the
+//   instrument only on request;
 // - every parameter gets a plain linear range, so a host's generic knob for the
 //   cutoff spends most of its travel above 5 kHz: parameters whose mapping bends
 //   towards the low end get pprop:logarithmic, those whose unit LV2 knows get
@@ -132,7 +134,8 @@ int main (int argc, char** argv)
     int bracketDepth = 0;
 
     double minimum = 0.0, maximum = 1.0;
-    int scalePoints = 0, sideChainPorts = 0, logarithmic = 0, units = 0, integers = 0;
+    int scalePoints = 0, sideChainPorts = 0, sideChainGroups = 0, logarithmic = 0, units = 0, integers = 0;
+    bool inInputGroup = false;
     bool havePrefixes[2] = { false, false };
     std::ostringstream out;
     out << kMarker << "\n";
@@ -147,8 +150,13 @@ int main (int argc, char** argv)
         else if (startsWith (line, "@prefix units:"))
             havePrefixes[1] = true;
 
+        // The side-chain group is no main input.
+        if (startsWith (t, "pg:mainInput plug:input_group_"))
+            continue;
+
         if (startsWith (line, subjectPrefix))
         {
+            inInputGroup = startsWith (line, subjectPrefix + "input_group_");
             minimum = 0.0, maximum = 1.0;
             currentId = trimRight (line.substr (subjectPrefix.size()));
             bracketDepth = 0;
@@ -201,6 +209,12 @@ int main (int argc, char** argv)
 
         out << line << "\n";
 
+        if (inInputGroup && startsWith (t, "a pg:InputGroup"))
+        {
+            out << indent << "pg:sideChainOf plug:output_group_1 ;\n";
+            ++sideChainGroups;
+        }
+
         if (startsWith (t, "pg:group plug:input_group_"))
         {
             out << indent << "lv2:portProperty lv2:isSideChain ;\n";
@@ -233,7 +247,7 @@ int main (int argc, char** argv)
         return 1;
     }
     std::cout << "LV2 description: " << scalePoints << " scale points rewritten, " << sideChainPorts
-              << " side-chain ports, " << logarithmic << " logarithmic, " << units << " with units, "
+              << " side-chain ports in " << sideChainGroups << " group, " << logarithmic << " logarithmic, " << units << " with units, "
               << integers << " integers\n";
     return 0;
 }

@@ -64,8 +64,9 @@ void AudioCallback::prepare (double newSampleRate, int maximumExpectedSamplesPer
     scopeColumnCount = 0;
 
     hostTimeline.reset();
-    sequencer.stepInPattern = sequencer.currentPattern = sequencer.chainIndex = -1;
-    sequencer.running = sequencer.noteSounding = false;
+    transportClock = {};
+    sequencer = {};
+    bypassed = false;
 }
 
 void AudioCallback::release()
@@ -94,6 +95,7 @@ void AudioCallback::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
 {
     const juce::ScopedNoDenormals noDenormals; // the previous mode comes back on every path
     const int n = buffer.getNumSamples();
+    bypassed = false;
 
     refreshLivePatch();
     const auto host = readHostPosition (n);
@@ -114,6 +116,46 @@ void AudioCallback::process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&
     publishPumpScope (n);
     publishDisplayVoice();
     publishMeters (buffer, n);
+}
+
+// While the host bypasses the plug-in its output is silent, but the host's
+// time is followed all the same: a host sends its position only when it
+// changes, so a start, stop or locate during the bypass would otherwise be
+// missed, and enabling the plug-in again would leave the sequencer silent or
+// playing on with the host stopped. The bypass ends what sounds (the notes
+// held, the sequencer's) and lets it ring out unheard for the tail's length,
+// so the plug-in comes back from silence instead of resuming a frozen tail;
+// after that it renders nothing. Enabled again, the sequencer picks up the
+// host's place at once.
+void AudioCallback::processBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    const juce::ScopedNoDenormals noDenormals;
+    const int n = buffer.getNumSamples();
+
+    refreshLivePatch();
+    readHostPosition (n);
+    buffer.clear();
+
+    if (! bypassed)
+    {
+        bypassed = true;
+        ringOut = (int) (kBypassRingOutSeconds * sampleRate);
+        notes.allNotesOff();
+        sequencer = {};
+        shared.published.currentStep.store (-1);
+        shared.published.playingPattern.exchange (-1);
+        shared.published.chainPosition.exchange (-1);
+        shared.published.seqRunning.exchange (false);
+    }
+    if (n == 0 || buffer.getNumChannels() == 0 || ringOut <= 0)
+        return;
+
+    float* left = buffer.getWritePointer (0);
+    float* right = buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : left;
+    renderer.begin (left, right, nullptr, 0, nullptr, 0, -1);
+    renderer.renderUpTo (n, params);
+    buffer.clear();
+    ringOut -= n;
 }
 
 // The host parameters, the pattern bank and the step parameters of the

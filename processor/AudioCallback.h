@@ -53,6 +53,9 @@ public:
     // One block: the side chain in the buffer's first channels is read before
     // the synth's output replaces it.
     void process (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
+    // One block while the host bypasses the plug-in: silence out, the host's
+    // time followed (see there).
+    void processBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi);
 
     // The host's time reports come from `feed` (filled before each block by
     // the plug-in's LV2 entry) instead of the play head. Set once, before the
@@ -123,6 +126,11 @@ private:
     vorn::TimelineSegment timeline[vorn::HostTimeline::kMaxSegments];
     int timelineCount = 0;
     vornstate::AudioBankCopy bankCopy;
+    // The bypass: whether the last block was bypassed, and the samples of
+    // ringing out unheard still to render.
+    static constexpr double kBypassRingOutSeconds = 4.0;
+    bool bypassed = false;
+    int ringOut = 0;
     std::vector<float> pumpGainCurve;
     float scopeColumnMin = 1.0f, scopeColumnPeak = 0.0f;
     int scopeColumnCount = 0;

@@ -1,10 +1,18 @@
 // The LV2 entry points, in front of JUCE's LV2 wrapper (whose own are
 // renamed when it is compiled: see CMakeLists.txt). Everything goes on to
-// JUCE's wrapper as it came; on the way, each run's time:Position events are
-// read whole, with the sample each holds from, for the processor
-// (processor/Lv2Link.h). JUCE's wrapper keeps only the last of a run's
-// positions, as if it held from the run's first sample, and drops the beat
-// within the bar, which is all Ardour sends of the beat.
+// JUCE's wrapper as it came, with three exceptions:
+// - each run's time:Position events are read whole, with the sample each
+//   holds from, for the processor (processor/Lv2Link.h). JUCE's wrapper keeps
+//   only the last of a run's positions, as if it held from the run's first
+//   sample, and drops the beat within the bar, which is all Ardour sends of
+//   the beat;
+// - the control input reaches JUCE's wrapper as a copy of the host's sequence
+//   holding only its well-formed events other than the time reports: JUCE
+//   reads every event and object up to the sizes they claim, so one whose
+//   size runs past the sequence the host gave would be read past its end;
+// - activate and deactivate, which JUCE's wrapper leaves empty, start the
+//   instance afresh after it ran, as the LV2 core asks of an activate that
+//   follows a deactivate.
 //
 // An instance's handle is ours and holds JUCE's. JUCE's own interfaces that
 // take the handle (the state interface, and the editor's instance access)
@@ -20,6 +28,9 @@
 #include <lv2/time/time.h>
 #include <lv2/ui/ui.h>
 #include <lv2/urid/urid.h>
+
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/options/options.h>
 
 #include <algorithm>
 #include <cmath>
@@ -64,12 +75,18 @@ struct Urids
     }
 };
 
+// What JUCE's wrapper reads of the control input: the host's well-formed
+// events, as many as fit. Sized for the host's sequences when it tells their
+// size, else for the size the bundle asks of the host's buffers.
+constexpr uint32_t kDeclaredSequenceBytes = 50024;
+
 struct Instance
 {
     LV2_Handle juce = nullptr;
     std::unique_ptr<Urids> urids; // none without the host's URID map: nothing is read
     vornlv2::InstanceLink link;
-    const LV2_Atom_Sequence* input = nullptr;
+    const LV2_Atom_Sequence* input = nullptr; // the host's control input
+    std::vector<uint64_t> checked;            // the copy JUCE's wrapper reads
 };
 
 const LV2_Descriptor* juceDescriptor()
@@ -160,33 +177,114 @@ vorn::HostReport reportOf (const Urids& u, const LV2_Atom_Object* object, int sa
     return r;
 }
 
-// The run's time:Position events, for the processor to read within the run.
-void readTimeEvents (Instance& in, uint32_t numSamples)
+// Whether `size` bytes from `from` lie within [from, end).
+bool fits (const uint8_t* from, const uint8_t* end, uint64_t size)
+{
+    return from <= end && size <= (uint64_t) (end - from);
+}
+
+// Whether every property of an object lies within its body.
+bool wellFormedObject (const LV2_Atom* atom)
+{
+    if (atom->size < sizeof (LV2_Atom_Object_Body))
+        return false;
+    const auto* body = reinterpret_cast<const uint8_t*> (atom + 1);
+    const uint8_t* const end = body + atom->size;
+    for (const uint8_t* p = body + sizeof (LV2_Atom_Object_Body); p < end;)
+    {
+        if (! fits (p, end, sizeof (LV2_Atom_Property_Body)))
+            return false;
+        const auto* property = reinterpret_cast<const LV2_Atom_Property_Body*> (p);
+        if (! fits (p + sizeof (LV2_Atom_Property_Body), end, property->value.size))
+            return false;
+        p += lv2_atom_pad_size ((uint32_t) sizeof (LV2_Atom_Property_Body) + property->value.size);
+    }
+    return true;
+}
+
+// The run's control input: its well-formed events copied for JUCE's wrapper
+// (their frames within the run), and its time:Position events read for the
+// processor. Only the bytes the host's sequence says it holds are read; an
+// event whose size runs past them ends the reading, a malformed object is
+// left out.
+void checkInput (Instance& in, uint32_t numSamples)
 {
     auto& feed = in.link.feed;
     feed.count = 0;
-    const auto* seq = in.input;
-    if (in.urids == nullptr || seq == nullptr || seq->atom.type != in.urids->sequence
-        || seq->atom.size < sizeof (LV2_Atom_Sequence_Body))
+    if (in.checked.empty() || in.urids == nullptr)
         return;
     const auto& u = *in.urids;
-    LV2_ATOM_SEQUENCE_FOREACH (seq, ev)
+    auto* out = reinterpret_cast<LV2_Atom_Sequence*> (in.checked.data());
+    out->atom.type = u.sequence;
+    out->atom.size = sizeof (LV2_Atom_Sequence_Body);
+    out->body.unit = 0;
+    out->body.pad = 0;
+
+    const auto* seq = in.input;
+    if (seq == nullptr || seq->atom.type != u.sequence || seq->atom.size < sizeof (LV2_Atom_Sequence_Body))
+        return;
+    out->body = seq->body;
+
+    const auto* body = reinterpret_cast<const uint8_t*> (&seq->body);
+    const uint8_t* const end = body + seq->atom.size;
+    auto* written = reinterpret_cast<uint8_t*> (&out->body) + sizeof (LV2_Atom_Sequence_Body);
+    const uint8_t* const room = reinterpret_cast<uint8_t*> (in.checked.data()) + in.checked.size() * sizeof (uint64_t);
+    const int64_t last = std::max<int64_t> (0, (int64_t) numSamples - 1);
+
+    for (const uint8_t* p = body + sizeof (LV2_Atom_Sequence_Body); fits (p, end, sizeof (LV2_Atom_Event));)
     {
-        if (ev->body.type != u.object && ev->body.type != u.blank)
+        const auto* ev = reinterpret_cast<const LV2_Atom_Event*> (p);
+        const uint32_t size = ev->body.size;
+        if (! fits (p + sizeof (LV2_Atom_Event), end, size))
+            break;
+        p += lv2_atom_pad_size ((uint32_t) sizeof (LV2_Atom_Event) + size);
+
+        const bool isObject = ev->body.type == u.object || ev->body.type == u.blank;
+        if (isObject && ! wellFormedObject (&ev->body))
             continue;
-        const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&ev->body);
-        if (object->body.otype != u.position)
+        // The time reports are ours to read: JUCE's wrapper would keep only
+        // the last for a play head the processor does not use in an LV2.
+        if (isObject && reinterpret_cast<const LV2_Atom_Object*> (&ev->body)->body.otype == u.position)
+        {
+            feed.add (reportOf (u, reinterpret_cast<const LV2_Atom_Object*> (&ev->body),
+                                (int) std::clamp<int64_t> (ev->time.frames, 0, last)));
             continue;
-        const int64_t last = std::max<int64_t> (0, (int64_t) numSamples - 1);
-        feed.add (reportOf (u, object, (int) std::clamp<int64_t> (ev->time.frames, 0, last)));
+        }
+        const uint32_t padded = lv2_atom_pad_size ((uint32_t) sizeof (LV2_Atom_Event) + size);
+        if (! fits (written, room, padded))
+            break;
+        std::memcpy (written, ev, sizeof (LV2_Atom_Event) + size);
+        auto* copy = reinterpret_cast<LV2_Atom_Event*> (written);
+        copy->time.frames = std::clamp<int64_t> (ev->time.frames, 0, last);
+        written += padded;
+        out->atom.size += padded;
     }
+}
+
+// The size of the host's sequences, when its options give it.
+uint32_t sequenceBytes (const LV2_Feature* const* features, const LV2_URID_Map* map)
+{
+    const auto* options = static_cast<const LV2_Options_Option*> (featureData (features, LV2_OPTIONS__options));
+    if (options == nullptr || map == nullptr)
+        return 0;
+    const auto key = map->map (map->handle, LV2_BUF_SIZE__sequenceSize);
+    const auto intType = map->map (map->handle, LV2_ATOM__Int);
+    for (auto* o = options; o->key != 0; ++o)
+        if (o->key == key && o->type == intType && o->size == sizeof (int32_t) && o->value != nullptr)
+            return (uint32_t) std::clamp (*static_cast<const int32_t*> (o->value), 0, 1 << 24);
+    return 0;
 }
 
 LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, const LV2_Feature* const* features)
 {
     auto in = std::make_unique<Instance>();
-    if (const auto* map = static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map)))
+    const auto* map = static_cast<const LV2_URID_Map*> (featureData (features, LV2_URID__map));
+    if (map != nullptr)
+    {
         in->urids = std::make_unique<Urids> (*map);
+        const uint32_t bytes = std::max (sequenceBytes (features, map), kDeclaredSequenceBytes);
+        in->checked.assign ((bytes + sizeof (uint64_t) - 1) / sizeof (uint64_t), 0);
+    }
     {
         const vornlv2::Offer offer (in->link);
         in->juce = juceDescriptor()->instantiate (juceDescriptor(), rate, bundle, features);
@@ -199,29 +297,37 @@ LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char* bundle, 
 void connectPort (LV2_Handle h, uint32_t port, void* data)
 {
     auto& in = *instanceOf (h);
-    if (isAtomInput (in, port))
+    if (isAtomInput (in, port) && ! in.checked.empty())
+    {
         in.input = static_cast<const LV2_Atom_Sequence*> (data);
+        data = in.checked.data();
+    }
     juceDescriptor()->connect_port (in.juce, port, data);
 }
 
 void activate (LV2_Handle h)
 {
+    auto& in = *instanceOf (h);
+    vornlv2::activate (in.link);
     if (juceDescriptor()->activate != nullptr)
-        juceDescriptor()->activate (instanceOf (h)->juce);
+        juceDescriptor()->activate (in.juce);
 }
 
 void run (LV2_Handle h, uint32_t numSamples)
 {
     auto& in = *instanceOf (h);
-    readTimeEvents (in, numSamples);
+    checkInput (in, numSamples);
+    in.link.fresh = false;
     juceDescriptor()->run (in.juce, numSamples);
     in.link.feed.count = 0;
 }
 
 void deactivate (LV2_Handle h)
 {
+    auto& in = *instanceOf (h);
     if (juceDescriptor()->deactivate != nullptr)
-        juceDescriptor()->deactivate (instanceOf (h)->juce);
+        juceDescriptor()->deactivate (in.juce);
+    vornlv2::deactivate (in.link);
 }
 
 void cleanup (LV2_Handle h)

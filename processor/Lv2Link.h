@@ -13,9 +13,20 @@ namespace vornlv2 {
 
 struct InstanceLink
 {
-    vorn::HostReportFeed feed; // filled before each run, read by the processor within it
-    int audioChannels = -1;    // the processor's input and output channels, once it took the link
+    vorn::HostReportFeed feed;                 // filled before each run, read by the processor within it
+    int audioChannels = -1;                    // the processor's input and output channels, once it took the link
+    juce::AudioProcessor* processor = nullptr; // the instance's processor, once it took the link
+    bool fresh = true;                         // nothing ran since it was last prepared
 };
+
+// The host's activate and deactivate. An instance activated again after it
+// ran (or after a deactivate) starts afresh, as a VST3's does when its host
+// activates it again: prepared anew at its rate and block size, so nothing of
+// the sound's history (voices, tails, random generators, the sequencer's
+// place) is left; the parameters, patterns and preset stay. A deactivate
+// releases what the processor holds while it does not run.
+void activate (InstanceLink& link);
+void deactivate (InstanceLink& link);
 
 // Offers `link` to the processor made on this thread while it lives: the
 // LV2 entry holds one around JUCE's creation of an instance.
@@ -31,6 +42,6 @@ public:
 
 // The link offered to a processor made now on this thread, or null (any
 // other format, a test). The processor calls it once, from its constructor.
-InstanceLink* take (const juce::AudioProcessor& processor) noexcept;
+InstanceLink* take (juce::AudioProcessor& processor) noexcept;
 
 } // namespace vornlv2

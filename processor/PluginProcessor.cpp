@@ -36,11 +36,13 @@ VornSynthProcessor::VornSynthProcessor()
         hostParams.list(), hostParams.values(),
         [this] (const std::function<void()>& announce) {
             vornstate::BulkWrite bulk (writes);
+            const juce::ScopedValueSetter<bool> own (ownChanges, true);
             announce();
         },
         wrapperType == wrapperType_LV2);
 
     resetPatterns();
+    savedState.settle (bankLook());
     startTimer (50);
 
     constructEndMs = juce::Time::getMillisecondCounterHiRes();
@@ -67,14 +69,20 @@ VornSynthProcessor::~VornSynthProcessor()
 
 void VornSynthProcessor::setFreeTempo (float bpm) noexcept
 {
-    if (std::isfinite (bpm))
-        freeTempoBpm.exchange (juce::jlimit (40.0f, 250.0f, bpm));
+    if (std::isfinite (bpm) && freeTempoBpm.exchange (juce::jlimit (40.0f, 250.0f, bpm)) != juce::jlimit (40.0f, 250.0f, bpm))
+        savedState.edited();
 }
 
 void VornSynthProcessor::setViewScale (float scale) noexcept
 {
-    if (std::isfinite (scale))
-        editorScale.store (juce::jlimit (0.6f, 1.6f, scale));
+    if (std::isfinite (scale) && editorScale.exchange (juce::jlimit (0.6f, 1.6f, scale)) != juce::jlimit (0.6f, 1.6f, scale))
+        savedState.edited();
+}
+
+void VornSynthProcessor::presetSaved (const juce::String& name, const juce::String& category)
+{
+    record.saved (name, category);
+    savedState.edited();
 }
 
 void VornSynthProcessor::prepareToPlay (double newSampleRate, int maximumExpectedSamplesPerBlock)
@@ -108,6 +116,11 @@ void VornSynthProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::M
     audio.process (buffer, midi);
 }
 
+void VornSynthProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
+{
+    audio.processBypassed (buffer, midi);
+}
+
 juce::AudioProcessorEditor* VornSynthProcessor::createEditor()
 {
     return new VornSynthEditor (*this);
@@ -129,15 +142,37 @@ void VornSynthProcessor::parameterValueChanged (int, float)
 {
     if (! writes.quiet())
         record.markEdited();
+    // A change on the message thread that is not the plug-in's own doing is
+    // the editor's (or a preset it loads); a host's arrive on its own
+    // threads, or inside its restore or program change, which the watch
+    // leaves out.
+    if (! ownChanges && juce::MessageManager::existsAndIsCurrentThread())
+        savedState.edited();
 }
 
 void VornSynthProcessor::timerCallback()
 {
     const auto nowMs = juce::Time::getMillisecondCounter();
-    announcer->tick (nowMs);
-    updatePatterns();
-    checkLoadedStateAt (nowMs);
-    logTransportAt (nowMs);
+    tellHostOfEdits (nowMs);
+    {
+        const juce::ScopedValueSetter<bool> own (ownChanges, true);
+        announcer->tick (nowMs);
+        updatePatterns();
+        checkLoadedStateAt (nowMs);
+        logTransportAt (nowMs);
+    }
+    savedState.settle (bankLook());
+}
+
+vorn::SavedStateWatch::Look VornSynthProcessor::bankLook() const noexcept
+{
+    return { bank.revision(), bank.editPattern(), bank.viewBank(), bank.chainOn() };
+}
+
+void VornSynthProcessor::tellHostOfEdits (juce::uint32 nowMs)
+{
+    if (savedState.tick (bankLook(), nowMs))
+        updateHostDisplay (ChangeDetails().withNonParameterStateChanged (true));
 }
 
 void VornSynthProcessor::logTransportAt (juce::uint32 nowMs)

@@ -9,6 +9,7 @@
 #include "processor/TransportWatch.h"
 #include "processor/core/BackgroundJobs.h"
 #include "processor/core/PublishedValues.h"
+#include "processor/core/SavedStateWatch.h"
 #include "state/HostParameters.h"
 #include "state/PatternBank.h"
 #include "state/PresetPayload.h"
@@ -50,6 +51,9 @@ public:
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     using juce::AudioProcessor::processBlock;
+    // Silence, with the host's time followed through the bypass.
+    void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlockBypassed;
 
     double getTailLengthSeconds() const override { return 4.0; }
     bool acceptsMidi() const override { return true; }
@@ -75,7 +79,8 @@ public:
 
     // Any parameter change outside a bulk write marks the preset modified.
     void parameterValueChanged (int parameterIndex, float newValue) override;
-    void parameterGestureChanged (int, bool) override {}
+    // The editor's gestures: the host hears of a change once the control is let go.
+    void parameterGestureChanged (int, bool gestureIsStarting) override { savedState.gesture (gestureIsStarting); }
 
     // --- EditorLink (see there) -----------------------------------------------------
     juce::AudioProcessorValueTreeState& parameterState() noexcept override { return apvts; }
@@ -110,7 +115,7 @@ public:
 
     vornstate::PresetIdentity presetIdentity() const override { return record.identity(); }
     void applyPreset (const vornstate::PresetPayload& preset) override;
-    void presetSaved (const juce::String& name, const juce::String& category) override { record.saved (name, category); }
+    void presetSaved (const juce::String& name, const juce::String& category) override;
     bool undoLastLoad() override;
     juce::String undoLabel() const override { return record.undoLabel(); }
     size_t undoDepth() const override { return record.undoDepth(); }
@@ -148,6 +153,10 @@ private:
     void checkLoadedStateAt (juce::uint32 nowMs);
     // The transport's log line, when it is due.
     void logTransportAt (juce::uint32 nowMs);
+    // Tells the host that the state it saves changed where it cannot see it
+    // (state:StateChanged for an LV2), when the watch says so.
+    void tellHostOfEdits (juce::uint32 nowMs);
+    vorn::SavedStateWatch::Look bankLook() const noexcept;
 
     // --- the bank's edit pattern in the step parameters --------------------------------
     void resetPatterns();
@@ -171,7 +180,8 @@ private:
     std::atomic<bool> previewOn { false };
     vornstate::PatternBank bank;
     vornstate::BulkWrites writes;
-    vornstate::PresetRecord record; // the loaded preset, the undo stacks, the restore's bookkeeping
+    vornstate::PresetRecord record;   // the loaded preset, the undo stacks, the restore's bookkeeping
+    vorn::SavedStateWatch savedState; // what of the saved state changed that the host cannot see
 
     AudioCallback audio { { *this, apvts, bank, writes, previewOn, freeTempoBpm, publishedValues } };
 
@@ -179,6 +189,7 @@ private:
     std::unique_ptr<ParameterAnnouncer> announcer; // what the plug-in sets itself reaches the host from here
     TransportWatch transportWatch;
     bool seqWasRunning = false; // seqRunning at the previous tick
+    bool ownChanges = false;    // the timer's changes or the announcer's re-telling run: no edit
     bool prepareLogged = false;
     // Set before the bases are built, so not a member; hosts may build
     // instances on several threads at once, each thread its own.

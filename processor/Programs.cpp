@@ -41,6 +41,7 @@ void VornSynthProcessor::setCurrentProgramAt (int index, juce::uint32 nowMs)
 {
     if ((size_t) (unsigned) index >= vorn::factoryPresets().size())
         return;
+    const vorn::SavedStateWatch::HostWrite hostWrite (savedState); // the host knows its own program change
 
     const auto [restored, repeat, tooSoon] = record.programChange (index, nowMs, kRestoreQuietMs);
 
@@ -69,6 +70,7 @@ void VornSynthProcessor::setCurrentProgramAt (int index, juce::uint32 nowMs)
 void VornSynthProcessor::applyPreset (const vornstate::PresetPayload& preset)
 {
     const double startMs = juce::Time::getMillisecondCounterHiRes();
+    savedState.edited(); // the host's own program change is left out by its bracket
     if (preset.leavesUndoStep)
         pushUndo (preset.name);
     record.loaded (preset.program, preset.name, preset.category);

@@ -111,6 +111,7 @@ void VornSynthProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 void VornSynthProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
+    const vorn::SavedStateWatch::HostWrite hostWrite (savedState); // the host's own state, no news to it
     juce::String report = "setStateInformation: " + juce::String (sizeInBytes) + " bytes (" + hostAndBuild() + ")";
 
     std::unique_ptr<juce::XmlElement> xml;

@@ -27,6 +27,7 @@ bool VornSynthProcessor::undoLastLoad()
     const auto popped = record.popUndo();
     if (! popped)
         return false;
+    savedState.edited();
     const auto& step = *popped;
     const double startMs = juce::Time::getMillisecondCounterHiRes();
 

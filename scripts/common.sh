@@ -124,11 +124,14 @@ vorn_asan_editor_tests() {
 
 # The churns (tests/host) under AddressSanitizer and UBSan: many LV2 and
 # VST3 instances created, played and freed on host threads while the
-# plug-in's message thread runs their callbacks, four processes side by side.
-# The bundles take the sanitizer's runtime from the churn programs, built
-# with it.
+# plug-in's message thread runs their callbacks, four processes side by side;
+# and the LV2 fed malformed and extreme control input, activated again and
+# bypassed. The bundles take the sanitizer's runtime from the programs that
+# load them, built with it.
 vorn_asan_churn() {
-    vorn_asan_build --target VornSynth_LV2 --target vorn_lv2_churn --target VornSynth_VST3 --target vorn_vst3_churn
+    vorn_asan_build --target VornSynth_LV2 --target vorn_lv2_churn --target VornSynth_VST3 --target vorn_vst3_churn \
+        --target vorn_lv2_life_tests
+    (cd "$VORN_ASAN_BUILD" && vorn_asan_run ./tests/host/vorn_lv2_life_tests --gtest_brief=1) || return 1
     local churn
     for churn in vorn_lv2_churn vorn_vst3_churn; do
         (cd "$VORN_ASAN_BUILD" && VORN_CHURN_TIMEOUT=300 VORN_CHURN_ARGS="--iterations 20" \

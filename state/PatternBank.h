@@ -67,6 +67,9 @@ public:
     // holds the lock, else leaves `copy` as it is. Never waits.
     void refresh (AudioBankCopy& copy) const noexcept;
 
+    // Moves on with every write of the bank.
+    int revision() const noexcept { return version.load(); }
+
     int editPattern() const noexcept { return editIndex.load(); }
     void setEditPattern (int index) noexcept;
     int cuedPattern() const noexcept { return cuedIndex.load(); }

@@ -50,6 +50,9 @@ public:
     // voice's note stack, last note and pedal stay.
     void forgetKeys() noexcept;
 
+    // Ends every sounding note (released, not cut) and forgets every held key.
+    void allNotesOff() noexcept;
+
     // The block's sequencer switch and key mode. A change of either ends
     // every sounding note and forgets every held key.
     void followModes (bool seqOn, KeyMode keys) noexcept;
@@ -80,7 +83,6 @@ private:
     void keyDown (int key, int velocityByte) noexcept;
     void keyUp (int key) noexcept;
     void sustain (int value) noexcept;
-    void allNotesOff() noexcept;
     void polyStart (int note, float velocity) noexcept;
     void monoStart (int note, float velocity) noexcept;
     void startVoice (Voice& voice, int note, float velocity) noexcept;

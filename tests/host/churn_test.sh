@@ -7,6 +7,9 @@
 #
 # VORN_CHURN_TIMEOUT (seconds, default 90) bounds each process; further
 # arguments for the churn (another --bundle, say) come in VORN_CHURN_ARGS.
+# Without a display of its own a process gets one that never exists: the
+# plug-in's framework would otherwise try ":0", where another test's virtual
+# display may come and go and take the process with it.
 set -u
 churn=$1
 rounds=${2:-3} processes=${3:-4}
@@ -22,7 +25,7 @@ for round in $(seq 1 "$rounds"); do
         [ $((p % 2)) -eq 0 ] && keep=(--keep)
         mkdir -p "$work/home-$round-$p"
         # shellcheck disable=SC2086
-        HOME="$work/home-$round-$p" timeout -s KILL "$limit" \
+        DISPLAY=${DISPLAY:-:65432} HOME="$work/home-$round-$p" timeout -s KILL "$limit" \
             "$churn" "${keep[@]}" ${VORN_CHURN_ARGS:-} >"$work/out-$round-$p" 2>&1 &
         pids+=($!)
     done

@@ -42,7 +42,9 @@ vorn_ardour_home() {
 
 # vorn_ardour_run <work> <LV2|VST3> <script> <log> [NAME=value ...]
 # Runs a Lua script in the work folder with a timeout; returns Ardour's status
-# (124 on a timeout). Ardour sometimes aborts while saving or closing a
+# (124 on a timeout). The display is one that never exists: without any, the
+# plug-in's framework would try ":0", where another test's virtual display may
+# come and go and take the process with it. Ardour sometimes aborts while saving or closing a
 # session, with any plug-in: callers judge the files a run wrote.
 vorn_ardour_run() {
     local work=$1 format=$2 script=$3 log=$4
@@ -50,7 +52,7 @@ vorn_ardour_run() {
     (
         ulimit -c 0
         cd "$work" || exit 1
-        env -u DISPLAY HOME="$work/home" XDG_RUNTIME_DIR="$work/xdg-runtime" QT_QPA_PLATFORM=offscreen \
+        env DISPLAY=:65432 HOME="$work/home" XDG_RUNTIME_DIR="$work/xdg-runtime" QT_QPA_PLATFORM=offscreen \
             LV2_PATH="$VORN_LV2_PATH" PLUGIN_TYPE="$format" PLUGIN_NAME="$VORN_PLUGIN_NAME" \
             SESSION_DIR="$work/session" OUT_DIR="$work/out" "$@" \
             timeout "$VORN_ARDOUR_TIMEOUT" ardour7-lua "$VORN_ARDOUR_HERE/$script"

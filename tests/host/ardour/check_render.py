@@ -3,6 +3,7 @@
 
   check_render.py level WAV                 audible, finite, not clipped, sounding all through
   check_render.py agree WAV_A WAV_B         levels agree within 0.5 dB, overall and second by second
+  check_render.py same WAV_A WAV_B          the two renders are the same, sample for sample
   check_render.py descriptors LOG           Ardour's generic-control descriptors of a few LV2 parameters
   check_render.py grid WAV                  a drum pattern's hits on the host's 16ths at 120 BPM, from 0
   check_render.py reopen SESSION BEFORE AFTER
@@ -107,6 +108,25 @@ def agree(path_a, path_b):
             problems.append(f'ch{c + 1}: overall levels differ by {total:+.2f} dB')
         if not worst <= AGREE_DB:
             problems.append(f'ch{c + 1}: a second differs by {worst:.2f} dB')
+    return problems
+
+
+def same(path_a, path_b):
+    if not os.path.exists(path_b):
+        return [f'no second render {path_b}']
+    rate_a, a = read_wav(path_a)
+    rate_b, b = read_wav(path_b)
+    if rate_a != rate_b or len(a) != len(b) or any(len(x) != len(y) for x, y in zip(a, b)):
+        return ['the renders differ in rate, channels or length']
+    problems = []
+    for c in range(len(a)):
+        differing = sum(1 for x, y in zip(a[c], b[c]) if x != y)
+        error = sum((x - y) ** 2 for x, y in zip(a[c], b[c]))
+        below = db(power(a[c])) - db(error / max(1, len(a[c])))
+        print(f'ch{c + 1}: {differing} of {len(a[c])} samples differ'
+              + (f', the difference {below:.1f} dB below the signal' if differing else ''))
+        if differing:
+            problems.append(f'ch{c + 1}: {differing} samples differ between the two exports')
     return problems
 
 
@@ -248,6 +268,8 @@ def main(argv):
         problems = level(argv[2])
     elif len(argv) == 4 and argv[1] == 'agree':
         problems = agree(argv[2], argv[3])
+    elif len(argv) == 4 and argv[1] == 'same':
+        problems = same(argv[2], argv[3])
     elif len(argv) == 3 and argv[1] == 'descriptors':
         problems = descriptors(argv[2])
     elif len(argv) == 3 and argv[1] == 'grid':

@@ -5,7 +5,8 @@
 -- folders), PROBE_IDS (LV2 parameter ids whose descriptors to print, as Ardour
 -- reads them for its generic controls), PRESET (a factory preset to choose
 -- first), SEQUENCER=1 (the plug-in's own sequencer plays its pattern on the
--- host's clock, and no notes come from the track).
+-- host's clock, and no notes come from the track), EXPORTS=2 (a second export
+-- of the same range, "render-again", as a user exports a project twice).
 dofile (debug.getinfo (1, "S").source:match ("^@(.*/)") .. "common.lua")
 local sessdir = assert (os.getenv ("SESSION_DIR"), "SESSION_DIR")
 local outdir = assert (os.getenv ("OUT_DIR"), "OUT_DIR")
@@ -35,4 +36,5 @@ vorn.flush ()
 
 Session:save_state ("", false, false, false, false, false)
 vorn.export (outdir, "render", 4)
+if os.getenv ("EXPORTS") == "2" then vorn.export (outdir, "render-again", 4) end
 close_session ()

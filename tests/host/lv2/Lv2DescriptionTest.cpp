@@ -29,6 +29,7 @@ constexpr const char* kUnits = "http://lv2plug.in/ns/extensions/units#";
 constexpr const char* kPatchWritable = "http://lv2plug.in/ns/ext/patch#writable";
 constexpr const char* kRdfValue = "http://www.w3.org/1999/02/22-rdf-syntax-ns#value";
 constexpr const char* kRdfsLabel = "http://www.w3.org/2000/01/rdf-schema#label";
+constexpr const char* kPortGroups = "http://lv2plug.in/ns/ext/port-groups#";
 
 // The bundle and the system's LV2 specifications, loaded once for all tests.
 class Description
@@ -222,6 +223,13 @@ TEST (Lv2Description, LoadsAsAnInstrumentWithEveryParameterWritable)
     }
     EXPECT_EQ (audioInputs, 2);
     lilv_node_free (audio), lilv_node_free (input), lilv_node_free (sideChain);
+
+    // Their group is a side chain of the output, and the plug-in names no
+    // main input a host would wire a track into.
+    const std::string pg = kPortGroups;
+    EXPECT_TRUE (d.uris (VORN_LV2_URI, pg + "mainInput").empty());
+    EXPECT_EQ (d.uris (VORN_LV2_URI, pg + "mainOutput"), std::vector<std::string> { d.subject ("output_group_1") });
+    EXPECT_TRUE (d.ask (d.subject ("input_group_1"), pg + "sideChainOf", d.subject ("output_group_1")));
 }
 
 // Stored projects and automation hold plain values over these ranges.
