@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "editor/look/Fonts.h"
+#include "editor/look/KeyFocus.h"
 #include "editor/look/NoteLabel.h"
 #include "editor/look/Palette.h"
 #include "files/LoadLog.h"
@@ -155,6 +156,10 @@ Content::Content (EditorLink& p, std::function<void (int)> callback, const std::
     addChildComponent (savePanel);
     browser.setBounds (0, 0, kWidth, kHeight);
     addChildComponent (browser);
+
+    // Keys act only on a control that shows its focus (KeyFocus.h).
+    setWantsKeyboardFocus (true);
+    keyfocus::keepButtonsOffTheKeyboard (*this);
 
     collectModKnobs (*this);
     updateModArcs();
