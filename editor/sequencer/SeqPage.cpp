@@ -444,7 +444,12 @@ SeqPage::SeqPage (EditorLink& link)
     };
     addAndMakeVisible (undoButton);
 
-    controls.knob ("seq_density", "Density", 846, 526, 64)->getProperties().set ("gold", true);
+    // Its caption clears the modulation lane above by 6 px, so the knob is
+    // shorter than the others: a smaller dial, the box level with the keys'
+    // and the buttons' bottom.
+    auto* density = controls.knob ("seq_density", "Density", 846, 538, 64);
+    density->setBounds (846, 552, 64, 62);
+    density->getProperties().set ("gold", true);
 
     select (0);
     timerCallback();

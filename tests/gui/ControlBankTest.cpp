@@ -95,7 +95,7 @@ TEST_F (ControlBankTest, KnobBlockGeometryTooltipAndTags)
     auto* subtitle = dynamic_cast<juce::Label*> (labels[1]);
     ASSERT_TRUE (caption != nullptr && subtitle != nullptr);
     EXPECT_EQ (caption->getText(), "WIDTH");
-    EXPECT_EQ (caption->getBounds(), juce::Rectangle<int> (92, 50, 80, 13));
+    EXPECT_EQ (caption->getBounds(), juce::Rectangle<int> (90, 50, 84, 13));
     EXPECT_EQ (subtitle->getText(), "pulse");
     EXPECT_EQ (subtitle->getBounds(), juce::Rectangle<int> (90, 139, 84, 12));
     EXPECT_FALSE (takesClicks (*caption) || takesClicks (*subtitle));
@@ -261,7 +261,7 @@ TEST_F (ControlBankTest, LinkIconSitsAfterTheCentredCaption)
     auto* icon = bank.addLinkIcon (knob, "Also on the Voice page");
     auto* caption = dynamic_cast<juce::Label*> (bank.companionsOf (knob)[0]);
     const int text = (int) std::ceil (textWidth (caption->getFont(), "SLIDE"));
-    EXPECT_EQ (icon->getBounds(), juce::Rectangle<int> (92 + 80 / 2 + text / 2 + 3, 51, 15, 11));
+    EXPECT_EQ (icon->getBounds(), juce::Rectangle<int> (90 + 84 / 2 + text / 2 + 3, 51, 15, 11));
     EXPECT_EQ (icon->getTooltip(), "Also on the Voice page");
     EXPECT_TRUE (takesClicks (*icon)) << "it takes the mouse so its tooltip shows";
 }
