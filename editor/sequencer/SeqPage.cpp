@@ -309,7 +309,7 @@ SeqPage::SeqPage (EditorLink& link)
 
     controls.addLabel ("EXPORT", 352, 226, 104, 13, sans (10.5f, true), col::caption, juce::Justification::centredLeft);
     dragHandle.setBounds (352, 242, 104, 28);
-    dragHandle.setTooltip ("Drag into Logic or Ableton to drop the pattern (or chain) as MIDI");
+    dragHandle.setTooltip ("Drag onto a MIDI track (Ardour, REAPER) to drop the pattern (or chain)");
     dragHandle.makeFile = [this] {
         juce::String status;
         auto file = exchange::ExportMidi::forDrag (*processor, exportsChain(), status);

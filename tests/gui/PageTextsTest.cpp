@@ -7,7 +7,9 @@
 #include "EditorFixture.h"
 
 #include "editor/look/Fonts.h"
+#include "editor/look/HelpTexts.h"
 #include "editor/look/Page.h"
+#include "editor/sequencer/DragHandle.h"
 
 #include <functional>
 
@@ -327,4 +329,35 @@ TEST_F (PageTexts, EveryTextIsWhole)
                 << "the note \"" << note.text << "\" takes " << lines << " lines";
         }
     }
+}
+
+// The help texts and tips speak of the hosts the editor runs in: no host or key
+// that only exists on another system, and the two that say what to do in a
+// host name ones a Linux user has, in no more words than the texts they replace.
+TEST_F (PageTexts, TipsNameHostsThatRunHere)
+{
+    open (1.0f);
+    juce::StringArray tips;
+    for (auto* p : processor.getParameters())
+        if (auto* withId = dynamic_cast<juce::AudioProcessorParameterWithID*> (p))
+            tips.add (helpFor (withId->paramID));
+    forEachIn (panel(), [&] (juce::Component& c) {
+        if (auto* client = dynamic_cast<juce::SettableTooltipClient*> (&c))
+            tips.add (client->getTooltip());
+    });
+    tips.removeEmptyStrings();
+    EXPECT_GT (tips.size(), 400);
+    for (const auto& tip : tips)
+        for (const char* elsewhere : { "Logic", "Ableton", "Finder", "Cmd", "Audio Unit" })
+            EXPECT_FALSE (tip.contains (elsewhere)) << tip;
+
+    const auto sideChain = helpFor ("pump_src");
+    EXPECT_TRUE (sideChain.contains ("side-chain input") && sideChain.contains ("Ardour")) << sideChain;
+    EXPECT_LE (sideChain.length(), 310);
+
+    auto* drag = findIn<DragHandle> (panel());
+    ASSERT_NE (drag, nullptr);
+    const auto dragTip = drag->getTooltip();
+    EXPECT_TRUE (dragTip.contains ("MIDI track") && dragTip.contains ("Ardour") && dragTip.contains ("REAPER")) << dragTip;
+    EXPECT_LE (dragTip.length(), 72);
 }
