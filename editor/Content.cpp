@@ -623,8 +623,8 @@ void Content::paintHeader (juce::Graphics& g)
 juce::Rectangle<float> Content::footerTextArea() const
 {
     // The text starts after the label and runs up to the readout while one is
-    // shown, else up to the version, a word space short of either: the
-    // description is cut only where the room ends, not 300 px before it.
+    // shown, else up to the version, 10 px short of either: the description
+    // is cut only where the room ends, not 300 px before it.
     const float left = std::ceil (textWidth (sans (10.5f, true), footerLabel)) + 30.0f;
     const float right = readoutText.isNotEmpty() ? kReadoutArea.toFloat().getX() - kFooterGap
                                                  : versionLeft() - kFooterGap;

@@ -71,7 +71,7 @@ public:
     // `text` when it fits `width` in `font`, else as many whole words as fit
     // before an ellipsis.
     static juce::String fitToWidth (const juce::String& text, const juce::Font& font, float width);
-    static constexpr float kFooterGap = 16.0f;
+    static constexpr float kFooterGap = 10.0f;
     // The meter's level in dB (-100 for silence) and its text ("-6.0 dBFS").
     static float meterDb (float level);
     static juce::String peakText (float level);
