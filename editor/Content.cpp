@@ -2,6 +2,7 @@
 
 #include "BinaryData.h"
 #include "editor/look/Fonts.h"
+#include "editor/look/KeyFocus.h"
 #include "editor/look/NoteLabel.h"
 #include "editor/look/Palette.h"
 #include "files/LoadLog.h"
@@ -17,7 +18,7 @@
 
 const juce::Rectangle<int> Content::kPageArea { 0, 132, 1000, 624 };
 const juce::Rectangle<int> Content::kMeterArea { 830, 14, 160, 56 };
-const juce::Rectangle<int> Content::kFooterArea { 0, 760, 880, 22 };
+const juce::Rectangle<int> Content::kFooterArea { 0, 760, 1000, 22 };
 const juce::Rectangle<int> Content::kReadoutArea { 640, 760, 240, 22 };
 
 namespace {
@@ -156,6 +157,10 @@ Content::Content (EditorLink& p, std::function<void (int)> callback, const std::
     browser.setBounds (0, 0, kWidth, kHeight);
     addChildComponent (browser);
 
+    // Keys act only on a control that shows its focus (KeyFocus.h).
+    setWantsKeyboardFocus (true);
+    keyfocus::keepButtonsOffTheKeyboard (*this);
+
     collectModKnobs (*this);
     updateModArcs();
     std::tie (footerLabel, footerText) = footerWithSeqHint (juce::Time::getMillisecondCounter());
@@ -256,9 +261,11 @@ void Content::readoutTick()
     const auto [label, text] = readout();
     if (text != readoutText || label != readoutLabel)
     {
+        // A readout that comes or goes moves the end of the footer's text too.
+        const bool whole = text.isEmpty() != readoutText.isEmpty();
         readoutLabel = label;
         readoutText = text;
-        repaintArea (kReadoutArea);
+        repaintArea (whole ? kFooterArea : kReadoutArea);
     }
 }
 
@@ -613,13 +620,51 @@ void Content::paintHeader (juce::Graphics& g)
     drawText (g, "0", { 954, 54, 30, 12 }, sans (9.5f), col::caption, juce::Justification::centredRight);
 }
 
+juce::Rectangle<float> Content::footerTextArea() const
+{
+    // The text starts after the label and runs up to the readout while one is
+    // shown, else up to the version, 10 px short of either: the description
+    // is cut only where the room ends, not 300 px before it.
+    const float left = std::ceil (textWidth (sans (10.5f, true), footerLabel)) + 30.0f;
+    const float right = readoutText.isNotEmpty() ? kReadoutArea.toFloat().getX() - kFooterGap
+                                                 : versionLeft() - kFooterGap;
+    return { left, 764.0f, juce::jmax (0.0f, right - left), 14.0f };
+}
+
+juce::String Content::fitToWidth (const juce::String& text, const juce::Font& font, float width)
+{
+    if (textWidth (font, text) <= width)
+        return text;
+    // Whole words and an ellipsis, never a word cut in two.
+    const juce::String ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    auto shown = text;
+    while (shown.isNotEmpty())
+    {
+        const int space = shown.trimEnd().lastIndexOfChar (' ');
+        shown = space > 0 ? shown.substring (0, space).trimEnd() : juce::String();
+        // A cut after a separator ends with the word before it.
+        while (shown.endsWithChar ('|') || shown.endsWithChar (',') || shown.endsWithChar (';') || shown.endsWithChar (':'))
+            shown = shown.dropLastCharacters (1).trimEnd();
+        if (shown.isNotEmpty() && textWidth (font, shown + ellipsis) <= width)
+            return shown + ellipsis;
+    }
+    return {};
+}
+
+float Content::versionLeft()
+{
+    return 984.0f - std::ceil (textWidth (sans (11.5f), "v" JucePlugin_VersionString));
+}
+
 void Content::paintFooter (juce::Graphics& g)
 {
     // What the last tick found: the footer shows the same texts the tick compared.
     const auto labelFont = sans (10.5f, true);
     const float w = std::ceil (textWidth (labelFont, footerLabel));
     drawText (g, footerLabel, { 16.0f, 764.0f, w, 14.0f }, labelFont, col::coral, juce::Justification::centredLeft);
-    drawText (g, footerText, { w + 30.0f, 764.0f, 600.0f - w, 14.0f }, sans (11.5f), col::desc, juce::Justification::centredLeft);
+    const auto area = footerTextArea();
+    drawText (g, fitToWidth (footerText, sans (11.5f), area.getWidth()), area, sans (11.5f), col::desc,
+              juce::Justification::centredLeft);
     drawText (g, "v" JucePlugin_VersionString, { 884.0f, 764.0f, 100.0f, 14.0f }, sans (11.5f), col::desc,
               juce::Justification::centredRight);
 

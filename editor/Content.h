@@ -64,6 +64,14 @@ public:
     std::pair<juce::String, juce::String> footerWithSeqHint (juce::uint32 nowMs) const;
     // The note or key readout: label and text.
     std::pair<juce::String, juce::String> readout() const;
+    // Where the footer's text is drawn, after its label and up to the readout
+    // (while one shows) or the version; where the version's text begins.
+    juce::Rectangle<float> footerTextArea() const;
+    static float versionLeft();
+    // `text` when it fits `width` in `font`, else as many whole words as fit
+    // before an ellipsis.
+    static juce::String fitToWidth (const juce::String& text, const juce::Font& font, float width);
+    static constexpr float kFooterGap = 10.0f;
     // The meter's level in dB (-100 for silence) and its text ("-6.0 dBFS").
     static float meterDb (float level);
     static juce::String peakText (float level);

@@ -100,7 +100,9 @@ juce::Slider* ControlBank::knob (const juce::String& id, const juce::String& cap
     auto* raw = slider.get();
     sliders.push_back (std::move (slider));
     auto& list = companions[raw];
-    list.push_back (addLabel (caption.toUpperCase(), x - 8, y, w + 16, 13, sans (10.5f, true), col::text,
+    // As wide as the subtitle: a long caption over a narrow knob ("MONO
+    // BELOW") is shown whole, not squeezed.
+    list.push_back (addLabel (caption.toUpperCase(), x - 10, y, w + 20, 13, sans (10.5f, true), col::text,
                               juce::Justification::centred));
     if (subtitle.isNotEmpty())
         list.push_back (addLabel (subtitle, x - 10, y + 89, w + 20, 12, sans (10.5f), col::desc,

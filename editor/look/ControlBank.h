@@ -26,7 +26,7 @@ public:
     ControlBank (juce::AudioProcessorValueTreeState& state, juce::Component& page);
     ~ControlBank();
 
-    // A knob block: caption above (x - 8 … x + w + 8), knob with value box at
+    // A knob block: caption above (x - 10 … x + w + 10), knob with value box at
     // (x, y + 14, w, 74), subtitle below at y + 89 when given.
     juce::Slider* knob (const juce::String& id, const juce::String& caption, int x, int y, int w,
                         const juce::String& subtitle = {});

@@ -175,7 +175,7 @@ const Row kRows[] = {
 
     // Duck & Pump
     { "pump_on", "Duck & Pump", "Turns the sound down on every beat or kick and lets it swell back, so the bass makes room for the kick." },
-    { "pump_src", "Source", "Internal: ducks on the song's beat, no routing needed. Sidechain: follows your real kick's level; route the kick track into VornSynth's side-chain input in your host. Kick hit: each kick starts the same fixed duck, timed by Rate." },
+    { "pump_src", "Source", "Internal: ducks on the song's beat, no routing needed. Sidechain: follows your real kick's level; route the kick track into VornSynth's side-chain input (in Ardour: the plug-in's Pin Connections or the routing grid). Kick hit: each kick starts the same fixed duck, timed by Rate." },
     { "pump_rate", "Rate", "Internal: how often it ducks (1/4 = every beat). Kick hit: the longest a duck can last; Release is a share of it. Sidechain doesn't use it." },
     { "pump_depth", "Amount", "How far the sound is turned down at the bottom of each duck." },
     { "pump_attack", "Attack", "How fast the sound goes down at the start of each duck. Internal and Kick hit only." },

@@ -27,7 +27,12 @@ int titleWidth (const juce::String& title)
 
 } // namespace
 
-Page::Page() = default;
+Page::Page()
+{
+    // A click on the page's empty space leaves no control focused (KeyFocus.h).
+    setWantsKeyboardFocus (true);
+}
+
 Page::~Page() = default;
 
 int Page::addHeading (int x, int y, const juce::String& title, const juce::String& subtitle, int gap)

@@ -7,6 +7,26 @@
 
 #include <cmath>
 
+namespace {
+
+// A small text on a patch of the graph's background: the lines that run
+// under it (the curve, the threshold's dashes, the square's edge) stop at its
+// edge instead of crossing its letters. `x` is its left edge, or its right
+// edge when `fromRight`.
+void drawTag (juce::Graphics& g, const juce::String& text, const juce::Font& font, float x, float y, float height,
+              bool fromRight, juce::Colour colour)
+{
+    const float w = std::ceil (textWidth (font, text));
+    const juce::Rectangle<float> box (fromRight ? x - w : x, y, w, height);
+    g.setColour (col::body);
+    g.fillRect (box.expanded (2.0f, 0.0f));
+    g.setColour (colour);
+    g.setFont (font);
+    g.drawText (text, box, juce::Justification::centredLeft, false);
+}
+
+} // namespace
+
 // --- ReductionMeter ----------------------------------------------------------
 
 void ReductionMeter::paint (juce::Graphics& g)
@@ -134,9 +154,6 @@ void CompGraph::paint (juce::Graphics& g)
     g.setColour (col::coral.withAlpha (0.7f * a));
     const float dashes[] = { 3.0f, 3.0f };
     g.drawDashedLine (juce::Line<float> (xt, 5.0f, xt, B), dashes, 2, 1.0f);
-    g.setFont (sans (9.0f, true));
-    g.drawText (juce::String ((int) std::nearbyint (threshold)), juce::Rectangle<int> ((int) xt + 2, 6, 30, 10),
-                juce::Justification::centredLeft, false);
 
     // Below the knee thin, the knee and the compression thick; the two join.
     juce::Path lower, upper;
@@ -174,16 +191,21 @@ void CompGraph::paint (juce::Graphics& g)
     g.setColour (col::teal.withAlpha (a));
     g.strokePath (upper, juce::PathStrokeType (2.4f));
 
+    // The threshold's value beside its line, inside the square: on the left
+    // of the line when the right has no room (a threshold near 0 dB).
+    const auto thresholdText = juce::String ((int) std::nearbyint (threshold));
+    const bool fitsRight = xt + 3.0f + textWidth (sans (9.0f, true), thresholdText) + 2.0f <= 5.0f + S - 2.0f;
+    drawTag (g, thresholdText, sans (9.0f, true), fitsRight ? xt + 3.0f : xt - 3.0f, 6.0f, 10.0f, ! fitsRight,
+             col::coral.withAlpha (0.7f * a));
+
     if (on() && inHoldDb > -48.0f)
     {
         g.setColour (col::coral);
         g.fillEllipse (xOf (inHoldDb) - 4.0f, yOf (outputDb (inHoldDb)) - 4.0f, 8.0f, 8.0f);
     }
 
-    g.setColour (col::caption);
-    g.setFont (sans (8.5f, true));
-    g.drawText ("IN > OUT", juce::Rectangle<float> (8.0f, 7.0f, std::max (0.0f, S - 6.0f), std::max (0.0f, S - 4.0f)),
-                juce::Justification::bottomRight, false);
+    if (S > 20.0f)
+        drawTag (g, "IN > OUT", sans (8.5f, true), S + 2.0f, S - 6.0f, 9.0f, true, col::caption);
 
     // No reduction on the top edge, 24 dB or more at the bottom, newest on the right.
     juce::Path history;

@@ -57,7 +57,11 @@ EffectsPage::EffectsPage (EditorLink& p)
     phaserKnobs[4] = bank.knob ("ph_mix", "Mix", 736, 64, 66);
 
     card ({ 834, 26, 146, 128 }, "FX low cut", nullptr, nullptr);
-    lowCut = bank.knob ("fx_lowcut", "Below", 874, 64, 66);
+    // Under the card's title rather than beside it: the caption starts 4 px
+    // lower than the row's others to clear the title, and the dial is 4 px
+    // smaller so the box keeps the row's bottom.
+    lowCut = bank.knob ("fx_lowcut", "Below", 874, 68, 66);
+    lowCut->setBounds (874, 82, 66, 70);
 
     card ({ 16, 162, 964, 128 }, "Delay", "delay", "dly_");
     bank.toggle ("dly_on", "On", 884, 175, 60);

@@ -57,11 +57,13 @@ FilterPage::FilterPage (juce::AudioProcessorValueTreeState& state)
     description.setBounds (36, 118, 172, 30);
     addAndMakeVisible (description);
 
-    bank.knob ("f_cutoff", "Cutoff", 228, 42, 70, "Filter frequency");
-    bank.knob ("f_res", "Resonance", 310, 42, 70, "Peak at cutoff");
-    bank.knob ("f_env", "Env amount", 392, 42, 70, "Filter env depth");
-    bank.knob ("f_drive", "Drive", 474, 42, 70, "Saturation");
-    bank.knob ("f_key", "Key track", 556, 42, 70, "Follows the note");
+    // Each knob centred between its two dividers (71 wide, so the centre
+    // falls midway), its caption and subtitle at least 6 px from either.
+    bank.knob ("f_cutoff", "Cutoff", 226, 42, 71, "Frequency");
+    bank.knob ("f_res", "Resonance", 308, 42, 71, "Peak at cutoff");
+    bank.knob ("f_env", "Env amount", 390, 42, 71, "Filter env");
+    bank.knob ("f_drive", "Drive", 472, 42, 71, "Saturation");
+    bank.knob ("f_key", "Key track", 554, 42, 71, "Follows notes");
     modeKnob = bank.knob ("f_mode", "Mode", 638, 42, 70);
     bpToggle = bank.toggle ("f_bp", "BP", 646, 132, 62);
 

@@ -52,7 +52,7 @@ OscPage::OscPage (juce::AudioProcessorValueTreeState& state) : bank (state, *thi
     addCardMenu (state, subCard, "sub", "sub_", {});
 
     addCard ({ 504, 514, 476, 110 }, "Global", col::teal);
-    bank.toggle ("bass_mono", "Bass mono", 520, 588, 104);
+    bank.toggle ("bass_mono", "Bass mono", 520, 588, 106);
     // Spaced by their captions, not evenly: "MONO BELOW" is wider than its
     // knob, and the short "DRIFT" and "MASTER" give it the room.
     bank.knob ("bass_mono_freq", "Mono Below", 628, 526, 54);

@@ -60,7 +60,7 @@ VoicePage::VoicePage (EditorLink& p)
     addAndMakeVisible (tuning);
 
     for (const Divider d : { Divider { 288, 76, 172 }, Divider { 608, 76, 172 }, Divider { 708, 76, 172 },
-                             Divider { 160, 246, 372 }, Divider { 572, 246, 372 }, Divider { 684, 246, 372 } })
+                             Divider { 158, 246, 372 }, Divider { 572, 246, 372 }, Divider { 684, 246, 372 } })
         dividers.push_back (d);
     notes.push_back ({ { 386, 78, 96, 100 }, "Legato + Slide only = classic acid slides.", 12.0f });
     notes.push_back ({ { 812, 78, 156, 100 },

@@ -117,8 +117,16 @@ void WaveView::paint (juce::Graphics& g)
         g.strokePath (curve, juce::PathStrokeType (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
 
+    // The tag sits on a patch of the background: the saw's last fall and its
+    // jump back up (and the square's edges) run through the bottom-right
+    // corner and would cross its letters.
+    const auto font = sans (9.0f, true);
+    const auto text = labelText();
+    const juce::Rectangle<float> area (6.0f, H - 14.0f, juce::jmax (0.0f, W - 12.0f), 11.0f);
+    const float textW = juce::jmin (area.getWidth(), textWidth (font, text));
+    g.setColour (col::body);
+    g.fillRoundedRectangle (area.withLeft (area.getRight() - textW).expanded (3.0f, 1.0f), 3.0f);
     g.setColour (col::caption);
-    g.setFont (sans (9.0f, true));
-    g.drawText (labelText(), juce::Rectangle<int> (6, getHeight() - 14, getWidth() - 12, 11),
-                juce::Justification::centredRight, true);
+    g.setFont (font);
+    g.drawText (text, area, juce::Justification::centredRight, true);
 }

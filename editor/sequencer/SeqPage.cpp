@@ -309,7 +309,7 @@ SeqPage::SeqPage (EditorLink& link)
 
     controls.addLabel ("EXPORT", 352, 226, 104, 13, sans (10.5f, true), col::caption, juce::Justification::centredLeft);
     dragHandle.setBounds (352, 242, 104, 28);
-    dragHandle.setTooltip ("Drag into Logic or Ableton to drop the pattern (or chain) as MIDI");
+    dragHandle.setTooltip ("Drag onto a MIDI track (Ardour, REAPER) to drop the pattern (or chain)");
     dragHandle.makeFile = [this] {
         juce::String status;
         auto file = exchange::ExportMidi::forDrag (*processor, exportsChain(), status);
@@ -444,7 +444,12 @@ SeqPage::SeqPage (EditorLink& link)
     };
     addAndMakeVisible (undoButton);
 
-    controls.knob ("seq_density", "Density", 846, 526, 64)->getProperties().set ("gold", true);
+    // Its caption clears the modulation lane above by 6 px, so the knob is
+    // shorter than the others: a smaller dial, the box level with the keys'
+    // and the buttons' bottom.
+    auto* density = controls.knob ("seq_density", "Density", 846, 538, 64);
+    density->setBounds (846, 552, 64, 62);
+    density->getProperties().set ("gold", true);
 
     select (0);
     timerCallback();

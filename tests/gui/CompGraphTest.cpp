@@ -188,3 +188,58 @@ TEST_F (CompGraphTest, MeterBarHangsFromTheTop)
 }
 
 } // namespace
+
+// The threshold's value and "IN > OUT" stay inside the square and readable at
+// every threshold: no curve, dash or edge runs through their letters (near
+// 0 dB the value used to stand outside the square and on its edge, and the
+// dashes crossed "IN > OUT").
+TEST_F (CompGraphTest, ItsTagsStayInsideTheSquareAndClearOfItsLines)
+{
+    const float scale = 2.0f;
+    const int S = 78; // the square's side: the graph's height less 10
+    const auto dash = over (col::body, col::coral, 0.7f);
+    for (float threshold : { 0.0f, -1.0f, -3.0f, -7.0f, -12.0f, -20.0f, -36.0f, -48.0f })
+    {
+        SCOPED_TRACE ("threshold " + juce::String (threshold));
+        set ("comp_thresh", threshold);
+        const auto image = snapshot (graph, scale);
+        const auto at = [&] (int x, int y) { return image.getPixelAt (x, y); };
+        const auto isNear = [] (juce::Colour a, juce::Colour b, int tolerance) { return (bool) near (a, b, tolerance); };
+        // Either curve (teal, the thin one below the knee at 60 %): green and
+        // blue well above red, which no grey text or coral dash has.
+        const auto isCurve = [] (juce::Colour c) {
+            return (int) c.getGreen() - (int) c.getRed() > 20 && (int) c.getBlue() - (int) c.getRed() > 20;
+        };
+        // The threshold's dashes (coral at 70 %): red well above green and blue.
+        const auto isDash = [] (juce::Colour c) {
+            return (int) c.getRed() - (int) c.getGreen() > 20 && (int) c.getRed() - (int) c.getBlue() > 20;
+        };
+        const int line = (int) std::lround ((5.0f + (threshold + 48.0f) / 48.0f * (float) S) * scale);
+
+        // The value's letters: coral pixels in its rows, off the dashed line.
+        juce::Rectangle<int> value;
+        for (int y = (int) (6 * scale); y < (int) (16 * scale); ++y)
+            for (int x = 0; x < image.getWidth(); ++x)
+                if (std::abs (x - line) > 2 && isNear (at (x, y), dash, 30))
+                    value = value.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : value.getUnion ({ x, y, 1, 1 });
+        ASSERT_FALSE (value.isEmpty()) << "the threshold's value is drawn";
+        EXPECT_GE (value.getX(), (int) (6 * scale)) << "inside the square";
+        EXPECT_LE (value.getRight(), (int) ((5 + S - 1) * scale)) << "inside the square";
+        for (int y = value.getY(); y < value.getBottom(); ++y)
+            for (int x = value.getX(); x < value.getRight(); ++x)
+                EXPECT_FALSE (isCurve (at (x, y)) || isNear (at (x, y), col::grid, 4))
+                    << "a line in the value at " << x << ", " << y;
+
+        // "IN > OUT": caption pixels in the square's bottom-right corner.
+        juce::Rectangle<int> tag;
+        for (int y = (int) ((S - 8) * scale); y < (int) ((S + 5) * scale); ++y)
+            for (int x = (int) (S / 2 * scale); x < (int) ((S + 5) * scale); ++x)
+                if (isNear (at (x, y), col::caption, 30) && ! isCurve (at (x, y)))
+                    tag = tag.isEmpty() ? juce::Rectangle<int> (x, y, 1, 1) : tag.getUnion ({ x, y, 1, 1 });
+        ASSERT_FALSE (tag.isEmpty()) << "IN > OUT is drawn";
+        for (int y = tag.getY(); y < tag.getBottom(); ++y)
+            for (int x = tag.getX(); x < tag.getRight(); ++x)
+                EXPECT_FALSE (isDash (at (x, y)) || isCurve (at (x, y)))
+                    << "a line in IN > OUT at " << x << ", " << y;
+    }
+}

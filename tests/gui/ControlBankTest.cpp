@@ -95,7 +95,7 @@ TEST_F (ControlBankTest, KnobBlockGeometryTooltipAndTags)
     auto* subtitle = dynamic_cast<juce::Label*> (labels[1]);
     ASSERT_TRUE (caption != nullptr && subtitle != nullptr);
     EXPECT_EQ (caption->getText(), "WIDTH");
-    EXPECT_EQ (caption->getBounds(), juce::Rectangle<int> (92, 50, 80, 13));
+    EXPECT_EQ (caption->getBounds(), juce::Rectangle<int> (90, 50, 84, 13));
     EXPECT_EQ (subtitle->getText(), "pulse");
     EXPECT_EQ (subtitle->getBounds(), juce::Rectangle<int> (90, 139, 84, 12));
     EXPECT_FALSE (takesClicks (*caption) || takesClicks (*subtitle));
@@ -167,6 +167,73 @@ TEST_F (ControlBankTest, TypedTextWithoutADigitKeepsTheValue)
     }
 }
 
+// A number typed without a unit means the unit the box shows right then; a
+// typed unit wins. One row per unit the boxes show, each with the box's text
+// before the typing.
+TEST_F (ControlBankTest, ABareNumberReadsInTheUnitTheBoxShows)
+{
+    struct Case
+    {
+        const char* id;
+        float before;
+        const char* shows; // the box before the typing
+        const char* typed;
+        float after;
+    };
+    const Case cases[] = {
+        // Times: milliseconds and seconds.
+        { "ae_d", 0.4f, "400 ms", "96", 0.096f },
+        { "ae_d", 0.4f, "400 ms", " 96 ", 0.096f },
+        { "ae_d", 0.4f, "400 ms", "2.5", 0.0025f },
+        { "ae_d", 0.4f, "400 ms", "1.5 s", 1.5f },
+        { "ae_d", 0.4f, "400 ms", "250 ms", 0.25f },
+        { "ae_d", 0.4f, "400 ms", "250MS", 0.25f },
+        { "ae_d", 0.005f, "5.0 ms", "7", 0.007f },
+        { "ae_d", 1.5f, "1.50 s", "2", 2.0f },
+        { "ae_d", 1.5f, "1.50 s", "250 ms", 0.25f },
+        { "ae_d", 12.0f, "10.0 s", "3", 3.0f }, // the top of the range
+        { "glide", 0.06f, "60 ms", "120", 0.12f },
+        { "rev_pre", 0.02f, "20 ms", "35", 0.035f },
+        { "m1_len", 0.5f, "500 ms", "800", 0.8f },
+        { "m1_len", 2.0f, "2.00 s", "4", 4.0f },
+        { "comp_attack", 0.01f, "10 ms", "0.5", 0.0005f },
+        // Frequencies: Hz and kHz.
+        { "f_cutoff", 1200.0f, "1.20 kHz", "2", 2000.0f },
+        { "f_cutoff", 1200.0f, "1.20 kHz", "0.5", 500.0f },
+        { "f_cutoff", 1200.0f, "1.20 kHz", "800 Hz", 800.0f },
+        { "f_cutoff", 1200.0f, "1.20 kHz", "3k", 3000.0f },
+        { "f_cutoff", 250.0f, "250 Hz", "440", 440.0f },
+        { "f_cutoff", 250.0f, "250 Hz", "2 kHz", 2000.0f },
+        { "dly_hicut", 6000.0f, "6.00 kHz", "8", 8000.0f },
+        { "l1_rate", 4.0f, "4.0 Hz", "2", 2.0f },
+        // Units a bare number already reads in.
+        { "seq_gate", 0.8f, "80 %", "50", 0.5f },
+        { "f_drift", 0.0123f, "1.23 %", "2", 0.02f },
+        { "o1_cents", -6.0f, "-6.0 c", "3", 3.0f },
+        { "eq_mid_gain", 4.0f, "+4.0 dB", "-3", -3.0f },
+        { "comp_ratio", 4.0f, "4.0:1", "8", 8.0f },
+        { "o1_pan", 0.5f, "50% R", "-30", -0.3f },
+        { "o1_pan", -0.5f, "50% L", "30% L", -0.3f },
+        { "eq_mid_q", 1.4f, "1.40", "2", 2.0f },
+        { "seq_len", 12.0f, "12", "8", 8.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " showing \"" + c.shows + "\", typed \"" + c.typed + "\"");
+        auto* knob = bank.knob (c.id, "Knob", 100, 50, 64);
+        set (c.id, c.before);
+        ASSERT_EQ (findIn<juce::Label> (*knob)->getText(), c.shows);
+        typeIntoValueBox (*knob, c.typed);
+        const float tolerance = 1e-4f * std::max (1.0f, std::abs (c.after)); // the cutoff's range rounds
+        EXPECT_NEAR (value (c.id), c.after, tolerance);
+    }
+
+    // A host's generic controls keep the parameter's own rule: a bare number
+    // is seconds and Hz there.
+    EXPECT_FLOAT_EQ (param ("ae_d").getValueForText ("96"), 1.0f) << "96 s, the top of the range";
+    EXPECT_NEAR (param ("f_cutoff").convertFrom0to1 (param ("f_cutoff").getValueForText ("2")), 20.0f, 1e-3f);
+}
+
 TEST_F (ControlBankTest, DimAndHideTakeTheLabelsAlongButNotTheLinkIcon)
 {
     auto* knob = bank.knob ("slide_time", "Slide", 100, 50, 64);
@@ -194,7 +261,7 @@ TEST_F (ControlBankTest, LinkIconSitsAfterTheCentredCaption)
     auto* icon = bank.addLinkIcon (knob, "Also on the Voice page");
     auto* caption = dynamic_cast<juce::Label*> (bank.companionsOf (knob)[0]);
     const int text = (int) std::ceil (textWidth (caption->getFont(), "SLIDE"));
-    EXPECT_EQ (icon->getBounds(), juce::Rectangle<int> (92 + 80 / 2 + text / 2 + 3, 51, 15, 11));
+    EXPECT_EQ (icon->getBounds(), juce::Rectangle<int> (90 + 84 / 2 + text / 2 + 3, 51, 15, 11));
     EXPECT_EQ (icon->getTooltip(), "Also on the Voice page");
     EXPECT_TRUE (takesClicks (*icon)) << "it takes the mouse so its tooltip shows";
 }

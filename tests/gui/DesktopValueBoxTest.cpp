@@ -1,6 +1,7 @@
 // Typing into the editor's value boxes from the keyboard, in a window as the
 // standalone app shows it (the only place with a tempo box): Return on a typo
-// or an emptied box keeps the value, Escape keeps it too, and a number sets it.
+// or an emptied box keeps the value, Escape keeps it too, and a number sets it,
+// read in the unit the box shows ("96" into "400 ms" is 96 ms).
 
 #include "EditorFixture.h"
 
@@ -16,7 +17,7 @@ struct ValueBox
 {
     const char* name;
     int page;            // the tab it is on
-    const char* caption; // the knob's caption, or "TEMPO" for the tempo box
+    const char* caption; // the knob's caption (the first on the page), or "TEMPO" for the tempo box
     double before;
     const char* number; // a typed value that reads
     double after;       // what it reads as
@@ -26,6 +27,8 @@ void PrintTo (const ValueBox& box, std::ostream* os) { *os << box.name; }
 
 const ValueBox valueBoxes[] = {
     { "Cutoff", 1, "CUTOFF", 250.0, "1k", 1000.0 },
+    { "CutoffInKilohertz", 1, "CUTOFF", 1200.0, "2", 2000.0 }, // a bare number in the unit the box shows
+    { "AmpDecayInMilliseconds", 1, "D", 0.4, "96", 0.096 },
     { "Length", 7, "LENGTH", 12.0, "8", 8.0 },
     { "Tempo", 7, "TEMPO", 133.0, "96", 96.0 },
 };

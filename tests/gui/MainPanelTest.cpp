@@ -5,6 +5,7 @@
 #include "EditorFixture.h"
 
 #include "editor/look/ControlBank.h"
+#include "editor/look/Fonts.h"
 #include "editor/look/Page.h"
 #include "editor/look/Palette.h"
 #include "support/ProcessorAccess.h"
@@ -157,6 +158,92 @@ TEST_F (MainPanel, FooterNamesThePresetOrTheSequencersKeyMode)
     tick (2000);
     EXPECT_EQ (content->footerLabel, "FAT BASS");
     EXPECT_EQ (content->footerText, "Thick detuned saws and a square over a clean sine; the filter closes in 280 ms.");
+}
+
+// The footer's text runs up to the readout while one shows, else up to the
+// version, and is cut only where that room ends, after a whole word. Drawn:
+// "Fat Bass" with its patterns playing shows the key mode's hint and its whole
+// sentence, which reaches past where the readout would begin.
+TEST_F (MainPanel, FooterTextUsesTheRoomThereIs)
+{
+    content->setBounds (0, 0, Content::kWidth, Content::kHeight);
+    vorntest::loadProgram (processor, row ("Fat Bass"));
+    set ("seq_on", 1.0f);
+    set ("seq_keys", 0.0f);
+    tick (2000);
+    ASSERT_TRUE (content->readoutText.isEmpty());
+    const auto font = sans (11.5f);
+    const auto text = content->footerText;
+    const float left = content->footerTextArea().getX();
+    ASSERT_GT (left + textWidth (font, text), 660.0f) << "the sentence reaches past the readout's place";
+
+    const auto image = snapshot (*content);
+    // Light text pixels of the footer row in a column range.
+    const auto textPixels = [&] (int from, int to) {
+        int n = 0;
+        for (int y = 764; y < 778; ++y)
+            for (int x = from; x < to; ++x)
+                n += image.getPixelAt (x, y).getBrightness() > 0.45f;
+        return n;
+    };
+    const int end = (int) std::ceil (left + textWidth (font, text));
+    EXPECT_GT (textPixels (end - 24, end), 10) << "the sentence's last word is drawn";
+    EXPECT_EQ (textPixels (end + 2, (int) Content::versionLeft() - 2), 0) << "and nothing after it";
+
+    // The room, with and without a readout, for every factory sound.
+    const auto& table = vorn::factoryPresets();
+    int cut[2][2] = {};
+    for (int r = 0; r < (int) table.size(); ++r)
+    {
+        if (table[(size_t) r].description == nullptr)
+            continue;
+        vorntest::loadProgram (processor, r);
+        for (float seq : { 0.0f, 1.0f })
+        {
+            set ("seq_on", seq);
+            for (int note : { -1, 48 })
+            {
+                vorntest::internals (processor).published().displayNote.store (note);
+                tick (3000);
+                SCOPED_TRACE (juce::String (table[(size_t) r].name) + (seq > 0 ? ", sequencer on" : "")
+                              + (note >= 0 ? ", a note playing" : ""));
+                const auto area = content->footerTextArea();
+                const float limit = note >= 0 ? (float) Content::kReadoutArea.getX() : Content::versionLeft();
+                EXPECT_FLOAT_EQ (area.getRight(), limit - Content::kFooterGap) << "up to the readout or the version";
+                const auto shown = Content::fitToWidth (content->footerText, font, area.getWidth());
+                EXPECT_LE (textWidth (font, shown), area.getWidth());
+                if (shown != content->footerText)
+                {
+                    ++cut[seq > 0][note >= 0];
+                    EXPECT_TRUE (shown.endsWith (juce::String::fromUTF8 ("\xe2\x80\xa6")));
+                    const auto kept = shown.dropLastCharacters (1);
+                    const auto& whole = content->footerText;
+                    EXPECT_TRUE (whole.startsWith (kept) && ! juce::CharacterFunctions::isLetterOrDigit (whole[kept.length()]))
+                        << "cut after a whole word: " << shown;
+                }
+            }
+        }
+    }
+    vorntest::internals (processor).published().displayNote.store (-1);
+    std::cout << "footer texts cut, sequencer off / on: " << cut[0][0] << " / " << cut[1][0] << "; with a note playing: "
+              << cut[0][1] << " / " << cut[1][1] << std::endl;
+}
+
+TEST_F (MainPanel, FooterCutsAfterAWholeWord)
+{
+    const auto font = sans (11.5f);
+    const juce::String text ("Thick detuned saws; the filter closes in 280 ms.");
+    const auto ellipsis = juce::String::fromUTF8 ("\xe2\x80\xa6");
+    EXPECT_EQ (Content::fitToWidth (text, font, 1000.0f), text);
+    EXPECT_EQ (Content::fitToWidth (text, font, textWidth (font, "Thick detuned saws; the filter clo")),
+               "Thick detuned saws; the filter" + ellipsis);
+    EXPECT_EQ (Content::fitToWidth (text, font, textWidth (font, "Thick detuned saws; the filt")),
+               "Thick detuned saws; the" + ellipsis);
+    EXPECT_EQ (Content::fitToWidth (text, font, textWidth (font, "Thick detuned saws; the")), "Thick detuned saws" + ellipsis)
+        << "no separator before the ellipsis";
+    EXPECT_EQ (Content::fitToWidth ("keys play  |  Warm saws", font, textWidth (font, "keys play  |  Warm")),
+               "keys play" + ellipsis);
+    EXPECT_EQ (Content::fitToWidth (text, font, 5.0f), "");
 }
 
 TEST_F (MainPanel, FirstSentenceOfADescription)

@@ -4,6 +4,7 @@
 
 #include "GuiHarness.h"
 
+#include "editor/look/Fonts.h"
 #include "editor/look/Palette.h"
 #include "editor/pages/OscPage.h"
 #include "editor/pages/WaveView.h"
@@ -288,6 +289,31 @@ TEST_F (WaveViewTest, HashMovesWithWhatIsDrawnOnly)
     EXPECT_NE (view.stateHash(), h2);
     set ("o1_level", 0.0f);
     EXPECT_NE (view.stateHash(), h2);
+}
+
+// The tag in the bottom-right corner stays readable: no curve runs through its
+// letters, whatever the shape (the saw's last fall and its jump back up, the
+// square's edges), at the oscillators' and the sub's size and at 100 and 160 %.
+TEST_F (WaveViewTest, TheCurveNeverCrossesItsTag)
+{
+    const struct
+    {
+        float wave, pw;
+    } shapes[] = { { 0, 0.5f }, { 1, 0.5f }, { 2, 0.5f }, { 2, 0.05f }, { 2, 0.95f }, { 3, 0.5f }, { 4, 0.5f } };
+    for (int height : { 54, 52 })
+        for (float scale : { 1.0f, 1.6f })
+            for (const auto& shape : shapes)
+            {
+                set ("o1_wave", shape.wave);
+                set ("o1_pw", shape.pw);
+                view.setSize (162, height);
+                const auto text = view.labelText();
+                SCOPED_TRACE (text + " in 162 x " + juce::String (height) + " at " + juce::String (scale));
+                const auto image = snapshot (view, scale);
+                const int w = (int) std::ceil (textWidth (sans (9.0f, true), text));
+                const juce::Rectangle<int> tag (162 - 6 - w, height - 14, w, 11);
+                EXPECT_EQ (countNear (image, tag, col::lavender, scale, 40), 0) << "curve pixels in the tag";
+            }
 }
 
 TEST_F (WaveViewTest, NarrowViewDrawsNoCurve)
