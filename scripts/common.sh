@@ -118,7 +118,7 @@ vorn_generator() {
 # display.
 vorn_asan_editor_tests() {
     vorn_asan_build --target vorn_gui_tests
-    (cd "$VORN_ASAN_BUILD" && DISPLAY= vorn_asan_run ./tests/gui/vorn_gui_tests --gtest_brief=1 \
+    (cd "$VORN_ASAN_BUILD" && DISPLAY=:65432 vorn_asan_run ./tests/gui/vorn_gui_tests --gtest_brief=1 \
         --gtest_filter='EditorWindow*:*EditorWindowAtScale*')
 }
 

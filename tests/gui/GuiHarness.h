@@ -8,6 +8,7 @@
 // channel; text is never compared pixel by pixel.
 
 #include "editor/look/Clipboard.h"
+#include "gui/XAtoms.h"
 #include "editor/look/PlumoLook.h"
 #include "processor/PluginProcessor.h"
 #include "support/MessagePump.h"
@@ -28,8 +29,7 @@ using vorntest::pumpUntil;
 
 inline bool hasDisplay()
 {
-    const char* d = std::getenv ("DISPLAY");
-    return d != nullptr && *d != 0;
+    return displayOpens();
 }
 
 // The Desktop tests open windows: without a display they are skipped (CTest

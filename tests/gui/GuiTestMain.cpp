@@ -41,7 +41,7 @@ int main (int argc, char** argv)
     if (::getenv ("JUCE_FONT_PATH") == nullptr && juce::File ("/usr/share/fonts/truetype/dejavu").isDirectory())
         ::setenv ("JUCE_FONT_PATH", "/usr/share/fonts/truetype/dejavu", 1);
 
-    if (const char* display = ::getenv ("DISPLAY"); display != nullptr && *display != 0)
+    if (vorngui::displayOpens())
         vorngui::internWindowManagerAtoms();
 
     ::testing::InitGoogleTest (&argc, argv);

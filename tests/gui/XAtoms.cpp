@@ -7,6 +7,18 @@
 
 namespace vorngui {
 
+bool displayOpens()
+{
+    static const bool opens = [] {
+        Display* display = XOpenDisplay (nullptr);
+        if (display == nullptr)
+            return false;
+        XCloseDisplay (display);
+        return true;
+    }();
+    return opens;
+}
+
 bool internWindowManagerAtoms()
 {
     // The framework looks these up without creating them and then uses them;

@@ -5,6 +5,7 @@
 
 #include "HostLoading.h"
 #include "ScreenGrab.h"
+#include "gui/XAtoms.h"
 #include "support/MessagePump.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,8 +25,7 @@ constexpr std::uint32_t kHeader = 0x191c22, kBody = 0x111216, kPill = 0x32353d, 
 
 bool hasDisplay()
 {
-    const char* d = std::getenv ("DISPLAY");
-    return d != nullptr && *d != 0;
+    return vorngui::displayOpens();
 }
 
 bool near (std::uint32_t a, std::uint32_t b, int tolerance = 3)
