@@ -9,13 +9,6 @@
 // An instance's handle is ours and holds JUCE's. JUCE's own interfaces that
 // take the handle (the state interface, and the editor's instance access)
 // get JUCE's.
-//
-// While an editor is open, JUCE's message loop is turned by the host through
-// the UI's idle calls instead of by JUCE's own thread. The UI's idle, creation
-// and cleanup run as turns of that loop (processor/MessageThreadHold.h), so
-// that an instance freed on another thread meanwhile waits at most for the
-// turn in progress rather than for a loop the host may not turn again until
-// the free is done.
 
 #include "processor/Lv2Link.h"
 #include "processor/MessageThreadHold.h"
@@ -270,6 +263,13 @@ const void* extensionData (const char* uri)
 
 // The editor reaches its processor through the host's instance access,
 // which holds our handle: JUCE's editor is handed JUCE's.
+//
+// While an editor is open, JUCE's message loop is turned by the host through
+// the UI's idle calls instead of by JUCE's own thread. The UI's idle, creation
+// and cleanup run as turns of that loop (processor/MessageThreadHold.h), so
+// that an instance freed on another thread meanwhile waits at most for the
+// turn in progress rather than for a loop the host may not turn again until
+// the free is done.
 LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char* pluginUri, const char* bundle,
                             LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
                             const LV2_Feature* const* features)
