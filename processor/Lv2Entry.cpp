@@ -19,6 +19,7 @@
 // get JUCE's.
 
 #include "processor/Lv2Link.h"
+#include "processor/MessageThreadHold.h"
 
 #include <lv2/atom/atom.h>
 #include <lv2/atom/util.h>
@@ -368,6 +369,13 @@ const void* extensionData (const char* uri)
 
 // The editor reaches its processor through the host's instance access,
 // which holds our handle: JUCE's editor is handed JUCE's.
+//
+// While an editor is open, JUCE's message loop is turned by the host through
+// the UI's idle calls instead of by JUCE's own thread. The UI's idle, creation
+// and cleanup run as turns of that loop (processor/MessageThreadHold.h), so
+// that an instance freed on another thread meanwhile waits at most for the
+// turn in progress rather than for a loop the host may not turn again until
+// the free is done.
 LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char* pluginUri, const char* bundle,
                             LV2UI_Write_Function write, LV2UI_Controller controller, LV2UI_Widget* widget,
                             const LV2_Feature* const* features)
@@ -390,7 +398,45 @@ LV2UI_Handle instantiateUi (const LV2UI_Descriptor*, const char* pluginUri, cons
     }
     list.push_back (nullptr);
     const auto* ui = vornJuceLv2UiDescriptor (0);
-    return ui->instantiate (ui, pluginUri, bundle, write, controller, widget, list.data());
+    // JUCE's editor takes the loop over from JUCE's own thread as it is made.
+    const MessageThreadHold::LoopTurn turn;
+    auto* handle = ui->instantiate (ui, pluginUri, bundle, write, controller, widget, list.data());
+    if (handle != nullptr)
+        MessageThreadHold::hostLoopBegan();
+    return handle;
+}
+
+// JUCE's own thread takes the loop back as the last editor goes.
+void cleanupUi (LV2UI_Handle handle)
+{
+    const MessageThreadHold::LoopTurn turn;
+    vornJuceLv2UiDescriptor (0)->cleanup (handle);
+    MessageThreadHold::hostLoopEnded();
+}
+
+const LV2UI_Idle_Interface* juceIdle()
+{
+    static const auto* const idle = static_cast<const LV2UI_Idle_Interface*> (
+        vornJuceLv2UiDescriptor (0)->extension_data (LV2_UI__idleInterface));
+    return idle;
+}
+
+// Dispatches every message JUCE has pending.
+int idleUi (LV2UI_Handle handle)
+{
+    const MessageThreadHold::LoopTurn turn;
+    return juceIdle()->idle (handle);
+}
+
+const void* uiExtensionData (const char* uri)
+{
+    if (std::strcmp (uri, LV2_UI__idleInterface) == 0)
+    {
+        static const LV2UI_Idle_Interface idle { idleUi };
+        return juceIdle() != nullptr ? &idle : nullptr;
+    }
+    // JUCE's other UI extensions dispatch nothing.
+    return vornJuceLv2UiDescriptor (0)->extension_data (uri);
 }
 
 } // namespace
@@ -411,7 +457,7 @@ LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
     const auto* ui = vornJuceLv2UiDescriptor (index);
     if (ui == nullptr)
         return nullptr;
-    static const LV2UI_Descriptor d { ui->URI, instantiateUi, ui->cleanup, ui->port_event, ui->extension_data };
+    static const LV2UI_Descriptor d { ui->URI, instantiateUi, cleanupUi, ui->port_event, uiExtensionData };
     return &d;
 }
 

@@ -5,6 +5,7 @@
 // host thread, playing them on another and freeing them on a third.
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -79,12 +80,29 @@ inline int programFor (int iteration, int k)
     return kRows[(size_t) (iteration + k) % std::size (kRows)];
 }
 
+// Runs `job` on a thread of its own while the calling thread waits for it
+// through `wait (finished)`, then joins it.
+template <typename Job, typename Wait>
+void onThread (Job job, Wait& wait)
+{
+    std::atomic<bool> finished { false };
+    std::thread thread ([&] {
+        job();
+        finished.store (true);
+    });
+    wait ((const std::atomic<bool>&) finished);
+    thread.join();
+}
+
 // The churn: `make (iteration, k)` builds instance k of an iteration as a
 // std::unique_ptr to an Instance with created(), run (block, noteOnBlock,
-// noteOffBlock) and `heard`. Returns the exit status: 0 when every
-// iteration created all its instances and they played finite, audible audio.
-template <typename Make>
-int run (const Options& options, Make make)
+// noteOffBlock) and `heard`. The main thread waits for each of the host's
+// threads through `waitFor (iteration)`, which gives what it calls with the
+// thread's finished flag (a host that turns an editor meanwhile). Returns the
+// exit status: 0 when every iteration created all its instances and they
+// played finite, audible audio.
+template <typename Make, typename WaitFor>
+int run (const Options& options, Make make, WaitFor waitFor)
 {
     using Instance = typename decltype (make (0, 0))::element_type;
     const auto play = [&options] (Instance& instance, int block) {
@@ -100,22 +118,25 @@ int run (const Options& options, Make make)
     for (int iteration = 0; iteration < options.iterations; ++iteration)
     {
         std::vector<std::unique_ptr<Instance>> instances;
-        std::thread creator ([&] {
-            for (int k = 0; k < options.count; ++k)
-                instances.push_back (make (iteration, k));
-        });
-        creator.join();
+        auto wait = waitFor (iteration);
+        onThread (
+            [&] {
+                for (int k = 0; k < options.count; ++k)
+                    instances.push_back (make (iteration, k));
+            },
+            wait);
 
-        std::thread player ([&] {
-            for (int b = 0; b < options.blocks; ++b)
-            {
-                for (auto& instance : instances)
-                    play (*instance, b);
-                if (kept != nullptr)
-                    play (*kept, b);
-            }
-        });
-        player.join();
+        onThread (
+            [&] {
+                for (int b = 0; b < options.blocks; ++b)
+                {
+                    for (auto& instance : instances)
+                        play (*instance, b);
+                    if (kept != nullptr)
+                        play (*kept, b);
+                }
+            },
+            wait);
 
         long nonFinite = 0;
         float peak = 0.0f;
@@ -127,8 +148,7 @@ int run (const Options& options, Make make)
             peak = std::max (peak, instance->heard.peak);
         }
 
-        std::thread freer ([&] { instances.clear(); });
-        freer.join();
+        onThread ([&] { instances.clear(); }, wait);
 
         if (created != options.count || nonFinite > 0 || peak < 1.0e-4f)
         {
@@ -142,6 +162,13 @@ int run (const Options& options, Make make)
     std::printf ("%d iterations of %d instances%s: %d failed\n", options.iterations, options.count,
                  options.keep ? " beside a kept one" : "", failures);
     return failures == 0 ? 0 : 1;
+}
+
+// The churn with a main thread that only joins the host's threads.
+template <typename Make>
+int run (const Options& options, Make make)
+{
+    return run (options, make, [] (int) { return [] (const std::atomic<bool>&) {}; });
 }
 
 } // namespace vornchurn

@@ -8,68 +8,54 @@
 // under a timeout.
 //
 //   vorn_lv2_churn [--iterations N] [--instances K] [--blocks B] [--keep]
-//                  [--bundle FOLDER] [--uri URI]
+//                  [--editor] [--bundle FOLDER] [--uri URI]
 //
 // --keep holds one more instance for the whole run, so that the plug-in's
 // message thread stays up between iterations instead of ending with the last
-// instance. The bundle is the build's own unless --bundle names another (and
-// --uri its plug-in). Exit status 0 when every instance played finite,
-// audible audio.
+// instance. --editor opens the editor of one more instance on the main
+// thread (an X display is needed), which from then on turns the plug-in's
+// message loop through the UI's idle calls instead of the plug-in's own
+// thread: in even iterations the main thread idles the editor while the
+// host's threads work, in odd ones it only waits for them (a free that waited
+// for the loop to turn would then hang the process). The bundle is the
+// build's own unless --bundle names another (and --uri its plug-in). Exit
+// status 0 when every instance played finite, audible audio.
 
-#include "Churn.h"
-#include "lv2/Lv2Host.h"
+#include "Lv2ChurnInstance.h"
+#include "Lv2Editor.h"
+#include "gui/XAtoms.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <memory>
-#include <string>
-
-namespace {
-
-constexpr double kRate = 48000.0;
-constexpr int kBlock = 512;
-
-// One instance of the churn: a factory preset restored as hosts restore LV2
-// presets (the plug-in applies it as the host's program change), then active.
-class Instance
-{
-public:
-    Instance (vornlv2host::World& world, int presetRow) : plugin (world, kRate, kBlock)
-    {
-        if (! plugin.created())
-            return;
-        plugin.restorePreset (presetRow);
-        plugin.activate();
-    }
-
-    bool created() const { return plugin.created(); }
-
-    // One block, with a note that starts at `noteOn` blocks and ends at `noteOff`.
-    void run (int block, int noteOn, int noteOff)
-    {
-        if (block == noteOn)
-            plugin.midi (0, 0x90, 45, 110);
-        if (block == noteOff)
-            plugin.midi (0, 0x80, 45, 0);
-        plugin.run (kBlock);
-        for (size_t c = 0; c < plugin.outputs(); ++c)
-            heard.take (plugin.out (c));
-    }
-
-    vornchurn::Heard heard;
-
-private:
-    vornlv2host::Instance plugin;
-};
-
-} // namespace
+#include <thread>
+#include <vector>
 
 int main (int argc, char** argv)
 {
+    // --editor is this churn's own; the rest are the churns' common arguments.
+    bool withEditor = false;
+    std::vector<char*> args;
+    for (int i = 0; i < argc; ++i)
+        if (i > 0 && std::strcmp (argv[i], "--editor") == 0)
+            withEditor = true;
+        else
+            args.push_back (argv[i]);
+
     vornchurn::Options options;
     options.bundle = VORN_LV2_BUNDLE;
     options.uri = VORN_LV2_URI;
-    if (! vornchurn::parse (argc, argv, options))
+    if (! vornchurn::parse ((int) args.size(), args.data(), options))
         return 2;
+
+    // Before the plug-in's first instance connects to the display.
+    if (withEditor && ! vorngui::internWindowManagerAtoms())
+    {
+        std::fprintf (stderr, "--editor needs an X display\n");
+        return 2;
+    }
 
     // The system's LV2 vocabularies (the core classes) and our bundle only.
     vornlv2host::World world (options.bundle, options.uri);
@@ -79,7 +65,29 @@ int main (int argc, char** argv)
         return 2;
     }
 
-    return vornchurn::run (options, [&world] (int iteration, int k) {
-        return std::make_unique<Instance> (world, vornchurn::programFor (iteration, k));
+    const auto make = [&world] (int iteration, int k) {
+        return std::make_unique<vornlv2host::ChurnInstance> (world, vornchurn::programFor (iteration, k));
+    };
+    if (! withEditor)
+        return vornchurn::run (options, make);
+
+    vornlv2host::ChurnInstance shown (world, 0);
+    vornlv2host::Editor editor (options.bundle, options.uri, shown.handle(), world.urids.mapFeature);
+    if (! editor.open())
+    {
+        std::fprintf (stderr, "no editor: %s\n", editor.error().c_str());
+        return 2;
+    }
+    editor.idleFor (std::chrono::milliseconds (300));
+
+    return vornchurn::run (options, make, [&editor] (int iteration) {
+        const bool idling = iteration % 2 == 0;
+        return [&editor, idling] (const std::atomic<bool>& finished) {
+            while (idling && ! finished.load())
+            {
+                editor.idle();
+                std::this_thread::sleep_for (std::chrono::milliseconds (2));
+            }
+        };
     });
 }

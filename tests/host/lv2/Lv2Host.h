@@ -157,6 +157,10 @@ public:
     bool created() const { return instance != nullptr; }
     LilvInstance* lilv() const { return instance; }
 
+    // The plug-in's own handle, as a host hands it to the plug-in's editor
+    // through the instance-access feature.
+    LV2_Handle handle() const { return instance != nullptr ? lilv_instance_get_handle (instance) : nullptr; }
+
     // Factory row `row`, restored as hosts restore an LV2 preset.
     bool restorePreset (int row)
     {

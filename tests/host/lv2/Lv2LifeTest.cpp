@@ -15,6 +15,7 @@
 #include <initializer_list>
 #include <limits>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -136,6 +137,11 @@ std::vector<float> phrase (Instance& plugin, const Sound& sound)
         appendBoth (plugin, out);
     }
     return out;
+}
+
+void PrintTo (const Sound& s, std::ostream* os)
+{
+    *os << s.name;
 }
 
 class Lv2Reactivation : public ::testing::TestWithParam<Sound>
@@ -454,6 +460,11 @@ const BadInput kBadInputs[] = {
           plugin.midi (1 << 30, 0x90, 60, 100);
       } },
 };
+
+void PrintTo (const BadInput& b, std::ostream* os)
+{
+    *os << b.name;
+}
 
 class Lv2BadInput : public ::testing::TestWithParam<BadInput>
 {
