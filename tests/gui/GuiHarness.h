@@ -8,8 +8,8 @@
 // channel; text is never compared pixel by pixel.
 
 #include "editor/look/Clipboard.h"
-#include "gui/XAtoms.h"
 #include "editor/look/PlumoLook.h"
+#include "gui/XAtoms.h"
 #include "processor/PluginProcessor.h"
 #include "support/MessagePump.h"
 

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# CTest entry: vorn_lv2_editor_free on a virtual X display (xvfb-run) of its
-# own, with a private HOME. A run that was too slow is tried once more (a
-# loaded machine can make one free late); one that finds no display, no bundle
-# or a crash fails at once.
-#   editor_free_test.sh <vorn_lv2_editor_free> [its arguments]
+# CTest entry for the programs that open the LV2's editor in a host window of
+# their own (vorn_lv2_editor_free, vorn_lv2_editor_tests): on a virtual X
+# display (xvfb-run) of its own, with a private HOME. A run whose exit status
+# is 3 (vorn_lv2_editor_free: a free came back too late; a loaded machine can
+# make one late) is tried once more; any other failure fails at once.
+#   editor_test.sh <program> [its arguments]
 set -uo pipefail
 PROGRAM=${1:?program}
 shift
