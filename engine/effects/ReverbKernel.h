@@ -177,7 +177,8 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
     using namespace reverbkernel;
     const float g = b.diffusion;
     const bool massive = storedType == kMassive;
-    constexpr float kNorm = 0.35355339f; // 1 / sqrt (8)
+    const bool oneZero = ! damping.reference; // the damping's zero (other rates than the reference)
+    constexpr float kNorm = 0.35355339f;      // 1 / sqrt (8)
     const std::uint32_t lineCap = std::uint32_t (lineMask) + 1u;
     const std::uint32_t apCap = std::uint32_t (allPassMask) + 1u;
     const std::uint32_t preCap = std::uint32_t (preMask) + 1u;
@@ -307,9 +308,13 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
             v = z - apAmount * d;
             z = d + apAmount * v;
         }
-        // (At the reference rate dampZero is 0: the sum as the one-pole's.)
-        damp = dc * damp + dampIn * z + dampZero * dampLast;
-        dampLast = z;
+        if (oneZero)
+        {
+            damp = dc * damp + dampIn * z + dampZero * dampLast;
+            dampLast = z;
+        }
+        else
+            damp = dc * damp + dampIn * z; // the reference rate's one-pole
         // Feedback through the Hadamard matrix.
         F8 h = gain * damp;
         hadamard (h);
