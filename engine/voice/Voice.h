@@ -64,11 +64,12 @@ constexpr int kMaxUnison = 8;       // copies of each oscillator, the main one i
 constexpr int kMaxVoiceChunk = 256; // most samples one render call takes
 
 // Noise is white at the 48 kHz reference rate: one draw per sample there.
-// Above that rate each draw is scaled up and the noise goes through an
+// At other rates each draw is scaled by sqrt (rate / 48 kHz), which keeps
+// its level per hertz, and above the reference the noise goes through an
 // eighth-order low-pass at the reference's Nyquist frequency (four
-// state-variable sections), so that it is the reference's band of the same
-// level per hertz rather than the same level spread over a wider band. Three
-// channels: the oscillators' noise on the left and on the right, and the sub's.
+// state-variable sections), so that it is the reference's band at that level
+// rather than a wider one. Three channels: the oscillators' noise on the
+// left and on the right, and the sub's.
 constexpr float kNoiseReferenceRate = 48000.0f;
 constexpr int kNoiseBandSections = 4;
 constexpr int kNoiseBandChannels = 3;
