@@ -47,11 +47,11 @@ void setRealtime (benchmark::State& state, double samplesPerIteration, double ra
     state.counters["x_realtime"] = benchmark::Counter (samplesPerIteration / rate, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void runChain (benchmark::State& state, const vorn::Params& p)
+void runChain (benchmark::State& state, const vorn::Params& p, float sampleRate = kRate)
 {
     FlushDenormals flush;
     auto chain = std::make_unique<vorn::FxChain>();
-    chain->prepare (kRate);
+    chain->prepare (sampleRate);
     const auto fx = fxValuesOf (p);
     const float rate = vorn::phaserRateHz (p, fx[vorn::kFxPhaserRate], 0.0f);
     const float time = vorn::delayTimeSeconds (p, fx[vorn::kFxDelayTime], 0.0f);
@@ -72,7 +72,7 @@ void runChain (benchmark::State& state, const vorn::Params& p)
         benchmark::DoNotOptimize (l.data());
         benchmark::DoNotOptimize (r.data());
     }
-    setRealtime (state, kBlock, kRate);
+    setRealtime (state, kBlock, sampleRate);
 }
 
 void BM_FxChainEverythingOn (benchmark::State& state)
@@ -145,6 +145,19 @@ void BM_FxChainReverbOnly (benchmark::State& state)
     runChain (state, p);
 }
 BENCHMARK (BM_FxChainReverbOnly)->DenseRange (0, 3);
+
+// The reverb alone at higher rates, where its damping has a zero and its
+// reads' taps lie 2 (96 kHz) or 4 (192 kHz) samples apart.
+// args: type (0 Plate, 3 Massive), rate in kHz
+void BM_FxChainReverbAtRate (benchmark::State& state)
+{
+    vorn::Params p;
+    p.chorus_on = p.ph_on = p.dly_on = p.eq_on = p.comp_on = p.bass_mono = 0;
+    p.rev_on = 1;
+    p.rev_type = int (state.range (0));
+    runChain (state, p, 1000.0f * float (state.range (1)));
+}
+BENCHMARK (BM_FxChainReverbAtRate)->ArgNames ({ "type", "kHz" })->ArgsProduct ({ { 0, 3 }, { 48, 96, 192 } });
 
 // One stage alone, as it is on in BM_FxChainEverythingOn. args: 0 chorus,
 // 1 phaser, 2 EQ, 3 compressor, 4 bass mono

@@ -35,9 +35,10 @@ void play (vorn::Engine& e, const vorn::Params& p, int voices, int lowest)
     }
 }
 
-void renderSeconds (vorn::Engine& e, const vorn::Params& p, std::vector<float>& l, std::vector<float>& r)
+void renderSeconds (vorn::Engine& e, const vorn::Params& p, std::vector<float>& l, std::vector<float>& r,
+                    float rate = kRate)
 {
-    const int total = kSeconds * int (kRate);
+    const int total = kSeconds * int (rate);
     for (int pos = 0; pos < total; pos += kBlock)
         e.render (l.data(), r.data(), std::min (kBlock, total - pos), p);
 }
@@ -49,7 +50,7 @@ void setRealtime (benchmark::State& state)
 
 // Each iteration starts the engine afresh with the notes held (untimed) and
 // times the render of the seconds that follow.
-void timeHeld (benchmark::State& state, const vorn::Params& p, int voices, int firstNote)
+void timeHeld (benchmark::State& state, const vorn::Params& p, int voices, int firstNote, float rate = kRate)
 {
     FlushDenormals flush;
     auto e = std::make_unique<vorn::Engine>();
@@ -57,10 +58,10 @@ void timeHeld (benchmark::State& state, const vorn::Params& p, int voices, int f
     for (auto _ : state)
     {
         state.PauseTiming();
-        e->prepare (kRate);
+        e->prepare (rate);
         play (*e, p, voices, firstNote);
         state.ResumeTiming();
-        renderSeconds (*e, p, l, r);
+        renderSeconds (*e, p, l, r, rate);
         benchmark::DoNotOptimize (l.data());
     }
     setRealtime (state);
@@ -76,6 +77,18 @@ void engineHeld (benchmark::State& state)
     timeHeld (state, p, which == 0 ? 1 : 8, which == 0 ? 57 : 33);
 }
 BENCHMARK (engineHeld)->ArgName ("patch")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMillisecond);
+
+// Twang Bass's chord of eight with a noise oscillator added (the fourth),
+// at 48 kHz and at 96 kHz, where the noise runs through its band limit.
+// args: rate in kHz
+void engineNoiseChord (benchmark::State& state)
+{
+    vorn::Params p = vorn::twangBassPatch();
+    p.osc[3].wave = vorn::kWaveNoise;
+    p.osc[3].level = 0.3f;
+    timeHeld (state, p, 8, 33, 1000.0f * float (state.range (0)));
+}
+BENCHMARK (engineNoiseChord)->ArgName ("kHz")->Arg (48)->Arg (96)->Unit (benchmark::kMillisecond);
 
 // Twang Bass's eight notes released at once: the voices end within their
 // release and the rest of the ten seconds is the engine idling.
@@ -174,10 +187,9 @@ BENCHMARK (voicePass)->ArgNames ({ "pass", "patch" })->ArgsProduct ({ { 0, 1, 2,
 
 // A lone voice's source pass over one chunk (its control, oscillators and
 // sub, the filter input), as time per sample: Twang Bass held, as it is or
-// with its oscillators in unison, or with a noise oscillator (whose draws
-// share the voice's generator with its control: it runs a sample at a
-// time). The ladder after it is left out, so that what a change to this
-// pass gains is not lost among the filter's cost.
+// with its oscillators in unison, or with a noise oscillator. The ladder
+// after it is left out, so that what a change to this pass gains is not
+// lost among the filter's cost.
 // args: unison copies (1 as the patch is, 4, 8), noise (0, 1 the fourth oscillator)
 void loneVoiceSources (benchmark::State& state)
 {

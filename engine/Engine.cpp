@@ -60,6 +60,7 @@ void Engine::prepare (float newSampleRate)
     {
         voices[k] = Voice {};
         voices[k].rng = 1234u + 7919u * std::uint32_t (k);
+        voices[k].noiseRng = 0x5bd1e995u + 7919u * std::uint32_t (k);
     }
 
     fx.prepare (newSampleRate);

@@ -19,15 +19,52 @@ const float Reverb::kAllPassMs[kNumLines] = { 3.1f, 4.3f, 5.9f, 7.3f, 8.9f, 10.7
 const float Reverb::kModRateHz[kNumLines] = { 0.31f, 0.43f, 0.57f, 0.67f, 0.79f, 0.91f, 1.03f, 1.17f };
 const float Reverb::kDiffuserMs[4] = { 1.07f, 1.61f, 3.73f, 5.47f };
 
+namespace {
+
+// The root in [0, 1) of P = 2p / (1 - p)^2, for P > -1/2.
+inline float poleFor (float P) noexcept
+{
+    return P / ((P + 1.0f) + std::sqrt (2.0f * P + 1.0f));
+}
+
+} // namespace
+
+Reverb::DampingMatch Reverb::dampingMatchFor (float rate) noexcept
+{
+    DampingMatch m;
+    if (rate == kDampingReferenceRate || ! (rate > 0.0f))
+        return m;
+    // 1 / X48 = (1 / warp) (1 / X) + Q / warp through the two frequencies.
+    const auto x = [] (double f, double sr) { return 2.0 * std::pow (std::sin (kPiD * f / sr), 2.0); };
+    const double sr = rate;
+    const double f1 = std::min (5000.0, 0.1 * sr), f2 = std::min (15000.0, 0.3 * sr);
+    const double y1 = 1.0 / x (f1, kDampingReferenceRate), y2 = 1.0 / x (f2, kDampingReferenceRate);
+    const double x1 = 1.0 / x (f1, sr), x2 = 1.0 / x (f2, sr);
+    const double u = (y1 - y2) / (x1 - x2), v = y1 - u * x1;
+    m.reference = false;
+    m.warp = float (1.0 / u);
+    m.bend = std::max (float (v / u), -0.49f);
+    m.zero = poleFor (m.bend);
+    return m;
+}
+
+int Reverb::spanFor (float rate) noexcept
+{
+    const long whole = std::lround (rate / kDampingReferenceRate);
+    return int (std::clamp (whole, 1L, long (kMaxSpan)));
+}
+
 void Reverb::prepare (float rate)
 {
     sampleRate = rate;
+    damping = dampingMatchFor (rate);
+    span = spanFor (rate);
     const float sr = rate;
-    const unsigned lineSize = nextPow2 (int (0.22755f * sr + 2.0f * 54.0f * sr / 48000.0f + 8.0f));
+    const unsigned lineSize = nextPow2 (int (0.22755f * sr + 2.0f * 54.0f * sr / 48000.0f + 8.0f + float (span)));
     const unsigned apSize = nextPow2 (int (0.0137f * sr + 4.0f));
     const unsigned preSize = nextPow2 (int (0.26f * sr));
     const unsigned diffSize = nextPow2 (int (0.00547f * sr + 4.0f));
-    lineRing.assign (size_t (lineSize + kGuard) * kNumLines, 0.0f);
+    lineRing.assign (size_t (lineSize + kLineGuard) * kNumLines, 0.0f);
     allPassRing.assign (size_t (apSize + kGuard) * kNumLines, 0.0f);
     for (int j = 0; j < kNumLines; ++j)
     {
@@ -43,9 +80,10 @@ void Reverb::prepare (float rate)
         diffDelay[k] = std::max (1, int (kDiffuserMs[k] * 0.001f * sr));
     }
     // The lines' shortest read distance (the shortest line at the smallest
-    // size) and the shortest all-pass: four samples at a time needs both at
-    // least eight samples long, true at any rate above 2.6 kHz, and the
-    // diffusers at least four, true above 3.8 kHz.
+    // size; a read's newer tap lies at least that far back too) and the
+    // shortest all-pass: four samples at a time needs both at least eight
+    // samples long, true at any rate above 2.6 kHz, and the diffusers at
+    // least four, true above 3.8 kHz.
     float shortest = kLineMs[0][0];
     for (const auto& type : kLineMs)
         shortest = std::min (shortest, type[0]);
@@ -69,7 +107,7 @@ void Reverb::resetNetwork() noexcept
 {
     for (int j = 0; j < kNumLines; ++j)
     {
-        lines.damp[j] = 0.0f;
+        lines.damp[j] = lines.dampLast[j] = 0.0f;
         lines.pc[j] = std::cos (float (j));
         lines.ps[j] = std::sin (float (j));
     }
@@ -105,8 +143,25 @@ void Reverb::makeBlock (Block& b, const float* fx, int requestedType, int on) no
         sumLen += len;
         const float loop = len + (st == kMassive ? float (lines.allPassDelay[j]) : 0.0f);
         lines.gain[j] = std::exp (-6.9078f * loop / T);
-        const float h = std::exp (-6.9078f * loop / T * (1.0f / r - 1.0f));
-        lines.dampCoef[j] = (1.0f - h) / (1.0f + h);
+        // The highs lose h more than the lows on each pass through the line.
+        const float nepers = 6.9078f * loop / T * (1.0f / r - 1.0f);
+        if (damping.reference)
+        {
+            const float h = std::exp (-nepers);
+            lines.dampCoef[j] = (1.0f - h) / (1.0f + h);
+            lines.dampIn[j] = 1.0f - lines.dampCoef[j];
+            lines.dampZero[j] = 0.0f;
+        }
+        else
+        {
+            // A = (1 / h^2 - 1) / 2, limited where h has vanished.
+            const float A = std::min (0.5f * std::expm1 (2.0f * nepers), 1.0e12f);
+            const float pole = poleFor (damping.bend + damping.warp * A);
+            const float in = (1.0f - pole) / (1.0f - damping.zero);
+            lines.dampCoef[j] = pole;
+            lines.dampIn[j] = in;
+            lines.dampZero[j] = -damping.zero * in;
+        }
         float& pc = lines.pc[j];
         float& ps = lines.ps[j];
         const float mag = std::sqrt (pc * pc + ps * ps);

@@ -61,22 +61,64 @@ struct Reverb
         alignas (16) float rc[kNumLines] = {}; // rotation per sample
         alignas (16) float rs[kNumLines] = {};
         alignas (16) float gain[kNumLines] = {}; // feedback gain
+        // The damping: state = dampCoef x state + dampIn x z + dampZero x
+        // (the z before), z the line's read. At the reference rate a
+        // one-pole (dampZero 0); at other rates a pole and a zero placed so
+        // that every band decays as at the reference (DampingMatch).
         alignas (16) float dampCoef[kNumLines] = {};
+        alignas (16) float dampIn[kNumLines] = {};
+        alignas (16) float dampZero[kNumLines] = {};
+        alignas (16) float dampLast[kNumLines] = {};            // the damping's input of the sample before
         alignas (16) std::int32_t allPassDelay[kNumLines] = {}; // samples
     };
 
-    // Positions repeated past the end of each line's ring (its first ones),
-    // so that four neighbouring positions are always four floats in a row.
+    // The lines' fractional reads interpolate linearly between two taps
+    // `span` samples apart. Such a read dulls the top a little on every pass
+    // (more the nearer a frequency is to the taps' own Nyquist frequency),
+    // and at 48 kHz, where the taps are neighbours, that is part of the
+    // tail's colour. At a multiple of 48 kHz the taps lie that many samples
+    // apart, one 48 kHz sample period, so that the reads dull every band as
+    // they do at 48 kHz; between the multiples the span is the nearest whole
+    // number (88.2 and 176.4 kHz dull it as 44.1 kHz does).
+    static constexpr int kMaxSpan = 8;
+    static int spanFor (float rate) noexcept;
+
+    // Positions repeated past the end of each ring (its first ones), so that
+    // four neighbouring positions, and the four a span further, are always
+    // four floats in a row: the all-passes' and the lines'.
     static constexpr int kGuard = 4;
+    static constexpr int kLineGuard = kMaxSpan + 3;
+
+    // The damping's frequencies are those of the 48 kHz reference at every
+    // rate. There it is a one-pole low-pass, gain 1 at DC and h at the
+    // Nyquist frequency (h from the decay and the damping setting), whose
+    // power gain is 1 / (1 + A X48) with A = (1 - h^2) / (2 h^2) and X48 =
+    // 1 - cos (2 pi f / 48 kHz). A pole p and a zero q at another rate give
+    // (1 + Q X) / (1 + P X), with X of that rate, P = 2p / (1 - p)^2 and Q
+    // likewise; that is the reference's curve for every h when X48 = warp X /
+    // (1 + Q X) and P = Q + warp A. The warp and Q are fitted to this rate
+    // at 5 and 15 kHz (a tenth and three tenths of lower rates): from 200
+    // Hz to 20 kHz every band then decays within 1 % of its time at the
+    // reference.
+    struct DampingMatch
+    {
+        bool reference = true; // at 48 kHz: the one-pole itself, bit for bit
+        float warp = 1.0f, bend = 0.0f;
+        float zero = 0.0f; // the zero q, the same for every line
+    };
+    static constexpr float kDampingReferenceRate = 48000.0f;
+    static DampingMatch dampingMatchFor (float rate) noexcept;
 
     Lines lines;
-    std::vector<float> lineRing;    // the lines' delays, one ring after the other, each kGuard longer than its size
+    DampingMatch damping;
+    std::vector<float> lineRing;    // the lines' delays, one ring after the other, each kLineGuard longer than its size
     std::vector<float> allPassRing; // Massive's all-passes inside the lines, likewise
     std::vector<float> preDelay;
     std::vector<float> diffusers[4];
     int lineMask = 0, allPassMask = 0, preMask = 0, diffMask = 0;
     int lineWrite = 0, allPassWrite = 0, preWrite = 0, diffWrite = 0;
     int diffDelay[4] = { 1, 1, 1, 1 };
+    int span = 1;             // the lines' taps apart, samples
     bool fourAtATime = true;  // the lines four samples at a time (false at very low rates)
     float preSmoothed = 0.0f; // samples
     SvfState lowCut;

@@ -90,8 +90,8 @@ void Reverb::processOn (float* left, float* right, int n, int on, int type, cons
     {
         // The old type has faded out: start the new one from silence and carry
         // on with it for the rest of the chunk.
-        for (float& d : lines.damp)
-            d = 0.0f;
+        for (int j = 0; j < kNumLines; ++j)
+            lines.damp[j] = lines.dampLast[j] = 0.0f;
         lowCut = {};
         freshLines = freshAllPass = freshPre = freshDiff = 0;
         storedType = t;
@@ -177,7 +177,8 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
     using namespace reverbkernel;
     const float g = b.diffusion;
     const bool massive = storedType == kMassive;
-    constexpr float kNorm = 0.35355339f; // 1 / sqrt (8)
+    const bool oneZero = ! damping.reference; // the damping's zero (other rates than the reference)
+    constexpr float kNorm = 0.35355339f;      // 1 / sqrt (8)
     const std::uint32_t lineCap = std::uint32_t (lineMask) + 1u;
     const std::uint32_t apCap = std::uint32_t (allPassMask) + 1u;
     const std::uint32_t preCap = std::uint32_t (preMask) + 1u;
@@ -187,8 +188,11 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
     float* const apRing = allPassRing.data();
 
     // The lines' modulated lengths first: the length glides and the phasors
-    // sample by sample, into each line's read distance.
+    // sample by sample, into each line's read distance. A distance of 1 is
+    // the newest sample; the read's older tap is a span of taps back, as at
+    // 48 kHz one sample back: the distance counts from span.
     {
+        const float lead = float (span);
         F4 lenLo = loadLanes<F4> (lines.length), lenHi = loadLanes<F4> (lines.length + 4);
         F4 pcLo = loadLanes<F4> (lines.pc), pcHi = loadLanes<F4> (lines.pc + 4), psLo = loadLanes<F4> (lines.ps), psHi = loadLanes<F4> (lines.ps + 4);
         const F4 rcLo = loadLanes<F4> (lines.rc), rcHi = loadLanes<F4> (lines.rc + 4), rsLo = loadLanes<F4> (lines.rs), rsHi = loadLanes<F4> (lines.rs + 4);
@@ -206,8 +210,8 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
             rotate (pcLo, psLo, rcLo, rsLo);
             rotate (pcHi, psHi, rcHi, rsHi);
             const F4 delayLo = lenLo + (1.0f + psLo) * b.depth, delayHi = lenHi + (1.0f + psHi) * b.depth;
-            storeLanes (p.distance[i], 1.0f + delayLo);
-            storeLanes (p.distance[i] + 4, 1.0f + delayHi);
+            storeLanes (p.distance[i], lead + delayLo);
+            storeLanes (p.distance[i] + 4, lead + delayHi);
         }
         storeLanes (lines.length, lenLo);
         storeLanes (lines.length + 4, lenHi);
@@ -220,12 +224,14 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
     // Then the lines. Four samples at a time: each pair of lines j and j + 4
     // reads as one register, a line's four samples in each half, turned into
     // one register of the eight lines per sample for the damping and the
-    // matrix, and turned back for the writes. The lines are at least kGuard
-    // samples long, so none of the four reads what the four write.
-    const int lineStride = lineMask + 1 + kGuard, apStride = allPassMask + 1 + kGuard;
-    F8 damp = loadLanes<F8> (lines.damp);
+    // matrix, and turned back for the writes. Every read lies far enough
+    // back, its newer tap too, that none of the four reads what the four
+    // write (fourAtATime).
+    const int lineStride = lineMask + 1 + kLineGuard, apStride = allPassMask + 1 + kGuard;
+    F8 damp = loadLanes<F8> (lines.damp), dampLast = loadLanes<F8> (lines.dampLast);
     const F8 gain = loadLanes<F8> (lines.gain);
-    const F8 dc = loadLanes<F8> (lines.dampCoef);
+    const F8 dc = loadLanes<F8> (lines.dampCoef), dampIn = loadLanes<F8> (lines.dampIn);
+    const F8 dampZero = loadLanes<F8> (lines.dampZero);
     const int* const apDelay = lines.allPassDelay;
     F8 written = splat<F8> (0.0f);
 
@@ -302,7 +308,13 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
             v = z - apAmount * d;
             z = d + apAmount * v;
         }
-        damp = dc * damp + (1.0f - dc) * z;
+        if (oneZero)
+        {
+            damp = dc * damp + dampIn * z + dampZero * dampLast;
+            dampLast = z;
+        }
+        else
+            damp = dc * damp + dampIn * z; // the reference rate's one-pole
         // Feedback through the Hadamard matrix.
         F8 h = gain * damp;
         hadamard (h);
@@ -324,9 +336,9 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
         {
             I8 back;
             F8 weight;
-            splitDistance (t[j], back, weight);
+            splitDistance (t[j], span, back, weight);
             z[j] = readRuns<Guarded> (ring + j * lineStride, ring + (j + 4) * lineStride, lineMask, lineWrite, back, weight,
-                                      freshLines, lineCap);
+                                      span, freshLines, lineCap);
         }
         transposeHalves (z[0], z[1], z[2], z[3]);
         if (massive)
@@ -342,16 +354,16 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
         transposeHalves (u[0], u[1], u[2], u[3]);
         for (int j = 0; j < 4; ++j)
         {
-            writeRun (ring + j * lineStride, lineMask, lineWrite, lowHalf (u[j]));
-            writeRun (ring + (j + 4) * lineStride, lineMask, lineWrite, highHalf (u[j]));
+            writeRun<kLineGuard> (ring + j * lineStride, lineMask, lineWrite, lowHalf (u[j]));
+            writeRun<kLineGuard> (ring + (j + 4) * lineStride, lineMask, lineWrite, highHalf (u[j]));
         }
         if (massive)
         {
             transposeHalves (v[0], v[1], v[2], v[3]);
             for (int j = 0; j < 4; ++j)
             {
-                writeRun (apRing + j * apStride, allPassMask, allPassWrite, lowHalf (v[j]));
-                writeRun (apRing + (j + 4) * apStride, allPassMask, allPassWrite, highHalf (v[j]));
+                writeRun<kGuard> (apRing + j * apStride, allPassMask, allPassWrite, lowHalf (v[j]));
+                writeRun<kGuard> (apRing + (j + 4) * apStride, allPassMask, allPassWrite, highHalf (v[j]));
             }
         }
         lineWrite = (lineWrite + 4) & lineMask;
@@ -368,14 +380,14 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
         const float in = inputSample (i);
         I8 back;
         F8 weight;
-        splitDistance (loadLanes<F8> (p.distance[i]), back, weight);
+        splitDistance (loadLanes<F8> (p.distance[i]), span, back, weight);
         alignas (32) float older[kNumLines], newer[kNumLines], ap[kNumLines];
         for (int j = 0; j < kNumLines; ++j)
         {
             const float* line = ring + j * lineStride;
             const int b0 = getLane (back, j);
             older[j] = line[(lineWrite - b0) & lineMask];
-            newer[j] = line[(lineWrite - b0 + 1) & lineMask];
+            newer[j] = line[(lineWrite - b0 + span) & lineMask];
             const int delayJ = apDelay[j];
             ap[j] = massive ? apRing[j * apStride + ((allPassWrite - delayJ) & allPassMask)] : 0.0f;
             if constexpr (Guarded)
@@ -387,7 +399,7 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
         if constexpr (Guarded)
         {
             const I8 cap = splat<I8> (std::int32_t (freshLines)), m = splat<I8> (lineMask), zero = splat<I8> (0);
-            const I8 age0 = back & m, age1 = (back - splat<I8> (1)) & m;
+            const I8 age0 = back & m, age1 = (back - splat<I8> (span)) & m;
             y0 = select ((age0 == zero) | (age0 > cap), splat<F8> (0.0f), y0);
             y1 = select ((age1 == zero) | (age1 > cap), splat<F8> (0.0f), y1);
         }
@@ -396,9 +408,9 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
         lineSample (z, dv, p.apAmount[i], in, p.out[i], uu, vv);
         for (int j = 0; j < kNumLines; ++j)
         {
-            writeAt (ring + j * lineStride, lineMask, lineWrite, getLane (uu, j));
+            writeAt<kLineGuard> (ring + j * lineStride, lineMask, lineWrite, getLane (uu, j));
             if (massive)
-                writeAt (apRing + j * apStride, allPassMask, allPassWrite, getLane (vv, j));
+                writeAt<kGuard> (apRing + j * apStride, allPassMask, allPassWrite, getLane (vv, j));
         }
         lineWrite = (lineWrite + 1) & lineMask;
         allPassWrite = (allPassWrite + 1) & allPassMask;
@@ -414,6 +426,7 @@ float Reverb::runPiece (float* left, float* right, int n, const Block& b, Piece&
     freshPre = preFresh;
     freshDiff = diffFresh;
     storeLanes (lines.damp, damp);
+    storeLanes (lines.dampLast, dampLast);
 
     // The output, four samples at a time: the lines' sums s (line j plus
     // line j + 4) turned so that each register holds one j of four samples.

@@ -68,25 +68,29 @@ inline float readAt (const float* buf, int mask, int from, int distance, std::ui
 
 constexpr float kQuiet = 1e-6f; // -120 dBFS
 
-// readFrac's position split, lane by lane: the whole positions back from
-// "from" to the older tap, and the older tap's weight.
-VORN_LANE_INLINE void splitDistance (F8 distance, I8& back, F8& weight) noexcept
+// A line's fractional read, lane by lane: the whole positions back from
+// "from" to the older tap, and the newer tap's weight. The two taps lie
+// `span` positions apart (Reverb::span): the read interpolates on a grid of
+// span samples, which at span 1 is readFrac's.
+VORN_LANE_INLINE void splitDistance (F8 distance, int span, I8& back, F8& weight) noexcept
 {
-    const I8 whole = truncLanes (distance);
-    const F8 frac = distance - floatLanes (whole);
-    const I8 later = frac > 0.0f; // -1 where the fraction is positive: one position older
-    back = whole - later;
+    const F8 steps = span == 1 ? distance : distance * (1.0f / float (span));
+    const I8 whole = truncLanes (steps);
+    const F8 frac = steps - floatLanes (whole);
+    const I8 later = frac > 0.0f; // -1 where the fraction is positive: one step older
+    back = span == 1 ? whole - later : (whole - later) * splat<I8> (span);
     weight = select (later, 1.0f - frac, splat<F8> (0.0f));
 }
 
-// Four neighbouring samples' taps on one line's ring (with kGuard positions
-// past its end repeating its first ones), the distances split by
-// splitDistance: "from" is the write position of the first sample. Where the
-// distance holds still over the four, their taps are two runs of four floats.
-// In guarded mode, samples older than the last reset read zero.
+// Four neighbouring samples' taps on one line's ring (with kLineGuard
+// positions past its end repeating its first ones), the distances split by
+// splitDistance, the taps span positions apart: "from" is the write position
+// of the first sample. Where the distance holds still over the four, their
+// taps are two runs of four floats. In guarded mode, samples older than the
+// last reset read zero.
 template <bool Guarded>
-VORN_LANE_INLINE void tapRun (const float* ring, int mask, int from, I4 back, std::uint32_t fresh, std::uint32_t cap,
-                              F4& older, F4& newer) noexcept
+VORN_LANE_INLINE void tapRun (const float* ring, int mask, int from, I4 back, int span, std::uint32_t fresh,
+                              std::uint32_t cap, F4& older, F4& newer) noexcept
 {
     const I4 k { 0, 1, 2, 3 };
     F4 y0, y1;
@@ -94,11 +98,11 @@ VORN_LANE_INLINE void tapRun (const float* ring, int mask, int from, I4 back, st
     {
         const int at = (from - back[0]) & mask;
         y0 = loadLanes<F4> (ring + at);
-        y1 = loadLanes<F4> (ring + at + 1);
+        y1 = loadLanes<F4> (ring + at + span);
     }
     else
     {
-        const I4 a0 = (from + k - back) & mask, a1 = (from + k - back + 1) & mask;
+        const I4 a0 = (from + k - back) & mask, a1 = (from + k - back + span) & mask;
         y0 = F4 { ring[a0[0]], ring[a0[1]], ring[a0[2]], ring[a0[3]] };
         y1 = F4 { ring[a1[0]], ring[a1[1]], ring[a1[2]], ring[a1[3]] };
     }
@@ -107,7 +111,7 @@ VORN_LANE_INLINE void tapRun (const float* ring, int mask, int from, I4 back, st
         // "from" is one past the newest sample: a distance of 1 is the newest.
         const I4 f = splat<I4> (std::int32_t (fresh)) + k, c = splat<I4> (std::int32_t (cap));
         const I4 written = select (f > c, c, f);
-        const I4 age0 = back & mask, age1 = (back - 1) & mask;
+        const I4 age0 = back & mask, age1 = (back - span) & mask;
         y0 = select ((age0 == 0) | (age0 > written), splat<F4> (0.0f), y0);
         y1 = select ((age1 == 0) | (age1 > written), splat<F4> (0.0f), y1);
     }
@@ -119,7 +123,7 @@ VORN_LANE_INLINE void tapRun (const float* ring, int mask, int from, I4 back, st
 // half: readFrac's interpolation of the taps. Two runs of four floats per
 // tap where both distances hold still over the four.
 template <bool Guarded>
-VORN_LANE_INLINE F8 readRuns (const float* ringA, const float* ringB, int mask, int from, I8 back, F8 weight,
+VORN_LANE_INLINE F8 readRuns (const float* ringA, const float* ringB, int mask, int from, I8 back, F8 weight, int span,
                               std::uint32_t fresh, std::uint32_t cap) noexcept
 {
     F8 y0, y1;
@@ -127,13 +131,13 @@ VORN_LANE_INLINE F8 readRuns (const float* ringA, const float* ringB, int mask, 
     {
         const int atA = (from - getLane (back, 0)) & mask, atB = (from - getLane (back, 4)) & mask;
         y0 = halves (loadLanes<F4> (ringA + atA), loadLanes<F4> (ringB + atB));
-        y1 = halves (loadLanes<F4> (ringA + atA + 1), loadLanes<F4> (ringB + atB + 1));
+        y1 = halves (loadLanes<F4> (ringA + atA + span), loadLanes<F4> (ringB + atB + span));
     }
     else
     {
         F4 a0, a1, b0, b1;
-        tapRun<Guarded> (ringA, mask, from, lowHalf (back), fresh, cap, a0, a1);
-        tapRun<Guarded> (ringB, mask, from, highHalf (back), fresh, cap, b0, b1);
+        tapRun<Guarded> (ringA, mask, from, lowHalf (back), span, fresh, cap, a0, a1);
+        tapRun<Guarded> (ringB, mask, from, highHalf (back), span, fresh, cap, b0, b1);
         y0 = halves (a0, b0);
         y1 = halves (a1, b1);
     }
@@ -154,22 +158,26 @@ VORN_LANE_INLINE F4 readRunAt (const float* ring, int mask, int from, int distan
     return y;
 }
 
-// One position of a line's ring written, with its repeat past the end.
+// One position of a ring written, with its repeat past the end (Guard
+// positions: Reverb::kLineGuard for the lines, Reverb::kGuard for the
+// all-passes).
+template <int Guard>
 VORN_LANE_INLINE void writeAt (float* ring, int mask, int at, float x) noexcept
 {
     ring[at] = x;
-    if (at < Reverb::kGuard)
+    if (at < Guard)
         ring[at + mask + 1] = x;
 }
 
-// Four neighbouring positions of a line's ring written, from "at" on.
+// Four neighbouring positions of a ring written, from "at" on.
+template <int Guard>
 VORN_LANE_INLINE void writeRun (float* ring, int mask, int at, F4 x) noexcept
 {
-    if (at >= Reverb::kGuard && at + 3 <= mask)
+    if (at >= Guard && at + 3 <= mask)
         storeLanes (ring + at, x);
     else
         for (int k = 0; k < 4; ++k)
-            writeAt (ring, mask, (at + k) & mask, x[k]);
+            writeAt<Guard> (ring, mask, (at + k) & mask, x[k]);
 }
 
 // One sample's step of the lines' modulation phasors: each (cosine, sine)

@@ -33,6 +33,29 @@ inline int waveCode (int wave) noexcept
     return std::clamp (wave, kWaveSine, kWaveNoise);
 }
 
+// The noise's level and band at the rate. White noise drawn once per sample
+// spreads the same power over a band as wide as half the rate, so each
+// doubling of the rate would lower its level per hertz by 3 dB: the draws
+// are scaled by sqrt (rate / reference) to keep that level (a little below 1
+// at 44.1 kHz, exactly 1 at the reference). Above the reference the noise is
+// then limited to the reference's band: an eighth-order Butterworth low-pass,
+// 3 dB down at the reference's Nyquist frequency, whose power through the
+// band is the power of the reference's noise (flat within 0.15 dB to 20 kHz).
+void setNoise (SharedSetup& sh, bool noise, float rate) noexcept
+{
+    sh.noiseGain = rate == kNoiseReferenceRate ? 1.0f : std::sqrt (rate / kNoiseReferenceRate);
+    sh.noiseBand = noise && rate > kNoiseReferenceRate;
+    if (! sh.noiseBand)
+        return;
+    const float g = svfGain (0.5f * kNoiseReferenceRate, rate);
+    for (int i = 0; i < kNoiseBandSections; ++i)
+    {
+        // The damping of each pair of the Butterworth poles.
+        const float k = 2.0f * std::sin (float (2 * i + 1) * kPi / float (4 * kNoiseBandSections));
+        setSvfCoefs (sh.noiseCut[i], g, k);
+    }
+}
+
 } // namespace
 
 void SourceTables::set (const Params& p, int note, const float (&oscDrift)[kNumOscs]) noexcept
@@ -141,6 +164,7 @@ void Voice::start (int note_, float velocity_, std::uint64_t stamp, const Params
     directDelay.clear();
     directHalves = filter.latencyHalves (p, FilterModulation {});
     monoPath = 1;
+    std::memset (noiseBand, 0, sizeof (noiseBand));
 
     noteRandom = voiceRandom (rng);
     startLfos (lfo, p, rng);
@@ -432,10 +456,10 @@ void Voice::renderSources (Voice* const* voices, VoiceChunk* const* chunks, int 
         sh.fixedWidth[n] = std::clamp (p.osc[o].pw + 0.45f * 0.0f, 0.05f, 0.95f);
         sh.pw[n] = p.osc[o].pw;
         sh.wave[n] = t0.wave[o];
-        sh.draws = sh.draws || t0.wave[o] == kWaveNoise;
+        sh.oscNoise = sh.oscNoise || t0.wave[o] == kWaveNoise;
     }
     sh.subWave = t0.subWave;
-    sh.draws = sh.draws || t0.subWave == kWaveNoise;
+    setNoise (sh, sh.oscNoise || t0.subWave == kWaveNoise, sr);
     sh.subDirect = unitClamp (p.sub_direct);
     sh.subRest = 1.0f - sh.subDirect;
     sh.velAmount = unitClamp (p.vel_amount);
@@ -452,17 +476,11 @@ void Voice::renderSources (Voice* const* voices, VoiceChunk* const* chunks, int 
     std::copy (std::begin (t0.uniRight), std::end (t0.uniRight), std::begin (sh.uniRight));
     sh.uniScale = t0.uniScale;
 
-    // The voices side by side. A noise wave draws from the generator the
-    // control draws from too: its voices run one at a time, one sample per
-    // stretch, so that the draws keep their order.
+    // The voices side by side.
     SourceWork::Run* runs[SourceWork::kVoices];
     for (int k = 0; k < numVoices; ++k)
         runs[k] = &work.runs[k];
-    if (! sh.draws)
-        runVoices (voices, chunks, runs, numVoices, count, SourceWork::kStretch, p, in, sh, work);
-    else
-        for (int k = 0; k < numVoices; ++k)
-            runVoices (voices + k, chunks + k, runs + k, 1, count, 1, p, in, sh, work);
+    runVoices (voices, chunks, runs, numVoices, count, SourceWork::kStretch, p, in, sh, work);
 
     // Back from the runs.
     for (int k = 0; k < numVoices; ++k)

@@ -27,8 +27,8 @@
 // (every 16), oscillators, sub, filter section and amplitude stage. The
 // source pass takes this in stretches (SourceWork): the control part of
 // every sample of a stretch, then its oscillators and sub, then its filter
-// input; only the voice's random generator is shared between the parts,
-// so a noise wave makes its voice's stretches one sample long. The control
+// input. The parts share no state: the noise draws from a generator of its
+// own, apart from the one the control's random values come from. The control
 // of all the call's voices runs side by side, one lane per voice (a float
 // for one voice, F4 up to four, F8 up to eight): the patch is the same for
 // all, so where one voice would branch on its own state (envelope stages,
@@ -62,6 +62,17 @@ namespace vorn {
 
 constexpr int kMaxUnison = 8;       // copies of each oscillator, the main one included
 constexpr int kMaxVoiceChunk = 256; // most samples one render call takes
+
+// Noise is white at the 48 kHz reference rate: one draw per sample there.
+// At other rates each draw is scaled by sqrt (rate / 48 kHz), which keeps
+// its level per hertz, and above the reference the noise goes through an
+// eighth-order low-pass at the reference's Nyquist frequency (four
+// state-variable sections), so that it is the reference's band at that level
+// rather than a wider one. Three channels: the oscillators' noise on the
+// left and on the right, and the sub's.
+constexpr float kNoiseReferenceRate = 48000.0f;
+constexpr int kNoiseBandSections = 4;
+constexpr int kNoiseBandChannels = 3;
 
 // What the engine hands every voice for one chunk.
 struct VoiceInputs
@@ -150,8 +161,9 @@ struct SourceWork
     alignas (32) float subPhase[kVoices];
     alignas (32) float panLeft[kNumOscs][kVoices]; // pan gains in force
     alignas (32) float panRight[kNumOscs][kVoices];
-    alignas (32) float end[kVoices];  // where each voice's samples in the stretch end
-    std::uint8_t panEvents[kStretch]; // bit k: voice k takes its next pan set at this sample
+    alignas (32) float end[kVoices];                                                  // where each voice's samples in the stretch end
+    alignas (32) float noiseBand[kNoiseBandChannels][kNoiseBandSections][2][kVoices]; // the noise's band limit
+    std::uint8_t panEvents[kStretch];                                                 // bit k: voice k takes its next pan set at this sample
 
     // Five to eight voices, control and oscillators, in eight-float AVX2
     // lanes where the processor has them (InstructionSet.h), chosen when the
@@ -218,11 +230,20 @@ struct Voice
     AlignDelay directDelay;
     int directHalves = 0;
 
-    std::uint32_t rng = 22222;                          // the voice's random generator (every random draw comes from it)
+    std::uint32_t rng = 22222; // the voice's random generator: every random value but the noise's comes from it
+    // The noise's own generator. The noise draws once per sample, so as many
+    // values per second as the rate has samples; the modulation's values
+    // (LFOs, drift, the note's start) must not depend on that, and they
+    // would if the two shared a generator.
+    std::uint32_t noiseRng = 33333;
     float driftPitch = 0.0f, driftPitchTarget = 0.0f;   // the two smoothed random walks of the
     float driftCutoff = 0.0f, driftCutoffTarget = 0.0f; // analog drift, -1..1
     int driftCounter = 0;                               // samples since the drift targets were last drawn
     float oscDrift[kNumOscs] = {};                      // per-oscillator detune factor -1..1, drawn at start
+
+    // The noise's band-limit states above the reference rate, per channel
+    // and section (ic1, ic2); cleared at the start.
+    float noiseBand[kNoiseBandChannels][kNoiseBandSections][2] = {};
 
     std::uint8_t gridPhase = 0;      // 0..15: place in the settings (8) and pan (16) grids since the start
     float oscPanLeft[kNumOscs] = {}; // oscillator pan gains of the current 16-sample stretch

@@ -250,6 +250,12 @@ void runStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::
         w.subPhase[k] = k < numVoices ? voices[k]->subPhase : 0.0f;
         w.end[k] = 0.0f;
     }
+    if (sh.noiseBand)
+        for (int c = 0; c < kNoiseBandChannels; ++c)
+            for (int i = 0; i < kNoiseBandSections; ++i)
+                for (int s = 0; s < 2; ++s)
+                    for (int k = 0; k < width; ++k)
+                        w.noiseBand[c][i][s][k] = k < numVoices ? voices[k]->noiseBand[c][i][s] : 0.0f;
     // (The per-sample values of unused lanes are whatever earlier calls left
     // there, finite numbers that the lanes' masks keep out of every result.)
 
@@ -269,7 +275,7 @@ void runStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::
         else if constexpr (std::is_same_v<V, float>)
         {
             if (loneInBlocks)
-                loneSources (voices, runs, to - from, from, sh, w);
+                loneSources (runs, to - from, from, sh, w);
             else
                 packedSources<V> (voices, runs, to - from, from, sh, w);
         }
@@ -289,6 +295,11 @@ void runStretches (Voice* const* voices, VoiceChunk* const* chunks, SourceWork::
             for (int c = 0; c < sh.copies; ++c)
                 voices[k]->oscPhase[sh.oscList[n]][c] = w.phase[n][c][k];
         voices[k]->subPhase = w.subPhase[k];
+        if (sh.noiseBand)
+            for (int c = 0; c < kNoiseBandChannels; ++c)
+                for (int i = 0; i < kNoiseBandSections; ++i)
+                    for (int s = 0; s < 2; ++s)
+                        voices[k]->noiseBand[c][i][s] = w.noiseBand[c][i][s][k];
     }
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/dsp/IsaNamespace.h"
 #include "engine/dsp/Lanes.h"
+#include "engine/dsp/Svf.h"
 #include "engine/dsp/Waves.h"
 #include "engine/modulation/ModSources.h"
 #include "engine/voice/Voice.h"
@@ -41,7 +42,10 @@ struct SharedSetup
     float fixedPanLeft[kNumOscs]; // without: the pan gains of every voice and grid point
     float fixedPanRight[kNumOscs];
     int subWave = kWaveSine;
-    bool draws = false; // a noise wave draws from the voices' generators
+    bool oscNoise = false;  // an oscillator that can sound is noise
+    bool noiseBand = false; // above the reference rate: noise goes through its band limit
+    float noiseGain = 1.0f; // each noise draw's scale (1 at the reference rate)
+    SvfCoefs noiseCut[kNoiseBandSections];
     float subDirect = 0.0f, subRest = 1.0f, velAmount = 0.0f, bendSemis = 0.0f;
     int driftPeriod = 1;
     float driftStep = 0.0f, fadeStep = 0.0f, invRate = 0.0f, c2 = 0.0f;
@@ -89,9 +93,10 @@ VORN_LANE_INLINE V waveOf (int wave, V p, V dt, V w) noexcept
     }
 }
 
-// Noise for the lanes that sound, in lane order: v = level x draw (a
-// unison copy draws with level 1: its oscillator's level comes after the
-// copies are summed).
+// Noise for the lanes that sound, in lane order: v = level x draw, from
+// each voice's noise generator (a unison copy draws with level 1: its
+// oscillator's level comes after the copies are summed). The level carries
+// the noise's scale for the rate.
 template <typename V>
 inline V drawNoise (V level, LaneMask<V> on, Voice* const* voices) noexcept
 {
@@ -100,9 +105,47 @@ inline V drawNoise (V level, LaneMask<V> on, Voice* const* voices) noexcept
     storeLanes (out, splat<V> (0.0f));
     for (int k = 0; k < LaneTraits<V>::kLanes; ++k)
         if (laneOn (on, k))
-            out[k] = lv[k] * voiceRandom (voices[k]->rng);
+            out[k] = lv[k] * voiceRandom (voices[k]->noiseRng);
     return loadLanes<V> (out);
 }
+
+// The noise's band limit above the reference rate, one lane per voice: each
+// channel (the oscillators' noise left and right, the sub's) through the
+// four low-pass sections, their states held in registers through a stretch.
+template <typename V>
+struct NoiseBand
+{
+    SvfStateOf<V> s[kNoiseBandChannels][kNoiseBandSections];
+
+    void load (const SourceWork& w) noexcept
+    {
+        for (int c = 0; c < kNoiseBandChannels; ++c)
+            for (int i = 0; i < kNoiseBandSections; ++i)
+            {
+                s[c][i].ic1 = loadLanes<V> (w.noiseBand[c][i][0]);
+                s[c][i].ic2 = loadLanes<V> (w.noiseBand[c][i][1]);
+            }
+    }
+    void store (SourceWork& w) const noexcept
+    {
+        for (int c = 0; c < kNoiseBandChannels; ++c)
+            for (int i = 0; i < kNoiseBandSections; ++i)
+            {
+                storeLanes (w.noiseBand[c][i][0], s[c][i].ic1);
+                storeLanes (w.noiseBand[c][i][1], s[c][i].ic2);
+            }
+    }
+    VORN_LANE_INLINE V run (const SharedSetup& sh, int channel, V x) noexcept
+    {
+        for (int i = 0; i < kNoiseBandSections; ++i)
+        {
+            V band, low;
+            svfStep<SvfRounding::asWritten> (sh.noiseCut[i], s[channel][i], x, band, low);
+            x = low;
+        }
+        return x;
+    }
+};
 
 // The oscillators and subs of samples [from, from + length) of every voice,
 // one lane per voice, into the work space's sums.
@@ -114,6 +157,13 @@ void packedSources (Voice* const* voices, SourceWork::Run* const* runs, int leng
     const V zero = splat<V> (0.0f);
     const V silent = splat<V> (kSilent);
     const V ends = loadLanes<V> (w.end);
+    const V noiseGain = splat<V> (sh.noiseGain);
+    // Above the reference rate the noise is summed apart, band-limited, then
+    // added; at and below it, it joins the sums in the oscillators' order.
+    const bool band = sh.noiseBand;
+    NoiseBand<V> noiseBand;
+    if (band)
+        noiseBand.load (w);
     for (int j = 0; j < length; ++j)
     {
         if (w.panEvents[j] != 0)
@@ -121,6 +171,7 @@ void packedSources (Voice* const* voices, SourceWork::Run* const* runs, int leng
         const M alive = splat<V> (float (from + j)) < ends;
         const V baseInc = loadLanes<V> (w.baseInc[j]);
         V sumL = zero, sumR = zero;
+        V noiseL = zero, noiseR = zero;
         for (int n = 0; n < sh.numOscs; ++n)
         {
             const V level = sh.levelMod[n] ? loadLanes<V> (w.level[j][n]) : splat<V> (sh.fixedLevel[n]);
@@ -138,12 +189,14 @@ void packedSources (Voice* const* voices, SourceWork::Run* const* runs, int leng
                 width = select (x < lo, lo, select (hi < x, hi, x));
             }
             const bool noise = sh.wave[n] == kWaveNoise;
+            V& intoL = noise && band ? noiseL : sumL;
+            V& intoR = noise && band ? noiseR : sumR;
             V value;
             if (sh.copies == 1)
             {
                 const V dt = phaseStep (inc);
                 const V phase = loadLanes<V> (w.phase[n][0]);
-                value = noise ? drawNoise (level, on, voices) : level * waveOf (sh.wave[n], phase, dt, width);
+                value = noise ? drawNoise (level * noiseGain, on, voices) : level * waveOf (sh.wave[n], phase, dt, width);
                 storeLanes (w.phase[n][0], select (on, advancePhase (phase, dt), phase));
             }
             else
@@ -155,18 +208,23 @@ void packedSources (Voice* const* voices, SourceWork::Run* const* runs, int leng
                 {
                     const V dt = phaseStep (inc * splat<V> (sh.uniRatio[c]));
                     const V phase = loadLanes<V> (w.phase[n][c]);
-                    const V v = noise ? drawNoise (splat<V> (1.0f), on, voices) : waveOf (sh.wave[n], phase, dt, width);
+                    const V v = noise ? drawNoise (noiseGain, on, voices) : waveOf (sh.wave[n], phase, dt, width);
                     storeLanes (w.phase[n][c], select (on, advancePhase (phase, dt), phase));
                     copyL = copyL + v * splat<V> (sh.uniLeft[c]);
                     copyR = copyR + v * splat<V> (sh.uniRight[c]);
                 }
                 const V g = level * splat<V> (sh.uniScale);
-                sumL = sumL + select (on, g * copyL * loadLanes<V> (w.panLeft[n]), zero);
-                sumR = sumR + select (on, g * copyR * loadLanes<V> (w.panRight[n]), zero);
+                intoL = intoL + select (on, g * copyL * loadLanes<V> (w.panLeft[n]), zero);
+                intoR = intoR + select (on, g * copyR * loadLanes<V> (w.panRight[n]), zero);
                 continue;
             }
-            sumL = sumL + select (on, value * loadLanes<V> (w.panLeft[n]), zero);
-            sumR = sumR + select (on, value * loadLanes<V> (w.panRight[n]), zero);
+            intoL = intoL + select (on, value * loadLanes<V> (w.panLeft[n]), zero);
+            intoR = intoR + select (on, value * loadLanes<V> (w.panRight[n]), zero);
+        }
+        if (band && sh.oscNoise)
+        {
+            sumL = sumL + noiseBand.run (sh, 0, noiseL);
+            sumR = sumR + noiseBand.run (sh, 1, noiseR);
         }
         storeLanes (w.sumLeft[j], sumL);
         storeLanes (w.sumRight[j], sumR);
@@ -181,11 +239,18 @@ void packedSources (Voice* const* voices, SourceWork::Run* const* runs, int leng
         }
         const V subDt = phaseStep (loadLanes<V> (w.subInc[j]));
         const V subPhase = loadLanes<V> (w.subPhase);
-        const V subValue = sh.subWave == kWaveNoise ? drawNoise (subLevel, subOn, voices)
-                                                    : subLevel * waveOf (sh.subWave, subPhase, subDt, splat<V> (0.5f));
+        V subValue;
+        if (sh.subWave != kWaveNoise)
+            subValue = subLevel * waveOf (sh.subWave, subPhase, subDt, splat<V> (0.5f));
+        else if (! band)
+            subValue = drawNoise (subLevel * noiseGain, subOn, voices);
+        else
+            subValue = noiseBand.run (sh, 2, select (subOn, drawNoise (subLevel * noiseGain, subOn, voices), zero));
         storeLanes (w.subPhase, select (subOn, advancePhase (subPhase, subDt), subPhase));
         storeLanes (w.sub[j], select (subOn, subValue * splat<V> (kSubScale), zero));
     }
+    if (band)
+        noiseBand.store (w);
 }
 
 // A lone voice's oscillators and sub, four samples side by side: each
@@ -193,11 +258,11 @@ void packedSources (Voice* const* voices, SourceWork::Run* const* runs, int leng
 // wave, the band-limiting included, is worked out for four samples at once,
 // lane by lane what the one-lane pass computes for that sample; the sums add
 // the oscillators in their order onto +0 as there. It takes patches whose
-// oscillators each run one copy of a computed wave (loneLanesFit): noise
-// draws and unison copies take packedSources.
+// oscillators and sub each run one copy of a computed wave (loneLanesFit):
+// noise draws and unison copies take packedSources.
 inline bool loneLanesFit (const SharedSetup& sh) noexcept
 {
-    if (sh.copies != 1)
+    if (sh.copies != 1 || sh.subWave < kWaveSine || sh.subWave > kWaveTriangle)
         return false;
     for (int n = 0; n < sh.numOscs; ++n)
         if (sh.wave[n] < kWaveSine || sh.wave[n] > kWaveTriangle)
@@ -239,7 +304,7 @@ VORN_LANE_INLINE void subWave (const float* phase, const float* dt, const float*
 
 } // namespace lone
 
-inline void loneSources (Voice* const* voices, SourceWork::Run* const* runs, int length, int from,
+inline void loneSources (SourceWork::Run* const* runs, int length, int from,
                          const SharedSetup& sh, SourceWork& w) noexcept
 {
     constexpr int kMax = SourceWork::kStretch;
@@ -318,51 +383,31 @@ inline void loneSources (Voice* const* voices, SourceWork::Run* const* runs, int
         w.sumRight[j][0] = sumR[j];
     }
 
-    // The sub, on the voice's pitch without per-oscillator modulation: a
-    // noise sub draws sample by sample.
+    // The sub, on the voice's pitch without per-oscillator modulation, four
+    // samples at a time likewise.
     float subPhase = w.subPhase[0];
-    if (sh.subWave == kWaveNoise || sh.subWave < kWaveSine || sh.subWave > kWaveNoise)
+    for (int j = 0; j < alive; ++j)
     {
-        for (int j = 0; j < alive; ++j)
-        {
-            const float subLevel = w.subLevel[j][0];
-            if (! (subLevel > kSilent))
-            {
-                w.sub[j][0] = 0.0f;
-                continue;
-            }
-            const float subDt = phaseStep (w.subInc[j][0]);
-            const float subValue = sh.subWave == kWaveNoise ? drawNoise (subLevel, true, voices)
-                                                            : subLevel * waveOf (sh.subWave, subPhase, subDt, 0.5f);
-            subPhase = advancePhase (subPhase, subDt);
-            w.sub[j][0] = subValue * kSubScale;
-        }
+        const float lv = w.subLevel[j][0];
+        const float step = phaseStep (w.subInc[j][0]);
+        phase[j] = subPhase;
+        dt[j] = step;
+        level[j] = lv;
+        width[j] = 0.5f;
+        if (lv > kSilent)
+            subPhase = advancePhase (subPhase, step);
     }
-    else
+    for (int j = alive; j < blocks; ++j)
+        phase[j] = dt[j] = level[j] = width[j] = 0.0f;
+    switch (sh.subWave)
     {
-        for (int j = 0; j < alive; ++j)
-        {
-            const float lv = w.subLevel[j][0];
-            const float step = phaseStep (w.subInc[j][0]);
-            phase[j] = subPhase;
-            dt[j] = step;
-            level[j] = lv;
-            width[j] = 0.5f;
-            if (lv > kSilent)
-                subPhase = advancePhase (subPhase, step);
-        }
-        for (int j = alive; j < blocks; ++j)
-            phase[j] = dt[j] = level[j] = width[j] = 0.0f;
-        switch (sh.subWave)
-        {
-            case kWaveSine: lone::subWave<kWaveSine> (phase, dt, width, level, sumL, blocks); break;
-            case kWaveSaw: lone::subWave<kWaveSaw> (phase, dt, width, level, sumL, blocks); break;
-            case kWaveSquare: lone::subWave<kWaveSquare> (phase, dt, width, level, sumL, blocks); break;
-            default: lone::subWave<kWaveTriangle> (phase, dt, width, level, sumL, blocks); break;
-        }
-        for (int j = 0; j < alive; ++j)
-            w.sub[j][0] = sumL[j];
+        case kWaveSine: lone::subWave<kWaveSine> (phase, dt, width, level, sumL, blocks); break;
+        case kWaveSaw: lone::subWave<kWaveSaw> (phase, dt, width, level, sumL, blocks); break;
+        case kWaveSquare: lone::subWave<kWaveSquare> (phase, dt, width, level, sumL, blocks); break;
+        default: lone::subWave<kWaveTriangle> (phase, dt, width, level, sumL, blocks); break;
     }
+    for (int j = 0; j < alive; ++j)
+        w.sub[j][0] = sumL[j];
     w.subPhase[0] = subPhase;
 
     // After the voice's end: silence, its phases held.

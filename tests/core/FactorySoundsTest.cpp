@@ -986,67 +986,88 @@ TEST_P (AcidSound, PlaysAtTheTablesLevel)
 INSTANTIATE_TEST_SUITE_P (Rows, AcidSound, ::testing::ValuesIn (acidRows()),
                           [] (const ::testing::TestParamInfo<int>& row) { return testNameOf (row.param); });
 
-// ---- The sub around the filter at every sample rate ---------------------------------------
-// A sound whose sub goes partly or wholly around a filter path that takes
-// time (an oversampled filter, the drive stages) sounds as loud at every
-// common sample rate, A1 to A4: the share around the filter waits as long as
-// the path, so it meets the filtered share, and the oscillators, the same
-// way at every rate. Heard as a held key, the whole sound with its effects
-// (whose split keeps the lows out of them at every rate too), from 0.5 to
-// 1 s, or over its first half second for a sound that has ended by then.
+// ---- Every sound at every sample rate ---------------------------------------------------
+// A factory sound is as loud at every common sample rate (44.1, 48, 96 and
+// 192 kHz) while its key is held and in its tail: what it is made of is set
+// in rate-free terms (seconds, hertz, the noise's level per hertz, each band
+// of the reverb's tail) and its random values are drawn as time goes by,
+// not per sample. Heard as a held key of 1 s at the row's key (a pattern
+// preset's sound with its sequencer off), the whole sound with its effects:
+// the held level from 0.5 to 1 s (over the first half second for a sound
+// that has ended or all but ended by then, 30 dB down) and the tail from 0.1
+// to 0.6 s after the note-off, where it still sounds (above -60 dBFS). (A
+// release of a few milliseconds is no tail: what it lets through depends on
+// where the wave stands at the note-off, and the filter path's latency,
+// fixed in samples, moves that with the rate.) A sound whose sub goes
+// partly or wholly around a filter path that takes time (an oversampled
+// filter, the drive stages) is heard at A1 to A4: the share around the
+// filter waits as long as the path at every rate, so it meets the filtered
+// share, and the oscillators, the same way.
 
 namespace {
 
-std::vector<int> subAroundTheFilterRows()
+bool subGoesAroundTheFilter (const Params& p)
+{
+    vorn::FilterSection path;
+    path.start (p);
+    return p.sub_level > 0.0f && p.sub_direct > 0.0f && path.latencyHalves (p, vorn::FilterModulation {}) > 0;
+}
+
+std::vector<int> allRows()
 {
     std::vector<int> rows;
     for (int i = 0; i < vorn::kNumFactoryPresets; ++i)
-    {
-        const Params p = rowAt (i).make();
-        vorn::FilterSection path;
-        path.start (p);
-        if (p.sub_level > 0.0f && p.sub_direct > 0.0f && path.latencyHalves (p, vorn::FilterModulation {}) > 0)
-            rows.push_back (i);
-    }
+        rows.push_back (i);
     return rows;
 }
 
 double levelDb (const vorntest::Rendered& r, double from, double to)
 {
     double power = 0.0;
-    const auto a = size_t (from * r.rate), b = size_t (to * r.rate);
+    const auto a = size_t (from * r.rate), b = std::min (r.size(), size_t (to * r.rate));
     for (size_t i = a; i < b; ++i)
         power += double (r.left[i]) * r.left[i] + double (r.right[i]) * r.right[i];
     return 10.0 * std::log10 (std::max (power / double (2 * (b - a)), 1e-30));
 }
 
-class SubAroundTheFilter : public ::testing::TestWithParam<int>
+constexpr double kHold = 1.0, kTail = 0.6;
+
+class AtEveryRate : public ::testing::TestWithParam<int>
 {};
 
 } // namespace
 
-TEST_P (SubAroundTheFilter, KeepsItsLevelAtEverySampleRate)
+TEST_P (AtEveryRate, KeepsItsLevelHeldAndInItsTail)
 {
     Params p = rowAt (GetParam()).make();
     p.seq_on = 0;
-    for (const int key : { 33, 45, 57, 69 })
+    const std::vector<int> keys = subGoesAroundTheFilter (p) ? std::vector<int> { 33, 45, 57, 69 }
+                                                             : std::vector<int> { playsLow (categoryOf (GetParam())) ? 48 : 60 };
+    for (const int key : keys)
     {
         std::vector<vorntest::Rendered> renders;
         for (const float rate : { 48000.0f, 44100.0f, 96000.0f, 192000.0f })
-            renders.push_back (vorntest::renderHeldNote (p, key, kVelocity, 1.0, 0.0, rate));
-        const bool ended = levelDb (renders[0], 0.5, 1.0) < -60.0;
+            renders.push_back (vorntest::renderHeldNote (p, key, kVelocity, kHold, kTail, rate));
+        const double early = levelDb (renders[0], 0.0, 0.5), late = levelDb (renders[0], 0.5, kHold);
+        const bool ended = late < -60.0 || late < early - 30.0;
+        const bool tail = levelDb (renders[0], kHold + 0.1, kHold + kTail) > -60.0;
         std::string levels;
-        double lowest = 1e9, highest = -1e9;
+        double heldLow = 1e9, heldHigh = -1e9, tailLow = 1e9, tailHigh = -1e9;
         for (const auto& r : renders)
         {
-            const double db = ended ? levelDb (r, 0.0, 0.5) : levelDb (r, 0.5, 1.0);
-            lowest = std::min (lowest, db);
-            highest = std::max (highest, db);
-            levels += " " + std::to_string (db) + " dB at " + std::to_string (int (r.rate));
+            const double held = ended ? levelDb (r, 0.0, 0.5) : levelDb (r, 0.5, kHold);
+            const double after = levelDb (r, kHold + 0.1, kHold + kTail);
+            heldLow = std::min (heldLow, held);
+            heldHigh = std::max (heldHigh, held);
+            tailLow = std::min (tailLow, after);
+            tailHigh = std::max (tailHigh, after);
+            levels += " " + std::to_string (held) + " / " + std::to_string (after) + " dB at " + std::to_string (int (r.rate));
         }
-        EXPECT_LE (highest - lowest, 1.0) << "key " << key << ":" << levels;
+        EXPECT_LE (heldHigh - heldLow, 1.0) << "key " << key << ", held / tail:" << levels;
+        if (tail)
+            EXPECT_LE (tailHigh - tailLow, 1.0) << "key " << key << ", held / tail:" << levels;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P (Rows, SubAroundTheFilter, ::testing::ValuesIn (subAroundTheFilterRows()),
+INSTANTIATE_TEST_SUITE_P (Rows, AtEveryRate, ::testing::ValuesIn (allRows()),
                           [] (const ::testing::TestParamInfo<int>& row) { return testNameOf (row.param); });

@@ -479,12 +479,12 @@ namespace {
 // then); from the third on, the blocks take the given sizes in turn, each cut
 // at its quarter's end.
 Stereo renderInBlocks (void (*setup) (vorn::Params&, int quarter), const std::vector<size_t>& sizes,
-                       vorn::InstructionSet path = vorn::instructionSet())
+                       vorn::InstructionSet path = vorn::instructionSet(), double rate = kRate)
 {
     ScopedFlushDenormals flush;
     auto chain = std::make_unique<vorn::FxChain>();
-    chain->prepare (float (kRate), path);
-    const size_t quarter = size_t (kRate / 4);
+    chain->prepare (float (rate), path);
+    const size_t quarter = size_t (rate / 4);
     const size_t quarters = 8;
     Stereo s (quarters * quarter);
     std::mt19937 rng (3);
@@ -586,15 +586,20 @@ void everythingMoving (vorn::Params& p, int q)
 } // namespace
 
 // The effects' AVX2 instances run the baseline's operations in the same order
-// (no fused multiply-add): the same samples, bit for bit.
+// (no fused multiply-add): the same samples, bit for bit, at 48 kHz and at
+// the rates where the reverb's damping has its zero and its reads' taps lie
+// further apart.
 TEST (FxChainPaths, TheAvx2InstancesGiveTheBaselinesSamples)
 {
     if (vorn::grantedPath (vorn::InstructionSet::avx2) != vorn::InstructionSet::avx2)
         GTEST_SKIP() << "this processor has no AVX2";
     const std::vector<size_t> sizes { 256, 100, 1, 512, 33 };
-    const Stereo baseline = renderInBlocks (everythingMoving, sizes, vorn::InstructionSet::baseline);
-    const Stereo avx2 = renderInBlocks (everythingMoving, sizes, vorn::InstructionSet::avx2);
-    EXPECT_TRUE (baseline.left == avx2.left);
-    EXPECT_TRUE (baseline.right == avx2.right);
-    EXPECT_GT (rms (baseline.left, 0), 0.05);
+    for (const double rate : { 48000.0, 44100.0, 96000.0, 192000.0 })
+    {
+        const Stereo baseline = renderInBlocks (everythingMoving, sizes, vorn::InstructionSet::baseline, rate);
+        const Stereo avx2 = renderInBlocks (everythingMoving, sizes, vorn::InstructionSet::avx2, rate);
+        EXPECT_TRUE (baseline.left == avx2.left) << rate;
+        EXPECT_TRUE (baseline.right == avx2.right) << rate;
+        EXPECT_GT (rms (baseline.left, 0), 0.05) << rate;
+    }
 }

@@ -4,11 +4,15 @@
 #include "engine/effects/Reverb.h"
 #include "support/FxKit.h"
 #include "support/Signal.h"
+#include "support/SoundRender.h"
 
 #include <gtest/gtest.h>
 
+#include <complex>
 #include <memory>
 #include <random>
+#include <string>
+#include <vector>
 
 using namespace vorntest;
 
@@ -20,9 +24,10 @@ struct ReverbRig
 {
     std::unique_ptr<vorn::Reverb> reverb = std::make_unique<vorn::Reverb>();
     vorn::Params p;
+    float rate;
     ScopedFlushDenormals flush;
 
-    explicit ReverbRig (int type, float rate = kRate)
+    explicit ReverbRig (int type, float sampleRate = kRate) : rate (sampleRate)
     {
         reverb->prepare (rate);
         p.rev_on = 1;
@@ -48,7 +53,7 @@ struct ReverbRig
 
     void settle()
     {
-        Stereo quiet (size_t (kRate * 0.3));
+        Stereo quiet (size_t (rate * 0.3));
         run (quiet);
     }
 };
@@ -81,6 +86,60 @@ double decayTime (const Stereo& s, double rate)
     }
     const double slope = (count * sxy - sx * sy) / (count * sxx - sx * sx);
     return -60.0 / slope;
+}
+
+// The decay time of one band of a tail, in seconds: the band's energy in
+// frames of 20 ms (each channel's spectrum, summed over the band's bins in
+// Hz, so that the band is the same at every rate), integrated backwards and
+// fitted between -5 and -25 dB.
+double bandDecayTime (const Stereo& s, double rate, double from, double to)
+{
+    const auto frame = size_t (0.02 * rate);
+    size_t n = 1;
+    while (n < frame)
+        n <<= 1;
+    std::vector<double> energy;
+    for (size_t at = 0; at + frame <= s.size(); at += frame)
+    {
+        double e = 0.0;
+        for (const auto* channel : { &s.left, &s.right })
+        {
+            std::vector<std::complex<double>> x (n);
+            for (size_t i = 0; i < frame; ++i)
+                x[i] = (0.5 - 0.5 * std::cos (2.0 * M_PI * (double (i) + 0.5) / double (frame))) * (*channel)[at + i];
+            fft (x);
+            for (size_t k = 1; k < n / 2; ++k)
+            {
+                const double f = double (k) * rate / double (n);
+                if (f >= from && f < to)
+                    e += std::norm (x[k]);
+            }
+        }
+        energy.push_back (e);
+    }
+    std::vector<double> edc (energy.size());
+    double acc = 0.0;
+    for (size_t i = energy.size(); i-- > 0;)
+    {
+        acc += energy[i];
+        edc[i] = acc;
+    }
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    int count = 0;
+    for (size_t i = 0; i < edc.size(); ++i)
+    {
+        const double db = 10.0 * std::log10 (edc[i] / edc[0]);
+        if (db <= -5.0 && db >= -25.0)
+        {
+            const double t = double (i) * 0.02;
+            sx += t;
+            sy += db;
+            sxx += t * t;
+            sxy += t * db;
+            ++count;
+        }
+    }
+    return -60.0 / ((count * sxy - sx * sy) / (count * sxx - sx * sx));
 }
 
 } // namespace
@@ -134,6 +193,75 @@ TEST (Reverb, DampingShortensTheHighsOnly)
     const double high = magnitudeAt (s.left, 6000.0, kRate, size_t (kRate * 0.3), size_t (kRate * 0.6));
     EXPECT_GT (toDb (low / high), 20.0);
 }
+
+// The tail sounds as at 48 kHz at every rate: each band of it, from 1 to
+// 16 kHz, dies away in the time it takes at 48 kHz. Two things in the
+// lines' loop would otherwise move with the rate: the damping, whose
+// frequencies are its coefficient's at one rate only, and the lines'
+// fractional reads, whose interpolation dulls the top of every pass more
+// the nearer the top lies to the taps' Nyquist frequency. At the multiples
+// of 48 kHz both are as at 48 kHz, every band within 4 %. At 44.1 and 88.2
+// kHz the reads' taps are 1 / 44100 s apart and dull the top sooner, which
+// no damping may make up for inside the loop (it would have to lift the
+// highs): there the bands below 4 kHz are held to 4 %, 4 to 8 kHz to 15 %
+// (a plate's, the least modulated lines, dies 11 % sooner) and the top
+// octave not at all (a plate's 25 % sooner).
+struct DampingCase
+{
+    int type;
+    float damping;
+    float decay;
+};
+
+class ReverbBands : public ::testing::TestWithParam<DampingCase>
+{};
+
+TEST_P (ReverbBands, DecayAsAt48kHzAtEveryRate)
+{
+    const DampingCase c = GetParam();
+    const double bands[][2] = { { 1000.0, 2000.0 }, { 2000.0, 4000.0 }, { 4000.0, 8000.0 }, { 8000.0, 16000.0 } };
+    auto decays = [&c, &bands] (float rate) {
+        ReverbRig rig (c.type, rate);
+        rig.p.rev_decay = c.decay;
+        rig.p.rev_damp = c.damping;
+        rig.settle();
+        Stereo s (size_t (rate * c.decay * 1.1f));
+        s.left[0] = s.right[0] = 1.0f;
+        rig.run (s);
+        std::vector<double> t;
+        for (const auto& band : bands)
+            t.push_back (bandDecayTime (s, rate, band[0], band[1]));
+        return t;
+    };
+    const std::vector<double> at48 = decays (48000.0f);
+    for (const float rate : { 44100.0f, 88200.0f, 96000.0f, 192000.0f })
+    {
+        const bool multiple = rate == 96000.0f || rate == 192000.0f;
+        const std::vector<double> t = decays (rate);
+        for (size_t b = 0; b < std::size (bands); ++b)
+        {
+            // (A decay under 0.3 s spans too few frames to be measured.)
+            if (at48[b] < 0.3 || (! multiple && bands[b][0] >= 8000.0))
+                continue;
+            const double tolerance = multiple || bands[b][1] <= 4000.0 ? 0.04 : 0.15;
+            EXPECT_NEAR (t[b] / at48[b], 1.0, tolerance)
+                << bands[b][0] / 1000.0 << "-" << bands[b][1] / 1000.0 << " kHz at " << rate << ": " << t[b]
+                << " s against " << at48[b] << " s at 48 kHz";
+        }
+    }
+}
+
+std::string dampingCaseName (const ::testing::TestParamInfo<DampingCase>& param)
+{
+    static const char* const kTypeNames[] = { "Plate", "Hall", "Room", "Massive" };
+    return std::string (kTypeNames[param.param.type]) + "_damping_" + std::to_string (int (param.param.damping * 100.0f + 0.5f));
+}
+
+INSTANTIATE_TEST_SUITE_P (Types, ReverbBands,
+                          ::testing::Values (DampingCase { 0, 0.4f, 3.0f }, DampingCase { 0, 1.0f, 3.0f },
+                                             DampingCase { 1, 0.4f, 2.0f }, DampingCase { 1, 1.0f, 2.0f },
+                                             DampingCase { 2, 0.5f, 1.5f }, DampingCase { 3, 0.3f, 4.0f }),
+                          dampingCaseName);
 
 TEST (Reverb, StableAtMaximumSettings)
 {
@@ -237,40 +365,42 @@ TEST (Reverb, BufferSizesFollowTheRate)
 
 // The lines run four samples at a time and the rest of a block one at a
 // time: the two ways give the same samples, bit for bit, for every type, in
-// blocks of odd sizes (both ways in each block).
+// blocks of odd sizes (both ways in each block), also where the reads' taps
+// lie 2 and 4 samples apart (96 and 192 kHz).
 TEST (Reverb, LinesFourAtATimeEqualOneAtATime)
 {
-    for (int type = 0; type < vorn::Reverb::kNumTypes; ++type)
-    {
-        std::mt19937 rng { 5 };
-        std::normal_distribution<float> noise (0.0f, 0.3f);
-        Stereo input (size_t (kRate * 0.4f));
-        for (size_t i = 0; i < size_t (kRate * 0.1f); ++i)
+    for (const float rate : { 48000.0f, 96000.0f, 192000.0f })
+        for (int type = 0; type < vorn::Reverb::kNumTypes; ++type)
         {
-            input.left[i] = noise (rng);
-            input.right[i] = noise (rng);
-        }
-        Stereo out[2] = { input, input };
-        for (int way = 0; way < 2; ++way)
-        {
-            ReverbRig rig (type);
-            rig.reverb->fourAtATime = way == 0;
-            const auto fx = fxValuesOf (rig.p);
-            const size_t sizes[] = { 1, 3, 70, 7, 64, 5, 130, 2 };
-            Stereo& s = out[way];
-            for (size_t pos = 0, k = 0; pos < s.size(); ++k)
+            std::mt19937 rng { 5 };
+            std::normal_distribution<float> noise (0.0f, 0.3f);
+            Stereo input (size_t (rate * 0.4f));
+            for (size_t i = 0; i < size_t (rate * 0.1f); ++i)
             {
-                const int n = int (std::min (sizes[k % 8], s.size() - pos));
-                rig.reverb->process (s.left.data() + pos, s.right.data() + pos, n, 1, type, fx.data());
-                pos += size_t (n);
+                input.left[i] = noise (rng);
+                input.right[i] = noise (rng);
             }
+            Stereo out[2] = { input, input };
+            for (int way = 0; way < 2; ++way)
+            {
+                ReverbRig rig (type, rate);
+                rig.reverb->fourAtATime = way == 0;
+                const auto fx = fxValuesOf (rig.p);
+                const size_t sizes[] = { 1, 3, 70, 7, 64, 5, 130, 2 };
+                Stereo& s = out[way];
+                for (size_t pos = 0, k = 0; pos < s.size(); ++k)
+                {
+                    const int n = int (std::min (sizes[k % 8], s.size() - pos));
+                    rig.reverb->process (s.left.data() + pos, s.right.data() + pos, n, 1, type, fx.data());
+                    pos += size_t (n);
+                }
+            }
+            ASSERT_GT (rms (out[0].left, size_t (rate * 0.1f), out[0].size()), 1e-3) << "type " << type << " at " << rate;
+            size_t differ = 0;
+            for (size_t i = 0; i < input.size(); ++i)
+                differ += (out[0].left[i] != out[1].left[i] || out[0].right[i] != out[1].right[i]) ? 1 : 0;
+            EXPECT_EQ (differ, 0u) << "type " << type << " at " << rate;
         }
-        ASSERT_GT (rms (out[0].left, size_t (kRate * 0.1f), out[0].size()), 1e-3) << "type " << type;
-        size_t differ = 0;
-        for (size_t i = 0; i < input.size(); ++i)
-            differ += (out[0].left[i] != out[1].left[i] || out[0].right[i] != out[1].right[i]) ? 1 : 0;
-        EXPECT_EQ (differ, 0u) << "type " << type;
-    }
 }
 
 TEST (Reverb, UnpreparedPassesThrough)

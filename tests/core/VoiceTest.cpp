@@ -10,11 +10,13 @@
 #include "support/EngineRig.h"
 #include "support/FilterTypes.h"
 #include "support/FloatBits.h"
+#include "support/SoundRender.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -168,6 +170,167 @@ TEST (Voice, NoiseIsBroadbandAndUnpitched)
     const double low = magnitudeAt (rig.left, 300.0, kRate, from);
     const double high = magnitudeAt (rig.left, 9000.0, kRate, from);
     EXPECT_LT (std::abs (toDb (low / high)), 10.0);
+}
+
+// ---- Noise and random values at every sample rate ---------------------------
+
+namespace {
+
+// The noise as the filter section (or, for a sub all around the filter, the
+// output) receives it: a voice's source pass alone, half a second.
+std::vector<float> noiseAt (const vorn::Params& p, float rate, bool subAround)
+{
+    vorn::Voice v;
+    v.start (60, 1.0f, 1, p, rate);
+    auto chunk = std::make_unique<vorn::VoiceChunk>();
+    const vorn::VoiceInputs in;
+    std::vector<float> out;
+    while (out.size() < size_t (0.5 * rate))
+    {
+        v.renderSource (*chunk, 256, p, rate, in);
+        const float* x = subAround ? chunk->direct : chunk->filter.left;
+        out.insert (out.end(), x, x + chunk->filter.count);
+    }
+    return out;
+}
+
+// Mean square of x between two frequencies, from its spectrum (Parseval).
+double bandPower (const std::vector<float>& x, float rate, double from, double to)
+{
+    size_t n = 1;
+    while (n < x.size())
+        n <<= 1;
+    std::vector<std::complex<double>> spectrum (n);
+    std::copy (x.begin(), x.end(), spectrum.begin());
+    vorntest::fft (spectrum);
+    double sum = 0.0;
+    for (size_t k = 1; k < n / 2; ++k)
+    {
+        const double f = double (k) * rate / double (n);
+        if (f >= from && f < to)
+            sum += 2.0 * std::norm (spectrum[k]);
+    }
+    return sum / (double (n) * double (x.size()));
+}
+
+struct NoiseSource
+{
+    const char* name;
+    int kind; // 0 an oscillator, 1 an oscillator's three unison copies, 2 the sub around the filter
+};
+
+class NoiseAtEveryRate : public ::testing::TestWithParam<std::tuple<NoiseSource, float>>
+{};
+
+} // namespace
+
+// Noise drawn once per sample spreads its power over half the rate: the
+// same draws at 96 kHz put half of it above the audible band, 3 dB less per
+// hertz in it. It keeps the 48 kHz sound instead: the audible band (20 Hz
+// to 20 kHz) at the level it has at 48 kHz, at every rate, and above 48 kHz
+// no wider a band than there (next to nothing above 30 kHz).
+TEST_P (NoiseAtEveryRate, KeepsTheAudibleBandOf48kHz)
+{
+    const auto& [source, rate] = GetParam();
+    vorn::Params p = cleanPatch (vorn::kWaveNoise);
+    if (source.kind == 1)
+    {
+        p.uni_voices = 3;
+        p.uni_detune = 12.0f;
+        p.uni_width = 0.6f;
+    }
+    if (source.kind == 2)
+    {
+        p.osc[0].level = 0.0f;
+        p.sub_wave = vorn::kWaveNoise;
+        p.sub_level = 1.0f;
+        p.sub_direct = 1.0f;
+    }
+    const bool sub = source.kind == 2;
+    const std::vector<float> reference = noiseAt (p, 48000.0f, sub), x = noiseAt (p, rate, sub);
+    const double heard = bandPower (x, rate, 20.0, 20000.0), heardAt48 = bandPower (reference, 48000.0f, 20.0, 20000.0);
+    ASSERT_GT (heardAt48, 0.01);
+    EXPECT_NEAR (10.0 * std::log10 (heard / heardAt48), 0.0, 0.15) << "the audible band against 48 kHz, dB";
+    if (rate > 60000.0f)
+        EXPECT_LT (bandPower (x, rate, 30000.0, rate), 0.01 * heard) << "above 30 kHz";
+}
+
+INSTANTIATE_TEST_SUITE_P (Sources, NoiseAtEveryRate,
+                          ::testing::Combine (::testing::Values (NoiseSource { "oscillator", 0 },
+                                                                 NoiseSource { "unison copies", 1 },
+                                                                 NoiseSource { "sub around the filter", 2 }),
+                                              ::testing::Values (44100.0f, 88200.0f, 96000.0f, 192000.0f)),
+                          [] (const ::testing::TestParamInfo<std::tuple<NoiseSource, float>>& param) {
+                              return vorntest::caseName (std::string (std::get<0> (param.param).name) + " at "
+                                                         + std::to_string (int (std::get<1> (param.param))));
+                          });
+
+// A voice's random values (its LFOs' sample-and-hold and smooth random
+// steps, a free LFO's start, the drift's targets) are the same at every
+// rate: they are drawn as time goes by, and a noise oscillator, which draws
+// once per sample, draws from a generator of its own. (The LFOs' rates keep
+// their steps clear of the drift's, every 0.3 s: two draws in one instant
+// would take their order from the rate's rounding.)
+TEST (Voice, RandomValuesAreTheSameAtEveryRate)
+{
+    vorn::Params p = cleanPatch (vorn::kWaveSaw);
+    p.osc[1].wave = vorn::kWaveNoise;
+    p.osc[1].level = 0.5f;
+    p.drift = 0.5f;
+    p.lfo[0].shape = vorn::kLfoSampleHold;
+    p.lfo[0].sync = 0;
+    p.lfo[0].rate = 7.3f;
+    p.lfo[1].shape = vorn::kLfoSmoothRandom;
+    p.lfo[1].sync = 0;
+    p.lfo[1].rate = 2.9f;
+    p.lfo[1].start = vorn::kLfoFree;
+    p.matrix[0] = { vorn::kSrcLfo1, vorn::kDstOscPitch1, 0.2f };
+    p.matrix[1] = { vorn::kSrcLfo1 + 1, vorn::kDstCutoff, 0.3f };
+    struct Draws
+    {
+        std::vector<float> held, smooth, drift;
+        float freePhase = 0.0f, noteRandom = 0.0f;
+    };
+    auto drawsAt = [&p] (float rate) {
+        vorn::Voice v;
+        v.rng = 1234u;
+        v.start (57, 0.8f, 1, p, rate);
+        Draws d;
+        d.freePhase = float (v.lfo[1].phase);
+        d.noteRandom = v.noteRandom;
+        auto chunk = std::make_unique<vorn::VoiceChunk>();
+        const vorn::VoiceInputs in;
+        auto note = [] (std::vector<float>& seen, float x) {
+            if (seen.empty() || seen.back() != x)
+                seen.push_back (x);
+        };
+        for (size_t done = 0; done < size_t (1.0 * rate); done += 64)
+        {
+            v.renderSource (*chunk, 64, p, rate, in);
+            note (d.held, v.lfo[0].held);
+            note (d.smooth, v.lfo[1].randTo);
+            note (d.drift, v.driftPitchTarget);
+        }
+        return d;
+    };
+    auto same = [] (const std::vector<float>& a, const std::vector<float>& b) {
+        const size_t n = std::min (a.size(), b.size());
+        return std::equal (a.begin(), a.begin() + long (n), b.begin());
+    };
+    const Draws at48 = drawsAt (48000.0f);
+    ASSERT_GE (at48.held.size(), 7u);
+    ASSERT_GE (at48.smooth.size(), 3u);
+    ASSERT_GE (at48.drift.size(), 4u);
+    for (const float rate : { 44100.0f, 88200.0f, 96000.0f, 192000.0f })
+    {
+        const Draws d = drawsAt (rate);
+        EXPECT_EQ (d.freePhase, at48.freePhase) << rate;
+        EXPECT_EQ (d.noteRandom, at48.noteRandom) << rate;
+        EXPECT_GE (d.held.size() + 1, at48.held.size()) << rate;
+        EXPECT_TRUE (same (d.held, at48.held)) << "sample and hold at " << rate;
+        EXPECT_TRUE (same (d.smooth, at48.smooth)) << "smooth random at " << rate;
+        EXPECT_TRUE (same (d.drift, at48.drift)) << "drift at " << rate;
+    }
 }
 
 TEST (Voice, PitchBendAndPitchDestinationsMoveEveryOscillatorAndTheSub)
@@ -761,6 +924,7 @@ struct SideBySideCase
               // 7 the engine's per-sample sources and a crossfaded velocity on what is read at every sample,
               // 8 four multi-stage envelopes: sustaining, finishing, looping under a moving speed
     const char* why;
+    float rate = kRate; // above 48 kHz the noise runs through its band limit, a state per voice
 };
 
 class SourcesSideBySide : public ::testing::TestWithParam<SideBySideCase>
@@ -906,7 +1070,7 @@ TEST_P (SourcesSideBySide, EachVoiceSoundsAsItWouldAlone)
         for (int k = 0; k < c.voices; ++k)
         {
             together[size_t (k)].rng = 977u * std::uint32_t (k + 1);
-            together[size_t (k)].start (31 + 7 * k, 0.5f + 0.06f * float (k), std::uint64_t (k + 1), p, kRate);
+            together[size_t (k)].start (31 + 7 * k, 0.5f + 0.06f * float (k), std::uint64_t (k + 1), p, c.rate);
             if (c.kind == 8)
                 for (vorn::MsegState& m : together[size_t (k)].mseg) // each voice at its own place in the shapes
                 {
@@ -949,8 +1113,8 @@ TEST_P (SourcesSideBySide, EachVoiceSoundsAsItWouldAlone)
             if ((c.kind == 5 || c.kind == 7) && piece == 5) // the others restart: their crossfades run
                 for (int k = 1; k < c.voices; k += 2)
                 {
-                    together[size_t (k)].retrigger (0.9f, p, kRate);
-                    alone[size_t (k)].retrigger (0.9f, p, kRate);
+                    together[size_t (k)].retrigger (0.9f, p, c.rate);
+                    alone[size_t (k)].retrigger (0.9f, p, c.rate);
                 }
 
             vorn::Voice* voices[8];
@@ -969,11 +1133,11 @@ TEST_P (SourcesSideBySide, EachVoiceSoundsAsItWouldAlone)
             in.accentSweep = sweep.data();
             in.kick = kick.data();
             in.ampEnvMax = loudestTogether.data();
-            vorn::Voice::renderSources (voices, chunks, count, n, p, kRate, in, *work);
+            vorn::Voice::renderSources (voices, chunks, count, n, p, c.rate, in, *work);
             in.ampEnvMax = loudestAlone.data();
             for (int k = 0; k < c.voices; ++k)
                 if (std::find (voices, voices + count, &together[size_t (k)]) != voices + count)
-                    alone[size_t (k)].renderSource (chunksAlone[size_t (k)], n, p, kRate, in);
+                    alone[size_t (k)].renderSource (chunksAlone[size_t (k)], n, p, c.rate, in);
 
             for (int k = 0; k < c.voices; ++k)
             {
@@ -1003,6 +1167,12 @@ TEST_P (SourcesSideBySide, EachVoiceSoundsAsItWouldAlone)
                 const vorn::Voice& vb = alone[size_t (k)];
                 ASSERT_EQ (va.active, vb.active);
                 ASSERT_EQ (va.rng, vb.rng);
+                ASSERT_EQ (va.noiseRng, vb.noiseRng);
+                // (An ended voice's band limit is cleared when it starts again.)
+                for (int ch = 0; ch < vorn::kNoiseBandChannels && va.active != 0; ++ch)
+                    for (int sec = 0; sec < vorn::kNoiseBandSections; ++sec)
+                        for (int st = 0; st < 2; ++st)
+                            ASSERT_TRUE (same (va.noiseBand[ch][sec][st], vb.noiseBand[ch][sec][st])) << "noise band " << ch;
                 // The control's state, whether the voice ended in the piece or goes on.
                 ASSERT_EQ (va.gridPhase, vb.gridPhase);
                 ASSERT_EQ (va.driftCounter, vb.driftCounter);
@@ -1052,7 +1222,8 @@ TEST_P (SourcesSideBySide, EachVoiceSoundsAsItWouldAlone)
         int ended = 0;
         for (int k = 0; k < c.voices; ++k)
             ended += together[size_t (k)].active == 0 ? 1 : 0;
-        EXPECT_EQ (ended, (c.voices + 1) / 2) << "the released voices end, the others go on";
+        if (c.rate == kRate) // (at higher rates the pieces end before the releases)
+            EXPECT_EQ (ended, (c.voices + 1) / 2) << "the released voices end, the others go on";
     }
 }
 
@@ -1063,6 +1234,8 @@ INSTANTIATE_TEST_SUITE_P (Voices, SourcesSideBySide,
                                              SideBySideCase { 6, 1, "six voices of mixed waves in eight lanes" },
                                              SideBySideCase { 8, 0, "eight Twang Bass voices" },
                                              SideBySideCase { 4, 2, "noise waves keep their draws in order" },
+                                             SideBySideCase { 3, 2, "noise band limits at 96 kHz in four lanes", 96000.0f },
+                                             SideBySideCase { 7, 2, "noise band limits at 192 kHz in eight lanes", 192000.0f },
                                              SideBySideCase { 5, 3, "unison voices" },
                                              SideBySideCase { 2, 3, "unison voices in four lanes" },
                                              SideBySideCase { 7, 4, "an analog filter type runs in the pass" },
