@@ -766,3 +766,39 @@ TEST (HostTimeline, AStartOrStopWithinABlockBecomesTheSequencersAnchor)
     const auto d = run (t, { still }, 512);
     EXPECT_EQ (vorn::sequencerAnchors (d.segments.data(), (int) d.segments.size(), 120.0, anchors, 4), 0);
 }
+
+// A host that tells only the whole beat, started between beats past a tempo
+// change never played through: where in the beat it stands cannot be known.
+// The steps start from the beat's start; from the next beat on every step is
+// the right one, never early and at most a cycle late, and within 2 ms after
+// twelve beats.
+TEST (HostTimeline, AWholeBeatStartBetweenBeatsComesOntoTheGrid)
+{
+    Song tempo;
+    tempo.bpm2 = 140.0;
+    tempo.tempoChangeAt = 8.0;
+    const double beat = kRate * 60.0 / 140.0;
+    for (double start : { 17.37, 18.61, 20.05 })
+    {
+        const auto from = (std::int64_t) std::llround (tempo.sampleOf (start));
+        const Player exact = playExactly (tempo, from, 600);
+        const Player host = playAsHost (tempo, Shape::wholeBeat, from, 600);
+        size_t checked = 0;
+        for (size_t i = 0; i < host.ons.size(); ++i)
+        {
+            const double at = (double) host.ons[i];
+            if (at < beat)
+                continue;
+            // The exact note nearest before it.
+            size_t j = 0;
+            while (j + 1 < exact.ons.size() && (double) exact.ons[j + 1] <= at)
+                ++j;
+            const double late = at - (double) exact.ons[j];
+            EXPECT_EQ (host.notes[i], exact.notes[j]) << "from " << start << ", note " << i;
+            EXPECT_GE (late, -1.0) << "from " << start << ", note " << i;
+            EXPECT_LE (late, at < 12.0 * beat ? (double) kBlock : 0.002 * kRate) << "from " << start << ", note " << i;
+            ++checked;
+        }
+        EXPECT_GT (checked, 80u);
+    }
+}
