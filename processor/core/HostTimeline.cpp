@@ -261,7 +261,7 @@ double HostTimeline::follow (const Reading& reading, const Carried& next, int sa
             else if (carried >= from - same && carried < to + same)
                 beat = carried;
             else
-                beat = std::clamp (carried, from, to - same);
+                beat = std::clamp (carried, from, std::max (from, to - same));
             break;
         }
         default: // only the frame, which moved on as played

@@ -802,3 +802,63 @@ TEST (HostTimeline, AWholeBeatStartBetweenBeatsComesOntoTheGrid)
         EXPECT_GT (checked, 80u);
     }
 }
+
+// Reports of any fields at all, extremes among them, at any samples: every
+// segment stays within what can be played, and the sequencer behind it keeps
+// its limits (under the sanitizers: no overflow anywhere).
+TEST (HostTimeline, AnyReportsKeepTheTimelinePlayable)
+{
+    std::uint32_t x = 88172645u;
+    const auto next = [&x] (int n) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        return (int) (x % (std::uint32_t) n);
+    };
+    const double values[] = { 0.0, -1.0, 0.5, 1.0, 3.75, 4.0, 17.0, 120.0, 1e9, 1e12, 1e300, -1e300,
+                              std::numeric_limits<double>::max(), std::numeric_limits<double>::denorm_min(),
+                              std::numeric_limits<double>::infinity(), std::numeric_limits<double>::quiet_NaN() };
+    const std::int64_t wholes[] = { 0, 1, 4, 1000, -3, 4000000000000000000LL, std::numeric_limits<std::int64_t>::min() };
+    const auto value = [&] { return values[next ((int) std::size (values))]; };
+    const auto whole = [&] { return wholes[next ((int) std::size (wholes))]; };
+
+    vorn::HostTimeline t;
+    Player p;
+    std::int64_t at = 0;
+    for (int block = 0; block < 3000; ++block, at += kBlock)
+    {
+        std::vector<vorn::HostReport> reports;
+        for (int i = next (4); i > 0; --i)
+        {
+            vorn::HostReport r;
+            r.sample = next (3 * kBlock) - kBlock;
+            r.bpm = next (3) == 0 ? value() : 60.0 + next (200);
+            r.playing = next (5) != 0;
+            r.speed = next (4) == 0 ? value() : 1.0;
+            r.hasBeat = next (2) == 0;
+            r.beat = next (3) == 0 ? value() : (double) next (64) / 4.0;
+            r.hasBar = next (2) == 0;
+            r.bar = next (3) == 0 ? whole() : next (16);
+            r.hasBarBeat = next (2) == 0;
+            r.barBeat = next (3) == 0 ? value() : (double) next (8) / 2.0;
+            r.beatsPerBar = next (3) == 0 ? value() : 4.0;
+            r.beatUnit = next (4) == 0 ? next (300) - 20 : 4;
+            r.hasFrame = next (3) != 0;
+            r.frame = next (3) == 0 ? whole() : at + next (2048);
+            reports.push_back (r);
+        }
+        std::sort (reports.begin(), reports.end(), [] (const auto& a, const auto& b) { return a.sample < b.sample; });
+        const auto b = run (t, reports);
+        for (const auto& s : b.segments)
+        {
+            ASSERT_TRUE (s.bpm == 0.0 || (s.bpm >= vorn::kMinPlayableBpm && s.bpm <= vorn::kMaxPlayableBpm)) << s.bpm;
+            ASSERT_TRUE (std::isfinite (s.speed) && s.speed > 0.0);
+            ASSERT_LE (s.rate(), vorn::kMaxPlayableBpm + 1e-9);
+            if (s.position.hasPosition)
+                ASSERT_TRUE (std::isfinite (s.position.ppq) && std::abs (s.position.ppq) < vorn::kMaxPlayableBeats)
+                    << s.position.ppq;
+        }
+        p.play (b, at);
+        ASSERT_LE (p.seq.modCount, vorn::kSeqMaxEvents);
+    }
+}
