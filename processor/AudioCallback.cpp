@@ -286,23 +286,20 @@ void AudioCallback::runSequencer (const vorn::TransportDecision& transport, floa
     std::copy (std::begin (bankCopy.chain), std::end (bankCopy.chain), std::begin (song.chain));
     song.chainLength = bankCopy.chainLength;
 
-    // While the host plays, a tempo or meter change it reports within the
-    // block places the timeline anew from its sample.
+    // A tempo or meter change the host reports within the block places the
+    // timeline anew from its sample; a start or a stop there starts or stops
+    // the sequence at that sample. The host's timeline moves at its tempo
+    // times its speed.
     vorn::SeqAnchor anchors[vorn::HostTimeline::kMaxSegments];
-    int anchorCount = 0;
-    if (transport.running && timeline[0].position.hasPosition && timeline[0].position.playing)
-        for (int i = 1; i < timelineCount; ++i)
-        {
-            const auto& s = timeline[i];
-            if (! (s.position.hasPosition && s.position.playing))
-                break;
-            anchors[anchorCount++] = { s.sample, s.position.ppq, s.bpm > 0.0 ? s.bpm : (double) params.tempo };
-        }
+    const int anchorCount = vorn::sequencerAnchors (timeline, timelineCount, (double) params.tempo, anchors,
+                                                    vorn::HostTimeline::kMaxSegments);
+    const auto& first = timeline[0];
+    const bool hostPlays = first.position.hasPosition && first.position.playing;
+    const double bpm = hostPlays && first.rate() > 0.0 ? first.rate() : (double) params.tempo;
 
     vorn::SeqEvent events[vorn::kSeqMaxEvents];
-    const int count = sequencer.process (params, song, transport.running, transport.ppq, (double) params.tempo, n,
-                                         (float) sampleRate, transport.transpose, events, transport.loop, anchors,
-                                         anchorCount);
+    const int count = sequencer.process (params, song, transport.running, transport.ppq, bpm, n, (float) sampleRate,
+                                         transport.transpose, events, transport.loop, anchors, anchorCount);
     renderer.begin (left, right, events, count, sequencer.modEvents, sequencer.modCount, transport.stopSample);
 
     shared.published.playingPattern.exchange (sequencer.currentPattern);

@@ -11,9 +11,11 @@ VORN_PACKAGES=(build-essential cmake ninja-build pkg-config ccache clang
                libgtest-dev libbenchmark-dev liblilv-dev fonts-dejavu-core clang libclang-rt-dev)
 
 # What only the tests use: clang-format checks the code's layout; the host
-# tests run Ardour's headless renders, the standalone app on
+# tests run Ardour's headless renders, Qtractor and MusE on a JACK server of
+# their own (recorded by a JACK client in Python), the standalone app on
 # a virtual display and its screenshots (lv2info, to look at the LV2 by hand).
-VORN_TEST_PACKAGES=(ardour python3 xvfb xauth xdotool imagemagick lilv-utils clang-format)
+VORN_TEST_PACKAGES=(ardour qtractor muse jackd2 python3-jack-client python3-numpy python3 xvfb xauth xdotool
+                    imagemagick lilv-utils clang-format)
 
 # The display font comes from the npm registry and is never committed.
 VORN_FONT_PACKAGE="@expo-google-fonts/permanent-marker@0.4.0"

@@ -4,31 +4,38 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vorn {
 
 namespace {
 
 // Positions and tempi beyond these are not a timeline any host plays; they
-// would only overflow the step and sample arithmetic.
-constexpr double kMaxPpq = 1.0e9;
+// would only overflow the step and sample arithmetic, or give a block more
+// steps than can be walked in its time.
+constexpr double kMaxPpq = kMaxPlayableBeats;
 constexpr double kMaxSamplesPerBeat = 1.0e8;
+constexpr double kMinSamplesPerBeat = 1.0;
 
 // A position that moves further than this from where the last block ended is
 // a jump (a locate, a loop); less is the host's rounding.
 constexpr double kJumpSamples = 2.0;
+constexpr double kCatchUpSamples = kSeqCatchUpSamples;
 
-// Samples per beat at `bpm`, and whether a timeline at `ppq` with them is one
-// the step and sample arithmetic can follow.
+// Samples per beat at `bpm`, taken within 1 BPM .. the fastest playable
+// tempo (NaN for a tempo that is no number), and whether a timeline at `ppq`
+// with them is one the step and sample arithmetic can follow.
 double samplesPerBeatAt (float sampleRate, double bpm) noexcept
 {
-    return double (sampleRate) * 60.0 / std::max (1.0, bpm);
+    if (! std::isfinite (bpm))
+        return std::numeric_limits<double>::quiet_NaN();
+    return double (sampleRate) * 60.0 / std::clamp (bpm, 1.0, kMaxPlayableBpm);
 }
 
 bool followable (double samplesPerBeat, double ppq) noexcept
 {
-    return std::isfinite (samplesPerBeat) && samplesPerBeat > 0.0 && samplesPerBeat < kMaxSamplesPerBeat
-        && std::isfinite (ppq) && std::abs (ppq) < kMaxPpq;
+    return std::isfinite (samplesPerBeat) && samplesPerBeat >= kMinSamplesPerBeat
+        && samplesPerBeat < kMaxSamplesPerBeat && std::isfinite (ppq) && std::abs (ppq) < kMaxPpq;
 }
 
 float clampFloat (float x, float lo, float hi) noexcept
@@ -146,10 +153,16 @@ bool Sequencer::soundingNow() const noexcept
     return events[latest].on;
 }
 
+int Sequencer::squeezed (int sample) const noexcept
+{
+    return sample >= squeezeFrom && sample < squeezeTo ? squeezeFrom : sample;
+}
+
 void Sequencer::emitNoteOn (int sample, const Params& params, const SeqStep& step, int transpose, bool slide) noexcept
 {
     if (events == nullptr || eventCount >= kSeqMaxEvents)
         return;
+    sample = squeezed (sample);
     const int written = 24 + 12 * std::clamp (step.oct, 0, 2) + std::clamp (step.note, 0, 12);
     SeqEvent& e = events[eventCount++];
     e.sample = sample;
@@ -163,6 +176,7 @@ void Sequencer::emitNoteOff (int sample) noexcept
 {
     if (events == nullptr || eventCount >= kSeqMaxEvents)
         return;
+    sample = squeezed (sample);
     events[eventCount++] = SeqEvent { sample, false, 0, false, false };
 }
 
@@ -170,7 +184,7 @@ void Sequencer::appendMod (int sample, float value, float position) noexcept
 {
     if (modCount >= kSeqMaxEvents)
         return;
-    modEvents[modCount++] = SeqModEvent { sample, value, position };
+    modEvents[modCount++] = SeqModEvent { squeezed (sample), value, position };
 }
 
 void Sequencer::appendStepMod (int sample, const SeqSong& song, const SeqStep& step, std::int64_t indexInPattern) noexcept
@@ -180,17 +194,53 @@ void Sequencer::appendStepMod (int sample, const SeqSong& song, const SeqStep& s
     appendMod (sample, float (std::clamp (step.mod, -100, 100)) / 100.0f, position);
 }
 
-void Sequencer::stop() noexcept
+void Sequencer::stopAt (int sample) noexcept
 {
-    if (noteSounding)
-        emitNoteOff (0);
+    if (soundingNow())
+        emitNoteOff (sample);
     if (stepInPattern >= 0)
-        appendMod (0, 0.0f, 0.0f);
+        appendMod (sample, 0.0f, 0.0f);
     running = false;
     noteSounding = false;
     stepInPattern = -1;
     currentPattern = -1;
     chainIndex = -1;
+}
+
+bool Sequencer::catchUp (const Params& params, const SeqSong& song, double from, double to, int sample,
+                         int transpose) noexcept
+{
+    const std::int64_t gap = roundSamples (to) - roundSamples (from);
+    if (gap <= 0 || double (gap) > kCatchUpSamples)
+        return false;
+    // The span passed over, its events all at `sample`.
+    squeezeFrom = sample;
+    squeezeTo = sample + int (gap);
+    playSpan (params, song, from, sample, squeezeTo, transpose);
+    squeezeFrom = squeezeTo = 0;
+    return true;
+}
+
+void Sequencer::beginPlaying (const Params& params, const SeqSong& song, double ppq, int sample, bool jumped,
+                              int transpose) noexcept
+{
+    stepBeats = kSeqRateBeats[std::clamp (params.seq_rate, 0, kNumSeqRates - 1)];
+    swingBeats = double (clampFloat (params.seq_swing, 0.0f, 1.0f)) * 0.5 * stepBeats;
+
+    // Switching the chain on or off lets the current pattern end first.
+    const bool inUse = chainInUse (song);
+    if (running && ! jumped && inUse != chainActive)
+    {
+        chainIndex = -1;
+        nextPattern = -1;
+    }
+    if (inUse && chainIndex >= chainLengthOf (song))
+        chainIndex = chainLengthOf (song) - 1;
+    chainActive = inUse;
+
+    if (! running || jumped)
+        jumpTo (params, song, ppq, sample, transpose);
+    running = true;
 }
 
 double Sequencer::playRange (const Params& params, const SeqSong& song, double ppq, int from, int to, int transpose,
@@ -237,54 +287,59 @@ int Sequencer::process (const Params& params, const SeqSong& song, bool playing,
     if (! timelineValid)
         samplesPerBeat = 1.0;
 
-    const bool jumped = running && samplesPerBeat * std::abs (ppq - lastEndPpq) > kJumpSamples;
+    bool jumped = running && samplesPerBeat * std::abs (ppq - lastEndPpq) > kJumpSamples;
+    const bool catchesUp = jumped && ppq > lastEndPpq && samplesPerBeat * (ppq - lastEndPpq) <= kCatchUpSamples;
+    if (catchesUp)
+        jumped = false;
 
-    if (! playing || params.seq_on == 0 || song.patterns == nullptr || song.count <= 0 || ! timelineValid)
+    const bool playable = params.seq_on != 0 && song.patterns != nullptr && song.count > 0;
+    const int anchored = playable && anchors != nullptr ? std::max (0, anchorCount) : 0;
+    if (! playing || ! playable || ! timelineValid)
     {
-        stop();
-        return eventCount;
+        stopAt (0);
+        if (anchored == 0)
+            return eventCount;
     }
-
-    stepBeats = kSeqRateBeats[std::clamp (params.seq_rate, 0, kNumSeqRates - 1)];
-    swingBeats = double (clampFloat (params.seq_swing, 0.0f, 1.0f)) * 0.5 * stepBeats;
-
-    // Switching the chain on or off lets the current pattern end first.
-    const bool inUse = chainInUse (song);
-    if (running && ! jumped && inUse != chainActive)
+    else
     {
-        chainIndex = -1;
-        nextPattern = -1;
+        beginPlaying (params, song, ppq, 0, jumped, transpose);
+        if (catchesUp)
+            catchUp (params, song, lastEndPpq, ppq, 0, transpose);
     }
-    if (inUse && chainIndex >= chainLengthOf (song))
-        chainIndex = chainLengthOf (song) - 1;
-    chainActive = inUse;
-
-    if (! running || jumped)
-        jumpTo (params, song, ppq, 0, transpose);
-    running = true;
 
     // The block in ranges between the host's anchors, each from its own
     // position at its own tempo; an anchor that does not continue where the
-    // range before it ended is a jump.
+    // range before it ended is a jump, one that stops or starts the host
+    // stops or starts the sequence at its sample.
     int t = 0;
     for (int a = 0;; ++a)
     {
-        const bool anchored = anchors != nullptr && a < anchorCount;
-        const int end = anchored ? std::clamp (anchors[a].sample, t, std::max (t, numSamples)) : numSamples;
-        ppq = playRange (params, song, ppq, t, end, transpose, loop);
+        const int end = a < anchored ? std::clamp (anchors[a].sample, t, std::max (t, numSamples)) : numSamples;
+        if (running)
+            ppq = playRange (params, song, ppq, t, end, transpose, loop);
         t = end;
-        if (! anchored)
+        if (a >= anchored)
             break;
-        const double anchorSamplesPerBeat = samplesPerBeatAt (sampleRate, anchors[a].bpm);
-        if (! followable (anchorSamplesPerBeat, anchors[a].ppq))
+        const SeqAnchor& at = anchors[a];
+        if (! at.playing)
+        {
+            stopAt (t);
+            continue;
+        }
+        const double anchorSamplesPerBeat = samplesPerBeatAt (sampleRate, at.bpm);
+        if (! followable (anchorSamplesPerBeat, at.ppq))
             continue;
         samplesPerBeat = anchorSamplesPerBeat;
-        if (samplesPerBeat * std::abs (anchors[a].ppq - ppq) > kJumpSamples)
-            jumpTo (params, song, anchors[a].ppq, t, transpose);
-        ppq = anchors[a].ppq;
+        if (! running)
+            beginPlaying (params, song, at.ppq, t, false, transpose);
+        else if (samplesPerBeat * std::abs (at.ppq - ppq) > kJumpSamples
+                 && ! (at.ppq > ppq && catchUp (params, song, ppq, at.ppq, t, transpose)))
+            jumpTo (params, song, at.ppq, t, transpose);
+        ppq = at.ppq;
     }
 
-    lastEndPpq = ppq;
+    if (running)
+        lastEndPpq = ppq;
 
     // Stable insertion sort by sample, note-offs before note-ons at the same sample.
     for (int j = 1; j < eventCount; ++j)

@@ -17,6 +17,24 @@
 
 namespace vorn {
 
+// The tempi the sequencer plays, in beats per minute. Slower than the floor
+// the tempo-synced rates already keep (a 1/16 step of 0.75 s) is no tempo a
+// host plays music at; faster than the ceiling is none a host offers (the
+// tempo maps of Ardour and Qtractor stop there), and even there the shortest
+// step (1/32T) lasts 5 ms, 240 samples at 48 kHz, so a 4096-sample block
+// holds 17 of them, whose 34 note events fit the 64 a block keeps.
+constexpr double kMinPlayableBpm = 20.0;
+constexpr double kMaxPlayableBpm = 1000.0;
+// Positions, in beats, the step and sample arithmetic follows exactly (three
+// years at the fastest tempo).
+constexpr double kMaxPlayableBeats = 1.0e9;
+
+// A timeline that moves on by more samples than it played is caught up with
+// while it is at most this far ahead (a host's rounding corrected): what the
+// samples passed over held sounds at once, nothing is cut or chased again;
+// further is a jump.
+constexpr double kSeqCatchUpSamples = 128.0;
+
 // Beats per step of the "seq_rate" choices 1/8, 1/16, 1/32, 1/8T, 1/16T, 1/32T.
 constexpr int kNumSeqRates = 6;
 constexpr double kSeqRateBeats[kNumSeqRates] = { 0.5, 0.25, 0.125, 1.0 / 3.0, 1.0 / 6.0, 1.0 / 12.0 };
@@ -31,12 +49,13 @@ struct SeqModEvent
 
 // The host's timeline placed anew within a block: from `sample` on it stands
 // at `ppq` and runs at `bpm` (a tempo or meter change the host reported
-// there).
+// there), or it stands still (`playing` false: the host stopped there).
 struct SeqAnchor
 {
     int sample = 0;
     double ppq = 0.0;
     double bpm = 120.0;
+    bool playing = true;
 };
 
 struct Sequencer
@@ -67,7 +86,10 @@ struct Sequencer
     // sample, and returns their number; the block's modulation values are in
     // modEvents[0..modCount). `playing` false (or "seq_on" off) stops: one
     // note-off at sample 0 if a note sounds, and the lane back to zero.
-    // `anchors` (in sample order) place the timeline anew within the block.
+    // `anchors` (in sample order) place the timeline anew within the block;
+    // one that stops or starts it does so at its own sample. The tempo is
+    // taken within 1 BPM .. kMaxPlayableBpm; a timeline no host plays (not
+    // finite, beyond kMaxPlayableBeats) stops the sequencer.
     int process (const Params& params, const SeqSong& song, bool playing, double ppq, double bpm,
                  int numSamples, float sampleRate, int transpose, SeqEvent* out, const HostLoop& loop,
                  const SeqAnchor* anchors = nullptr, int anchorCount = 0) noexcept;
@@ -100,7 +122,17 @@ private:
     void emitNoteOff (int sample) noexcept;
     void appendMod (int sample, float value, float position) noexcept;
     void appendStepMod (int sample, const SeqSong& song, const SeqStep& step, std::int64_t indexInPattern) noexcept;
-    void stop() noexcept;
+    // Steps 4 to 7 of a block that plays from `sample`: the rate and swing,
+    // the chain's switch, and the place (chased) when it starts or jumped.
+    void beginPlaying (const Params& params, const SeqSong& song, double ppq, int sample, bool jumped,
+                       int transpose) noexcept;
+    // Ends a sounding note at `sample` and the lane there; the sequencer stands.
+    void stopAt (int sample) noexcept;
+    // Moves on from `from` to `to`, a little ahead, at `sample`: what lies
+    // between sounds at that sample. False when `to` is too far for that.
+    bool catchUp (const Params& params, const SeqSong& song, double from, double to, int sample, int transpose) noexcept;
+    int squeezed (int sample) const noexcept;
+    int squeezeFrom = 0, squeezeTo = 0; // events of these samples land on the first while catching up
 };
 
 } // namespace vorn

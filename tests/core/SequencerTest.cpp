@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -1108,4 +1109,107 @@ TEST (Sequencer, ATempoChangeWithinABlockHoldsFromItsSample)
             EXPECT_EQ (ons[i].note, ons[0].note + (int) (i % 16)) << c.what;
         }
     }
+}
+
+// The host starts or stops within a block: the sequence starts or stops at
+// that sample (the note-off at the stop's sample), not at the next block.
+TEST (Sequencer, AStartOrStopWithinABlockHoldsFromItsSample)
+{
+    Rig r;
+    r.bank[0] = seqPattern ("C D E F");
+    r.block (512, false); // stopped
+    SeqEvent out[vorn::kSeqMaxEvents];
+    const vorn::SeqAnchor start { 256, 0.0, 120.0, true };
+    int n = r.seq.process (r.params, r.song, false, 0.0, 120.0, 512, 48000.0f, 0, out, r.loop, &start, 1);
+    ASSERT_EQ (n, 1);
+    EXPECT_TRUE (out[0].on);
+    EXPECT_EQ (out[0].sample, 256);
+    EXPECT_EQ (out[0].note, 36);
+    ASSERT_EQ (r.seq.modCount, 1);
+    EXPECT_EQ (r.seq.modEvents[0].sample, 256);
+
+    // Played on from beat 0 + 256 samples; a stop at sample 300 of the next block.
+    const double ppq = 256.0 / 24000.0;
+    const vorn::SeqAnchor stop { 300, ppq + 300.0 / 24000.0, 120.0, false };
+    n = r.seq.process (r.params, r.song, true, ppq, 120.0, 512, 48000.0f, 0, out, r.loop, &stop, 1);
+    ASSERT_EQ (n, 1);
+    EXPECT_FALSE (out[0].on);
+    EXPECT_EQ (out[0].sample, 300);
+    EXPECT_FALSE (r.seq.running);
+    EXPECT_EQ (r.seq.stepInPattern, -1);
+    ASSERT_EQ (r.seq.modCount, 1);
+    EXPECT_EQ (r.seq.modEvents[0].sample, 300);
+    EXPECT_EQ (r.seq.modEvents[0].value, 0.0f);
+
+    // Stopped and started again within one block, at step 1 (chased).
+    const vorn::SeqAnchor both[] = { { 100, 0.3, 120.0, false }, { 400, 0.26, 120.0, true } };
+    n = r.seq.process (r.params, r.song, true, 0.21, 120.0, 512, 48000.0f, 0, out, r.loop, both, 2);
+    ASSERT_EQ (n, 1);
+    EXPECT_TRUE (out[0].on);
+    EXPECT_EQ (out[0].sample, 400);
+    EXPECT_EQ (out[0].note, 38);
+}
+
+// A tempo beyond what can be played is played at the fastest tempo: a block
+// is walked in its few steps, the step arithmetic never overflows; one that
+// is no number stops the sequence.
+TEST (Sequencer, ATempoBeyondThePlayableIsPlayedAtItsLimit)
+{
+    const double fastest = 48000.0 * 60.0 / vorn::kMaxPlayableBpm;
+    for (double bpm : { 1e12, 1e300, std::numeric_limits<double>::max() })
+    {
+        Rig r;
+        r.bank[0] = seqPattern (kSixteenCs);
+        r.params.seq_rate = 5; // 1/32T
+        SeqEvent out[vorn::kSeqMaxEvents];
+        const int n = r.seq.process (r.params, r.song, true, 0.0, bpm, 512, 48000.0f, 0, out, r.loop);
+        EXPECT_DOUBLE_EQ (r.seq.samplesPerBeat, fastest) << bpm;
+        EXPECT_EQ (n, 5) << bpm << ": 3 steps of 240 samples start in the block, 2 end in it";
+
+        // The same tempo reported within a block.
+        Rig within;
+        within.bank[0] = seqPattern (kSixteenCs);
+        within.block (512);
+        const vorn::SeqAnchor change { 100, 512.0 / 24000.0 + 100.0 / 24000.0, bpm, true };
+        within.seq.process (within.params, within.song, true, 512.0 / 24000.0, 120.0, 512, 48000.0f, 0, out,
+                            within.loop, &change, 1);
+        EXPECT_DOUBLE_EQ (within.seq.samplesPerBeat, fastest) << bpm << " within a block";
+    }
+}
+
+// A host's timeline a few samples ahead of where the sequence stands (its
+// rounding corrected): caught up with at once, nothing cut, nothing played
+// twice, the step passed over sounding at the block's first sample.
+TEST (Sequencer, APositionALittleAheadIsCaughtUpWith)
+{
+    Rig r;
+    r.bank[0] = seqPattern ("C D E F");
+    r.params.seq_gate = 1.0f;
+    const auto moveOn = [&r] (double samples) {
+        r.startPpq += samples / r.samplesPerBeat();
+        r.ppq += samples / r.samplesPerBeat();
+    };
+    r.block (5000); // step 0 sounds, in its second half
+    ASSERT_TRUE (r.seq.noteSounding);
+    moveOn (40.0);
+    EXPECT_TRUE (r.block (512).empty()) << "no cut, no chase";
+    EXPECT_TRUE (r.seq.noteSounding);
+
+    // Step 1 starts at 6000: a move from 5952 to 6002 passes over it.
+    r.block (400);
+    moveOn (50.0);
+    const auto ev = r.block (512);
+    ASSERT_EQ (ev.size(), 2u);
+    EXPECT_FALSE (ev[0].on);
+    EXPECT_EQ (ev[0].sample, 0);
+    EXPECT_TRUE (ev[1].on);
+    EXPECT_EQ (ev[1].sample, 0);
+    EXPECT_EQ (ev[1].note, 38);
+    EXPECT_EQ (r.seq.stepInPattern, 1);
+
+    // Further than that is a jump, as before: into the second half of step 1.
+    moveOn (3500.0);
+    const auto jumped = r.block (512);
+    ASSERT_EQ (jumped.size(), 1u);
+    EXPECT_FALSE (jumped[0].on);
 }

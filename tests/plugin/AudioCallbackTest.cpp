@@ -161,6 +161,37 @@ TEST (AudioCallback, TheSequencerFollowsTheHostsLoop)
     EXPECT_EQ (startBlocks, expected);
 }
 
+// An LV2 host's start or stop within a block (its time report at that
+// sample): the sequence starts there, and stops there.
+TEST (AudioCallback, AHostsStartOrStopWithinABlockHoldsFromItsSample)
+{
+    Rig rig;
+    sequencerPatch (rig, 2);
+    vorn::HostReportFeed feed;
+    vorntest::internals (rig.proc).takeReportsFrom (&feed);
+    const auto block = [&] (int sample, bool playing, double beat) {
+        vorn::HostReport r;
+        r.sample = sample;
+        r.playing = playing;
+        r.bpm = 120.0;
+        r.hasBeat = true;
+        r.beat = beat;
+        feed.count = 0;
+        feed.add (r);
+        rig.block();
+        feed.count = 0;
+    };
+    block (0, false, 0.0);
+    block (256, true, 0.0); // 512-sample blocks: the start at sample 768
+    const int first = firstSound (rig.left);
+    EXPECT_GE (first, 768);
+    EXPECT_LE (first, 770);
+    ASSERT_TRUE (vorntest::internals (rig.proc).engine().voices[0].gate);
+
+    block (300, false, 556.0 / 24000.0); // the stop at sample 1324, step 0 still held
+    EXPECT_FALSE (vorntest::internals (rig.proc).engine().voices[0].gate) << "released at the stop's sample";
+}
+
 TEST (AudioCallback, TheStepBeingPlayedIsPublished)
 {
     Rig rig;

@@ -30,6 +30,8 @@ struct ProcessorInternals
     vorn::Engine& engine() { return p.audio.engine; }
     vorn::NoteHandler& notes() { return p.audio.notes; }
     const vorn::TransportClock& transportClock() const { return p.audio.transportClock; }
+    // The host's time reports from `feed`, as the LV2 entry hands them over.
+    void takeReportsFrom (const vorn::HostReportFeed* feed) { p.audio.takeReportsFrom (feed); }
     const vorn::SeqPattern* audioPatterns() const { return p.audio.bankCopy.patterns; }
     int audioBankVersion() const { return p.audio.bankCopy.version; }
     void applyBindings() { p.audio.applyBindings(); }
