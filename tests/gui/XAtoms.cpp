@@ -7,16 +7,21 @@
 
 namespace vorngui {
 
+namespace {
+
+// One connection for the life of the process: a server whose last client
+// leaves resets and forgets every atom made since it started.
+Display* connection()
+{
+    static Display* display = XOpenDisplay (nullptr);
+    return display;
+}
+
+} // namespace
+
 bool displayOpens()
 {
-    static const bool opens = [] {
-        Display* display = XOpenDisplay (nullptr);
-        if (display == nullptr)
-            return false;
-        XCloseDisplay (display);
-        return true;
-    }();
-    return opens;
+    return connection() != nullptr;
 }
 
 bool internWindowManagerAtoms()
@@ -61,9 +66,7 @@ bool internWindowManagerAtoms()
         "_KDE_NET_WM_WINDOW_TYPE_OVERRIDE",
     };
 
-    // Stays open for the life of the process: a server whose last client
-    // leaves resets and forgets every atom made since it started.
-    static Display* display = XOpenDisplay (nullptr);
+    Display* display = connection();
     if (display == nullptr)
         return false;
     for (const char* name : names)
