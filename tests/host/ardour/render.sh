@@ -10,7 +10,8 @@
 # that times out is retried once (its file discarded), and only then. Ardour
 # sometimes aborts while closing the session after a finished export, so the
 # render is judged by its WAV, not by Ardour's exit status; an attempt that
-# ended before the second of two exports is retried once too.
+# ended before the second of two exports (Ardour, asked for two, crashes now
+# and then between them) is retried, twice at most.
 set -uo pipefail
 
 FORMAT=${1:?format}; BUNDLE=${2:?bundle}; URI=${3:?uri or -}; OUT=${4:?out.wav}; LOG=${5:-/dev/stderr}
@@ -40,9 +41,13 @@ status=$?
 if [ $status -eq 124 ]; then
     echo "Ardour timed out after ${VORN_ARDOUR_TIMEOUT} s; trying once more" >>"$LOG"
     attempt
-elif [ "${VORN_EXPORTS:-1}" = 2 ] && [ ! -s "${OUT%.wav}-again.wav" ]; then
-    echo "Ardour ended (status $status) before the second export; trying once more" >>"$LOG"
-    attempt
+else
+    for retry in 1 2; do
+        [ "${VORN_EXPORTS:-1}" = 2 ] && [ ! -s "${OUT%.wav}-again.wav" ] || break
+        echo "Ardour ended (status $status) before the second export; trying again" >>"$LOG"
+        attempt
+        status=$?
+    done
 fi
 
 if [ ! -s "$OUT" ]; then

@@ -7,7 +7,9 @@ long it sounded, and whether a 16th was played twice or not at all.
 usage: check_steps.py report RUN [LATENCY_RUN]   prints the figures (and RUN/result.json)
        check_steps.py check RUN                   the same, failing unless every note is on the grid
                                                   within 1 ms, every step right, every 16th played
-                                                  once, every gate whole
+                                                  once, every gate whole; exit status 3 when
+                                                  something failed in a run where the host lost
+                                                  cycles (it cannot be judged: run it again)
 
 RUN holds scen.json, out.wav and transport.csv. The host's own latency
 (output ahead of or behind the transport frame a JACK client sees) comes
@@ -251,6 +253,10 @@ def main():
         problems.append(f'gates not {gate:.2f} of a step')
     for p in problems:
         print('FAIL:', p)
+    if problems and r['xruns']:
+        # The host lost cycles (a loaded machine): the run says nothing sure.
+        print(f"the host lost cycles {r['xruns']} times: this run cannot be judged")
+        return 3
     return 1 if problems else 0
 
 

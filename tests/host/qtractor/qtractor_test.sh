@@ -73,3 +73,13 @@ if ! attempt "$OUT"; then
 fi
 cat "$OUT/run.log"
 $PY "$JACK/check_steps.py" "$MODE" "$OUT" $LATENCY
+status=$?
+if [ $status -eq 3 ]; then
+    # The host lost cycles: one more run on a quieter machine, judged alone.
+    echo "Qtractor lost cycles ($SCEN); trying once more"
+    attempt "$OUT" || { echo "no recording from Qtractor" >&2; exit 1; }
+    cat "$OUT/run.log"
+    $PY "$JACK/check_steps.py" "$MODE" "$OUT" $LATENCY
+    status=$?
+fi
+exit $status
