@@ -118,8 +118,10 @@ public:
     {
         if (ui != nullptr && uiDescriptor != nullptr)
         {
+            pump (100);
             uiDescriptor->cleanup (ui);
-            pump (200);
+            ui = nullptr; // no more idle calls into it
+            pump (100);
         }
         if (instance != nullptr)
             lilv_instance_free (instance);
@@ -268,6 +270,20 @@ public:
         return n;
     }
 
+    // The editor as the screen shows it, as a PPM image.
+    void saveScreen (const fs::path& file) const
+    {
+        const auto shot = vornhost::grabScreen (origin.x, origin.y, 1000, 790);
+        if (shot.width == 0)
+            return;
+        fs::create_directories (file.parent_path());
+        std::ofstream out (file, std::ios::binary);
+        out << "P6\n"
+            << shot.width << " " << shot.height << "\n255\n";
+        for (auto rgb : shot.rgb)
+            out << (char) ((rgb >> 16) & 0xff) << (char) ((rgb >> 8) & 0xff) << (char) (rgb & 0xff);
+    }
+
     // The overlays (browser, save panel) dim the header.
     bool overlayShown() const { return ! near (at (kHeaderX, kHeaderY), kHeader, 10); }
 
@@ -284,23 +300,25 @@ public:
     }
 
     // A click that should open an overlay, made once more when the first
-    // one went missing on a busy machine.
+    // one went missing on a busy machine (a second click while the overlay
+    // is only slow to show would close it: it waits long first).
     bool clickToOpen (int x, int y)
     {
         for (int tries = 0; tries < 2 && ! overlayShown(); ++tries)
         {
             click (x, y);
-            pumpUntil ([&] { return overlayShown(); }, 3000);
+            pumpUntil ([&] { return overlayShown(); }, 8000);
         }
         return overlayShown();
     }
 
     // A click into a text field, then time for it to show that it has the
-    // keyboard (it never does when the keyboard stays elsewhere).
+    // keyboard, so that no key goes out before it could (a field that never
+    // gets the keyboard is given 8 s before the typing goes on regardless).
     void clickIntoField (int x, int y, int w = 60, int h = 20)
     {
         click (x, y);
-        pumpUntil ([&] { return fieldFocusedAt (x, y, w, h); }, 3000);
+        pumpUntil ([&] { return fieldFocusedAt (x, y, w, h); }, 8000);
     }
 
 private:
@@ -511,6 +529,17 @@ TEST_P (Lv2Typing, AClickedFieldTakesWhatIsTyped)
         host.reset();
     }
     ASSERT_TRUE (error.empty()) << error;
+    // What the screen showed when a check failed, in the test's folder.
+    struct ShotOnFailure
+    {
+        const EmbeddingHost& host;
+        ~ShotOnFailure()
+        {
+            if (::testing::Test::HasFailure())
+                host.saveScreen (fs::current_path() / "lv2-typing-shots"
+                                 / (std::string (::testing::UnitTest::GetInstance()->current_test_info()->value_param()) + ".ppm"));
+        }
+    } shotOnFailure { *host };
 
     // The browser's search: the list holds every preset until "003", which
     // matches none of them, arrives.
