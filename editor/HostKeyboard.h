@@ -7,8 +7,8 @@
 // window inside a host's window, as the LV2 and VST3 editors are on Linux.
 //
 // There a click into a field lost the keyboard in two ways:
-// - A Qt host (MusE, Qtractor) writes a user time on the embedded window when
-//   it activates it. The framework hands that time to the X server with its
+// - A Qt host that puts the editor's window into a window container (MusE)
+//   writes a user time on it when it activates it. The framework hands that time to the X server with its
 //   focus request, and the server ignores a request older than the last
 //   focus change: after the window manager focused the host's window for the
 //   click, the editor's window never got the keyboard.
@@ -16,7 +16,7 @@
 //   every click inside it, before the click reaches the editor; the editor's
 //   window takes it back, and when the framework hears of that, it returns
 //   the focus to the component that had it before the window lost it (the
-//   browser, say), not to the field just clicked (Ardour, any host).
+//   browser, say), not to the field just clicked (Ardour, Qtractor, MusE).
 //
 // So, after each click in the editor: a stale user time on the editor's
 // window is removed and the window asks for the keyboard again with the

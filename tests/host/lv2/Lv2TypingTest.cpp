@@ -8,8 +8,9 @@
 // - like a click-to-focus window manager (openbox, say), it gives its own
 //   window the keyboard on every click inside it before the click goes on to
 //   the editor's window (a passive grab, then the click replayed);
-// - in the Qt case, like a Qt host (MusE, Qtractor), it leaves a user time on
-//   the editor's window, as Qt writes when it activates an embedded window.
+// - in the Qt case, like a Qt host that puts the editor's window into a
+//   window container (MusE), it leaves a user time on the editor's window, as
+//   Qt writes when it activates an embedded window.
 //
 // Then a user's steps: the browser's search, a value box, the save panel's
 // name. The saved preset file tells whether the value box and the name took
