@@ -8,10 +8,11 @@
 //
 // There a click into a field lost the keyboard in two ways:
 // - A Qt host that puts the editor's window into a window container (MusE)
-//   writes a user time on it when it activates it. The framework hands that time to the X server with its
-//   focus request, and the server ignores a request older than the last
-//   focus change: after the window manager focused the host's window for the
-//   click, the editor's window never got the keyboard.
+//   writes a user time on it when it activates it. The framework hands that
+//   time to the X server with its focus request, and the server ignores a
+//   request older than the last focus change: after the window manager
+//   focused the host's window for the click, the editor's window never got
+//   the keyboard.
 // - A click-to-focus window manager gives the host's window the keyboard on
 //   every click inside it, before the click reaches the editor; the editor's
 //   window takes it back, and when the framework hears of that, it returns
