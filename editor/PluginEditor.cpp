@@ -1,6 +1,7 @@
 #include "PluginEditor.h"
 
 #include "Content.h"
+#include "HostKeyboard.h"
 #include "editor/look/PlumoLook.h"
 #include "files/LoadLog.h"
 #include "files/Settings.h"
@@ -45,6 +46,12 @@ VornSynthEditor::VornSynthEditor (EditorLink& p)
 
     const float scale = storedScale (processor);
     setSize (juce::roundToInt (kCanvasWidth * scale), juce::roundToInt (kCanvasHeight * scale));
+
+    // The plug-in formats' editors live inside a host's window, the standalone
+    // app's in a window of its own.
+    const auto wrapper = processor.audioProcessor().wrapperType;
+    if (wrapper == juce::AudioProcessor::wrapperType_LV2 || wrapper == juce::AudioProcessor::wrapperType_VST3)
+        hostKeyboard = std::make_unique<HostKeyboard> (*this);
 
     startTimer (kTickMs);
 

@@ -8,6 +8,7 @@
 class EditorLink;
 class PlumoLook;
 class Content;
+class HostKeyboard;
 
 // The editor window: the main panel's fixed 1000 x 790 canvas scaled as a
 // whole to the window, between 60 % and 160 % at the canvas's aspect ratio.
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<PlumoLook> look;
     std::unique_ptr<Content> content;
     juce::ComponentBoundsConstrainer constrainer;
+    std::unique_ptr<HostKeyboard> hostKeyboard; // only inside a host's window
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (VornSynthEditor)
 };
