@@ -72,37 +72,53 @@ struct HostTurnsLoop
 
 } // namespace
 
-TEST (MessageThreadHold, NoCallbackRunsWhileItLives)
+// A hold taken on another thread while a 1 ms timer runs on the message
+// loop, which `turnUntil (condition)` keeps turning: whether it held, and the
+// timer's callbacks while it lived.
+struct HoldSeen
+{
+    bool held = false;
+    int during = -1;
+    bool finished = false;
+};
+
+template <typename TurnUntil>
+HoldSeen holdWhileATimerRuns (TurnUntil turnUntilDone)
 {
     CountingTimer timer;
     timer.startTimer (1);
 
     std::atomic<bool> done { false };
-    bool held = false;
-    int during = -1;
-    std::thread host ([&] {
+    HoldSeen seen;
+    std::thread other ([&] {
         // The message loop must be turning before the hold is taken.
         const int start = timer.calls.load();
         while (timer.calls.load() < start + 3)
             std::this_thread::yield();
         {
             const MessageThreadHold hold;
-            held = hold.holding();
+            seen.held = hold.holding();
             const int before = timer.calls.load();
             std::this_thread::sleep_for (std::chrono::milliseconds (100));
-            during = timer.calls.load() - before;
+            seen.during = timer.calls.load() - before;
         }
         const int after = timer.calls.load();
         while (timer.calls.load() < after + 3)
             std::this_thread::yield();
         done.store (true);
     });
-    EXPECT_TRUE (vorntest::pumpUntil ([&] { return done.load(); }, 10000));
-    host.join();
+    seen.finished = turnUntilDone ([&] { return done.load(); });
+    other.join();
     timer.stopTimer();
+    return seen;
+}
 
-    EXPECT_TRUE (held);
-    EXPECT_EQ (during, 0) << "timer callbacks while the message thread was held";
+TEST (MessageThreadHold, NoCallbackRunsWhileItLives)
+{
+    const auto seen = holdWhileATimerRuns ([] (auto done) { return vorntest::pumpUntil (done, 10000); });
+    EXPECT_TRUE (seen.finished);
+    EXPECT_TRUE (seen.held);
+    EXPECT_EQ (seen.during, 0) << "timer callbacks while the message thread was held";
 }
 
 TEST (MessageThreadHold, TakesNothingOnTheMessageThreadAndGivesUpOnALoopNobodyRuns)
@@ -141,34 +157,10 @@ TEST (MessageThreadHold, ComesAtOnceWhileTheHostThatTurnsTheLoopWaitsForIt)
 TEST (MessageThreadHold, NoCallbackRunsWhileItLivesInTheHostsLoop)
 {
     const HostTurnsLoop host;
-    CountingTimer timer;
-    timer.startTimer (1);
-
-    std::atomic<bool> done { false };
-    bool held = false;
-    int during = -1;
-    std::thread worker ([&] {
-        const int start = timer.calls.load();
-        while (timer.calls.load() < start + 3)
-            std::this_thread::yield();
-        {
-            const MessageThreadHold hold;
-            held = hold.holding();
-            const int before = timer.calls.load();
-            std::this_thread::sleep_for (std::chrono::milliseconds (100));
-            during = timer.calls.load() - before;
-        }
-        const int after = timer.calls.load();
-        while (timer.calls.load() < after + 3)
-            std::this_thread::yield();
-        done.store (true);
-    });
-    EXPECT_TRUE (turnUntil ([&] { return done.load(); }, 10000, 0));
-    worker.join();
-    timer.stopTimer();
-
-    EXPECT_TRUE (held);
-    EXPECT_EQ (during, 0) << "timer callbacks while the host's loop was held";
+    const auto seen = holdWhileATimerRuns ([] (auto done) { return turnUntil (done, 10000, 0); });
+    EXPECT_TRUE (seen.finished);
+    EXPECT_TRUE (seen.held);
+    EXPECT_EQ (seen.during, 0) << "timer callbacks while the host's loop was held";
 }
 
 // A host that waits for the freeing thread inside its turn (a host's own lock

@@ -7,6 +7,7 @@ instead, which measures the host's own latency). The sequencer plays pattern
 A1 at 1/16 whose step k plays MIDI note BASE_NOTE + k, so the pitch heard
 tells which step played."""
 import json
+import os
 import struct
 
 SR = 48000
@@ -108,6 +109,17 @@ def write_midi_file(path, notes, tpq=TPQ):
     track += b'\x00\xff\x2f\x00'
     with open(path, 'wb') as f:
         f.write(b'MThd' + struct.pack('>IHHH', 6, 0, 1, tpq) + b'MTrk' + struct.pack('>I', len(track)) + track)
+
+
+def write_song(out, file_name, text, host, name, nodes):
+    """Writes a host's song file into OUT with the scenario beside it, and
+    prints where the recording starts (a frame) and how long it lasts (s)."""
+    sc = SCENARIOS[name]
+    with open(os.path.join(out, file_name), 'w') as f:
+        f.write(text)
+    start = round(frame_of_beat(nodes, (sc['start_bar'] - 1) * 4))
+    write_scenario(os.path.join(out, 'scen.json'), host, name, nodes, start)
+    print(start, sc['secs'])
 
 
 def write_scenario(path, fmt, name, nodes, start_frame):

@@ -55,3 +55,38 @@ vorn_jack_start() {
     VORN_JACK_PIDS+=($!)
     vorn_jack_wait 10 jack_lsp -s "$JACK_DEFAULT_SERVER" || { echo "no JACK server" >>"$work/run.log"; return 1; }
 }
+
+# vorn_jack_heard WAV: true when the recording is there and holds sound.
+vorn_jack_heard() {
+    [ -s "$1" ] && /usr/bin/python3 -c "import wave,sys,numpy as n; w=wave.open(sys.argv[1]); \
+sys.exit(0 if n.abs(n.frombuffer(w.readframes(w.getnframes()),'<i2')).max()>30 else 1)" "$1"
+}
+
+# vorn_jack_judge HOST OUT HOSTLOG MODE [LATENCY_RUN]: runs the caller's
+# `attempt OUT` (true when it left a recording with sound), once more when it
+# left none, and judges the recording (check_steps.py MODE); a failed run in
+# which the host lost cycles is recorded and judged once more. Returns the
+# judgement's status.
+vorn_jack_judge() {
+    local host=$1 out=$2 hostlog=$3 mode=$4 latency=${5:-} status
+    local check="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/check_steps.py"
+    rm -rf "$out"
+    mkdir -p "$(dirname "$out")"
+    if ! attempt "$out"; then
+        echo "no recording with sound from $host; trying once more"
+        cat "$out/run.log" 2>/dev/null
+        attempt "$out" || { cat "$out/run.log" "$hostlog" 2>/dev/null | tail -40; echo "no recording from $host" >&2; return 1; }
+    fi
+    cat "$out/run.log"
+    /usr/bin/python3 "$check" "$mode" "$out" $latency
+    status=$?
+    if [ $status -eq 3 ]; then
+        # The host lost cycles: one more run on a quieter machine, judged alone.
+        echo "$host lost cycles; trying once more"
+        attempt "$out" || { echo "no recording from $host" >&2; return 1; }
+        cat "$out/run.log"
+        /usr/bin/python3 "$check" "$mode" "$out" $latency
+        status=$?
+    fi
+    return $status
+}

@@ -132,11 +132,7 @@ def main():
     </song>
   </muse>
 '''
-    with open(os.path.join(out, 'song.med'), 'w') as f:
-        f.write(song)
-    start = round(kit.frame_of_beat(nodes, (sc['start_bar'] - 1) * 4))
-    kit.write_scenario(os.path.join(out, 'scen.json'), 'MusE', name, nodes, start)
-    print(start, sc['secs'])
+    kit.write_song(out, 'song.med', song, 'MusE', name, nodes)
 
 
 if __name__ == '__main__':

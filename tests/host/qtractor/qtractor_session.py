@@ -68,11 +68,7 @@ def main():
 </tracks>
 </session>
 '''
-    with open(os.path.join(out, 'song.qtr'), 'w') as f:
-        f.write(session)
-    start = round(kit.frame_of_beat(nodes, (sc['start_bar'] - 1) * 4))
-    kit.write_scenario(os.path.join(out, 'scen.json'), 'Qtractor', name, nodes, start)
-    print(start, sc['secs'])
+    kit.write_song(out, 'song.qtr', session, 'Qtractor', name, nodes)
 
 
 if __name__ == '__main__':

@@ -60,26 +60,7 @@ EOF
         timeout $((${SECS%.*} + 30)) $PY "$JACK/record.py" "$work" "$START" "$SECS" "$left" "${left%_1}_2" \
             >>"$work/run.log" 2>&1
     )
-    [ -s "$work/out.wav" ] && $PY -c "import wave,sys,numpy as n; w=wave.open(sys.argv[1]); \
-sys.exit(0 if n.abs(n.frombuffer(w.readframes(w.getnframes()),'<i2')).max()>30 else 1)" "$work/out.wav"
+    vorn_jack_heard "$work/out.wav"
 }
 
-rm -rf "$OUT"
-mkdir -p "$(dirname "$OUT")"
-if ! attempt "$OUT"; then
-    echo "no recording with sound from Qtractor ($SCEN); trying once more"
-    cat "$OUT/run.log" 2>/dev/null
-    attempt "$OUT" || { cat "$OUT/run.log" "$OUT/qtractor.log" 2>/dev/null | tail -40; echo "no recording from Qtractor" >&2; exit 1; }
-fi
-cat "$OUT/run.log"
-$PY "$JACK/check_steps.py" "$MODE" "$OUT" $LATENCY
-status=$?
-if [ $status -eq 3 ]; then
-    # The host lost cycles: one more run on a quieter machine, judged alone.
-    echo "Qtractor lost cycles ($SCEN); trying once more"
-    attempt "$OUT" || { echo "no recording from Qtractor" >&2; exit 1; }
-    cat "$OUT/run.log"
-    $PY "$JACK/check_steps.py" "$MODE" "$OUT" $LATENCY
-    status=$?
-fi
-exit $status
+vorn_jack_judge Qtractor "$OUT" "$OUT/qtractor.log" "$MODE" $LATENCY
