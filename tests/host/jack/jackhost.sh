@@ -36,6 +36,15 @@ vorn_jack_missing() {
     echo "${missing[*]}"
 }
 
+# vorn_jack_check PROGRAM HOST BUNDLE: true when the run can go ahead (the
+# programs it needs are there and BUNDLE holds the LV2); else says why.
+vorn_jack_check() {
+    local missing
+    missing=$(vorn_jack_missing "$1")
+    [ -z "$missing" ] || { echo "$2 run needs: $missing" >&2; return 1; }
+    [ -f "$3/VornSynth.lv2/manifest.ttl" ] || { echo "no VornSynth.lv2 in $3" >&2; return 1; }
+}
+
 # vorn_jack_start WORK: a private home under WORK, a display and a JACK
 # server of its own; exports HOME, DISPLAY and JACK_DEFAULT_SERVER.
 vorn_jack_start() {

@@ -12,10 +12,8 @@ HERE=$(cd "$(dirname "$0")" && pwd)
 JACK=$(cd "$HERE/../jack" && pwd)
 source "$JACK/jackhost.sh"
 PY=/usr/bin/python3
-missing=$(vorn_jack_missing muse)
-[ -z "$missing" ] || { echo "MusE run needs: $missing" >&2; exit 1; }
 BUNDLE=$(cd "$BUNDLE" && pwd)
-[ -f "$BUNDLE/VornSynth.lv2/manifest.ttl" ] || { echo "no VornSynth.lv2 in $BUNDLE" >&2; exit 1; }
+vorn_jack_check muse MusE "$BUNDLE" || exit 1
 
 attempt() {
     local work=$1
