@@ -14,7 +14,7 @@ VORN_PACKAGES=(build-essential cmake ninja-build pkg-config ccache clang
 # tests run Ardour's headless renders, Qtractor and MusE on a JACK server of
 # their own (recorded by a JACK client in Python), the standalone app on
 # a virtual display and its screenshots (lv2info, to look at the LV2 by hand).
-VORN_TEST_PACKAGES=(ardour qtractor muse jackd2 python3-jack-client python3-numpy python3 xvfb xauth xdotool
+VORN_TEST_PACKAGES=(ardour qtractor muse jackd2 python3-jack-client python3-numpy python3 xvfb xauth xdotool libxtst-dev
                     imagemagick lilv-utils clang-format)
 
 # The display font comes from the npm registry and is never committed.

@@ -157,6 +157,19 @@ public:
     bool created() const { return instance != nullptr; }
     LilvInstance* lilv() const { return instance; }
 
+    // The features the instance was made with (the URID map and unmap, the
+    // options, the bounded block length), null-terminated: an editor of the
+    // instance gets them too.
+    const LV2_Feature* const* features()
+    {
+        list[0] = &mapFeature;
+        list[1] = &unmapFeature;
+        list[2] = &optionsFeature;
+        list[3] = &boundedFeature;
+        list[4] = nullptr;
+        return list;
+    }
+
     // The plug-in's own handle, as a host hands it to the plug-in's editor
     // through the instance-access feature.
     LV2_Handle handle() const { return instance != nullptr ? lilv_instance_get_handle (instance) : nullptr; }
@@ -276,16 +289,6 @@ private:
         bool input = false;
         std::vector<uint64_t> buffer = std::vector<uint64_t> (kAtomBytes / sizeof (uint64_t));
     };
-
-    const LV2_Feature* const* features()
-    {
-        list[0] = &mapFeature;
-        list[1] = &unmapFeature;
-        list[2] = &optionsFeature;
-        list[3] = &boundedFeature;
-        list[4] = nullptr;
-        return list;
-    }
 
     void forgePosition (const Position& p)
     {

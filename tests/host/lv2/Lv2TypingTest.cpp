@@ -18,18 +18,14 @@
 
 #include "ScreenGrab.h"
 #include "gui/XAtoms.h"
+#include "lv2/Lv2Host.h"
 
 // Before Xlib, whose macros (None, Bool …) clash with names in it.
 #include <gtest/gtest.h>
 
 #include <lilv/lilv.h>
-#include <lv2/buf-size/buf-size.h>
-#include <lv2/core/lv2.h>
 #include <lv2/instance-access/instance-access.h>
-#include <lv2/options/options.h>
-#include <lv2/parameters/parameters.h>
 #include <lv2/ui/ui.h>
-#include <lv2/urid/urid.h>
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -42,7 +38,6 @@
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <regex>
 #include <sstream>
@@ -83,24 +78,6 @@ bool near (std::uint32_t a, std::uint32_t b, int tolerance = 6)
     return true;
 }
 
-class Urids
-{
-public:
-    LV2_URID map (const char* uri)
-    {
-        if (auto found = ids.find (uri); found != ids.end())
-            return found->second;
-        names.emplace_back (uri);
-        return ids[uri] = (LV2_URID) names.size();
-    }
-
-    LV2_URID_Map mapFeature { this, [] (LV2_URID_Map_Handle h, const char* uri) { return static_cast<Urids*> (h)->map (uri); } };
-
-private:
-    std::map<std::string, LV2_URID> ids;
-    std::vector<std::string> names;
-};
-
 // How a host around the editor treats the keyboard.
 enum class HostKind
 {
@@ -124,10 +101,8 @@ public:
             ui = nullptr; // no more idle calls into it
             pump (100);
         }
-        if (instance != nullptr)
-            lilv_instance_free (instance);
-        if (world != nullptr)
-            lilv_world_free (world);
+        plugin.reset();
+        lv2.reset();
         if (display != nullptr)
         {
             if (top != 0)
@@ -150,31 +125,11 @@ public:
         if (! XTestQueryExtension (display, &eventBase, &errorBase, &major, &minor))
             return "the X server has no XTest";
 
-        // The system's LV2 vocabularies (the core classes) and our bundle only.
-        ::setenv ("LV2_PATH", "/usr/lib/lv2", 1);
-        world = lilv_world_new();
-        lilv_world_load_all (world);
-        auto* bundle = lilv_new_file_uri (world, nullptr, VORN_LV2_BUNDLE "/");
-        lilv_world_load_bundle (world, bundle);
-        lilv_node_free (bundle);
-        auto* uri = lilv_new_uri (world, VORN_LV2_URI);
-        plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world), uri);
-        lilv_node_free (uri);
-        if (plugin == nullptr)
+        lv2 = std::make_unique<vornlv2host::World> (VORN_LV2_BUNDLE, VORN_LV2_URI);
+        if (lv2->plugin == nullptr)
             return "the plug-in is not in " VORN_LV2_BUNDLE;
-
-        const auto atomInt = urids.map ("http://lv2plug.in/ns/ext/atom#Int");
-        const auto atomFloat = urids.map ("http://lv2plug.in/ns/ext/atom#Float");
-        options[0] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_PARAMETERS__sampleRate), sizeof (float), atomFloat, &rate };
-        options[1] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__maxBlockLength), sizeof (int32_t), atomInt, &block };
-        options[2] = { LV2_OPTIONS_INSTANCE, 0, urids.map (LV2_BUF_SIZE__nominalBlockLength), sizeof (int32_t), atomInt, &block };
-        options[3] = { LV2_OPTIONS_INSTANCE, 0, 0, 0, 0, nullptr };
-        mapFeature = { LV2_URID__map, &urids.mapFeature };
-        optionsFeature = { LV2_OPTIONS__options, options };
-        boundedFeature = { LV2_BUF_SIZE__boundedBlockLength, nullptr };
-        const LV2_Feature* features[] = { &mapFeature, &optionsFeature, &boundedFeature, nullptr };
-        instance = lilv_plugin_instantiate (plugin, rate, features);
-        if (instance == nullptr)
+        plugin = std::make_unique<vornlv2host::Instance> (*lv2, 48000.0, 512);
+        if (! plugin->created())
             return "the plug-in did not instantiate";
 
         if (auto error = openEditor(); ! error.empty())
@@ -325,9 +280,9 @@ public:
 private:
     std::string openEditor()
     {
-        auto* x11Class = lilv_new_uri (world, LV2_UI__X11UI);
+        auto* x11Class = lilv_new_uri (lv2->world, LV2_UI__X11UI);
         const LilvUI* found = nullptr;
-        auto* uis = lilv_plugin_get_uis (plugin);
+        auto* uis = lilv_plugin_get_uis (lv2->plugin);
         LILV_FOREACH (uis, i, uis)
         if (lilv_ui_is_a (lilv_uis_get (uis, i), x11Class))
             found = lilv_uis_get (uis, i);
@@ -368,7 +323,7 @@ private:
         XSync (display, False);
 
         parentFeature = { LV2_UI__parent, (void*) top };
-        instanceFeature = { LV2_INSTANCE_ACCESS_URI, lilv_instance_get_handle (instance) };
+        instanceFeature = { LV2_INSTANCE_ACCESS_URI, plugin->handle() };
         resize = { this, [] (LV2UI_Feature_Handle h, int width, int height) {
                       auto& host = *static_cast<EmbeddingHost*> (h);
                       XResizeWindow (host.display, host.top, (unsigned) width, (unsigned) height);
@@ -376,12 +331,15 @@ private:
                       return 0;
                   } };
         resizeFeature = { LV2_UI__resize, &resize };
-        const LV2_Feature* features[] = { &mapFeature, &parentFeature, &instanceFeature, &resizeFeature, &optionsFeature,
-                                          nullptr };
+        // The instance's own features (the URID map, the options) and the editor's.
+        std::vector<const LV2_Feature*> features = { &parentFeature, &instanceFeature, &resizeFeature };
+        for (auto f = plugin->features(); *f != nullptr; ++f)
+            features.push_back (*f);
+        features.push_back (nullptr);
         LV2UI_Widget widget = nullptr;
         ui = uiDescriptor->instantiate (
             uiDescriptor, VORN_LV2_URI, bundlePath.c_str(), [] (LV2UI_Controller, uint32_t, uint32_t, uint32_t, const void*) {},
-            this, &widget, features);
+            this, &widget, features.data());
         if (ui == nullptr)
             return "the editor did not instantiate";
         editorWindow = (Window) (std::uintptr_t) widget;
@@ -439,20 +397,14 @@ private:
     Display* display = nullptr;
     Window top = 0, editorWindow = 0;
     const XPoint origin { 20, 20 };
-    LilvWorld* world = nullptr;
-    const LilvPlugin* plugin = nullptr;
-    LilvInstance* instance = nullptr;
+    std::unique_ptr<vornlv2host::World> lv2;
+    std::unique_ptr<vornlv2host::Instance> plugin;
     void* library = nullptr;
     const LV2UI_Descriptor* uiDescriptor = nullptr;
     LV2UI_Handle ui = nullptr;
     const LV2UI_Idle_Interface* idle = nullptr;
-    Urids urids;
-    float rate = 48000.0f;
-    int32_t block = 512;
-    LV2_Options_Option options[4] {};
     LV2UI_Resize resize {};
-    LV2_Feature mapFeature {}, optionsFeature {}, boundedFeature {}, parentFeature {}, instanceFeature {},
-        resizeFeature {};
+    LV2_Feature parentFeature {}, instanceFeature {}, resizeFeature {};
 };
 
 fs::path home()
