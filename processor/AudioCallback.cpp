@@ -139,7 +139,7 @@ void AudioCallback::processBypassed (juce::AudioBuffer<float>& buffer, juce::Mid
     if (! bypassed)
     {
         bypassed = true;
-        ringOut = (int) (kBypassRingOutSeconds * sampleRate);
+        ringOut = (int) (shared.processor.getTailLengthSeconds() * sampleRate);
         notes.allNotesOff();
         sequencer = {};
         shared.published.currentStep.store (-1);

@@ -128,7 +128,6 @@ private:
     vornstate::AudioBankCopy bankCopy;
     // The bypass: whether the last block was bypassed, and the samples of
     // ringing out unheard still to render.
-    static constexpr double kBypassRingOutSeconds = 4.0;
     bool bypassed = false;
     int ringOut = 0;
     std::vector<float> pumpGainCurve;

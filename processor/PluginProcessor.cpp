@@ -69,13 +69,19 @@ VornSynthProcessor::~VornSynthProcessor()
 
 void VornSynthProcessor::setFreeTempo (float bpm) noexcept
 {
-    if (std::isfinite (bpm) && freeTempoBpm.exchange (juce::jlimit (40.0f, 250.0f, bpm)) != juce::jlimit (40.0f, 250.0f, bpm))
+    if (! std::isfinite (bpm))
+        return;
+    const float clamped = juce::jlimit (40.0f, 250.0f, bpm);
+    if (freeTempoBpm.exchange (clamped) != clamped)
         savedState.edited();
 }
 
 void VornSynthProcessor::setViewScale (float scale) noexcept
 {
-    if (std::isfinite (scale) && editorScale.exchange (juce::jlimit (0.6f, 1.6f, scale)) != juce::jlimit (0.6f, 1.6f, scale))
+    if (! std::isfinite (scale))
+        return;
+    const float clamped = juce::jlimit (0.6f, 1.6f, scale);
+    if (editorScale.exchange (clamped) != clamped)
         savedState.edited();
 }
 
